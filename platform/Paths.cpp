@@ -1,0 +1,159 @@
+#include "Paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace talo {
+namespace {
+
+std::mutex programFolderMutex;
+std::string programFolderOverride;
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/tmp";
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    std::string base = value && *value ? value : HomeFolder() + fallback;
+    return WithSlash(base) + "Talo/";
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+}
+
+// Position just past the root of `path`: "/" , "C:\" , "C:" or "\\server\share\".
+size_t RootLength(std::string_view path) {
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
+    if (!path.empty() && IsSeparator(path[0])) return 1;
+    return 0;
+}
+
+} // namespace
+
+std::string ProgramFolder() {
+    {
+        std::lock_guard lock(programFolderMutex);
+        if (!programFolderOverride.empty()) return programFolderOverride;
+    }
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return WithSlash(fs::current_path().string());
+    return WithSlash(exe.parent_path().string());
+}
+
+void SetProgramFolder(const std::string& folder) {
+    std::lock_guard lock(programFolderMutex);
+    programFolderOverride = WithSlash(folder);
+}
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string WritableFolder(std::string_view subFolder) {
+    std::string program = ProgramFolder();
+    std::string base = access(program.c_str(), W_OK) == 0 ? program : UserDataFolder();
+    return WithSlash(base + std::string(subFolder));
+}
+
+bool IsWindowsPath(std::string_view path) {
+    if (path.find('\\') != std::string_view::npos) return true;
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+std::string MapWindowsPath(std::string_view path) {
+    if (!IsWindowsPath(path)) return std::string(path);
+    std::string mapped(path);
+    if (mapped.size() >= 2 && mapped[1] == ':') mapped.erase(0, 2);
+    std::replace(mapped.begin(), mapped.end(), '\\', '/');
+    // "\\server\share" and "D:x" both end up rooted: stored paths are absolute.
+    while (mapped.size() >= 2 && mapped[0] == '/' && mapped[1] == '/') mapped.erase(0, 1);
+    if (mapped.empty() || mapped[0] != '/') mapped.insert(0, "/");
+    return mapped;
+}
+
+std::optional<std::string> ResolveAnyCase(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string local = MapWindowsPath(path);
+    std::error_code ec;
+    if (fs::exists(local, ec)) return local;
+
+    fs::path current = local[0] == '/' ? fs::path("/") : fs::path(".");
+    for (const fs::path& part : fs::path(local).relative_path()) {
+        std::string name = part.string();
+        if (name.empty()) continue;
+        fs::path exact = current / name;
+        if (fs::exists(exact, ec)) {
+            current = exact;
+            continue;
+        }
+        std::optional<fs::path> match;
+        for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
+            if (EqualsIgnoringCase(it->path().filename().string(), name)) {
+                match = it->path();
+                break;
+            }
+        }
+        if (!match) return std::nullopt;
+        current = *match;
+    }
+    std::string found = current.string();
+    if (local[0] != '/' && found.rfind("./", 0) == 0) found.erase(0, 2);
+    return found;
+}
+
+std::string FindExistingFile(std::string_view path) { return ResolveAnyCase(path).value_or(""); }
+
+bool FileExistsAnyCase(std::string_view path) { return ResolveAnyCase(path).has_value(); }
+
+std::string ExtractFileDir(std::string_view path) {
+    size_t root = RootLength(path);
+    size_t last = path.find_last_of("/\\");
+    if (last == std::string_view::npos || last < root) return std::string(path.substr(0, root));
+    if (last + 1 == root) return std::string(path.substr(0, root));
+    return std::string(path.substr(0, last));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    size_t last = path.find_last_of("/\\:");
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+    size_t dot = path.find_last_of(".");
+    size_t last = path.find_last_of("/\\:");
+    if (dot == std::string_view::npos || (last != std::string_view::npos && dot < last)) return "";
+    return std::string(path.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+    std::string current = ExtractFileExt(path);
+    return std::string(path.substr(0, path.size() - current.size())) + std::string(ext);
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+} // namespace talo

@@ -1,0 +1,44 @@
+// Paths on this platform: the program folder, the user's data and configuration folders, stored
+// Windows-style paths (drive letters, backslashes) mapped to local ones, and the one resolver
+// that finds a file whose stored name differs from the real one only in letter case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talo {
+
+// Folder of the running program, ending in '/'. Tests may point it elsewhere.
+std::string ProgramFolder();
+void SetProgramFolder(const std::string& folder);
+
+// $XDG_DATA_HOME/Talo/ (or ~/.local/share/Talo/): where written folders go when the program
+// folder is not writable.
+std::string UserDataFolder();
+// $XDG_CONFIG_HOME/Talo/ (or ~/.config/Talo/).
+std::string UserConfigFolder();
+// The program folder's sub-folder when the program folder is writable, else the same
+// sub-folder under the user's data folder. Ends in '/'.
+std::string WritableFolder(std::string_view subFolder);
+
+// True for "C:\x", "c:/x", "\\server\share" and any path holding a backslash.
+bool IsWindowsPath(std::string_view path);
+// "D:\old\x.jpg" -> "/old/x.jpg"; backslashes become '/'; local paths pass unchanged.
+std::string MapWindowsPath(std::string_view path);
+
+// The existing path that matches `path` ignoring ASCII letter case, component by component
+// (the exact name wins when it exists). Windows-style paths are mapped first.
+std::optional<std::string> ResolveAnyCase(std::string_view path);
+// ResolveAnyCase's result, or "" when nothing matches.
+std::string FindExistingFile(std::string_view path);
+bool FileExistsAnyCase(std::string_view path);
+
+// Name helpers that accept both separators, as stored paths may carry either.
+std::string ExtractFileDir(std::string_view path);   // "a/b/c.x" -> "a/b"; root stays root
+std::string ExtractFileName(std::string_view path);  // "a/b/c.x" -> "c.x"
+std::string ExtractFileExt(std::string_view path);   // "a/b/c.x" -> ".x"; "" when none
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+std::string AsciiUpper(std::string_view text);
+
+} // namespace talo

@@ -1,0 +1,17 @@
+// Conversion between the GBK text stored in the system's files and the UTF-8 used inside the
+// programs. GB18030 is the file encoding: every GBK character keeps its bytes, and characters
+// GBK lacks still survive a round trip.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talo {
+
+// File bytes (GBK / GB18030) to UTF-8. Bytes that are not valid GB18030 become U+FFFD.
+std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-8 to file bytes (GB18030). Bytes that are not valid UTF-8 become '?'.
+std::string Utf8ToGbk(std::string_view utf8);
+
+} // namespace talo

@@ -1,0 +1,163 @@
+#include "TaloPublic.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace TaloPublic;
+
+class Relocate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("talo-reloc-" + std::to_string(::getpid()));
+        fs::create_directories(root / "new" / "media");
+        fs::create_directories(root / "new" / "deep" / "er" / "proj");
+        fs::create_directories(root / "prog" / "素材");
+        std::ofstream(root / "new" / "media" / "x.jpg") << "x";
+        std::ofstream(root / "new" / "media" / "Song.Mp3") << "s";
+        std::ofstream(root / "prog" / "素材" / "bg.bmp") << "b";
+    }
+    void TearDown() override {
+        fs::remove_all(root);
+        WorkDirectory = SavedWorkDirectory = SavedFilePath = LoadedFilePath = "";
+    }
+    std::string At(const fs::path& relative) { return (root / relative).string(); }
+    fs::path root;
+};
+
+TEST_F(Relocate, ExistingFileIsKept) {
+    EXPECT_EQ(RelocateFile(At("new/media/x.jpg")), At("new/media/x.jpg"));
+}
+
+TEST_F(Relocate, WindowsProjectMovedWithItsMedia) {
+    SavedFilePath = "D:\\old\\p.kv4";
+    LoadedFilePath = At("new/p.kv4");
+    EXPECT_EQ(RelocateFile("D:\\old\\media\\x.jpg"), At("new/media/x.jpg"));
+    // The stored name differs from the real one only in letter case.
+    EXPECT_EQ(RelocateFile("D:\\old\\MEDIA\\song.mp3"), At("new/media/Song.Mp3"));
+}
+
+TEST_F(Relocate, MediaFoundSomeLevelsAboveTheProject) {
+    SavedFilePath = "D:\\work\\a\\b\\c\\p.kv4";
+    LoadedFilePath = At("new/deep/er/proj/p.kv4");
+    EXPECT_EQ(RelocateFile("D:\\work\\media\\x.jpg"), At("new/media/x.jpg"));
+}
+
+TEST_F(Relocate, ResourcesOfTheMovedProgramFolder) {
+    SavedFilePath = "/elsewhere/p.kv4";
+    LoadedFilePath = At("unrelated/p.kv4");
+    SavedWorkDirectory = "C:\\Program Files\\Talo\\";
+    WorkDirectory = At("prog") + "/";
+    EXPECT_EQ(RelocateFile("C:\\Program Files\\Talo\\素材\\bg.bmp"), At("prog/素材/bg.bmp"));
+}
+
+TEST_F(Relocate, NotFoundKeepsTheStoredPath) {
+    SavedFilePath = "D:\\old\\p.kv4";
+    LoadedFilePath = At("new/p.kv4");
+    SavedWorkDirectory = "C:\\Talo\\";
+    WorkDirectory = At("prog") + "/";
+    EXPECT_EQ(RelocateFile("D:\\old\\media\\gone.jpg"), "D:\\old\\media\\gone.jpg");
+    // A folder name that only begins like the saved one is not the saved folder.
+    EXPECT_EQ(RelocateFile("D:\\older\\media\\x.jpg"), "D:\\older\\media\\x.jpg");
+    SavedFilePath = "";
+    EXPECT_EQ(RelocateFile("D:\\old\\media\\x.jpg"), "D:\\old\\media\\x.jpg");
+}
+
+TEST(Random, GeneratorIsTheClassLibrarys) {
+    RandSeed = 0;
+    EXPECT_EQ(Random(100), 0); // seed 1: (1 × 100) >> 32
+    EXPECT_EQ(RandSeed, 1u);
+    EXPECT_EQ(Random(1 << 30), static_cast<int>((134775814ull << 30) >> 32));
+    EXPECT_EQ(Random(0), 0);
+}
+
+TEST(Random, RandomFloatStaysBelowHiOnTheMicroGrid) {
+    RandSeed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        float value = RandomFloat(1, 0);
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LT(value, 1.0f);
+        double steps = value * 1000000.0;
+        ASSERT_NEAR(steps, std::round(steps), 0.07) << value;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        float value = RandomFloat(3.5f, 2.0f);
+        ASSERT_GE(value, 2.0f);
+        ASSERT_LT(value, 3.5f);
+    }
+}
+
+TEST(Random, D3DColorPatterns) {
+    // Choose seeds whose next value lands on each pattern, and check the bytes.
+    std::set<int> seen;
+    for (uint32_t seed = 0; seen.size() < 3 && seed < 5000000; ++seed) {
+        RandSeed = seed;
+        uint32_t next = seed * 134775813u + 1u;
+        int n = static_cast<int>((static_cast<uint64_t>(next) * 16777216u) >> 32);
+        uint32_t v = n % 256, s = (n / 256) % 256, w = (256 - v) % 256;
+        int pattern = s < 2 ? static_cast<int>(s) : 2;
+        if (seen.count(pattern)) continue;
+        seen.insert(pattern);
+        D3DCOLOR expected = pattern == 0   ? D3DCOLOR_ARGB(255, v, w, 0)
+                            : pattern == 1 ? D3DCOLOR_ARGB(255, 0, v, w)
+                                           : D3DCOLOR_ARGB(255, w, 0, v);
+        EXPECT_EQ(RandomD3DColor(), expected) << "pattern " << pattern;
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(Random, MaterialColourIsSaturated) {
+    RandSeed = 99;
+    for (int i = 0; i < 300; ++i) {
+        D3DCOLORVALUE c;
+        RandomMaterialColor(c);
+        EXPECT_EQ(c.a, 0.99609375f);
+        float channels[] = {c.r, c.g, c.b};
+        int zeros = 0;
+        float sum = 0;
+        for (float x : channels) {
+            zeros += x == 0;
+            sum += x;
+        }
+        EXPECT_GE(zeros, 1); // one channel is always off
+        EXPECT_FLOAT_EQ(sum, 255.0f / 256.0f); // b + (255 - b), over 256
+    }
+}
+
+TEST(Random, ColorToD3DColorDividesBy256) {
+    D3DCOLORVALUE c;
+    ColorToD3DColor(0x00804020, c);
+    EXPECT_EQ(c, (D3DCOLORVALUE{0x20 / 256.0f, 0x40 / 256.0f, 0x80 / 256.0f, 1.0f}));
+    ColorToD3DColor(0x00FFFFFF, c);
+    EXPECT_EQ(c.r, 255.0f / 256.0f);
+}
+
+TEST(Random, TableIsReproducibleAndInRange) {
+    FillRandomTable(4242);
+    TRandomRecord first = RandomTable(0);
+    TRandomRecord someCell = RandomTable(17 * 65 + 3);
+    for (int record = 0; record < RandomTableSide * RandomTableSide; ++record) {
+        const TRandomRecord& values = RandomTable(record);
+        for (int i = 0; i < RandomTableFloats; ++i) {
+            if (i == 13) {
+                ASSERT_EQ(values[i], 0.0f);
+            } else {
+                ASSERT_GE(values[i], 0.0f);
+                ASSERT_LE(values[i], 0.999999f);
+            }
+        }
+    }
+    EXPECT_NE(RandomTable(0), RandomTable(1));
+    FillRandomTable(4242);
+    EXPECT_EQ(RandomTable(0), first);
+    EXPECT_EQ(RandomTable(17 * 65 + 3), someCell);
+    // The first record holds the generator's first values in order.
+    RandSeed = 4242;
+    EXPECT_EQ(RandomTable(0)[0], RandomFloat(1, 0));
+    EXPECT_EQ(&RandomTable(-5), &RandomTable(0));
+    EXPECT_EQ(&RandomTable(1 << 20), &RandomTable(65 * 65 - 1));
+}

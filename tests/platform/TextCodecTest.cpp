@@ -1,0 +1,30 @@
+#include "TextCodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace talo;
+
+TEST(TextCodec, KnownGbkBytes) {
+    const struct { const char* utf8; const char* gbk; } cases[] = {
+        {"", ""},
+        {"abc 123", "abc 123"},
+        {"宋体", "\xCB\xCE\xCC\xE5"},
+        {"Kavo项目文件", "Kavo\xCF\xEE\xC4\xBF\xCE\xC4\xBC\xFE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.utf8;
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
+    }
+}
+
+TEST(TextCodec, CharactersOutsideGbkSurviveARoundTrip) {
+    const std::string text = "😀 ÅÄÖ ẞ"; // not in GBK, but in GB18030
+    EXPECT_EQ(GbkToUtf8(Utf8ToGbk(text)), text);
+}
+
+TEST(TextCodec, DamagedBytesAreReplacedNotDropped) {
+    // A lead byte without its trail byte, in the middle and at the end.
+    EXPECT_EQ(GbkToUtf8("a\xCB"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(GbkToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
+}
