@@ -1,5 +1,6 @@
-// The shared state and helpers of every program: the random generator and its table of random
-// values, colour conversions, and the relinking of files named by a moved project or preset.
+// The shared state and helpers of every program: the settings kept in the settings store and the
+// sizes derived from them, the random generator and its table of random values, colour
+// conversions, and the relinking of files named by a moved project or preset.
 #pragma once
 
 #include "D3D8Types.h"
@@ -11,6 +12,74 @@
 #include <string>
 
 namespace TaloPublic {
+
+using ZonFiles::TColor;
+
+// ---- Settings (key "Software\Quelvo\Talo" of the settings store) ----
+// Filled once at start-up and read-only afterwards, except where a comment says otherwise.
+// Folders end without a separator unless noted.
+
+// The settings store key every program shares.
+inline constexpr const char* SettingsKey = "Software\\Quelvo\\Talo";
+
+extern std::string VideoDirectory, PhotoDir, MusicDir, SaveDir, TempDirectory;
+extern std::string AviDefaultFile;
+extern std::string BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile;
+extern std::string AutoFmDirectory, AutoExcDirectory; // folders, one a line
+extern std::string AviVCompName, AviACompName;
+extern std::string HoltCommands; // "{caption|path}" entries one after another
+
+extern bool AviVCompSet, AviACompSet;
+extern bool VideoBrowMode, MusicBrowMode, PhotoBrowMode, FormBrowMode, ExchangeBrowMode,
+    AnimateBrowMode;
+extern bool BrowMediaLength, AutoAddExchange, AutoAddForm, AutoIndexPhoto, AutoProgramLength,
+    UseBackPicture, DrawRulerLine;
+
+extern int AviFrameWidth, AviFrameHeight, AviFrameRate, MakeWidth, MakeHeight;
+extern TColor BackColor, RulerColor, RulerLineColor, RulerTextColor;
+extern int16_t RulerUnit; // 1 to 5: 0.1 s, 0.5 s, one frame, 1 s, 10 s
+extern TColor BackFaceColorWhite, BackFaceColorBlack, HeighLightColor, SelectedColor;
+extern TColor BackFaceColorAnimate, BackFaceColorMusic, BackFaceColorPhoto, BackFaceColorExchange;
+extern int16_t MoveSpeed; // the MPEG encoder's motion-speed parameter, 4 to 32
+extern int BitRate;
+
+// Usable ranges; a stored value outside them is replaced by its default when read.
+constexpr int MinFrameSide = 16, MaxFrameSide = 1024;
+constexpr int MinFrameRate = 1, MaxFrameRate = 60;
+constexpr int MinRulerUnit = 1, MaxRulerUnit = 5;
+constexpr int MinMoveSpeed = 4, MaxMoveSpeed = 32;
+
+// ---- Fixed folders and derived values ----
+
+extern int ScreenWidth, ScreenHeight;
+extern std::string FrameDirectory, ExchangeDirectory, AnimateDirectory, IconDirectory, OkFontFile;
+extern TColor FormColor;                // window colour of every form
+extern int TextureWidth, TextureHeight; // powers of two not below the frame size
+extern float FrameAspect;               // AviFrameWidth / AviFrameHeight
+extern float ViewAspect, SceneAspect;   // aspect of the 3D projections
+extern bool MakingNow;                  // set by the player while it makes a movie
+extern bool ShowMpegPages;              // cleared by the batch after its first job
+extern int16_t GopSize;                 // set with the encoder settings; 0 before
+extern int TempPictureCounter;
+extern bool AltFramesActive, AltExchangesActive; // set by the resource panel
+
+// The window colour when there is no skin picture.
+constexpr TColor DefaultFormColor = 0xECC6A2;
+
+// The programs that compile this unit. The settings and extraction tools differ from the editor
+// in four defaults.
+enum class TTaloProgram { Talo5, TaloMakeOk, TaloSet, TaloExcFilesP };
+
+// The editor's start-up: random table, codec check, defaults, stored settings, resource lists,
+// derived sizes.
+void InitPublic();
+// Every default, the fixed folders of the program folder and the screen size.
+void SetDefaults(TTaloProgram program = TTaloProgram::Talo5);
+// Writes the program folder (and the skin picture's name when missing), reads every stored
+// setting over the defaults, takes the frame size from the make size, derives FormColor.
+void LoadSettings();
+// The settings tool's writer: every setting except AviVCompSet and AviACompSet.
+void SaveSettings();
 
 // ---- Folders of the relinking (set by the readers of files that store absolute paths) ----
 
@@ -33,8 +102,8 @@ std::string RelocateFile(const std::string& path);
 
 // The class library's generator: seed := seed × 134775813 + 1; Random(n) = (seed × n) >> 32.
 extern uint32_t RandSeed;
-void Randomize();             // seeds from the clock
-int Random(int range);        // 0 ≤ result < range; 0 when range ≤ 0
+void Randomize();      // seeds from the clock
+int Random(int range); // 0 ≤ result < range; 0 when range ≤ 0
 float RandomFloat(float hi, float lo);
 D3DCOLOR RandomD3DColor();
 void RandomMaterialColor(D3DCOLORVALUE& color);

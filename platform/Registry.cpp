@@ -1,0 +1,293 @@
+#include "Registry.h"
+
+#include "Log.h"
+#include "Paths.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+#include <cstdlib>
+
+namespace talo {
+namespace {
+
+// How long a writer waits for another program's save before it gives up.
+constexpr int LockWaitMs = 10000;
+
+struct TStoreKey {
+    std::string Name;
+    std::map<std::string, TRegValue> Values; // by upper-cased name
+};
+using TStore = std::map<std::string, TStoreKey>; // by upper-cased full path
+
+enum class TLoad { Ok, Missing, Damaged };
+
+const char* RootName(TRegRoot root) {
+    switch (root) {
+    case TRegRoot::ClassesRoot:
+        return "HKEY_CLASSES_ROOT";
+    case TRegRoot::LocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    default:
+        return "HKEY_CURRENT_USER";
+    }
+}
+
+// "\Software\\Quelvo\" -> "Software\Quelvo": no empty names between separators.
+std::string NormalKey(const std::string& key) {
+    std::string result, name;
+    for (size_t i = 0; i <= key.size(); ++i) {
+        if (i == key.size() || key[i] == '\\') {
+            if (!name.empty()) result += (result.empty() ? "" : "\\") + name;
+            name.clear();
+        } else {
+            name += key[i];
+        }
+    }
+    return result;
+}
+
+const char* TypeName(TRegDataType type) {
+    switch (type) {
+    case TRegDataType::String:
+        return "string";
+    case TRegDataType::Integer:
+        return "dword";
+    case TRegDataType::Binary:
+        return "binary";
+    default:
+        return "";
+    }
+}
+
+std::optional<TRegValue> ValueFromJson(const QString& name, const QJsonValue& json) {
+    QJsonObject object = json.toObject();
+    QString type = object.value("type").toString();
+    QJsonValue data = object.value("data");
+    TRegValue value;
+    value.Name = name.toStdString();
+    if (type == "string" && data.isString()) {
+        value.Type = TRegDataType::String;
+        value.Text = data.toString().toStdString();
+    } else if (type == "dword" && data.isDouble()) {
+        double number = data.toDouble();
+        if (number < 0 || number > 4294967295.0) return std::nullopt;
+        value.Type = TRegDataType::Integer;
+        value.Number = static_cast<uint32_t>(number);
+    } else if (type == "binary" && data.isString()) {
+        auto decoded = QByteArray::fromBase64Encoding(data.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return std::nullopt;
+        value.Type = TRegDataType::Binary;
+        value.Bytes.assign(decoded.decoded.begin(), decoded.decoded.end());
+    } else {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QJsonObject ValueToJson(const TRegValue& value) {
+    QJsonObject object;
+    object["type"] = TypeName(value.Type);
+    switch (value.Type) {
+    case TRegDataType::String:
+        object["data"] = QString::fromStdString(value.Text);
+        break;
+    case TRegDataType::Integer:
+        object["data"] = static_cast<double>(value.Number);
+        break;
+    default: {
+        QByteArray bytes(reinterpret_cast<const char*>(value.Bytes.data()),
+                         static_cast<qsizetype>(value.Bytes.size()));
+        object["data"] = QString::fromLatin1(bytes.toBase64());
+        break;
+    }
+    }
+    return object;
+}
+
+TLoad LoadStore(const QString& path, TStore& store) {
+    store.clear();
+    QFile file(path);
+    if (!file.exists()) return TLoad::Missing;
+    if (!file.open(QIODevice::ReadOnly)) return TLoad::Damaged;
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return TLoad::Damaged;
+    QJsonObject keys = document.object();
+    for (auto key = keys.begin(); key != keys.end(); ++key) {
+        std::string name = NormalKey(key.key().toStdString());
+        TStoreKey& stored = store[AsciiUpper(name)];
+        if (stored.Name.empty()) stored.Name = name;
+        QJsonObject values = key.value().toObject();
+        for (auto value = values.begin(); value != values.end(); ++value) {
+            if (auto read = ValueFromJson(value.key(), value.value()))
+                stored.Values[AsciiUpper(read->Name)] = std::move(*read);
+        }
+    }
+    return TLoad::Ok;
+}
+
+bool SaveStore(const QString& path, const TStore& store) {
+    QJsonObject keys;
+    for (const auto& [upper, key] : store) {
+        QJsonObject values;
+        for (const auto& [valueUpper, value] : key.Values)
+            values[QString::fromStdString(value.Name)] = ValueToJson(value);
+        keys[QString::fromStdString(key.Name)] = values;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QJsonDocument(keys).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+
+// A store file that cannot be read is moved aside, never overwritten, so nothing in it is lost.
+void KeepDamagedStore(const QString& path) {
+    QString aside =
+        path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz");
+    if (QFile::rename(path, aside))
+        LogLine("settings store " + path.toStdString() + " is damaged; kept as " +
+                aside.toStdString());
+}
+
+} // namespace
+
+std::string RegistryFile() {
+    const char* named = std::getenv("TALO_REGISTRY");
+    if (named && *named) return named;
+    return UserConfigFolder() + "registry.json";
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    return Open(key, canCreate, true);
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& key) {
+    return Open(key, false, false);
+}
+
+bool TRegistry::Open(const std::string& key, bool canCreate, bool writable) {
+    CloseKey();
+    keyPath_ = std::string(RootName(RootKey)) + "\\" + NormalKey(key);
+    TStore store;
+    QString path = QString::fromStdString(RegistryFile());
+    if (LoadStore(path, store) == TLoad::Damaged)
+        LogLine("settings store " + path.toStdString() + " cannot be read");
+    auto found = store.find(AsciiUpper(keyPath_));
+    if (found == store.end() && !canCreate) return false;
+    if (found != store.end()) values_ = std::move(found->second.Values);
+    created_ = found == store.end();
+    writable_ = writable;
+    open_ = true;
+    return true;
+}
+
+bool TRegistry::CloseKey() {
+    bool saved = true;
+    if (open_ && writable_ && (created_ || !changes_.empty())) {
+        QString path = QString::fromStdString(RegistryFile());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QLockFile lock(path + ".lock");
+        saved = lock.tryLock(LockWaitMs);
+        if (saved) {
+            TStore store;
+            if (LoadStore(path, store) == TLoad::Damaged) KeepDamagedStore(path);
+            TStoreKey& key = store[AsciiUpper(keyPath_)];
+            if (key.Name.empty()) key.Name = keyPath_;
+            for (auto& [upper, value] : changes_)
+                key.Values[upper] = std::move(value);
+            saved = SaveStore(path, store);
+        }
+        if (!saved) LogLine("settings could not be saved to " + path.toStdString());
+    }
+    open_ = writable_ = created_ = false;
+    values_.clear();
+    changes_.clear();
+    return saved;
+}
+
+const TRegValue* TRegistry::Find(const std::string& name) const {
+    if (!open_) return nullptr;
+    auto found = values_.find(AsciiUpper(name));
+    return found == values_.end() ? nullptr : &found->second;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return Find(name) != nullptr;
+}
+
+TRegDataType TRegistry::GetDataType(const std::string& name) const {
+    const TRegValue* value = Find(name);
+    return value ? value->Type : TRegDataType::None;
+}
+
+std::optional<std::string> TRegistry::ReadString(const std::string& name) const {
+    const TRegValue* value = Find(name);
+    if (!value || value->Type != TRegDataType::String) return std::nullopt;
+    return value->Text;
+}
+
+std::optional<uint32_t> TRegistry::ReadInteger(const std::string& name) const {
+    const TRegValue* value = Find(name);
+    if (!value || value->Type != TRegDataType::Integer) return std::nullopt;
+    return value->Number;
+}
+
+std::optional<bool> TRegistry::ReadBool(const std::string& name) const {
+    auto number = ReadInteger(name);
+    if (!number) return std::nullopt;
+    return *number != 0;
+}
+
+std::optional<std::vector<uint8_t>> TRegistry::ReadBinaryData(const std::string& name) const {
+    const TRegValue* value = Find(name);
+    if (!value || value->Type != TRegDataType::Binary) return std::nullopt;
+    return value->Bytes;
+}
+
+bool TRegistry::Write(TRegValue value) {
+    if (!open_ || !writable_) return false;
+    std::string upper = AsciiUpper(value.Name);
+    // A value keeps the spelling of its name that was stored first.
+    if (auto old = values_.find(upper); old != values_.end()) value.Name = old->second.Name;
+    values_[upper] = value;
+    changes_[upper] = std::move(value);
+    return true;
+}
+
+bool TRegistry::WriteString(const std::string& name, const std::string& text) {
+    TRegValue value;
+    value.Name = name;
+    value.Type = TRegDataType::String;
+    value.Text = text;
+    return Write(std::move(value));
+}
+
+bool TRegistry::WriteInteger(const std::string& name, uint32_t number) {
+    TRegValue value;
+    value.Name = name;
+    value.Type = TRegDataType::Integer;
+    value.Number = number;
+    return Write(std::move(value));
+}
+
+bool TRegistry::WriteBool(const std::string& name, bool flag) {
+    return WriteInteger(name, flag);
+}
+
+bool TRegistry::WriteBinaryData(const std::string& name, const std::vector<uint8_t>& bytes) {
+    TRegValue value;
+    value.Name = name;
+    value.Type = TRegDataType::Binary;
+    value.Bytes = bytes;
+    return Write(std::move(value));
+}
+
+} // namespace talo

@@ -1,0 +1,54 @@
+// Lays out the resource tree of the program folder given as the argument: every folder the
+// settings name, under its Chinese name. Run by the build; running it again changes nothing.
+#include "TaloPublic.h"
+
+#include "Paths.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool MakeFolders() {
+    using namespace TaloPublic;
+    const std::string folders[] = {
+        VideoDirectory,
+        PhotoDir,
+        MusicDir,
+        SaveDir,
+        TempDirectory,
+        talo::ExtractFileDir(BackPhoto),
+        talo::ExtractFileDir(ExchangePhoto1),
+        talo::ExtractFileDir(ExchangePhoto2),
+        talo::ExtractFileDir(BackFaceBmpFile),
+        FrameDirectory,
+        ExchangeDirectory,
+        AnimateDirectory,
+        IconDirectory,
+    };
+    bool ok = true;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        fs::create_directories(fs::path(folder), error);
+        if (error) {
+            std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER\n", argv[0]);
+        return 2;
+    }
+    talo::SetProgramFolder(argv[1]);
+    TaloPublic::SetDefaults();
+    return MakeFolders() ? 0 : 1;
+}

@@ -1,0 +1,148 @@
+#include "Registry.h"
+
+#include "Paths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace talo;
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("talo-registry-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / "store.json";
+        ::setenv("TALO_REGISTRY", file.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("TALO_REGISTRY");
+        fs::remove_all(folder);
+    }
+    fs::path folder, file;
+};
+
+TEST_F(Registry, StoreFileComesFromTheEnvironment) {
+    EXPECT_EQ(RegistryFile(), file.string());
+    ::unsetenv("TALO_REGISTRY");
+    EXPECT_EQ(RegistryFile(), UserConfigFolder() + "registry.json");
+}
+
+TEST_F(Registry, TypedValuesSurviveTheFile) {
+    const std::vector<uint8_t> bytes = {0, 1, 0xFF, 0x80, 0};
+    {
+        TRegistry store;
+        ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+        EXPECT_TRUE(store.WriteString("MusicDir", "/音乐/歌词曲目1"));
+        EXPECT_TRUE(store.WriteInteger("BackFaceColorWhite", 0xFF202033));
+        EXPECT_TRUE(store.WriteBool("AutoAddForm", true));
+        EXPECT_TRUE(store.WriteBinaryData("Blob", bytes));
+        EXPECT_TRUE(store.WriteString("Empty", ""));
+        // Written values are seen before the key is closed.
+        EXPECT_EQ(store.ReadInteger("backfacecolorwhite"), 0xFF202033u);
+        EXPECT_TRUE(store.CloseKey());
+    }
+    TRegistry store;
+    // Key and value names ignore letter case.
+    ASSERT_TRUE(store.OpenKeyReadOnly("\\software\\QUELVO\\talo\\"));
+    EXPECT_EQ(store.ReadString("musicdir"), "/音乐/歌词曲目1");
+    EXPECT_EQ(store.ReadInteger("BackFaceColorWhite"), 0xFF202033u);
+    EXPECT_EQ(store.ReadBool("AutoAddForm"), true);
+    EXPECT_EQ(store.ReadBinaryData("Blob"), bytes);
+    EXPECT_EQ(store.ReadString("Empty"), "");
+    EXPECT_EQ(store.GetDataType("Blob"), TRegDataType::Binary);
+    // Another type, or no value, reads as nothing.
+    EXPECT_FALSE(store.ReadInteger("MusicDir"));
+    EXPECT_FALSE(store.ReadString("BackFaceColorWhite"));
+    EXPECT_FALSE(store.ValueExists("Missing"));
+    EXPECT_FALSE(store.ReadString("Missing"));
+    // A read-only key takes no writes.
+    EXPECT_FALSE(store.WriteInteger("X", 1));
+}
+
+TEST_F(Registry, KeysAreCreatedOnlyWhenAllowed) {
+    TRegistry store;
+    EXPECT_FALSE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_FALSE(store.OpenKey("Software\\Quelvo\\Talo", false));
+    EXPECT_FALSE(fs::exists(file));
+    ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+    EXPECT_TRUE(store.CloseKey());
+    EXPECT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    // The roots are separate trees.
+    store.RootKey = HKEY_LOCAL_MACHINE;
+    EXPECT_FALSE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+}
+
+TEST_F(Registry, WritersMergeIntoEachOther) {
+    TRegistry first, second;
+    ASSERT_TRUE(first.OpenKey("Software\\Quelvo\\Talo", true));
+    ASSERT_TRUE(second.OpenKey("Software\\Quelvo\\Talo", true));
+    first.WriteInteger("MakeWidth", 720);
+    first.WriteInteger("Shared", 1);
+    second.WriteString("MusicDir", "/m");
+    second.WriteInteger("Shared", 2);
+    EXPECT_TRUE(first.CloseKey());
+    EXPECT_TRUE(second.CloseKey());
+
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(reader.ReadInteger("MakeWidth"), 720u);
+    EXPECT_EQ(reader.ReadString("MusicDir"), "/m");
+    EXPECT_EQ(reader.ReadInteger("Shared"), 2u); // the later save wins
+}
+
+TEST_F(Registry, TwoProcessesLoseNothing) {
+    constexpr int ValuesEach = 30;
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child) {
+        children[child] = ::fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0) {
+            bool ok = true;
+            for (int i = 0; i < ValuesEach; ++i) {
+                TRegistry store;
+                ok &= store.OpenKey("Software\\Quelvo\\Talo", true);
+                store.WriteInteger("P" + std::to_string(child) + "_" + std::to_string(i), i);
+                ok &= store.CloseKey();
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TRegistry store;
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    for (int child = 0; child < 2; ++child)
+        for (int i = 0; i < ValuesEach; ++i)
+            EXPECT_EQ(store.ReadInteger("P" + std::to_string(child) + "_" + std::to_string(i)),
+                      static_cast<uint32_t>(i));
+}
+
+TEST_F(Registry, DamagedStoreIsKeptAside) {
+    std::ofstream(file) << "{ not a store";
+    TRegistry store;
+    EXPECT_FALSE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+    store.WriteInteger("AviFrameRate", 25);
+    EXPECT_TRUE(store.CloseKey());
+
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(store.ReadInteger("AviFrameRate"), 25u);
+    int keptAside = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("store.json.damaged-", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(content, "{ not a store");
+        ++keptAside;
+    }
+    EXPECT_EQ(keptAside, 1);
+}
