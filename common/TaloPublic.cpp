@@ -174,4 +174,12 @@ const TRandomRecord& RandomTable(int record) {
     return randomRecords[std::clamp(record, 0, last)];
 }
 
+std::string FindSoundFile(const std::string& lyricFile) {
+    for (const char* extension : {".Mp3", ".WAV", ".WAVE", ".MPA", ".MPG", ".DAT"}) {
+        std::string found = talo::FindExistingFile(talo::ChangeFileExt(lyricFile, extension));
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
 } // namespace TaloPublic

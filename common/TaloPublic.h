@@ -98,6 +98,10 @@ extern std::string LoadedFilePath;
 // names that differ only in letter case are found.
 std::string RelocateFile(const std::string& path);
 
+// The sound file of a lyric file: the same name with the extension ".Mp3", ".WAV", ".WAVE",
+// ".MPA", ".MPG" or ".DAT", the first that exists (found ignoring letter case); "" when none.
+std::string FindSoundFile(const std::string& lyricFile);
+
 // ---- Random values (GUI thread only) ----
 
 // The class library's generator: seed := seed × 134775813 + 1; Random(n) = (seed × n) >> 32.

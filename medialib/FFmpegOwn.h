@@ -1,0 +1,54 @@
+// Owned FFmpeg objects: every context the library opens is held by one of these, so each
+// early return of a build releases what was made so far.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace TaloHelp {
+
+struct TInputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+// An output context also owns the file it writes, when its format writes one.
+struct TOutputCloser {
+    void operator()(AVFormatContext* context) const {
+        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+struct TCodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct TFrameCloser {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct TPacketCloser {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct TResamplerCloser {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct TScalerCloser {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+using TFormatInput = std::unique_ptr<AVFormatContext, TInputCloser>;
+using TFormatOutput = std::unique_ptr<AVFormatContext, TOutputCloser>;
+using TCodecContext = std::unique_ptr<AVCodecContext, TCodecCloser>;
+using TFrame = std::unique_ptr<AVFrame, TFrameCloser>;
+using TPacket = std::unique_ptr<AVPacket, TPacketCloser>;
+using TResampler = std::unique_ptr<SwrContext, TResamplerCloser>;
+using TScaler = std::unique_ptr<SwsContext, TScalerCloser>;
+
+// Opens `path` for reading; null when FFmpeg cannot open it.
+TFormatInput OpenInput(const char* path);
+
+} // namespace TaloHelp

@@ -1,0 +1,55 @@
+#include "MediaProbe.h"
+
+#include "FFmpegOwn.h"
+
+#include <string_view>
+
+namespace TaloHelp {
+
+TFormatInput OpenInput(const char* path) {
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path, nullptr, nullptr) < 0) return nullptr;
+    return TFormatInput(context);
+}
+
+namespace {
+
+// FFmpeg also reads text screens and still pictures as "video"; they have no playing length.
+bool IsPictureOrTextFormat(const AVInputFormat* format) {
+    std::string_view name = format->name;
+    return name == "tty" || name.starts_with("image2") || name.ends_with("_pipe");
+}
+
+// A stream plays when a decoder exists for it and its parameters are known.
+bool Playable(const AVCodecParameters* parameters) {
+    if (!avcodec_find_decoder(parameters->codec_id)) return false;
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO)
+        return parameters->sample_rate > 0 && parameters->ch_layout.nb_channels > 0;
+    return parameters->width > 0 && parameters->height > 0;
+}
+
+} // namespace
+
+int64_t MediaLength(const std::string& path) {
+    if (path.empty()) return -1;
+    TFormatInput input = OpenInput(path.c_str());
+    if (!input || IsPictureOrTextFormat(input->iformat)) return -1;
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) return -1;
+
+    int mediaStreams = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type != AVMEDIA_TYPE_AUDIO &&
+            parameters->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        // A cover picture of a music file is not played.
+        if (input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        if (!Playable(parameters)) return -1;
+        ++mediaStreams;
+    }
+    if (mediaStreams == 0 || input->duration == AV_NOPTS_VALUE || input->duration < 0) return -1;
+    // AV_TIME_BASE is microseconds.
+    return input->duration * 10;
+}
+
+} // namespace TaloHelp

@@ -1,0 +1,209 @@
+// The exported C functions: each converts its arguments and calls the library's C++ side.
+// A family that is not built yet answers with its failure result.
+#define TALO_HELP_BUILDING
+#include "TaloHelp.h"
+
+#include "FilterCatalogue.h"
+#include "HelpConventions.h"
+#include "HelpUi.h"
+#include "MediaProbe.h"
+
+#include <string>
+
+using namespace TaloHelp;
+
+namespace {
+
+// Nothing leaves an export as an exception: a C caller could not handle it.
+template <class Result, class Body> Result Guarded(Result failure, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+// ---- Making ----
+TaloBool BeginBufMake(const char*, const char*, const char*, const char*, uint8_t, uint8_t, int32_t,
+                      int32_t*, int32_t* consumed, char**, int64_t*, int64_t*, int32_t, uint8_t,
+                      int32_t, int32_t, int32_t, int32_t) {
+    // A failed build tells the caller's frame loop through the consumed counter.
+    if (consumed) StoreCaller<int32_t>(consumed, -1);
+    return kFalse;
+}
+TaloBool EndBufMake(void) {
+    return kFalse;
+}
+
+// ---- Music tracks: refused outside a making run ----
+TaloBool SetAudioA(const char*, int32_t*, int32_t*, int32_t*, uint8_t*, uint8_t*) {
+    return kFalse;
+}
+TaloBool SetAudioB(const char*, int32_t*, int32_t*, int32_t*, uint8_t*, uint8_t*) {
+    return kFalse;
+}
+
+// ---- Video players ----
+int32_t OpenVideo(const char*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, char**,
+                  int32_t*, int32_t) {
+    return 0;
+}
+TaloBool CloseVideo(int32_t) {
+    return kFalse;
+}
+TaloBool PlayVideo(int32_t) {
+    return kFalse;
+}
+TaloBool PauseVideo(int32_t) {
+    return kFalse;
+}
+TaloBool StopVideo(int32_t) {
+    return kFalse;
+}
+TaloBool GetVideoState(int32_t) {
+    return kFalse;
+}
+TaloBool SeekVideo(int32_t, int32_t, int32_t) {
+    return kFalse;
+}
+
+// ---- Buffer preview ----
+TaloBool BeginBufBrow(int32_t, int32_t, int32_t, int32_t*, int32_t*, char**, void*, int32_t*,
+                      int32_t*, int32_t*, int32_t) {
+    return kFalse;
+}
+TaloBool EndBufBrow(int32_t) {
+    return kFalse;
+}
+TaloBool SeekBufBrow(int32_t, int32_t) {
+    return kFalse;
+}
+
+// ---- Audio preview ----
+TaloBool AudioDemoBegin(int32_t, const char*, int32_t*, int32_t*) {
+    return kFalse;
+}
+TaloBool AudioDemoEnd(int32_t) {
+    return kTrue;
+}
+TaloBool AudioDemoSeek(int32_t, int32_t) {
+    return kFalse;
+}
+int32_t AudioDemoGetPosition(int32_t) {
+    return 0;
+}
+TaloBool AudioDemoCommand(int32_t, int32_t) {
+    return kFalse;
+}
+int32_t AudioDemoState(int32_t) {
+    return 0;
+}
+TaloBool PlayMusicFile(const char*, int32_t*, int32_t*, int32_t*) {
+    return kFalse;
+}
+
+// ---- File player and media length ----
+TaloBool SetFiler(const char*, const char*) {
+    return kFalse;
+}
+TaloBool ClearFiler(void) {
+    return kTrue;
+}
+TaloBool PlayFiler(void) {
+    return kFalse;
+}
+TaloBool StopFiler(void) {
+    return kFalse;
+}
+TaloBool GetFilerPlayying(void) {
+    return kFalse;
+}
+TaloBool SeekFiler(int32_t) {
+    return kFalse;
+}
+int32_t GetFilerPos(void) {
+    return 0;
+}
+int32_t GetFilerLength(void) {
+    return 0;
+}
+
+int64_t GetMediaLength(const char* file) {
+    return Guarded<int64_t>(-1, [&] { return MediaLength(std::string(NameArg(file))); });
+}
+
+// ---- Recording ----
+TaloBool BeginRecordAudio(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    return kFalse;
+}
+TaloBool StopRecordAudio(void) {
+    return kFalse;
+}
+TaloBool PlayRecordAudio(void) {
+    return kTrue;
+}
+
+// ---- Filter lists and encoder settings ----
+TaloBool FindFilters(const char* category, char* buffer) {
+    Guarded<bool>(false, [&] {
+        TaloHelp::FindFilters(NameArg(category), buffer);
+        return true;
+    });
+    return kTrue;
+}
+TaloBool FindCFilter(void) {
+    return Guarded<TBool>(kFalse, [] { return ToBool(TaloHelp::FindCFilter()); });
+}
+TaloBool SetAviCompParament(const char*) {
+    return kFalse;
+}
+// The outside MPEG encoder is not part of this system: it cannot be created.
+int32_t SetLigosMpegParament(void) {
+    return 0;
+}
+
+// ---- Remultiplexing ----
+TaloBool MuxMpegBegin(const char*, const char*, const char*, int32_t, int32_t) {
+    return kFalse;
+}
+TaloBool MuxMpegState(int32_t*, int32_t*, int32_t*) {
+    return kFalse;
+}
+TaloBool MuxMpegEnd(void) {
+    return kTrue;
+}
+
+// ---- DV capture: no DV camera can be attached here, as on a PC without one ----
+TaloBool DVCaptureBegin(void) {
+    return kFalse;
+}
+TaloBool DVCapturePlay(void) {
+    return kFalse;
+}
+TaloBool DVCaptureStop(void) {
+    return kFalse;
+}
+TaloBool DVCaptureEnd(void) {
+    return kTrue;
+}
+TaloBool DVCaptureDoCommand(int32_t) {
+    return kFalse;
+}
+
+// ---- AVI transcoding ----
+TaloBool fnAviMaker(const char*, const char*, int32_t*, void*, void*, int32_t) {
+    return kTrue;
+}
+TaloBool fnAviBrow(const char*, void*, int32_t*, void*, void*, int32_t) {
+    return kTrue;
+}
+
+void TaloHelpUseUi(void* ui) {
+    SetHelpUi(static_cast<THelpUi*>(ui));
+}
+
+} // extern "C"

@@ -1,0 +1,32 @@
+// Media files for tests, made on the spot: WAV files written byte by byte, clips encoded with
+// FFmpeg, and the sector wrapping of a VCD ".dat" file. All of them last a fraction of a second.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fixtures {
+
+// A fresh folder under the system's temporary folder, removed by the caller.
+std::string MakeTempFolder(const std::string& tag);
+
+// A silent 16-bit PCM WAV file of `frames` sample frames; `formatTag` other than 1 names a
+// sound format no decoder knows.
+void WriteWav(const std::string& path, int frames, int rate = 44100, int channels = 2,
+              uint16_t formatTag = 1);
+
+struct TClipSpec {
+    const char* Muxer;                  // "mpeg", "vcd", "mp3", ...
+    const char* VideoEncoder = nullptr; // e.g. "mpeg1video"; none for sound only
+    int VideoFrames = 10;               // at 25 frames a second, 352 x 288
+    const char* AudioEncoder = nullptr; // e.g. "mp2", "libmp3lame"; none for pictures only
+    double AudioSeconds = 0.4;          // stereo at 44100 Hz
+};
+// Encodes a clip of moving grey pictures and silence. Result: "" or what went wrong.
+std::string WriteClip(const std::string& path, const TClipSpec& spec);
+
+// Writes `programStream` into 2352-byte CD sectors of 2324 bytes of data each, behind the
+// RIFF "CDXA" header of a VCD's ".dat" file.
+void WrapAsVcdDat(const std::string& programStream, const std::string& datPath);
+
+} // namespace fixtures
