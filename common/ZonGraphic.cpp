@@ -1,5 +1,14 @@
 #include "ZonGraphic.h"
 
+#include "BmpFile.h"
+#include "JpegReader.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+
 namespace ZonGraphic {
 namespace {
 
@@ -15,20 +24,31 @@ template <typename ByteOp> uint32_t PerByte(uint32_t a, uint32_t b, ByteOp op) {
 
 } // namespace
 
-uint8_t AddByte(uint8_t a, uint8_t b) { return a + b > 255 ? 255 : static_cast<uint8_t>(a + b); }
+uint8_t AddByte(uint8_t a, uint8_t b) {
+    return a + b > 255 ? 255 : static_cast<uint8_t>(a + b);
+}
 
-uint8_t SubByte(uint8_t a, uint8_t b) { return a < b ? 0 : static_cast<uint8_t>(a - b); }
+uint8_t SubByte(uint8_t a, uint8_t b) {
+    return a < b ? 0 : static_cast<uint8_t>(a - b);
+}
 
-uint32_t AddColor(uint32_t a, uint32_t b) { return PerByte(a, b, AddByte); }
+uint32_t AddColor(uint32_t a, uint32_t b) {
+    return PerByte(a, b, AddByte);
+}
 
-uint32_t SubColor(uint32_t a, uint32_t b) { return PerByte(a, b, SubByte); }
+uint32_t SubColor(uint32_t a, uint32_t b) {
+    return PerByte(a, b, SubByte);
+}
 
-uint8_t ThresholdByte(uint8_t value) { return value > 135 ? 0 : 255; }
+uint8_t ThresholdByte(uint8_t value) {
+    return value > 135 ? 0 : 255;
+}
 
 uint32_t ThresholdColor(uint32_t color) {
     uint32_t result = color & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8)
-        result |= static_cast<uint32_t>(ThresholdByte(static_cast<uint8_t>(color >> shift))) << shift;
+        result |= static_cast<uint32_t>(ThresholdByte(static_cast<uint8_t>(color >> shift)))
+                  << shift;
     return result;
 }
 
@@ -36,6 +56,138 @@ uint32_t SwapRB(uint32_t color) {
     return (color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu);
 }
 
-int AlignWidth4(int value) { return (value + 3) / 4 * 4; }
+int AlignWidth4(int value) {
+    return (value + 3) / 4 * 4;
+}
+
+} // namespace ZonGraphic
+
+// ---- Pictures ----
+
+namespace ZonGraphic {
+namespace {
+
+bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+        if (ext == item) return true;
+    return false;
+}
+
+// The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds).
+bool ReadWithQt(const std::string& path, talo::TBitmap& picture, std::string& error) {
+    QImageReader reader(QString::fromStdString(path));
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * size.height() > talo::MaxPicturePixels) {
+        error = "picture of " + std::to_string(size.width()) + " x " +
+                std::to_string(size.height()) + " pixels refused";
+        return false;
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        error = reader.errorString().toStdString();
+        return false;
+    }
+    picture = talo::TBitmap::FromImage(image);
+    return true;
+}
+
+} // namespace
+
+ZonFiles::TRect FitRect(const ZonFiles::TRect& target, const ZonFiles::TRect& source) {
+    const int W = target.Width(), H = target.Height();
+    const int w = source.Width(), h = source.Height();
+    if (W == 0 || H == 0 || w == 0 || h == 0) return target;
+    ZonFiles::TRect result = target;
+    if (double(W) / H >= double(w) / h) {
+        const int width = int(int64_t(w) * H / h);
+        result.Left = target.Left + (W - width) / 2;
+        result.Right = result.Left + width;
+    } else {
+        const int height = int(int64_t(h) * W / w);
+        result.Top = target.Top + (H - height) / 2;
+        result.Bottom = result.Top + height;
+    }
+    return result;
+}
+
+void AssignScaled(talo::TBitmap picture, talo::TBitmap& bitmap, bool cap) {
+    if (picture.Empty()) {
+        bitmap.Release();
+        return;
+    }
+    const int w = picture.Width(), h = picture.Height();
+    if (!cap || int64_t(w) * h < UncappedPixels + 1) {
+        bitmap = std::move(picture);
+        return;
+    }
+    talo::TBitmap scaled;
+    if (h < w)
+        scaled.SetSize(CappedSide, int(int64_t(CappedSide) * h / w));
+    else
+        scaled.SetSize(int(int64_t(CappedSide) * w / h), CappedSide);
+    talo::StretchDraw(scaled, picture);
+    bitmap = std::move(scaled);
+}
+
+int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int wantedHeight) {
+    auto halvings = [](int stored, int wanted) {
+        if (wanted <= 0) return 0;
+        int count = 0;
+        while (count < 6 && stored / 2 >= wanted) {
+            stored /= 2;
+            ++count;
+        }
+        return count;
+    };
+    return std::min(halvings(pictureWidth, wantedWidth), halvings(pictureHeight, wantedHeight));
+}
+
+bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
+                     TPictureBuild build) {
+    const std::string path = talo::FindExistingFile(fileName);
+    if (path.empty()) {
+        bitmap.Release();
+        size = {};
+        return false;
+    }
+    const bool cap = build == TPictureBuild::Editor;
+    const std::string ext = talo::AsciiUpper(talo::ExtractFileExt(path));
+    talo::TBitmap picture;
+    std::string error;
+    bool loaded = false;
+    if (ext == ".GIF" ||
+        (build == TPictureBuild::MakeOk && IsOneOf(ext, {".ICO", ".EMF", ".WMF", ".TIF"}))) {
+        // GIFs keep their size in every build; the other kinds are the lyric tool's, uncapped.
+        loaded = ReadWithQt(path, picture, error);
+        if (loaded && !picture.Empty()) bitmap = std::move(picture);
+    } else if (ext == ".JPG" || ext == ".JPEG") {
+        const int wantedWidth = bitmap.Width(), wantedHeight = bitmap.Height();
+        auto reduction = [&](int w, int h) {
+            return JpegReduction(w, h, wantedWidth, wantedHeight);
+        };
+        const talo::TJpegResult result = talo::DecodeJpegFile(path, reduction, picture);
+        loaded = result.Ok;
+        error = result.Error;
+        if (loaded && !picture.Empty()) AssignScaled(std::move(picture), bitmap, cap);
+    } else if (ext == ".BMP") {
+        loaded = ZonFiles::LoadBmpFile(path, picture, &error);
+        if (loaded) AssignScaled(std::move(picture), bitmap, cap);
+    } else {
+        bitmap.Release();
+    }
+    if (!loaded && !error.empty()) talo::LogLine("picture not loaded: " + path + ": " + error);
+    size = {bitmap.Width(), bitmap.Height()};
+    return loaded;
+}
+
+bool CreateDIBCanvas(int& width, int height, talo::TBitmap& canvas) {
+    width = AlignWidth4(width);
+    canvas.SetSize(width, height);
+    return true;
+}
+
+void FreeDIBCanvas(talo::TBitmap& canvas) {
+    canvas.Release();
+}
 
 } // namespace ZonGraphic

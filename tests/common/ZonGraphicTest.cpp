@@ -1,5 +1,9 @@
 #include "ZonGraphic.h"
 
+#include "BmpFile.h"
+#include "TestPictures.h"
+
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ZonGraphic;
@@ -23,5 +27,149 @@ TEST(ZonGraphic, ThresholdAndSwap) {
 
 TEST(ZonGraphic, AlignWidth4) {
     const struct { int in, out; } cases[] = {{0, 0}, {1, 4}, {350, 352}, {352, 352}, {353, 356}};
-    for (const auto& c : cases) EXPECT_EQ(AlignWidth4(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(AlignWidth4(c.in), c.out) << c.in;
+}
+
+// ---- Pictures ----
+
+namespace {
+
+using talo::TBitmap;
+using namespace testpictures;
+
+ZonFiles::TRect Rect(int l, int t, int r, int b) {
+    return {l, t, r, b};
+}
+
+} // namespace
+
+TEST(ZonGraphic, FitRect) {
+    const struct {
+        ZonFiles::TRect target, source, result;
+    } cases[] = {
+        {Rect(0, 0, 800, 600), Rect(0, 0, 400, 300), Rect(0, 0, 800, 600)},
+        {Rect(0, 0, 800, 600), Rect(0, 0, 300, 400), Rect(175, 0, 625, 600)},
+        {Rect(10, 20, 110, 70), Rect(0, 0, 200, 50), Rect(10, 32, 110, 57)},
+        {Rect(0, 0, 800, 600), Rect(0, 0, 0, 400), Rect(0, 0, 800, 600)},
+        {Rect(5, 5, 5, 600), Rect(0, 0, 10, 10), Rect(5, 5, 5, 600)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitRect(c.target, c.source), c.result);
+}
+
+TEST(ZonGraphic, AssignScaledCapsLargePictures) {
+    const struct {
+        int width, height, resultWidth, resultHeight;
+    } cases[] = {{2000, 1000, 800, 400},
+                 {640, 1000, 640, 1000},
+                 {641, 1000, 512, 800},
+                 {1000, 1000, 800, 800}};
+    for (const auto& c : cases) {
+        TBitmap bitmap;
+        AssignScaled(TBitmap::FromImage(Quadrants(c.width, c.height)), bitmap);
+        EXPECT_EQ(bitmap.Width(), c.resultWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(bitmap.Height(), c.resultHeight) << c.width << "x" << c.height;
+        ExpectQuadrants(bitmap, 8);
+    }
+    TBitmap bitmap(5, 5);
+    AssignScaled(TBitmap(), bitmap);
+    EXPECT_TRUE(bitmap.Empty());
+    AssignScaled(TBitmap(2000, 1000), bitmap, false);
+    EXPECT_EQ(bitmap.Width(), 2000);
+}
+
+TEST(ZonGraphic, JpegReduction) {
+    const struct {
+        int w, h, wantW, wantH, k;
+    } cases[] = {
+        {1600, 1200, 400, 300, 2},  {1600, 1200, 50, 37, 5}, {6400, 4800, 1, 1, 6},
+        {4000, 3000, 800, 600, 2},  {1600, 1200, 0, 300, 0}, {1600, 1200, 1600, 1200, 0},
+        {1600, 1200, 400, 1200, 0}, {801, 601, 400, 300, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JpegReduction(c.w, c.h, c.wantW, c.wantH), c.k) << c.w << " " << c.wantW;
+}
+
+TEST(ZonGraphic, LoadPictureFileSizes) {
+    TTempFolder folder;
+    WriteWithQt(Quadrants(1600, 1200), folder / "a.jpg", "JPG");
+    ASSERT_TRUE(
+        ZonFiles::SaveBmpFile(folder / "wide.bmp", TBitmap::FromImage(Quadrants(2000, 1000))));
+    ASSERT_TRUE(
+        ZonFiles::SaveBmpFile(folder / "tall.BMP", TBitmap::FromImage(Quadrants(641, 1000))));
+    WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
+    const struct {
+        const char* name;
+        int presetW, presetH, width, height;
+    } cases[] = {
+        {"a.jpg", 400, 300, 400, 300}, // decoded at 1/4
+        {"A.JPG", 50, 37, 200, 150},   // 1/8 is the smallest scale
+        {"a.jpg", 0, 0, 800, 600},     // full scale, then capped
+        {"wide.bmp", 0, 0, 800, 400},   {"tall.bmp", 0, 0, 512, 800},
+        {"big.gif", 10, 10, 1000, 900}, // GIFs keep their size
+    };
+    for (const auto& c : cases) {
+        TBitmap bitmap(c.presetW, c.presetH);
+        TPictureSize size;
+        EXPECT_TRUE(LoadPictureFile(bitmap, folder / c.name, size)) << c.name;
+        EXPECT_EQ(size, (TPictureSize{c.width, c.height})) << c.name << " " << c.presetW;
+        EXPECT_EQ(bitmap.Width(), c.width) << c.name;
+        ExpectQuadrants(bitmap);
+        SaveOnFailure(bitmap, std::string("load-") + c.name);
+    }
+    TBitmap uncapped;
+    TPictureSize size;
+    LoadPictureFile(uncapped, folder / "wide.bmp", size, TPictureBuild::MakeOk);
+    EXPECT_EQ(size, (TPictureSize{2000, 1000}));
+}
+
+TEST(ZonGraphic, LoadPictureFileFailures) {
+    TTempFolder folder;
+    WriteWithQt(Quadrants(20, 20), folder / "other.png", "PNG");
+    std::ofstream(folder / "damaged.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 damaged";
+    std::ofstream(folder / "damaged.bmp", std::ios::binary) << "BM damaged";
+    std::ofstream(folder / "damaged.gif", std::ios::binary) << "GIF89a";
+    const struct {
+        const char* name;
+        int width, height;
+    } cases[] = {
+        {"missing.jpg", 0, 0},   // a missing file empties the bitmap
+        {"other.png", 0, 0},     // another kind releases it
+        {"damaged.jpg", 30, 20}, // a damaged picture leaves it as it was
+        {"damaged.bmp", 30, 20}, {"damaged.gif", 30, 20},
+    };
+    for (const auto& c : cases) {
+        TBitmap bitmap(30, 20);
+        bitmap.Fill(0x445566);
+        TPictureSize size{-1, -1};
+        EXPECT_FALSE(LoadPictureFile(bitmap, folder / c.name, size)) << c.name;
+        EXPECT_EQ(size, (TPictureSize{c.width, c.height})) << c.name;
+        EXPECT_EQ(bitmap.Width(), c.width) << c.name;
+        if (!bitmap.Empty()) {
+            EXPECT_EQ(bitmap.Pixel(3, 3), 0x445566u) << c.name;
+        }
+    }
+}
+
+TEST(ZonGraphic, LoadPictureFileTakesTheFirstFrameOfAGif) {
+    TTempFolder folder;
+    const std::vector<uint8_t> red(64, 0), blue(64, 2);
+    WriteGif(folder / "two.gif", 8, 8, QuadrantColours, {red, blue});
+    TBitmap bitmap;
+    TPictureSize size;
+    ASSERT_TRUE(LoadPictureFile(bitmap, folder / "two.gif", size));
+    EXPECT_TRUE(Near(bitmap.Pixel(4, 4), Red, 8));
+}
+
+TEST(ZonGraphic, CreateDIBCanvasRoundsTheWidthUp) {
+    int width = 350;
+    TBitmap canvas;
+    EXPECT_TRUE(CreateDIBCanvas(width, 288, canvas));
+    EXPECT_EQ(width, 352);
+    EXPECT_EQ(canvas.Width(), 352);
+    EXPECT_EQ(canvas.Height(), 288);
+    EXPECT_EQ(canvas.ByteSize(), size_t(352 * 288 * 3));
+    FreeDIBCanvas(canvas);
+    EXPECT_TRUE(canvas.Empty());
 }
