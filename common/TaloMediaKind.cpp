@@ -15,13 +15,13 @@ struct TExtensionKind {
     TMediaKind Kind;
 };
 
-constexpr std::array<TExtensionKind, 22> kExtensionKinds{{
+constexpr std::array<TExtensionKind, 21> kExtensionKinds{{
     {".BMP", mkPicture}, {".JPG", mkPicture}, {".JPEG", mkPicture}, {".GIF", mkPicture},
     {".HFM", mkFrame},   {".SFM", mkFrame},   {".HO", mkMask},      {".SO", mkMask},
     {".MPG", mkVideo},   {".DAT", mkVideo},   {".MPEG", mkVideo},   {".MPV", mkVideo},
     {".AVI", mkVideo},   {".MP3", mkAudio},   {".WAV", mkAudio},    {".WAVE", mkAudio},
     {".MPA", mkAudio},   {".VOK", mkKaraoke}, {".EXC", mkExchange}, {".ANI", mkAnimate},
-    {".FNI", mkAnimate}, {"", mkNone},
+    {".FNI", mkAnimate},
 }};
 
 // Only these are measured through the media library; video clips of other kinds get their
