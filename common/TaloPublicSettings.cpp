@@ -1,6 +1,8 @@
 // The settings of TaloPublic: defaults, the start-up sequence, the reader and the writer of the
 // settings store key, and the window colour taken from the skin picture.
 #include "TaloPublic.h"
+#include "TaloPublicEncoder.h"
+#include "TaloPublicResources.h"
 
 #include "Log.h"
 #include "Paths.h"
@@ -337,8 +339,10 @@ void SaveSettings() {
 
 void InitPublic() {
     FillRandomTable();
+    RegisterFilters();
     SetDefaults();
     LoadSettings();
+    ScanResources();
     AltFramesActive = AltExchangesActive = false;
     TempPictureCounter = 0;
     TextureWidth = static_cast<int>(std::bit_ceil(static_cast<unsigned>(AviFrameWidth)));

@@ -67,6 +67,16 @@ TEST_F(Relocate, NotFoundKeepsTheStoredPath) {
     EXPECT_EQ(RelocateFile("D:\\old\\media\\x.jpg"), "D:\\old\\media\\x.jpg");
 }
 
+TEST_F(Relocate, SoundFileBesideALyricFile) {
+    fs::create_directories(root / "songs");
+    for (const char* name : {"a.Vok", "a.dat", "a.mpa", "b.Vok", "B.DAT", "c.Vok"})
+        std::ofstream(root / "songs" / name) << "x";
+    // The first extension of the list that exists wins, whatever the letter case on disk.
+    EXPECT_EQ(FindSoundFile(At("songs/a.Vok")), At("songs/a.mpa"));
+    EXPECT_EQ(FindSoundFile(At("songs/b.Vok")), At("songs/B.DAT"));
+    EXPECT_EQ(FindSoundFile(At("songs/c.Vok")), "");
+}
+
 TEST(Random, GeneratorIsTheClassLibrarys) {
     RandSeed = 0;
     EXPECT_EQ(Random(100), 0); // seed 1: (1 × 100) >> 32
@@ -123,7 +133,7 @@ TEST(Random, MaterialColourIsSaturated) {
             zeros += x == 0;
             sum += x;
         }
-        EXPECT_GE(zeros, 1); // one channel is always off
+        EXPECT_GE(zeros, 1);                   // one channel is always off
         EXPECT_FLOAT_EQ(sum, 255.0f / 256.0f); // b + (255 - b), over 256
     }
 }
