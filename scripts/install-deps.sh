@@ -11,7 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     libsdl2-dev
-    libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
+    libegl-dev libgl-dev libopengl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
     libglm-dev
     libjpeg62-turbo-dev
     # fonts that stand in for the Chinese faces named in files

@@ -1,0 +1,16 @@
+// The OpenGL backend of the device layer: an OpenGL 3.3 core context through EGL with no
+// window, rendering into an offscreen framebuffer with a depth buffer, and one shader program
+// that does what Direct3D 8's fixed-function pipeline does with the states the device holds.
+#pragma once
+
+#include "kvD3D8.h"
+
+#include <memory>
+
+// Which EGL display a device runs on: the hardware device is EGL's default display, the
+// reference device Mesa's software renderer.
+std::unique_ptr<IDirect3DDevice8> kvCreateGLDevice(D3DDEVTYPE type,
+                                                   const D3DPRESENT_PARAMETERS& params);
+
+// The name of the OpenGL renderer of the last device created, for logs and reports.
+const char* kvGLRendererName();

@@ -1,0 +1,76 @@
+// The recording backend: a device and a Direct3D object that draw nothing but log every
+// clear, scene bracket and draw with the full pipeline state in force and the vertices as
+// given, so geometry and state can be tested exactly without rendering. Calls can be made to
+// fail, to test how callers react.
+#pragma once
+
+#include "kvD3D8.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+// One vertex of a draw, decoded from its format (absent parts stay zero; diffuse is
+// 0xFFFFFFFF when the format has no colour).
+struct TkvRecordedVertex {
+    float x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0;
+    D3DCOLOR diffuse = 0xFFFFFFFF;
+    float u = 0, v = 0;
+};
+
+struct TkvRecordedDraw {
+    TkvPipelineState State;
+    D3DPRIMITIVETYPE Type = D3DPT_TRIANGLELIST;
+    UINT PrimitiveCount = 0;
+    UINT Stride = 0;
+    std::vector<TkvRecordedVertex> Vertices;
+};
+
+class TkvRecordingDevice : public IDirect3DDevice8 {
+public:
+    TkvRecordingDevice(const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type);
+
+    // The calls in order: "Clear 3 FF000000 1", "BeginScene", "Draw 4 2", "EndScene", ...
+    const std::vector<std::string>& Events() const { return events_; }
+    const std::vector<TkvRecordedDraw>& Draws() const { return draws_; }
+    void Forget() {
+        events_.clear();
+        draws_.clear();
+    }
+    // Makes the named backend call ("Clear", "Draw", "BeginScene", "EndScene", "ReadFrame")
+    // fail from now on.
+    void Fail(const std::string& call) { failing_.insert(call); }
+
+protected:
+    HRESULT DoClear(DWORD flags, D3DCOLOR color, float z) override;
+    HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount,
+                   const uint8_t* vertices, UINT stride) override;
+    // The last colour cleared to, everywhere: nothing else is drawn.
+    HRESULT DoReadFrame(uint8_t* bits, UINT pitch) override;
+    HRESULT DoBeginScene() override;
+    HRESULT DoEndScene() override;
+
+private:
+    bool Failing(const char* call) const { return failing_.count(call) != 0; }
+    std::vector<std::string> events_;
+    std::vector<TkvRecordedDraw> draws_;
+    std::set<std::string> failing_;
+    D3DCOLOR frameColor_ = 0xFF000000;
+};
+
+// Creates recording devices; each device type can be made unavailable.
+class TkvRecordingDirect3D : public IDirect3D8 {
+public:
+    bool HardwareAvailable = true;
+    bool ReferenceAvailable = true;
+    bool DisplayModeAvailable = true;
+    // Device types asked for, in order.
+    std::vector<D3DDEVTYPE> Requests;
+    // The last device created (owned by whoever asked for it).
+    TkvRecordingDevice* LastDevice = nullptr;
+
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
+                         D3DPRESENT_PARAMETERS* params,
+                         std::unique_ptr<IDirect3DDevice8>* device) override;
+};
