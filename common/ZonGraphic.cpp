@@ -142,6 +142,18 @@ int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int want
     return std::min(halvings(pictureWidth, wantedWidth), halvings(pictureHeight, wantedHeight));
 }
 
+int CappedJpegReduction(int pictureWidth, int pictureHeight) {
+    int k = 0;
+    while (k < 3) {
+        const int64_t denominator = int64_t(2) << k; // the decoder rounds sizes up
+        const int64_t w = (pictureWidth + denominator - 1) / denominator;
+        const int64_t h = (pictureHeight + denominator - 1) / denominator;
+        if (w * h <= UncappedPixels || std::max(w, h) < CappedSide) break;
+        ++k;
+    }
+    return k;
+}
+
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
                      TPictureBuild build) {
     const std::string path = talo::FindExistingFile(fileName);

@@ -43,6 +43,11 @@ void AssignScaled(talo::TBitmap picture, talo::TBitmap& bitmap, bool cap = true)
 // not positive). The decoder's smallest scale, 1/8, serves every value above 3.
 int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int wantedHeight);
 
+// For a JPEG that will be capped anyway: the largest halving (up to 3) after which the decoded
+// picture is still above UncappedPixels with its longer side at least CappedSide, so capping it
+// gives the size that capping the full picture would.
+int CappedJpegReduction(int pictureWidth, int pictureHeight);
+
 struct TPictureSize {
     int Width = 0, Height = 0;
     bool operator==(const TPictureSize&) const = default;
@@ -54,9 +59,10 @@ enum class TPictureBuild { Editor, MakeOk };
 
 // Loads a .bmp, .jpg/.jpeg or .gif file (letter case ignored) into `bitmap`. The bitmap's
 // current size, when positive, is the size the caller needs: a JPEG is decoded at the smallest
-// scale that still covers it. A missing file empties the bitmap; another extension releases
-// it; a damaged or oversized picture leaves it unchanged and is logged. `size` is the bitmap's
-// size afterwards. True when a picture was loaded.
+// scale that still covers it. Without a preset size, a JPEG the editor will cap is decoded at
+// the smallest scale that gives the same capped size. A missing file empties the bitmap; another
+// extension releases it; a damaged or oversized picture leaves it unchanged and is logged. `size`
+// is the bitmap's size afterwards. True when a picture was loaded.
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
                      TPictureBuild build = TPictureBuild::Editor);
 

@@ -91,9 +91,23 @@ TEST(ZonGraphic, JpegReduction) {
         EXPECT_EQ(JpegReduction(c.w, c.h, c.wantW, c.wantH), c.k) << c.w << " " << c.wantW;
 }
 
+TEST(ZonGraphic, CappedJpegReduction) {
+    const struct {
+        int w, h, k;
+    } cases[] = {
+        {4000, 3000, 2}, // 1000 × 750 is still capped to 800 × 600
+        {1600, 1200, 0}, // 800 × 600 would not be capped: a different size
+        {1200, 900, 0},  {8000, 6000, 3}, {20000, 15000, 3},
+        {3000, 4000, 2}, {801, 2000, 0},  {0, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CappedJpegReduction(c.w, c.h), c.k) << c.w << "x" << c.h;
+}
+
 TEST(ZonGraphic, LoadPictureFileSizes) {
     TTempFolder folder;
     WriteWithQt(Quadrants(1600, 1200), folder / "a.jpg", "JPG");
+    WriteWithQt(Quadrants(3300, 2500), folder / "large.jpg", "JPG");
     ASSERT_TRUE(
         ZonFiles::SaveBmpFile(folder / "wide.bmp", TBitmap::FromImage(Quadrants(2000, 1000))));
     ASSERT_TRUE(
@@ -106,6 +120,7 @@ TEST(ZonGraphic, LoadPictureFileSizes) {
         {"a.jpg", 400, 300, 400, 300}, // decoded at 1/4
         {"A.JPG", 50, 37, 200, 150},   // 1/8 is the smallest scale
         {"a.jpg", 0, 0, 800, 600},     // full scale, then capped
+        {"large.jpg", 0, 0, 800, 606}, // decoded at 1/2, capped like the full picture
         {"wide.bmp", 0, 0, 800, 400},   {"tall.bmp", 0, 0, 512, 800},
         {"big.gif", 10, 10, 1000, 900}, // GIFs keep their size
     };
