@@ -1,6 +1,7 @@
 #include "TaloPublic.h"
 
 #include "Paths.h"
+#include "TaloMediaKind.h"
 
 #include <algorithm>
 #include <cctype>
@@ -180,6 +181,10 @@ std::string FindSoundFile(const std::string& lyricFile) {
         if (!found.empty()) return found;
     }
     return "";
+}
+
+bool IsVideoFile(const std::string& fileName) {
+    return talo::MediaKindOf(fileName) == talo::mkVideo;
 }
 
 } // namespace TaloPublic

@@ -102,6 +102,10 @@ std::string RelocateFile(const std::string& path);
 // ".MPA", ".MPG" or ".DAT", the first that exists (found ignoring letter case); "" when none.
 std::string FindSoundFile(const std::string& lyricFile);
 
+// Whether a file is played as video where pictures and clips share a track: the video kind of
+// the one media-kind table (letter case ignored).
+bool IsVideoFile(const std::string& fileName);
+
 // ---- Random values (GUI thread only) ----
 
 // The class library's generator: seed := seed × 134775813 + 1; Random(n) = (seed × n) >> 32.

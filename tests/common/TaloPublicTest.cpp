@@ -171,3 +171,16 @@ TEST(Random, TableIsReproducibleAndInRange) {
     EXPECT_EQ(&RandomTable(-5), &RandomTable(0));
     EXPECT_EQ(&RandomTable(1 << 20), &RandomTable(65 * 65 - 1));
 }
+
+TEST(TaloPublic, IsVideoFileFollowsTheMediaKindTable) {
+    const struct {
+        const char* name;
+        bool video;
+    } cases[] = {
+        {"a.avi", true},  {"b.MPG", true},  {"c.Dat", true},  {"d.mpeg", true},
+        {"e.mpv", true}, // a video kind of the table, played as video in textures too
+        {"f.M1A", false}, {"g.jpg", false}, {"h.mp3", false}, {"noext", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaloPublic::IsVideoFile(c.name), c.video) << c.name;
+}
