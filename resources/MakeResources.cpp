@@ -1,5 +1,6 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
 // settings name, under its Chinese name. Run by the build; running it again changes nothing.
+#include "FrameResources.h"
 #include "TaloPublic.h"
 
 #include "Paths.h"
@@ -50,5 +51,9 @@ int main(int argc, char* argv[]) {
     }
     talo::SetProgramFolder(argv[1]);
     TaloPublic::SetDefaults();
-    return MakeFolders() ? 0 : 1;
+    using namespace TaloPublic;
+    bool ok = MakeFolders();
+    ok &= MakeFrameResources(FrameDirectory);
+    ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
+    return ok ? 0 : 1;
 }
