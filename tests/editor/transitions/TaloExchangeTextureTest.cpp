@@ -119,6 +119,7 @@ TEST(TTaloExchangeTexture, PictureLiesBottomRowFirstInTheLowerLeft) {
 
     TTaloExchangeTexture empty(dx8.get(), "");
     EXPECT_FALSE(empty.Texture);
+    std::ofstream(folder / "damaged.bmp") << "BM not a picture";
     TTaloExchangeTexture damaged(dx8.get(), folder / "damaged.bmp");
     EXPECT_FALSE(damaged.Texture);
 }
