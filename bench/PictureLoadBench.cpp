@@ -44,6 +44,7 @@ const std::string& LargeJpeg() {
 }
 
 void LoadFittedReduced(benchmark::State& state) {
+    LargeJpeg(); // made before the clock runs
     for (auto _ : state) {
         talo::TBitmap bitmap(800, 600); // the size the caller needs: decoded at 1/4
         ZonGraphic::TPictureSize size;
@@ -54,6 +55,7 @@ void LoadFittedReduced(benchmark::State& state) {
 }
 
 void LoadFullThenScale(benchmark::State& state) {
+    LargeJpeg();
     for (auto _ : state) {
         talo::TBitmap picture, bitmap;
         talo::DecodeJpegFile(LargeJpeg(), nullptr, picture); // full size
