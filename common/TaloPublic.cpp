@@ -15,6 +15,8 @@ std::string WorkDirectory;
 std::string SavedWorkDirectory;
 std::string SavedFilePath;
 std::string LoadedFilePath;
+std::string FileVersion = CurrentVersion;
+std::string CreativeReserved;
 
 // ---- Relinking ----
 

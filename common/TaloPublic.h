@@ -92,6 +92,14 @@ extern std::string SavedFilePath;
 // The path from which the file is being read now.
 extern std::string LoadedFilePath;
 
+// The version this system writes into project and creative files.
+inline constexpr const char* CurrentVersion = "Version4.0E";
+// The version string of the project or creative file read last ("Version4.0E", "Version4.0");
+// records whose layout changed between versions are read by it.
+extern std::string FileVersion;
+// The fifth string of the last creative header read; kept for its writer, read by nothing.
+extern std::string CreativeReserved;
+
 // The path of a stored file as it can be found now: the path itself when it exists, else the
 // same place relative to the moved file (up to 17 folder levels above it), else relative to the
 // moved program folder; unchanged when none exists. Windows-style stored paths are accepted and

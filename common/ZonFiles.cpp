@@ -57,6 +57,13 @@ int WriteString(TStream& stream, std::string_view text) {
 std::string ReadString(TStream& stream) {
     int16_t count = ReadInt16(stream);
     if (count <= 0) return "";
+    // A count beyond the end of the stream is damage: nothing is allocated for it, and what is
+    // left is consumed as a short read would.
+    if (count > stream.Remaining()) {
+        stream.Seek(stream.Size());
+        stream.MarkFailed();
+        return "";
+    }
     std::string bytes(static_cast<size_t>(count), '\0');
     if (stream.Read(bytes.data(), bytes.size()) < bytes.size()) return "";
     return talo::GbkToUtf8(bytes);

@@ -1,6 +1,8 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
-// settings name, under its Chinese name. Run by the build; running it again changes nothing.
+// settings name, under its Chinese name, the generated frames and pictures, and the default
+// karaoke styles "OkFont.old". Run by the build; running it again changes nothing.
 #include "FrameResources.h"
+#include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
 
 #include "Paths.h"
@@ -42,6 +44,14 @@ bool MakeFolders() {
     return ok;
 }
 
+// The karaoke styles a new karaoke item starts with, built in and written as "OkFont.old".
+bool MakeOkFont() {
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    if (styles.SaveOkFont(TaloPublic::OkFontFile)) return true;
+    std::fprintf(stderr, "cannot write %s\n", TaloPublic::OkFontFile.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,5 +65,6 @@ int main(int argc, char* argv[]) {
     bool ok = MakeFolders();
     ok &= MakeFrameResources(FrameDirectory);
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
+    ok &= MakeOkFont();
     return ok ? 0 : 1;
 }
