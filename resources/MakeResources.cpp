@@ -1,11 +1,15 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
-// settings name, under its Chinese name, the generated frames and pictures, and the default
-// karaoke styles "OkFont.old". Run by the build; running it again changes nothing.
+// settings name, under its Chinese name, the generated frames and pictures, the pictures of the
+// programs' own windows, and the default karaoke styles "OkFont.old". Run by the build; running
+// it again changes nothing.
+#include "FormPictures.h"
 #include "FrameResources.h"
 #include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
 
 #include "Paths.h"
+
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <filesystem>
@@ -59,10 +63,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s PROGRAM_FOLDER\n", argv[0]);
         return 2;
     }
+    // The title picture has text, which needs fonts and so an application; no display is used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     talo::SetProgramFolder(argv[1]);
     TaloPublic::SetDefaults();
     using namespace TaloPublic;
     bool ok = MakeFolders();
+    ok &= MakeFormPictures();
     ok &= MakeFrameResources(FrameDirectory);
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
     ok &= MakeOkFont();

@@ -1,0 +1,369 @@
+#include "FormPictures.h"
+
+#include "BmpFile.h"
+#include "Paths.h"
+#include "TaloFormPictures.h"
+#include "TaloPublic.h"
+
+#include <QFont>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Light maps are drawn around this grey: equal pixels leave the skin as it is, darker ones
+// darken it and lighter ones lighten it. Every light map has it in its bottom-left pixel,
+// which the skin painter takes as the key.
+constexpr int Neutral = 128;
+
+// Writes the picture unless the file already holds it, so a rebuild leaves the files alone.
+bool Save(const std::string& path, const QImage& image) {
+    const talo::TBitmap bitmap = talo::TBitmap::FromImage(image);
+    talo::TBitmap existing;
+    if (ZonFiles::LoadBmpFile(path, existing) && existing == bitmap) return true;
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    if (error || !ZonFiles::SaveBmpFile(path, bitmap)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+QColor Grey(int value) {
+    value = std::clamp(value, 0, 255);
+    return QColor(value, value, value);
+}
+
+// ---- Main window: frame around the preview ----
+
+// The frame pieces are cut from one picture of the whole frame (window coordinates minus one,
+// as the pieces start at (1, 1)).
+constexpr int FrameWidth = 400, FrameHeight = 375;
+const QRect PreviewHole(25, 23, 352, 289);
+const QRect ButtonWells[] = {QRect(32, 317, 122, 21), QRect(248, 317, 121, 21),
+                             QRect(159, 318, 84, 19)};
+
+int ChebyshevOutside(const QRect& r, int x, int y) {
+    const int dx = std::max({r.left() - x, 0, x - r.right()});
+    const int dy = std::max({r.top() - y, 0, y - r.bottom()});
+    return std::max(dx, dy);
+}
+
+int FrameValue(int x, int y) {
+    if (x == 0 || y == 0 || x == FrameWidth - 1 || y == FrameHeight - 1) return Neutral;
+    if (PreviewHole.contains(x, y)) return Neutral;
+    for (const QRect& well : ButtonWells) {
+        const QRect outer = well.adjusted(-2, -2, 2, 2);
+        if (!outer.contains(x, y)) continue;
+        if (well.contains(x, y)) return 80;
+        return (x < well.left() || y < well.top()) ? 55 : 190; // sunken border
+    }
+    const int outer = std::min({x, y, FrameWidth - 1 - x, FrameHeight - 1 - y});
+    if (outer <= 3) return (x <= 3 || y <= 3) && outer == std::min(x, y) ? 215 : 70; // raised
+    const int inner = ChebyshevOutside(PreviewHole, x, y);
+    if (inner <= 3) { // sunken around the preview
+        const bool aboveOrLeft = x < PreviewHole.left() || y < PreviewHole.top();
+        const bool belowOrRight = x > PreviewHole.right() || y > PreviewHole.bottom();
+        if (aboveOrLeft && !belowOrRight) return 60;
+        return 200;
+    }
+    return 150 - 25 * y / FrameHeight; // the face, a little lighter at the top
+}
+
+QImage FramePiece(QRect piece) {
+    QImage image(piece.size(), QImage::Format_RGB888);
+    for (int y = 0; y < piece.height(); ++y)
+        for (int x = 0; x < piece.width(); ++x)
+            image.setPixelColor(x, y, Grey(FrameValue(piece.x() + x, piece.y() + y)));
+    image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
+    return image;
+}
+
+// ---- Buttons: five cells (shown, disabled, normal, hot, pressed) ----
+
+using TGlyph = std::function<void(QPainter&, QRectF area, QColor ink)>;
+
+enum class TLook { Disabled, Normal, Hot, Pressed };
+
+void DrawButtonCell(QPainter& p, QRect cell, TLook look, const TGlyph& glyph, QColor ink) {
+    const QRectF face = QRectF(cell).adjusted(1, 1, -1, -1);
+    int faceValue = 150, light = 215, dark = 70;
+    switch (look) {
+    case TLook::Disabled:
+        faceValue = 128, light = 150, dark = 110;
+        break;
+    case TLook::Normal:
+        break;
+    case TLook::Hot:
+        faceValue = 185, light = 245, dark = 80;
+        break;
+    case TLook::Pressed:
+        faceValue = 105, light = 60, dark = 200;
+        break;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Grey(faceValue));
+    p.drawRoundedRect(face, 3, 3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Grey(light), 1));
+    p.drawLine(QPointF(face.left() + 2, face.top() + 0.5),
+               QPointF(face.right() - 2, face.top() + 0.5));
+    p.drawLine(QPointF(face.left() + 0.5, face.top() + 2),
+               QPointF(face.left() + 0.5, face.bottom() - 2));
+    p.setPen(QPen(Grey(dark), 1));
+    p.drawLine(QPointF(face.left() + 2, face.bottom() - 0.5),
+               QPointF(face.right() - 2, face.bottom() - 0.5));
+    p.drawLine(QPointF(face.right() - 0.5, face.top() + 2),
+               QPointF(face.right() - 0.5, face.bottom() - 2));
+    QRectF area = face.adjusted(4, 4, -4, -4);
+    if (look == TLook::Pressed) area.translate(1, 1);
+    if (look == TLook::Disabled) ink = Grey(100);
+    if (look == TLook::Hot) ink = ink.lighter(125);
+    glyph(p, area, ink);
+}
+
+QImage ButtonStrip(int width, const TGlyph& glyph, QColor ink) {
+    constexpr int h = 21;
+    QImage strip(width, h * 5, QImage::Format_RGB888);
+    strip.fill(Grey(Neutral));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TLook looks[] = {TLook::Normal, TLook::Disabled, TLook::Normal, TLook::Hot,
+                           TLook::Pressed};
+    for (int cell = 0; cell < 5; ++cell)
+        DrawButtonCell(p, QRect(0, cell * h, width, h), looks[cell], glyph, ink);
+    p.end();
+    strip.setPixelColor(0, strip.height() - 1, Grey(Neutral));
+    return strip;
+}
+
+void Fill(QPainter& p, QColor ink) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+}
+
+void Stroke(QPainter& p, QColor ink, qreal width = 2) {
+    p.setPen(QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+}
+
+QRectF Square(QRectF area) {
+    const qreal side = std::min(area.width(), area.height());
+    return QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+}
+
+const TGlyph GlyphExit = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Stroke(p, ink);
+    p.drawLine(a.topLeft(), a.bottomRight());
+    p.drawLine(a.topRight(), a.bottomLeft());
+};
+const TGlyph GlyphMin = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Stroke(p, ink);
+    p.drawLine(QPointF(a.left(), a.bottom()), a.bottomRight());
+};
+const TGlyph GlyphTool = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Stroke(p, ink, 1.5);
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = a.top() + 1 + i * (a.height() - 2) / 2;
+        p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+    }
+};
+const TGlyph GlyphSave = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Fill(p, ink);
+    p.drawRect(a);
+    p.setBrush(Grey(90));
+    p.drawRect(QRectF(a.left() + 2, a.top(), a.width() - 5, a.height() * 0.35));
+    p.drawRect(QRectF(a.left() + 2, a.bottom() - a.height() * 0.35, a.width() - 4, 1.5));
+};
+const TGlyph GlyphOpen = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a).adjusted(-1, 0, 1, 0);
+    Fill(p, ink);
+    QPainterPath folder;
+    folder.moveTo(a.left(), a.bottom());
+    folder.lineTo(a.left(), a.top() + 1);
+    folder.lineTo(a.left() + a.width() * 0.4, a.top() + 1);
+    folder.lineTo(a.left() + a.width() * 0.5, a.top() + 3);
+    folder.lineTo(a.right(), a.top() + 3);
+    folder.lineTo(a.right(), a.bottom());
+    folder.closeSubpath();
+    p.drawPath(folder);
+};
+const TGlyph GlyphBat = [](QPainter& p, QRectF a, QColor ink) {
+    Stroke(p, ink, 1.2);
+    for (int i = 0; i < 3; ++i)
+        p.drawRect(QRectF(a.left() + i * 3, a.top() + 4 - i * 2, a.width() - 7, a.height() - 5));
+};
+const TGlyph GlyphRecord = [](QPainter& p, QRectF a, QColor ink) {
+    Fill(p, ink);
+    p.drawEllipse(Square(a));
+};
+const TGlyph GlyphStop = [](QPainter& p, QRectF a, QColor ink) {
+    Fill(p, ink);
+    p.drawRect(Square(a).adjusted(1, 1, -1, -1));
+};
+const TGlyph GlyphPlay = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Fill(p, ink);
+    const QPointF points[] = {a.topLeft() + QPointF(1, 0), a.bottomLeft() + QPointF(1, 0),
+                              QPointF(a.right(), a.center().y())};
+    p.drawPolygon(points, 3);
+};
+
+// ---- LED counter: seven-segment digits ----
+
+constexpr int DigitWidth = 6, DigitHeight = 13;
+
+// Segments a to g of each digit.
+constexpr const char* Segments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                      "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+
+void DrawDigit(QImage& image, int left, int top, const char* segments, QColor ink) {
+    auto on = [&](char s) { return std::string_view(segments).find(s) != std::string_view::npos; };
+    auto h = [&](int y) {
+        for (int x = 1; x <= 4; ++x)
+            image.setPixelColor(left + x, top + y, ink);
+    };
+    auto v = [&](int x, int y0) {
+        for (int y = y0; y < y0 + 5; ++y)
+            image.setPixelColor(left + x, top + y, ink);
+    };
+    if (on('a')) h(0);
+    if (on('g')) h(6);
+    if (on('d')) h(12);
+    if (on('f')) v(0, 1);
+    if (on('b')) v(5, 1);
+    if (on('e')) v(0, 7);
+    if (on('c')) v(5, 7);
+}
+
+const QColor LedOn(70, 255, 110);
+const QColor LedGhost(8, 46, 20);
+
+QImage DigitStrip() {
+    QImage strip(DigitWidth * 10, DigitHeight, QImage::Format_RGB888);
+    strip.fill(Qt::black);
+    for (int d = 0; d < 10; ++d) {
+        DrawDigit(strip, d * DigitWidth, 0, Segments[8], LedGhost);
+        DrawDigit(strip, d * DigitWidth, 0, Segments[d], LedOn);
+    }
+    return strip;
+}
+
+QImage LedFace() {
+    QImage face(84, 19, QImage::Format_RGB888);
+    face.fill(QColor(4, 12, 6));
+    for (int x : {2, 10, 18, 49, 57, 68, 76})
+        DrawDigit(face, x, 3, Segments[8], LedGhost);
+    for (int y : {7, 12}) // the colon between minutes and seconds
+        for (int dx = 0; dx < 2; ++dx)
+            for (int dy = 0; dy < 2; ++dy)
+                face.setPixelColor(64 + dx, y + dy, LedOn);
+    for (int x = 27; x <= 44; x += 3) // a dotted rule between the frame rate and the time
+        face.setPixelColor(x, 9, LedGhost.lighter(200));
+    return face;
+}
+
+// ---- About box title ----
+
+QImage AboutTitle() {
+    QImage title(342, 100, QImage::Format_RGB888);
+    QPainter p(&title);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 100);
+    sky.setColorAt(0, QColor(20, 30, 70));
+    sky.setColorAt(1, QColor(0, 0, 0));
+    p.fillRect(title.rect(), sky);
+    // Film strips along the top and bottom edges.
+    for (int band : {0, 88}) {
+        p.fillRect(QRect(0, band, 342, 12), QColor(60, 60, 60));
+        for (int x = 4; x < 342; x += 14)
+            p.fillRect(QRect(x, band + 3, 7, 6), QColor(230, 230, 230));
+    }
+    QFont font("DejaVu Sans");
+    font.setPixelSize(58);
+    font.setBold(true);
+    font.setItalic(true);
+    QPainterPath text;
+    text.addText(24, 72, font, "Talo");
+    QLinearGradient gold(0, 20, 0, 80);
+    gold.setColorAt(0, QColor(255, 250, 200));
+    gold.setColorAt(1, QColor(255, 170, 40));
+    p.setPen(QPen(QColor(255, 255, 255), 1.5));
+    p.setBrush(gold);
+    p.drawPath(text);
+    QFont small;
+    small.setFamilies({"WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "AR PL UMing CN"});
+    small.setPixelSize(20);
+    p.setPen(QColor(180, 230, 255));
+    p.setFont(small);
+    p.drawText(QRect(190, 22, 148, 30), Qt::AlignLeft | Qt::AlignVCenter, "音乐电视");
+    p.drawText(QRect(190, 52, 148, 30), Qt::AlignLeft | Qt::AlignVCenter, "创作软件");
+    // Two notes rising to the right.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(120, 255, 160));
+    p.drawEllipse(QRectF(160, 58, 10, 8));
+    p.drawEllipse(QRectF(176, 50, 10, 8));
+    p.fillRect(QRectF(168, 30, 2, 32), QColor(120, 255, 160));
+    p.fillRect(QRectF(184, 22, 2, 32), QColor(120, 255, 160));
+    p.fillRect(QRectF(168, 30, 18, 3), QColor(120, 255, 160));
+    p.end();
+    return title;
+}
+
+} // namespace
+
+bool MakeFormPictures() {
+    using TaloPublic::FormPictureFile;
+    bool ok = true;
+
+    const struct {
+        const char* name;
+        QRect piece;
+    } frame[] = {
+        {"ImageDTop", QRect(0, 0, 400, 25)},
+        {"ImageDLeft", QRect(0, 25, 27, 284)},
+        {"ImageDRight", QRect(374, 25, 26, 284)},
+        {"ImageDBottom", QRect(0, 309, 400, 66)},
+    };
+    for (const auto& f : frame)
+        ok &= Save(FormPictureFile("FormDisplay", f.name), FramePiece(f.piece));
+
+    const struct {
+        const char* name;
+        int width;
+        const TGlyph& glyph;
+        QColor ink;
+    } buttons[] = {
+        {"ImageExit", 21, GlyphExit, QColor(255, 150, 140)},
+        {"ImageMin", 21, GlyphMin, QColor(240, 240, 240)},
+        {"ImageTool", 27, GlyphTool, QColor(240, 240, 240)},
+        {"ImageSave", 27, GlyphSave, QColor(200, 230, 255)},
+        {"ImageOpen", 27, GlyphOpen, QColor(255, 230, 150)},
+        {"ImageBat", 31, GlyphBat, QColor(220, 220, 255)},
+        {"ImageRecord", 31, GlyphRecord, QColor(255, 90, 80)},
+        {"ImageStop", 31, GlyphStop, QColor(240, 240, 240)},
+        {"ImagePlay", 31, GlyphPlay, QColor(120, 255, 140)},
+    };
+    for (const auto& b : buttons)
+        ok &= Save(FormPictureFile("FormDisplay", b.name), ButtonStrip(b.width, b.glyph, b.ink));
+
+    ok &= Save(FormPictureFile("FormDisplay", "ImageNumber"), DigitStrip());
+    ok &= Save(FormPictureFile("FormDisplay", "ImageLED"), LedFace());
+    ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
+    return ok;
+}
