@@ -136,4 +136,7 @@ void FillRandomTable(std::optional<uint32_t> seed = std::nullopt);
 // are held to its ends.
 const TRandomRecord& RandomTable(int record);
 
+// Shows the about box modally (defined with the box, in TaloAbout).
+void ShowAbout();
+
 } // namespace TaloPublic
