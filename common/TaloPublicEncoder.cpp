@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Registry.h"
 
+#include "MpegFormats.h"
 #include "TaloHelp.h"
 
 #include <algorithm>
@@ -16,20 +17,6 @@ namespace TaloPublic {
 std::vector<std::string> MissingFilters;
 
 namespace {
-
-struct TSizeRow {
-    int Width, Height, BitRate, Mpeg, MuxMpeg2Mode, VideoFormat;
-};
-
-// Tested in order; the first match wins.
-constexpr TSizeRow SizeTable[] = {
-    {480, 480, 2500000, 2, 3, 2}, // NTSC super VCD
-    {720, 480, 5000000, 2, 1, 2}, // NTSC DVD
-    {352, 240, 1150000, 1, 2, 2}, // NTSC VCD
-    {480, 576, 2500000, 2, 3, 1}, // PAL super VCD
-    {720, 576, 5000000, 2, 1, 1}, // PAL DVD
-    {352, 288, 1150000, 1, 2, 1}, // PAL VCD
-};
 
 // Opens a key with creation allowed, writes it and saves it; a key that cannot be opened or
 // saved is skipped and the others are still written.
@@ -68,15 +55,11 @@ void WriteAudioEncoder(talo::TRegistry& store) {
 
 TEncoderSettings EncoderSettingsFor(int width, int height, int frameRate, int moveSpeed) {
     TEncoderSettings s;
-    for (const TSizeRow& row : SizeTable) {
-        if (row.Width == width && row.Height == height) {
-            s.BitRate = row.BitRate;
-            s.Mpeg = row.Mpeg;
-            s.MuxMpeg2Mode = row.MuxMpeg2Mode;
-            s.VideoFormat = row.VideoFormat;
-            break;
-        }
-    }
+    const TaloHelp::TMpegFormat& format = TaloHelp::MpegFormatFor(width, height);
+    s.BitRate = format.BitRate;
+    s.Mpeg = format.Mpeg;
+    s.MuxMpeg2Mode = format.MuxMpeg2Mode;
+    s.VideoFormat = format.VideoFormat;
     s.MoveSpeed = static_cast<int16_t>(std::max<int>(moveSpeed, LowestMoveSpeed));
     s.GopSize = s.MoveSpeed > 10 ? 25 : s.MoveSpeed >= 7 ? 16 : 13;
     switch (frameRate) {

@@ -3,6 +3,8 @@
 // that FFmpeg offers the encoders and multiplexers that making needs.
 #pragma once
 
+#include "MpegFormats.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,10 +14,8 @@ namespace TaloPublic {
 // Settings store keys of the video and audio encoder (under HKEY_CLASSES_ROOT, and again
 // under HKEY_LOCAL_MACHINE with the machine prefix) and of the multiplexer family (under
 // HKEY_CURRENT_USER).
-inline constexpr const char* VideoEncoderKey = "CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}"
-                                               "\\Instance\\{6E9E4041-F093-11D3-AEE6-00600857EED8}";
-inline constexpr const char* AudioEncoderKey = "CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}"
-                                               "\\Instance\\{FC41CFC1-4927-11D3-AEE3-00600857EED8}";
+inline constexpr const char* VideoEncoderKey = TaloHelp::kVideoEncoderKey;
+inline constexpr const char* AudioEncoderKey = TaloHelp::kAudioEncoderKey;
 inline constexpr const char* MachineClassesPrefix = "Software\\CLASSES\\";
 inline constexpr const char* InterVideoAudioKey = "Software\\InterVideo\\Common\\Audio";
 inline constexpr const char* InterVideoFileKey = "Software\\InterVideo\\Common\\File";

@@ -28,7 +28,8 @@ extern "C" {
 
 typedef uint8_t TaloBool;
 
-/* ---- Making a movie from the caller's frame buffer and music tracks ---- */
+/* ---- Making a movie from the caller's frame buffer and music tracks; EndBufMake answers
+ * TRUE when the movie was written and closed without an error ---- */
 TALO_HELP_API TaloBool BeginBufMake(const char* audioStreamFile, const char* outputFile,
                                     const char* videoCompressor, const char* audioCompressor,
                                     uint8_t showVideoSettings, uint8_t showAudioSettings,

@@ -3,6 +3,7 @@
 #define TALO_HELP_BUILDING
 #include "TaloHelp.h"
 
+#include "BufMake.h"
 #include "FilterCatalogue.h"
 #include "HelpConventions.h"
 #include "HelpUi.h"
@@ -28,15 +29,38 @@ template <class Result, class Body> Result Guarded(Result failure, Body body) no
 extern "C" {
 
 // ---- Making ----
-TaloBool BeginBufMake(const char*, const char*, const char*, const char*, uint8_t, uint8_t, int32_t,
-                      int32_t*, int32_t* consumed, char**, int64_t*, int64_t*, int32_t, uint8_t,
-                      int32_t, int32_t, int32_t, int32_t) {
+TaloBool BeginBufMake(const char*, const char* outputFile, const char* videoCompressor,
+                      const char* audioCompressor, uint8_t showVideoSettings,
+                      uint8_t showAudioSettings, int32_t offsetMs, int32_t* produced,
+                      int32_t* consumed, char** framePointer, int64_t* audioPosition,
+                      int64_t* stopLimit, int32_t, uint8_t showMpegPages, int32_t outputKind,
+                      int32_t frameWidth, int32_t frameHeight, int32_t frameRate) {
+    bool started = Guarded<bool>(false, [&] {
+        TBufMakeArgs args;
+        args.OutputFile = NameArg(outputFile);
+        args.VideoCompressor = NameArg(videoCompressor);
+        args.AudioCompressor = NameArg(audioCompressor);
+        args.ShowVideoSettings = showVideoSettings != 0;
+        args.ShowAudioSettings = showAudioSettings != 0;
+        args.OffsetMs = offsetMs;
+        args.Produced = produced;
+        args.Consumed = consumed;
+        args.FramePointer = framePointer;
+        args.AudioPosition = audioPosition;
+        args.StopLimit = stopLimit;
+        args.ShowMpegPages = showMpegPages != 0;
+        args.OutputKind = outputKind;
+        args.Width = frameWidth;
+        args.Height = frameHeight;
+        args.Rate = frameRate;
+        return TaloHelp::BeginBufMake(args);
+    });
     // A failed build tells the caller's frame loop through the consumed counter.
-    if (consumed) StoreCaller<int32_t>(consumed, -1);
-    return kFalse;
+    if (!started && consumed) StoreCaller<int32_t>(consumed, -1);
+    return ToBool(started);
 }
 TaloBool EndBufMake(void) {
-    return kFalse;
+    return Guarded<TBool>(kFalse, [] { return ToBool(TaloHelp::EndBufMake()); });
 }
 
 // ---- Music tracks: refused outside a making run ----

@@ -1,0 +1,218 @@
+#include "BufMake.h"
+
+#include "FilterCatalogue.h"
+#include "FrameSource.h"
+#include "HelpUi.h"
+#include "Log.h"
+#include "MovieWriter.h"
+#include "MpegKit.h"
+
+#include <memory>
+#include <optional>
+
+namespace TaloHelp {
+namespace {
+
+// The frame source's smallest picture.
+constexpr int kMinFrameSide = 20;
+// Key-frame interval of AVI compressors.
+constexpr int kAviKeyFrameInterval = 4;
+
+// Fixed quantiser scales where a compressor takes one; the others keep their own defaults.
+int AviQuality(const std::string& encoder) {
+    if (encoder == "mpeg4" || encoder == "libxvid" || encoder == "msmpeg4") return 4;
+    if (encoder == "mjpeg") return 3;
+    return 0;
+}
+
+// Hands the frames to the writer.
+class TWriterFrames : public TFrameSink {
+public:
+    explicit TWriterFrames(TMovieWriter& writer) : writer_(writer) {}
+    bool TakeFrame(const uint8_t* rows) override { return writer_.TakeFrame(rows); }
+    bool EncodeFrame() override { return writer_.EncodeFrame(); }
+
+private:
+    TMovieWriter& writer_;
+};
+
+class TWriterSound : public TSoundSink {
+public:
+    explicit TWriterSound(TMovieWriter& writer) : writer_(writer) {}
+    bool WriteSamples(const int16_t* samples, int frames) override {
+        return writer_.WriteSamples(samples, frames);
+    }
+
+private:
+    TMovieWriter& writer_;
+};
+
+// One making run: the writer and the two sources that feed it.
+class TBufMakeGraph : public THelpController {
+public:
+    bool Begin(const TBufMakeArgs& args);
+    bool End();
+    void Close() { PrepareStart(); }
+
+protected:
+    void TearDown() override { Finish(); }
+
+private:
+    std::optional<TMoviePlan> Plan(const TBufMakeArgs& args, bool& tellUser);
+    bool Finish();
+
+    TMakingClocks clocks_;
+    TFrameHandoff handoff_;
+    int64_t* stopLimit_ = nullptr;
+    TFrameRate rate_;
+    std::unique_ptr<TMovieWriter> writer_;
+    std::unique_ptr<TWriterFrames> frames_;
+    std::unique_ptr<TWriterSound> sound_;
+    std::unique_ptr<TFrameSource> frameSource_;
+    std::unique_ptr<TMusicSource> musicSource_;
+};
+
+std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& tellUser) {
+    tellUser = false;
+    if (args.OutputKind == kMakeOutsideMpeg) {
+        talo::LogLine("making: the outside MPEG encoder is not installed");
+        return std::nullopt;
+    }
+    const bool sizeOk = args.Width >= kMinFrameSide && args.Height >= kMinFrameSide;
+    if (args.OutputKind == kMakeMpeg) {
+        // A size or rate the streams cannot take is a failed connection of the MPEG kit.
+        tellUser = true;
+        if (!sizeOk) return std::nullopt;
+        std::optional<TMoviePlan> plan =
+            PlanMpegMovie(ReadKitValues(), args.OutputFile, args.Width, args.Height, args.Rate);
+        return plan;
+    }
+
+    // AVI: the audio compressor is chosen first, then the video compressor.
+    std::optional<TFoundFilter> audio = FindFilter("Audio Compressor", args.AudioCompressor);
+    if (!audio) return std::nullopt;
+    std::optional<TFoundFilter> video = FindFilter("Video Compressor", args.VideoCompressor);
+    if (!video) return std::nullopt;
+    if (args.ShowVideoSettings || args.ShowAudioSettings || video->ChosenByUser ||
+        audio->ChosenByUser)
+        talo::LogLine("making: compressor settings dialogs are not offered; defaults are used");
+    if (!sizeOk || args.Rate <= 0) return std::nullopt;
+
+    TMoviePlan plan;
+    plan.Path = args.OutputFile;
+    plan.Muxer = "avi";
+    plan.Video.Encoder = video->Entry.Encoder;
+    plan.Video.Tag = video->Entry.AviTag;
+    plan.Video.Width = args.Width;
+    plan.Video.Height = args.Height;
+    plan.Video.Rate = ExactFrameRate(args.Rate);
+    plan.Video.GopSize = kAviKeyFrameInterval;
+    plan.Video.Quality = AviQuality(plan.Video.Encoder);
+    plan.Audio.Encoder = audio->Entry.Encoder;
+    return plan;
+}
+
+bool TBufMakeGraph::Begin(const TBufMakeArgs& args) {
+    PrepareStart();
+    // Zeroed only now: closing the earlier run marked the video clock aborted.
+    clocks_.Zero();
+    running_ = true;
+    handoff_ = {args.Produced, args.Consumed, args.FramePointer};
+    stopLimit_ = args.StopLimit;
+
+    bool tellUser = false;
+    std::optional<TMoviePlan> plan;
+    if (!args.OutputFile.empty()) plan = Plan(args, tellUser);
+    TOpenFailure failure = TOpenFailure::Setup;
+    if (plan) writer_ = TMovieWriter::Open(*plan, failure);
+    if (!writer_) {
+        if (tellUser && failure == TOpenFailure::Setup)
+            HelpUi().ShowMessage({kConnectFailedText, kConnectFailedCaption});
+        return false;
+    }
+    rate_ = plan->Video.Rate;
+
+    frames_ = std::make_unique<TWriterFrames>(*writer_);
+    sound_ = std::make_unique<TWriterSound>(*writer_);
+    frameSource_ =
+        std::make_unique<TFrameSource>(TFrameSourceSetup{handoff_, true, rate_}, clocks_, *frames_);
+    TMusicSourceSetup music;
+    music.OffsetMs = args.OffsetMs;
+    music.AudioPosition = args.AudioPosition;
+    music.StopLimit = args.StopLimit;
+    music.OnFailure = [this] { AbortRun(clocks_, handoff_); };
+    musicSource_ = std::make_unique<TMusicSource>(std::move(music), clocks_, *sound_);
+    frameSource_->Start();
+    musicSource_->Start();
+    return true;
+}
+
+bool TBufMakeGraph::Finish() {
+    bool written = false;
+    if (frameSource_) {
+        // The pictures end where the caller stopped producing; the sound follows them there.
+        frameSource_->Stop();
+        if (stopLimit_) StoreCaller(stopLimit_, kFarFuture);
+        musicSource_->FinishAt(FrameStartUnits(frameSource_->FramesSent(), rate_));
+    } else if (stopLimit_) {
+        StoreCaller(stopLimit_, kFarFuture);
+    }
+    clocks_.Video.store(kClockAborted);
+    if (writer_) written = writer_->Finish();
+    musicSource_.reset();
+    frameSource_.reset();
+    sound_.reset();
+    frames_.reset();
+    writer_.reset();
+    stopLimit_ = nullptr;
+    handoff_ = {};
+    running_ = false;
+    return written;
+}
+
+bool TBufMakeGraph::End() {
+    return Finish();
+}
+
+TBufMakeGraph graph;
+bool makingFlag = false;
+int32_t outputKind = 0;
+
+bool ValidKind(int32_t kind) {
+    return kind == kMakeAvi || kind == kMakeOutsideMpeg || kind == kMakeMpeg;
+}
+
+} // namespace
+
+bool BeginBufMake(const TBufMakeArgs& args) {
+    graph.Close();
+    if (!ValidKind(args.OutputKind)) {
+        makingFlag = false;
+        outputKind = 0;
+        if (args.Consumed) StoreCaller<int32_t>(args.Consumed, -1);
+        return false;
+    }
+    makingFlag = true;
+    outputKind = args.OutputKind;
+    if (graph.Begin(args)) return true;
+    graph.Close();
+    if (args.Consumed) StoreCaller<int32_t>(args.Consumed, -1);
+    return false;
+}
+
+bool EndBufMake() {
+    makingFlag = false;
+    if (!ValidKind(outputKind)) return false;
+    outputKind = 0;
+    return graph.End();
+}
+
+bool MakingOpen() {
+    return makingFlag;
+}
+
+int32_t MakingKind() {
+    return outputKind;
+}
+
+} // namespace TaloHelp

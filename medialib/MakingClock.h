@@ -1,0 +1,44 @@
+// The clock of a making run, shared by the library's frame source and the editor's player: a
+// movie made at `rate` frames a second shows frame n at n × 10,000,000 / rate in 100-ns units,
+// computed exactly from the frame number so that pictures never drift against the sound. The
+// NTSC rates are the broadcast ones: 23 is 24000/1001 and 29 is 30000/1001 frames a second.
+#pragma once
+
+#include <cstdint>
+
+namespace TaloHelp {
+
+inline constexpr int64_t kUnitsPerSecond = 10000000;
+inline constexpr int kMakingSampleRate = 44100;
+
+struct TFrameRate {
+    int Num = 25; // frames ...
+    int Den = 1;  // ... per this many seconds
+};
+
+constexpr TFrameRate ExactFrameRate(int rate) {
+    if (rate == 23) return {24000, 1001};
+    if (rate == 29) return {30000, 1001};
+    return {rate, 1};
+}
+
+// Start of frame `frame` in 100-ns units.
+constexpr int64_t FrameStartUnits(int64_t frame, TFrameRate rate) {
+    return frame * kUnitsPerSecond * rate.Den / rate.Num;
+}
+// The same for a whole-number rate, which must be positive.
+constexpr int64_t FrameStartUnits(int64_t frame, int rate) {
+    return FrameStartUnits(frame, ExactFrameRate(rate));
+}
+
+// Start of frame `frame` in whole milliseconds, as the player's making clock counts.
+constexpr int64_t FrameStartMs(int64_t frame, int rate) {
+    return FrameStartUnits(frame, rate) / 10000;
+}
+
+// Sound sample frames (at 44100 a second) that belong under the first `frames` pictures.
+constexpr int64_t SamplesForFrames(int64_t frames, TFrameRate rate) {
+    return frames * kMakingSampleRate * rate.Den / rate.Num;
+}
+
+} // namespace TaloHelp

@@ -1,0 +1,328 @@
+#include "MovieWriter.h"
+
+#include "Log.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace TaloHelp {
+namespace {
+
+constexpr int kChannels = 2;
+// Chunk size for encoders that take any number of samples.
+constexpr int kFreeChunk = 4096;
+
+void LogError(const std::string& what, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    talo::LogLine("movie writer: " + what + ": " + text);
+}
+
+AVPixelFormat PictureFormat(const AVCodec* codec) {
+    if (codec->pix_fmts && codec->pix_fmts[0] != AV_PIX_FMT_NONE) return codec->pix_fmts[0];
+    return codec->id == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUV420P;
+}
+
+AVSampleFormat SoundFormat(const AVCodec* codec) {
+    if (codec->sample_fmts && codec->sample_fmts[0] != AV_SAMPLE_FMT_NONE)
+        return codec->sample_fmts[0];
+    return AV_SAMPLE_FMT_S16;
+}
+
+uint32_t FourCC(const std::string& tag) {
+    if (tag.size() != 4) return 0;
+    return MKTAG(tag[0], tag[1], tag[2], tag[3]);
+}
+
+} // namespace
+
+std::unique_ptr<TMovieWriter> TMovieWriter::Open(const TMoviePlan& plan, TOpenFailure& failure) {
+    std::unique_ptr<TMovieWriter> writer(new TMovieWriter);
+    failure = writer->Setup(plan);
+    if (failure != TOpenFailure::None) return nullptr;
+    return writer;
+}
+
+TMovieWriter::~TMovieWriter() = default;
+
+TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
+    AVFormatContext* context = nullptr;
+    if (avformat_alloc_output_context2(&context, nullptr, plan.Muxer.c_str(), plan.Path.c_str()) <
+            0 ||
+        !context)
+        return TOpenFailure::Setup;
+    // Owned without a file until avio_open succeeds: the closer only closes an open one.
+    output_.reset(context);
+    if (plan.PacketSize > 0) context->packet_size = static_cast<unsigned>(plan.PacketSize);
+    if (plan.MuxRate > 0) av_opt_set_int(context->priv_data, "muxrate", plan.MuxRate, 0);
+    if (plan.PreloadUs >= 0) av_opt_set_int(context->priv_data, "preload", plan.PreloadUs, 0);
+
+    videoPacket_.reset(av_packet_alloc());
+    audioPacket_.reset(av_packet_alloc());
+    if (!videoPacket_ || !audioPacket_) return TOpenFailure::Setup;
+    if (!OpenVideo(plan.Video) || !OpenAudio(plan.Audio)) return TOpenFailure::Setup;
+
+    if (!(context->oformat->flags & AVFMT_NOFILE)) {
+        int code = avio_open(&context->pb, plan.Path.c_str(), AVIO_FLAG_WRITE);
+        if (code < 0) {
+            LogError("cannot create " + plan.Path, code);
+            return TOpenFailure::File;
+        }
+    }
+    int code = avformat_write_header(context, nullptr);
+    if (code < 0) {
+        LogError("the multiplexer refuses the streams", code);
+        return context->pb && context->pb->error < 0 ? TOpenFailure::File : TOpenFailure::Setup;
+    }
+    return TOpenFailure::None;
+}
+
+bool TMovieWriter::OpenVideo(const TVideoPlan& plan) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(plan.Encoder.c_str());
+    if (!codec || plan.Width <= 0 || plan.Height <= 0 || plan.Rate.Num <= 0) return false;
+    video_.reset(avcodec_alloc_context3(codec));
+    if (!video_) return false;
+    AVCodecContext* c = video_.get();
+    c->width = width_ = plan.Width;
+    c->height = height_ = plan.Height;
+    rate_ = plan.Rate;
+    c->time_base = AVRational{plan.Rate.Den, plan.Rate.Num};
+    c->framerate = AVRational{plan.Rate.Num, plan.Rate.Den};
+    c->pix_fmt = PictureFormat(codec);
+    c->gop_size = plan.GopSize;
+    c->max_b_frames = plan.BFrames;
+    if (plan.BitRate > 0) {
+        c->bit_rate = plan.BitRate;
+        c->rc_min_rate = plan.MinRate;
+        c->rc_max_rate = plan.MaxRate;
+        c->rc_buffer_size = plan.BufferSize;
+        if (plan.BufferSize > 0) c->rc_initial_buffer_occupancy = plan.BufferSize * 3 / 4;
+    } else if (plan.Quality > 0) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = plan.Quality * FF_QP2LAMBDA;
+    }
+    if (plan.QMin > 0) c->qmin = plan.QMin;
+    if (plan.FourToThree) {
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * plan.Height,
+                  3LL * plan.Width, 255);
+    }
+    if (plan.ScanOffset) av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    if (plan.FixedGop) {
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    }
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int code = avcodec_open2(c, codec, nullptr);
+    if (code < 0) {
+        LogError("video encoder " + plan.Encoder + " refuses the settings", code);
+        return false;
+    }
+
+    videoStream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!videoStream_) return false;
+    videoStream_->time_base = c->time_base;
+    videoStream_->avg_frame_rate = c->framerate;
+    videoStream_->sample_aspect_ratio = c->sample_aspect_ratio;
+    if (avcodec_parameters_from_context(videoStream_->codecpar, c) < 0) return false;
+    if (uint32_t tag = FourCC(plan.Tag)) videoStream_->codecpar->codec_tag = tag;
+    // The buffer sizes and rates the multiplexer announces to players.
+    for (int i = 0; i < c->nb_coded_side_data; ++i) {
+        const AVPacketSideData& side = c->coded_side_data[i];
+        uint8_t* copy = av_stream_new_side_data(videoStream_, side.type, side.size);
+        if (!copy) return false;
+        std::memcpy(copy, side.data, side.size);
+    }
+
+    scaler_.reset(sws_getContext(plan.Width, plan.Height, AV_PIX_FMT_BGR24, plan.Width, plan.Height,
+                                 c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    picture_.reset(av_frame_alloc());
+    return scaler_ && picture_;
+}
+
+bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(plan.Encoder.c_str());
+    if (!codec) return false;
+    audio_.reset(avcodec_alloc_context3(codec));
+    if (!audio_) return false;
+    AVCodecContext* c = audio_.get();
+    c->sample_rate = kMakingSampleRate;
+    c->sample_fmt = SoundFormat(codec);
+    av_channel_layout_default(&c->ch_layout, kChannels);
+    c->time_base = AVRational{1, kMakingSampleRate};
+    if (plan.BitRate > 0) c->bit_rate = plan.BitRate;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int code = avcodec_open2(c, codec, nullptr);
+    if (code < 0) {
+        LogError("audio encoder " + plan.Encoder + " refuses the settings", code);
+        return false;
+    }
+    audioStream_ = avformat_new_stream(output_.get(), nullptr);
+    if (!audioStream_) return false;
+    audioStream_->time_base = c->time_base;
+    if (avcodec_parameters_from_context(audioStream_->codecpar, c) < 0) return false;
+
+    SwrContext* resampler = nullptr;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo,
+                            AV_SAMPLE_FMT_S16, kMakingSampleRate, 0, nullptr) < 0)
+        return false;
+    resampler_.reset(resampler);
+    if (swr_init(resampler) < 0) return false;
+    fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, kChannels, kFreeChunk * 4));
+    return fifo_ != nullptr;
+}
+
+bool TMovieWriter::Fail() {
+    failed_.store(true);
+    return false;
+}
+
+bool TMovieWriter::TakeFrame(const uint8_t* rows) {
+    if (failed_.load()) return false;
+    if (!rows && picture_->data[0]) return true; // the previous picture again
+    // A fresh buffer each time: the encoder may still hold the previous one for B-frames.
+    av_frame_unref(picture_.get());
+    picture_->format = video_->pix_fmt;
+    picture_->width = width_;
+    picture_->height = height_;
+    if (av_frame_get_buffer(picture_.get(), 0) < 0) return Fail();
+    std::vector<uint8_t> black;
+    if (!rows) {
+        black.assign(size_t(width_) * height_ * 3, 0);
+        rows = black.data();
+    }
+    // Bottom-up rows: start at the top row and step backwards.
+    const int stride = width_ * 3;
+    const uint8_t* top = rows + size_t(height_ - 1) * stride;
+    const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
+    const int strides[4] = {-stride, 0, 0, 0};
+    sws_scale(scaler_.get(), planes, strides, 0, height_, picture_->data, picture_->linesize);
+    return true;
+}
+
+bool TMovieWriter::EncodeFrame() {
+    if (failed_.load()) return false;
+    picture_->pts = framesEncoded_.load();
+    int code = avcodec_send_frame(video_.get(), picture_.get());
+    if (code < 0) {
+        LogError("video encoding failed", code);
+        return Fail();
+    }
+    framesEncoded_.fetch_add(1);
+    return Drain(video_.get(), videoStream_, videoPacket_.get());
+}
+
+bool TMovieWriter::WriteSamples(const int16_t* samples, int frames) {
+    if (failed_.load()) return false;
+    if (frames <= 0) return true;
+    // Converted into the encoder's format and queued; encoded once pictures cover them.
+    const int capacity = swr_get_out_samples(resampler_.get(), frames);
+    uint8_t** converted = nullptr;
+    if (av_samples_alloc_array_and_samples(&converted, nullptr, kChannels, capacity,
+                                           audio_->sample_fmt, 0) < 0)
+        return Fail();
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
+    int made = swr_convert(resampler_.get(), converted, capacity, in, frames);
+    bool queued = made >= 0 && av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted),
+                                                   made) == made;
+    av_freep(&converted[0]);
+    av_freep(&converted);
+    if (!queued) return Fail();
+    return EncodeAudioUpTo(SamplesForFrames(framesEncoded_.load(), rate_), false);
+}
+
+bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
+    AVCodecContext* c = audio_.get();
+    const bool fixedSize =
+        !(c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && c->frame_size > 0;
+    const int chunk = fixedSize ? c->frame_size : kFreeChunk;
+    TFrame frame(av_frame_alloc());
+    if (!frame) return Fail();
+    while (true) {
+        const int64_t available =
+            std::min<int64_t>(limit - samplesEncoded_, av_audio_fifo_size(fifo_.get()));
+        if (available <= 0) break;
+        // A fixed-size encoder waits for a whole frame; its last one is filled with silence.
+        if (fixedSize && available < chunk && !last) break;
+        const int take = int(std::min<int64_t>(available, chunk));
+        frame->nb_samples = fixedSize ? chunk : take;
+        frame->format = c->sample_fmt;
+        if (av_channel_layout_copy(&frame->ch_layout, &c->ch_layout) < 0 ||
+            av_frame_get_buffer(frame.get(), 0) < 0)
+            return Fail();
+        av_samples_set_silence(frame->data, 0, frame->nb_samples, kChannels, c->sample_fmt);
+        if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), take) != take)
+            return Fail();
+        frame->pts = samplesEncoded_;
+        samplesEncoded_ += take;
+        int code = avcodec_send_frame(c, frame.get());
+        av_frame_unref(frame.get());
+        if (code < 0) {
+            LogError("audio encoding failed", code);
+            return Fail();
+        }
+        if (!Drain(c, audioStream_, audioPacket_.get())) return false;
+    }
+    return true;
+}
+
+bool TMovieWriter::Drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet) {
+    while (true) {
+        int code = avcodec_receive_packet(codec, packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+        if (code < 0) {
+            LogError("encoder failed", code);
+            return Fail();
+        }
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        std::lock_guard lock(muxMutex_);
+        code = av_interleaved_write_frame(output_.get(), packet);
+        if (code < 0 || (output_->pb && output_->pb->error < 0)) {
+            LogError("writing the movie failed", code < 0 ? code : output_->pb->error);
+            return Fail();
+        }
+    }
+}
+
+bool TMovieWriter::Finish() {
+    if (finished_) return !failed_.load();
+    finished_ = true;
+    if (!failed_.load()) {
+        // The sound under the pictures: silence where the music source fell short.
+        const int64_t target = SamplesForFrames(framesEncoded_.load(), rate_);
+        const int64_t missing = target - samplesEncoded_ - av_audio_fifo_size(fifo_.get());
+        if (missing > 0) {
+            std::vector<int16_t> silence(size_t(missing) * kChannels, 0);
+            WriteSamples(silence.data(), int(missing));
+        }
+        EncodeAudioUpTo(target, true);
+        if (!failed_.load() && avcodec_send_frame(video_.get(), nullptr) >= 0)
+            Drain(video_.get(), videoStream_, videoPacket_.get());
+        if (!failed_.load() && avcodec_send_frame(audio_.get(), nullptr) >= 0)
+            Drain(audio_.get(), audioStream_, audioPacket_.get());
+        if (!failed_.load()) {
+            int code = av_write_trailer(output_.get());
+            if (code < 0) {
+                LogError("finishing the movie failed", code);
+                Fail();
+            }
+        }
+    }
+    if (output_ && output_->pb) {
+        avio_flush(output_->pb);
+        if (output_->pb->error < 0) Fail();
+        if (avio_closep(&output_->pb) < 0) Fail();
+    }
+    return !failed_.load();
+}
+
+} // namespace TaloHelp

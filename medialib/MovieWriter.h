@@ -1,0 +1,113 @@
+// The stages behind the sources of a making run: the video encoder, the audio encoder and the
+// multiplexer writing the movie file. The frame source's thread hands in pictures, the music
+// source's thread hands in sound; each encodes on the calling thread and the multiplexer
+// interleaves both under one lock. The sound is held to the pictures' length, so the file
+// ends with exactly the frames taken and the sound that belongs under them.
+#pragma once
+
+#include "FFmpegOwn.h"
+#include "MakingClock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+}
+
+namespace TaloHelp {
+
+struct TVideoPlan {
+    std::string Encoder;
+    int Width = 0, Height = 0;
+    TFrameRate Rate;
+    int64_t BitRate = 0; // 0: a fixed quality (Quality) where the encoder takes one
+    int64_t MinRate = 0, MaxRate = 0;
+    int BufferSize = 0; // video buffer verifier, bits
+    int GopSize = 12;
+    bool FixedGop = false; // no extra key frames at scene changes
+    int BFrames = 0;
+    int QMin = 0;             // 0: the encoder's own
+    int Quality = 0;          // fixed quantiser scale, 0: none
+    bool ScanOffset = false;  // super VCD players need the room for it
+    bool FourToThree = false; // pictures shown at 4:3 whatever the pixel count
+    std::string Tag;          // FourCC of the stream, "" for the muxer's own
+};
+
+struct TAudioPlan {
+    std::string Encoder;
+    int64_t BitRate = 0; // 0: the encoder's own
+};
+
+struct TMoviePlan {
+    std::string Path;
+    std::string Muxer;
+    TVideoPlan Video;
+    TAudioPlan Audio;
+    int PacketSize = 0; // multiplexer packet size, 0: the muxer's own
+    int MuxRate = 0;    // bit/s, 0: the muxer's own
+    int PreloadUs = -1; // -1: the muxer's own
+};
+
+enum class TOpenFailure { None, Setup, File };
+
+struct TAudioFifoCloser {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
+using TAudioFifo = std::unique_ptr<AVAudioFifo, TAudioFifoCloser>;
+
+class TMovieWriter {
+public:
+    // Sets up encoders and multiplexer and creates the file. Null on failure, with `failure`
+    // telling whether the streams could not be set up or the file could not be written.
+    static std::unique_ptr<TMovieWriter> Open(const TMoviePlan& plan, TOpenFailure& failure);
+    ~TMovieWriter();
+
+    // Video thread: takes the next picture out of `rows` (bottom-up B G R rows of width × 3
+    // bytes); null keeps the previous picture (black before the first). The caller's buffer is
+    // not read after this returns.
+    bool TakeFrame(const uint8_t* rows);
+    // Video thread: encodes the picture taken last and writes what the encoder gives.
+    bool EncodeFrame();
+
+    // Sound thread: 16-bit stereo samples at 44100 Hz, interleaved.
+    bool WriteSamples(const int16_t* samples, int frames);
+
+    // After both threads have stopped: pads or cuts the sound to the pictures' length, drains
+    // both encoders, writes the trailer and closes the file. False when anything failed.
+    bool Finish();
+
+    bool Failed() const { return failed_.load(); }
+    int64_t FramesEncoded() const { return framesEncoded_.load(); }
+
+private:
+    TMovieWriter() = default;
+    TOpenFailure Setup(const TMoviePlan& plan);
+    bool OpenVideo(const TVideoPlan& plan);
+    bool OpenAudio(const TAudioPlan& plan);
+    bool EncodeAudioUpTo(int64_t samples, bool last);
+    bool Drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet);
+    bool Fail();
+
+    TFormatOutput output_;
+    TCodecContext video_, audio_;
+    AVStream* videoStream_ = nullptr;
+    AVStream* audioStream_ = nullptr;
+    TScaler scaler_;
+    TFrame picture_;
+    TResampler resampler_;
+    TAudioFifo fifo_;
+    TPacket videoPacket_, audioPacket_; // one per thread
+    std::mutex muxMutex_;               // the multiplexer
+    TFrameRate rate_;
+    int width_ = 0, height_ = 0;
+    std::atomic<int64_t> framesEncoded_{0};
+    int64_t samplesEncoded_ = 0; // sound thread, then Finish
+    std::atomic<bool> failed_{false};
+    bool finished_ = false;
+};
+
+} // namespace TaloHelp

@@ -1,0 +1,32 @@
+// The MPEG encoders and multiplexer of making (kind 13) on FFmpeg: mpeg1video or mpeg2video
+// and mp2 sound in the VCD, super VCD, DVD or plain MPEG program stream chosen by the frame
+// size, with the settings the editor writes to the settings store before each run. A missing
+// setting falls back to the value the editor writes for the size by default.
+#pragma once
+
+#include "MovieWriter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace TaloHelp {
+
+// The encoders' settings as stored; missing values stay empty.
+struct TKitValues {
+    std::optional<uint32_t> BitRate, FrameRate, GopSize, IPDistance, MinQ, Mpeg, Vbr;
+    std::optional<uint32_t> AudioBitRate;
+};
+
+// Reads the video encoder's and the audio encoder's keys (HKEY_CLASSES_ROOT).
+TKitValues ReadKitValues();
+
+// The plan of a movie of `width` × `height` at `rate` frames a second into `path`; nothing when
+// MPEG has no such frame rate.
+std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::string& path,
+                                        int width, int height, int rate);
+
+// Whether MPEG video knows the rate (24000/1001, 24, 25, 30000/1001, 30, 50, 60).
+bool IsMpegFrameRate(TFrameRate rate);
+
+} // namespace TaloHelp

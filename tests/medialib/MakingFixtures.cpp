@@ -1,0 +1,214 @@
+#include "MakingFixtures.h"
+
+#include "FFmpegOwn.h"
+#include "HelpConventions.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace fixtures {
+namespace {
+
+struct TBgr {
+    uint8_t B, G, R;
+};
+constexpr TBgr kGrey{128, 128, 128}, kRed{40, 40, 200}, kBlue{200, 60, 30};
+constexpr TBgr kBlack{16, 16, 16}, kWhite{240, 240, 240};
+constexpr int kBits = 8;
+
+// The colour of (x, y), counted from the top left.
+TBgr PatternAt(int x, int y, int width, int height, int index) {
+    if (y < height / 6) return kRed;
+    if (y >= height - height / 6) return kBlue;
+    if (y >= height / 3 && y < height - height / 3) {
+        const int bit = x * kBits / width;
+        return (index >> (kBits - 1 - bit)) & 1 ? kWhite : kBlack;
+    }
+    return kGrey;
+}
+
+// The editor polls every 2 ms and gives up after a while; a few seconds are plenty here.
+constexpr auto kPoll = std::chrono::milliseconds(2);
+constexpr int kPatiencePasses = 2500;
+
+} // namespace
+
+void PaintFrame(uint8_t* rows, int width, int height, int index) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows + size_t(height - 1 - y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const TBgr c = PatternAt(x, y, width, height, index);
+            row[3 * x] = c.B;
+            row[3 * x + 1] = c.G;
+            row[3 * x + 2] = c.R;
+        }
+    }
+}
+
+QImage FrameImage(int width, int height, int index) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const TBgr c = PatternAt(x, y, width, height, index);
+            line[3 * x] = c.R;
+            line[3 * x + 1] = c.G;
+            line[3 * x + 2] = c.B;
+        }
+    }
+    return image;
+}
+
+int ReadFrameIndex(const QImage& picture) {
+    int index = 0;
+    const int y = picture.height() / 2;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int x = (2 * bit + 1) * picture.width() / (2 * kBits);
+        index = index * 2 + (qGray(picture.pixel(x, y)) > 128 ? 1 : 0);
+    }
+    return index;
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    int64_t sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return double(sum) / (double(x.width()) * x.height() * 3);
+}
+
+TMakingMemory::TMakingMemory(int width, int height, int64_t stopLimit)
+    : StopLimit(stopLimit), Buffer(size_t(width) * height * 3, 0) {
+    FramePointer = reinterpret_cast<char*>(Buffer.data());
+}
+
+bool WaitUntilTaken(TMakingMemory& memory) {
+    using TaloHelp::LoadCaller;
+    for (int passes = 0; passes < kPatiencePasses; ++passes) {
+        const int32_t consumed = LoadCaller(&memory.Consumed);
+        if (consumed == -1) return false;
+        if (consumed >= LoadCaller(&memory.Produced)) return true;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return false;
+}
+
+bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count) {
+    for (int index = first; index < first + count; ++index) {
+        if (!WaitUntilTaken(memory)) return false;
+        PaintFrame(memory.Buffer.data(), width, height, index);
+        TaloHelp::StoreCaller(&memory.Produced, TaloHelp::LoadCaller(&memory.Produced) + 1);
+    }
+    return true;
+}
+
+void MarkEnd(TMakingMemory& memory) {
+    TaloHelp::StoreCaller<int32_t>(&memory.Consumed, -1);
+    TaloHelp::StoreCaller<int32_t>(&memory.Produced, -1);
+}
+
+namespace {
+
+QImage ToImage(const AVFrame* frame) {
+    QImage image(frame->width, frame->height, QImage::Format_RGB888);
+    TaloHelp::TScaler scaler(
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+void Collect(TMovieProbe& probe, AVCodecContext* decoder, AVFrame* frame) {
+    while (avcodec_receive_frame(decoder, frame) >= 0) {
+        if (frame->pict_type == AV_PICTURE_TYPE_B) probe.HasBFrames = true;
+        probe.Pictures.push_back(ToImage(frame));
+        av_frame_unref(frame);
+    }
+}
+
+} // namespace
+
+TMovieProbe ProbeMovie(const std::string& path) {
+    TMovieProbe probe;
+    std::error_code ec;
+    probe.FileSize = int64_t(std::filesystem::file_size(path, ec));
+    TaloHelp::TFormatInput input = TaloHelp::OpenInput(path.c_str());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0) {
+        probe.Error = "cannot read " + path;
+        return probe;
+    }
+    probe.DurationSeconds = input->duration > 0 ? double(input->duration) / AV_TIME_BASE : 0;
+    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (video < 0 || audio < 0) {
+        probe.Error = "a stream is missing";
+        return probe;
+    }
+    const AVStream* v = input->streams[video];
+    const AVStream* a = input->streams[audio];
+    probe.VideoCodec = avcodec_get_name(v->codecpar->codec_id);
+    probe.AudioCodec = avcodec_get_name(a->codecpar->codec_id);
+    probe.Width = v->codecpar->width;
+    probe.Height = v->codecpar->height;
+    const AVRational rate = v->avg_frame_rate.num ? v->avg_frame_rate : v->r_frame_rate;
+    probe.RateNum = rate.num;
+    probe.RateDen = rate.den;
+    probe.VideoTag = v->codecpar->codec_tag;
+    probe.SampleRate = a->codecpar->sample_rate;
+    probe.Channels = a->codecpar->ch_layout.nb_channels;
+    probe.AudioBitRate = a->codecpar->bit_rate;
+
+    const AVCodec* codec = avcodec_find_decoder(v->codecpar->codec_id);
+    TaloHelp::TCodecContext decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), v->codecpar);
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        probe.Error = "no decoder";
+        return probe;
+    }
+    TaloHelp::TPacket packet(av_packet_alloc());
+    TaloHelp::TFrame frame(av_frame_alloc());
+    int videoPackets = 0;
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const AVStream* stream = input->streams[packet->stream_index];
+        if (packet->pts != AV_NOPTS_VALUE) {
+            const double end = double(packet->pts + packet->duration) * av_q2d(stream->time_base) -
+                               (stream->start_time != AV_NOPTS_VALUE
+                                    ? stream->start_time * av_q2d(stream->time_base)
+                                    : 0);
+            double& last = packet->stream_index == video ? probe.VideoSeconds : probe.AudioSeconds;
+            if (packet->stream_index == video || packet->stream_index == audio)
+                last = std::max(last, end);
+        }
+        if (packet->stream_index == video) {
+            if (packet->flags & AV_PKT_FLAG_KEY) probe.KeyFrames.push_back(videoPackets);
+            ++videoPackets;
+            avcodec_send_packet(decoder.get(), packet.get());
+            Collect(probe, decoder.get(), frame.get());
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    Collect(probe, decoder.get(), frame.get());
+    return probe;
+}
+
+void SavePictureOnFailure(const QImage& picture, const std::string& name) {
+    if (!::testing::Test::HasFailure() || picture.isNull()) return;
+    const auto path = std::filesystem::temp_directory_path() / (name + ".png");
+    picture.save(QString::fromStdString(path.string()));
+    ADD_FAILURE() << "picture saved to " << path;
+}
+
+} // namespace fixtures

@@ -1,0 +1,66 @@
+// What the making tests share: synthetic frames whose content encodes their number, a producer
+// that follows the editor's side of the frame hand-off, and a probe that reads a made movie
+// back with libavformat and decodes every picture.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// Frame `index` as the editor hands it over: bottom-up B G R rows of width × 3 bytes. A red
+// band at the top, a blue band at the bottom, and eight black or white blocks across the middle
+// spelling the index in binary (highest bit on the left).
+void PaintFrame(uint8_t* rows, int width, int height, int index);
+// The same frame upright, for comparison with a decoded picture.
+QImage FrameImage(int width, int height, int index);
+// The index spelled by a decoded picture's blocks.
+int ReadFrameIndex(const QImage& picture);
+// Mean difference of all colour channels, 0 to 255.
+double MeanDifference(const QImage& a, const QImage& b);
+
+// The caller's memory of one making run, as the editor's frame recorder holds it.
+struct TMakingMemory {
+    int32_t Produced = 0;
+    int32_t Consumed = 0;
+    char* FramePointer = nullptr;
+    int64_t AudioPosition = 0;
+    int64_t StopLimit = 0;
+    std::vector<uint8_t> Buffer;
+
+    TMakingMemory(int width, int height, int64_t stopLimit);
+};
+
+// Produces frames `first` .. `first + count - 1` as the editor does: waits until the library
+// has taken the previous frame, writes the frame, then counts it. False when the library ended
+// the run (-1) or took nothing for a few seconds.
+bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count);
+// Waits until the library has taken every frame produced; false as above.
+bool WaitUntilTaken(TMakingMemory& memory);
+// Ends the run on the editor's side: both counters -1.
+void MarkEnd(TMakingMemory& memory);
+
+struct TMovieProbe {
+    std::string Error; // "" when the file could be read
+    std::string VideoCodec, AudioCodec;
+    int Width = 0, Height = 0;
+    int RateNum = 0, RateDen = 0;
+    uint32_t VideoTag = 0;
+    int SampleRate = 0, Channels = 0;
+    int64_t AudioBitRate = 0;
+    double DurationSeconds = 0;
+    double VideoSeconds = 0, AudioSeconds = 0; // end of the last packet of each stream
+    std::vector<QImage> Pictures;              // decoded, in display order
+    std::vector<int> KeyFrames; // stored order: the first picture of each group of pictures
+    bool HasBFrames = false;
+    int64_t FileSize = 0;
+};
+TMovieProbe ProbeMovie(const std::string& path);
+
+// Saves `picture` as PNG in the temporary folder when the running test has failed.
+void SavePictureOnFailure(const QImage& picture, const std::string& name);
+
+} // namespace fixtures
