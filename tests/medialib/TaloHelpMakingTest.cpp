@@ -146,3 +146,130 @@ TEST_F(MakingFile, MpegBySize) {
         EXPECT_NEAR(probe.AudioSeconds, length, 0.03);
     }
 }
+
+TEST_F(MakingFile, AviThroughNamedCompressors) {
+    const TMovieProbe probe = Make("named.avi", 11, 352, 288, 25, 10, "divx codec 4.0", "PCM");
+    ASSERT_EQ(probe.Error, "");
+    EXPECT_EQ(probe.VideoCodec, "mpeg4");
+    EXPECT_EQ(probe.VideoTag, uint32_t('D' | 'X' << 8 | '5' << 16 | '0' << 24));
+    EXPECT_EQ(probe.AudioCodec, "pcm_s16le");
+    EXPECT_EQ(probe.SampleRate, 44100);
+    EXPECT_EQ(probe.Channels, 2);
+    EXPECT_EQ(probe.RateNum, 25 * probe.RateDen);
+    ExpectPictures(probe, 10, "named.avi");
+    EXPECT_EQ(probe.KeyFrames, (std::vector<int>{0, 4, 8}));
+    EXPECT_NEAR(probe.AudioSeconds, 0.4, 0.001);
+    EXPECT_TRUE(ui.ChoiceLists().empty());
+}
+
+TEST_F(MakingFile, AviAsksForCompressorsWithoutNames) {
+    ui.Answer("MPEG Layer-2");
+    ui.Answer("Motion JPEG");
+    const TMovieProbe probe = Make("chosen.avi", 11, 320, 240, 29, 6);
+    ASSERT_EQ(probe.Error, "");
+    // The sound's compressor is asked for first.
+    const auto lists = ui.ChoiceLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_NE(lists[0].find("PCM`"), std::string::npos);
+    EXPECT_NE(lists[1].find("Motion JPEG`"), std::string::npos);
+    EXPECT_EQ(probe.VideoCodec, "mjpeg");
+    EXPECT_EQ(probe.AudioCodec, "mp2");
+    EXPECT_EQ(probe.RateNum * 1001, 30000 * probe.RateDen);
+    ExpectPictures(probe, 6, "chosen.avi");
+}
+
+TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
+    std::ofstream(folder + "/file") << "not a folder";
+    const struct {
+        const char* what;
+        std::string path;
+        int32_t kind;
+        int width, height, rate;
+        const char *video, *audio;
+        bool connectMessage;
+    } cases[] = {
+        {"too small for MPEG", folder + "/a.mpg", 13, 16, 16, 25, "", "", true},
+        {"rate 0 for MPEG", folder + "/b.mpg", 13, 352, 288, 0, "", "", true},
+        {"rate 17 for MPEG", folder + "/c.mpg", 13, 352, 288, 17, "", "", true},
+        {"unwritable folder", folder + "/file/e.mpg", 13, 352, 288, 25, "", "", false},
+        {"no name", "", 13, 352, 288, 25, "", "", false},
+        {"rate 0 for AVI", folder + "/f.avi", 11, 352, 288, 0, "PCM", "PCM", false},
+        {"unknown compressor", folder + "/g.avi", 11, 352, 288, 25, "No Such Codec", "PCM", false},
+        {"choice cancelled", folder + "/h.avi", 11, 352, 288, 25, "", "", false},
+        {"outside encoder", folder + "/i.mpg", 12, 352, 288, 25, "", "", false},
+        {"unknown kind", folder + "/j.mpg", 99, 352, 288, 25, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TaloHelp::TScriptedHelpUi caseUi;
+        useUi(&caseUi);
+        TMakingMemory memory(c.width > 0 ? c.width : 1, c.height > 0 ? c.height : 1,
+                             kOpenStopLimit);
+        EXPECT_FALSE(Begin(memory, c.path, c.kind, c.width, c.height, c.rate, c.video, c.audio));
+        EXPECT_EQ(memory.Consumed, -1);
+        const auto messages = caseUi.Messages();
+        if (c.connectMessage) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].Text, "连接失败00e");
+            EXPECT_EQ(messages[0].Caption, "Kavo");
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_EQ(end(), 0);
+        useUi(&ui);
+    }
+}
+
+TEST_F(MakingFile, WriteErrorsAreNotSuccess) {
+    // A disk that is full from the first byte on.
+    TMakingMemory memory(352, 288, kOpenStopLimit);
+    if (Begin(memory, "/dev/full", 13, 352, 288, 25)) {
+        fixtures::ProduceFrames(memory, 352, 288, 0, 40);
+        fixtures::WaitUntilTaken(memory);
+        fixtures::MarkEnd(memory);
+    }
+    EXPECT_EQ(end(), 0);
+}
+
+TEST_F(MakingFile, SecondRunAfterTheFirst) {
+    const TMovieProbe first = Make("first.mpg", 13, 352, 288, 25, 5);
+    const TMovieProbe second = Make("second.mpg", 13, 352, 288, 25, 7);
+    EXPECT_EQ(first.Pictures.size(), 5u);
+    ExpectPictures(second, 7, "second.mpg");
+}
+
+TEST_F(MakingFile, SecondBeginWithoutEndFinishesTheFirstMovie) {
+    TMakingMemory a(352, 288, kOpenStopLimit), b(352, 288, kOpenStopLimit);
+    ASSERT_TRUE(Begin(a, folder + "/a.mpg", 13, 352, 288, 25));
+    ASSERT_TRUE(fixtures::ProduceFrames(a, 352, 288, 0, 4));
+    ASSERT_TRUE(fixtures::WaitUntilTaken(a));
+    // The new run starts with fresh clocks and takes frames at once.
+    ASSERT_TRUE(Begin(b, folder + "/b.mpg", 13, 352, 288, 25));
+    EXPECT_TRUE(fixtures::ProduceFrames(b, 352, 288, 0, 6));
+    EXPECT_TRUE(fixtures::WaitUntilTaken(b));
+    fixtures::MarkEnd(b);
+    EXPECT_EQ(end(), 1);
+    EXPECT_EQ(fixtures::ProbeMovie(folder + "/a.mpg").Pictures.size(), 4u);
+    ExpectPictures(fixtures::ProbeMovie(folder + "/b.mpg"), 6, "b.mpg");
+}
+
+TEST_F(MakingFile, EndWithoutRunAndCallerMemoryAfterEnd) {
+    EXPECT_EQ(end(), 0);
+    TMakingMemory memory(352, 288, kOpenStopLimit);
+    ASSERT_TRUE(Begin(memory, folder + "/m.mpg", 13, 352, 288, 25));
+    ASSERT_TRUE(fixtures::ProduceFrames(memory, 352, 288, 0, 3));
+    ASSERT_TRUE(fixtures::WaitUntilTaken(memory));
+    fixtures::MarkEnd(memory);
+    EXPECT_EQ(end(), 1);
+    // The teardown released the music source for good.
+    EXPECT_EQ(memory.StopLimit, (int64_t{1} << 60) - 1);
+    EXPECT_GT(memory.AudioPosition, 0);
+    memory.Produced = memory.Consumed = 12345;
+    memory.AudioPosition = memory.StopLimit = 54321;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(memory.Produced, 12345);
+    EXPECT_EQ(memory.Consumed, 12345);
+    EXPECT_EQ(memory.AudioPosition, 54321);
+    EXPECT_EQ(memory.StopLimit, 54321);
+    EXPECT_EQ(end(), 0);
+}
