@@ -1,12 +1,215 @@
 #include "TaloDisplay.h"
 
-#include <QFont>
-#include <QGuiApplication>
-#include <QScreen>
+#include "Clock.h"
+#include "Log.h"
+#include "Paths.h"
+#include "Prompt.h"
+#include "SystemColors.h"
+#include "TaloFormPictures.h"
+#include "TaloMixer.h"
+#include "TaloPreviewDialogs.h"
+#include "TaloPublic.h"
+#include "ZonGraphic.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
 
 TFormDisplay* FormDisplay = nullptr;
+TTaloImage* PreviewImage = nullptr;
+QAction* SavePhotoItem = nullptr;
 
-TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent) {
+ITaloPreviewDialog* FormAnimateProperty = nullptr;
+ITaloPreviewDialog* FormPoemPar = nullptr;
+ITaloPreviewDialog* FormFlyBmpPar = nullptr;
+ITaloPreviewDialog* FormFacePar = nullptr;
+ITaloPreviewDialog* FormOkPar = nullptr;
+
+namespace {
+
+using talo::ShowMessage;
+
+QColor ToQColor(uint32_t colour) {
+    colour = talo::ColorToRGB(colour);
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+// The controls as designed: bounds relative to the parent, hints, initial state.
+enum class TKind { Image, Button, Panel, Preview };
+struct TControlSpec {
+    const char* Name;
+    TKind Kind;
+    const char* Parent; // nullptr: the window
+    QRect Bounds;
+    const char* Hint;
+    bool Visible = true;
+    bool Enabled = true;
+};
+
+const TControlSpec Controls[] = {
+    {"ImageDTop", TKind::Image, nullptr, {1, 1, 400, 25}, "", false},
+    {"ImageDLeft", TKind::Image, nullptr, {1, 26, 27, 284}, "", false},
+    {"ImageDRight", TKind::Image, nullptr, {375, 26, 26, 284}, "", false},
+    {"ImageDBottom", TKind::Image, nullptr, {1, 310, 400, 66}, "", false},
+    {"ImageNumber", TKind::Image, nullptr, {168, 344, 60, 13}, "", false},
+    {"PanelButton1", TKind::Panel, nullptr, {33, 318, 122, 21}, ""},
+    {"ImageExit", TKind::Button, "PanelButton1", {0, 0, 21, 21}, "退出Kavo"},
+    {"ImageMin", TKind::Button, "PanelButton1", {21, 0, 21, 21}, "窗口最小化"},
+    {"ImageTool", TKind::Button, "PanelButton1", {41, 0, 27, 21}, "工具箱"},
+    {"ImageSave", TKind::Button, "PanelButton1", {68, 0, 27, 21}, "保存项目文件"},
+    {"ImageOpen", TKind::Button, "PanelButton1", {95, 0, 27, 21}, "打开项目文件"},
+    {"Panel3", TKind::Panel, nullptr, {249, 318, 121, 21}, ""},
+    {"ImageBat", TKind::Button, "Panel3", {0, 0, 31, 21}, "批量制作节目"},
+    {"ImageRecord", TKind::Button, "Panel3", {31, 0, 31, 21}, "制作电影节目"},
+    {"ImageStop", TKind::Button, "Panel3", {61, 0, 31, 21}, "停止制作或演示", true, false},
+    {"ImagePlay", TKind::Button, "Panel3", {91, 0, 31, 21}, "效果演示"},
+    {"PanelLED", TKind::Panel, nullptr, {160, 319, 84, 19}, ""},
+    {"ImageLED", TKind::Image, "PanelLED", {0, 0, 84, 19}, ""},
+    {"PanelDisplay", TKind::Preview, nullptr, {26, 24, 352, 289}, ""},
+    {"ImageDisplay", TKind::Image, "PanelDisplay", {0, 0, 352, 288}, "", false},
+};
+
+const char* const ProjectFilter = "Kavo 4.0 项目文件 *.kv4|*.kv4";
+const char* const RecordFilter = "Mpeg文件|*.Mpg;*.Mpeg|Avi文件|*.Avi";
+
+std::unique_ptr<TkvDx8> CreateDefaultDevice(HWND window, int width, int height) {
+    try {
+        return std::make_unique<TkvDx8>(window, false, width, height, 0, 0, true, true);
+    } catch (const std::exception& error) {
+        talo::LogLine(std::string("the device holder cannot be made: ") + error.what());
+        return nullptr;
+    }
+}
+
+bool ExecuteQtDialog(TFileDialogSpec& spec) {
+    // Qt's own dialog, so the typed name can follow a change of filter.
+    QFileDialog dialog(nullptr, QString(), QString(),
+                       QString::fromStdString(QtFilterOf(spec.Filter)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    std::string ext = spec.DefaultExt;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    dialog.setDefaultSuffix(QString::fromStdString(ext));
+    const QStringList filters = dialog.nameFilters();
+    if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
+    if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        spec.FilterIndex = int(filters.indexOf(filter)) + 1;
+        const QStringList typed = dialog.selectedFiles();
+        if (!typed.isEmpty()) spec.FileName = typed.first().toStdString();
+        if (spec.OnTypeChange) spec.OnTypeChange(spec);
+        dialog.selectFile(QString::fromStdString(spec.FileName));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    spec.FileName = dialog.selectedFiles().first().toStdString();
+    if (spec.PathMustExist && !std::filesystem::is_directory(talo::ExtractFileDir(spec.FileName)))
+        return false;
+    return true;
+}
+
+bool StartDetached(const std::string& path) {
+    // By path with an argument list: no shell reads the path.
+    return QProcess::startDetached(QString::fromStdString(path), {});
+}
+
+bool OpenToolPath(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (info.isFile() && info.isExecutable()) return StartDetached(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+} // namespace
+
+// ---- Tools menu text ----
+
+std::vector<TToolEntry>
+ParseHoltCommands(std::string text, const std::function<std::string(const std::string&)>& exists) {
+    std::vector<TToolEntry> entries;
+    while (text.find('{') != std::string::npos) {
+        // Positions counted from 1, 0 when missing, as the stored format was written.
+        auto position = [&](char c) {
+            const size_t at = text.find(c);
+            return at == std::string::npos ? 0 : int(at) + 1;
+        };
+        const int p1 = position('{'), p2 = position('|'), p3 = position('}');
+        if (p2 < 1 || p2 < p1 + 2 || p3 < 1 || p3 < p2 + 2) break;
+        const std::string caption = text.substr(p1, p2 - p1 - 1);
+        const std::string path = text.substr(p2, p3 - p2 - 1);
+        if (std::string found = exists(path); !found.empty()) entries.push_back({caption, found});
+        text.erase(0, p3);
+    }
+    return entries;
+}
+
+std::string QtFilterOf(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::string result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!result.empty()) result += ";;";
+        result += parts[i] + " (" + patterns + ")";
+    }
+    return result;
+}
+
+// ---- Preview panel ----
+
+TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {}
+
+void TPreviewPanel::ShowFrame(const QImage& frame) {
+    frame_ = frame;
+    repaint();
+}
+
+void TPreviewPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!frame_.isNull()) {
+        painter.drawImage(rect(), frame_);
+        return;
+    }
+    painter.fillRect(rect(), ToQColor(TaloPublic::BackColor));
+    QFont large = font();
+    large.setPixelSize(36);
+    painter.setFont(large);
+    painter.setPen(QColor(255, 200, 0));
+    painter.drawText(rect(), Qt::AlignCenter, Caption);
+}
+
+// ---- Window ----
+
+TFormDisplay::TServices TFormDisplay::DefaultServices() {
+    TServices services;
+    services.InitPublic = [] { TaloPublic::InitPublic(); };
+    services.CreateDevice = CreateDefaultDevice;
+    services.ExecuteDialog = ExecuteQtDialog;
+    services.StartProgram = StartDetached;
+    services.OpenPath = OpenToolPath;
+    services.Terminate = [] { QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection); };
+    return services;
+}
+
+TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent), Services(DefaultServices()) {
     setObjectName("FormDisplay");
     setWindowTitle("Talo5");
     setWindowFlags(Qt::FramelessWindowHint);
@@ -16,13 +219,432 @@ TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent) {
     setFont(font);
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::green);
-    colours.setColor(QPalette::Window, Qt::black);
     setPalette(colours);
     setAutoFillBackground(true);
-    // Top left corner, the screen's width and its height minus one.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->geometry();
-        setGeometry(0, 0, area.width(), area.height() - 1);
-    }
+    CreateControls();
     FormDisplay = this;
+}
+
+TFormDisplay::~TFormDisplay() {
+    ClearToolsMenu();
+    if (IdleTimer) IdleTimer->stop();
+    if (Player) {
+        Player->RequestStop();
+        Player.reset();
+    }
+    FormImage.reset();
+    Fps.reset();
+    if (Dx8 == Device.get()) Dx8 = nullptr;
+    Device.reset();
+    if (LedDisplay == Led.get()) LedDisplay = nullptr;
+    Led.reset();
+    if (FormMixer) {
+        delete FormMixer;
+        FormMixer = nullptr;
+    }
+    if (PreviewImage == ImageDisplay) PreviewImage = nullptr;
+    if (SavePhotoItem == NSaveForm) SavePhotoItem = nullptr;
+    if (FormDisplay == this) FormDisplay = nullptr;
+}
+
+void TFormDisplay::CreateControls() {
+    for (const TControlSpec& spec : Controls) {
+        QWidget* parent = spec.Parent ? findChild<QWidget*>(spec.Parent) : this;
+        QWidget* control = nullptr;
+        if (spec.Kind == TKind::Panel) {
+            control = new QWidget(parent);
+        } else if (spec.Kind == TKind::Preview) {
+            auto* preview = new TPreviewPanel(parent);
+            preview->Caption = QString::fromUtf8("效果预览");
+            control = preview;
+        } else {
+            auto* image = new TTaloImage(parent);
+            const std::string file = TaloPublic::FormPictureFile("FormDisplay", spec.Name);
+            const std::string found = talo::FindExistingFile(file);
+            if (!found.empty()) image->SetPicture(QImage(QString::fromStdString(found)));
+            image->setToolTip(QString::fromUtf8(spec.Hint));
+            control = image;
+        }
+        control->setObjectName(spec.Name);
+        control->setGeometry(spec.Bounds);
+        control->setVisible(spec.Visible);
+        control->setEnabled(spec.Enabled);
+    }
+    auto image = [this](const char* name) { return findChild<TTaloImage*>(name); };
+    ImageDTop = image("ImageDTop");
+    ImageDLeft = image("ImageDLeft");
+    ImageDRight = image("ImageDRight");
+    ImageDBottom = image("ImageDBottom");
+    ImageNumber = image("ImageNumber");
+    ImageExit = image("ImageExit");
+    ImageMin = image("ImageMin");
+    ImageTool = image("ImageTool");
+    ImageSave = image("ImageSave");
+    ImageOpen = image("ImageOpen");
+    ImageBat = image("ImageBat");
+    ImageRecord = image("ImageRecord");
+    ImageStop = image("ImageStop");
+    ImagePlay = image("ImagePlay");
+    ImageLED = image("ImageLED");
+    ImageDisplay = image("ImageDisplay");
+    PanelButton1 = findChild<QWidget*>("PanelButton1");
+    Panel3 = findChild<QWidget*>("Panel3");
+    PanelLED = findChild<QWidget*>("PanelLED");
+    PanelDisplay = findChild<TPreviewPanel*>("PanelDisplay");
+
+    ImageExit->OnClick = [this] { ImageExitClick(); };
+    ImageMin->OnClick = [this] { ImageMinClick(); };
+    ImageTool->OnClick = [this] { ImageToolClick(); };
+    ImageSave->OnClick = [this] { ImageSaveClick(); };
+    ImageOpen->OnClick = [this] { ImageOpenClick(); };
+    ImageBat->OnClick = [this] { ImageBatClick(); };
+    ImageRecord->OnClick = [this] { ImageRecordClick(); };
+    ImageStop->OnClick = [this] { ImageStopClick(); };
+    ImagePlay->OnClick = [this] { ImagePlayClick(); };
+
+    OpenDialog1 = {false, ProjectFilter, ".kv4", "", 1, false, {}};
+    SaveDialog1 = {true, ProjectFilter, ".kv4", "", 1, false, {}};
+    SaveDialogRecord = {
+        true, RecordFilter, "Mpg", "Default", 1, true, &TFormDisplay::SaveDialogRecordTypeChange};
+    CreateToolsMenu();
+}
+
+void TFormDisplay::CreateToolsMenu() {
+    PopupMenuTools = new QMenu(this);
+    PopupMenuTools->setObjectName("PopupMenuTools");
+    auto item = [this](const char* name, const char* caption, std::function<void()> onClick) {
+        QAction* action = PopupMenuTools->addAction(QString::fromUtf8(caption));
+        action->setObjectName(name);
+        if (onClick) QObject::connect(action, &QAction::triggered, this, onClick);
+        return action;
+    };
+    NNewProgram = item("NNewProgram", "新建节目", [this] { NNewProgramClick(); });
+    NRecorder = item("NRecorder", "现场录音", [this] { StartTool("TaloMakeOk"); });
+    NMakeKaLaOK = item("NMakeKaLaOK", "TaloMakeOk字幕", [this] { StartTool("TaloMakeOk"); });
+    NDatMpgMp3 =
+        item("NDatMpgMp3", "转换Dat和Mpg文件--->Mp3", [this] { StartTool("TaloExcFilesP"); });
+    NMpgMuxer = item("NMpgMuxer", "TaloMpgMuxer器", [this] { StartTool("TaloMpgMuxer"); });
+    NMpgMuxer->setVisible(false);
+    NMakeForm = item("NMakeForm", "制作边框底图", [this] { StartTool("TaloFaceMaker"); });
+    // The timeline handles this item's clicks.
+    NSaveForm = item("NSaveForm", "保存照片位置", {});
+    NSetParameter = item("NSetParameter", "参数和界面设置", [this] { StartTool("TaloSet"); });
+    NCreateAnimate = item("NCreateAnimate", "设计装饰动画", [this] { NCreateAnimateClick(); });
+    NCreateExchange = item("NCreateExchange", "设计切换特技", {});
+    N1 = item("N1", "=================", {});
+}
+
+void TFormDisplay::SetControlBounds(const char* name, const QRect& bounds) {
+    if (QWidget* control = findChild<QWidget*>(name)) control->setGeometry(bounds);
+}
+
+void TFormDisplay::LayoutControls() {
+    for (const TControlSpec& spec : Controls)
+        SetControlBounds(spec.Name, spec.Bounds);
+}
+
+void TFormDisplay::FormCreate() {
+    using namespace TaloPublic;
+    ToolItems.clear();
+    LayoutControls();
+    if (Services.InitPublic) Services.InitPublic();
+    if (ScreenWidth < 800) ShowMessage(TaloDisplayText::NarrowScreen);
+
+    QPalette panelColours = PanelDisplay->palette();
+    panelColours.setColor(QPalette::Window, ToQColor(BackColor));
+    PanelDisplay->setPalette(panelColours);
+    ImageDisplay->resize(PanelDisplay->size());
+    QImage empty(PanelDisplay->size(), QImage::Format_RGB888);
+    empty.fill(Qt::black);
+    ImageDisplay->SetPicture(empty);
+    PreviewImage = ImageDisplay;
+    SavePhotoItem = NSaveForm;
+
+    setGeometry(0, 0, ScreenWidth, ScreenHeight - 1);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, ToQColor(FormColor));
+    setPalette(colours);
+
+    PreviewRight = ImageDBottom->x() + ImageDBottom->width();
+    PreviewBottom = ImageDBottom->y() + ImageDBottom->height();
+    FormImage =
+        std::make_unique<TTaloFormImage>(this, PreviewRight, PreviewBottom, BackFaceBmpFile);
+
+    Led = std::make_unique<TTaloLEDImage>(ImageLED, ImageNumber->Picture());
+    // Every digit cell is painted once.
+    Led->ShowFps(888);
+    Led->ShowFps(0);
+    Led->ShowTime(5368);
+    Led->ShowTime(0);
+    LedDisplay = Led.get();
+
+    PaintSkin();
+
+    if (!FormMixer) FormMixer = new TFormMixer();
+
+    Device = Services.CreateDevice
+                 ? Services.CreateDevice(PanelDisplay, AviFrameWidth, AviFrameHeight)
+                 : nullptr;
+    if (!Device) {
+        ShowMessage(TaloDisplayText::NoHolder);
+        return;
+    }
+    if (!Device->Ready || !Device->Device) {
+        ShowMessage(TaloDisplayText::NotReady);
+        TerminateRequested = true;
+        if (Services.Terminate) Services.Terminate();
+        return;
+    }
+    D3DSURFACE_DESC target;
+    if (FAILED(Device->Device->GetRenderTargetDesc(&target))) return;
+    if (target.Format != D3DFORMAT(20) /* R8G8B8 */ && target.Format != D3DFMT_A8R8G8B8 &&
+        target.Format != D3DFMT_X8R8G8B8)
+        ShowMessage(TaloDisplayText::ColourDepth);
+    Dx8 = Device.get();
+    Fps = std::make_unique<Tfps>();
+
+    IdleTimer = new QTimer(this);
+    IdleTimer->setSingleShot(true);
+    connect(IdleTimer, &QTimer::timeout, this, [this] { AppIdle(); });
+    IdleTimer->start(0);
+
+    // The resource panel and the program panel take their places here once they exist.
+    if (Services.CreatePlayer) Player = Services.CreatePlayer(*Device);
+    NCreateExchange->setVisible(false);
+    NCreateAnimate->setVisible(false);
+    if (std::filesystem::is_directory(SaveDir) && !AviDefaultFile.empty())
+        SaveDialogRecord.FileName = SaveDir + "/" + AviDefaultFile;
+    BuildToolsMenu();
+}
+
+void TFormDisplay::PaintSkin() {
+    if (!FormImage) return;
+    FormImage->SetSize(width(), height());
+    FormImage->PaintBackground();
+    for (TTaloImage* button : {ImageExit, ImageMin, ImageTool, ImageSave, ImageOpen, ImageBat,
+                               ImageRecord, ImageStop, ImagePlay})
+        FormImage->MakeButton(button);
+    for (TTaloImage* piece : {ImageDLeft, ImageDRight, ImageDTop, ImageDBottom})
+        FormImage->BlendImage(piece);
+    FormImage->Flush();
+}
+
+// ---- Tools ----
+
+void TFormDisplay::BuildToolsMenu() {
+    ClearToolsMenu();
+    auto exists = [](const std::string& path) { return talo::FindExistingFile(path); };
+    for (const TToolEntry& entry : ParseHoltCommands(TaloPublic::HoltCommands, exists)) {
+        QAction* action = PopupMenuTools->addAction(QString::fromStdString(entry.Caption));
+        action->setToolTip(QString::fromStdString(entry.Path));
+        action->setData(QString::fromStdString(entry.Path));
+        connect(action, &QAction::triggered, this, [this, action] { ToolMenuClick(action); });
+        ToolItems.push_back(action);
+    }
+}
+
+void TFormDisplay::ClearToolsMenu() {
+    for (QAction* action : ToolItems) {
+        if (PopupMenuTools) PopupMenuTools->removeAction(action);
+        delete action;
+    }
+    ToolItems.clear();
+}
+
+void TFormDisplay::ToolMenuClick(QAction* sender) {
+    if (!sender) return;
+    const std::string path = sender->data().toString().toStdString();
+    if (!path.empty() && std::filesystem::exists(path) && Services.OpenPath)
+        Services.OpenPath(path);
+}
+
+void TFormDisplay::StartTool(const char* program) {
+    std::string path = TaloPublic::WorkDirectory;
+    if (path.empty()) path = talo::ProgramFolder();
+    if (path.back() != '/') path += '/';
+    path += program;
+    if (std::filesystem::is_regular_file(path) && Services.StartProgram)
+        Services.StartProgram(path);
+}
+
+// ---- Project and run ----
+
+bool TFormDisplay::AskSave() {
+    if (!ProgramPanel || !ProgramPanel->ShowProgramStrip()) return true;
+    switch (talo::AskQuestion(TaloDisplayText::AskSave, "", talo::TPromptButtons::YesNoCancel,
+                              talo::TPromptAnswer::Yes)) {
+    case talo::TPromptAnswer::Yes:
+        if (!Services.ExecuteDialog || !Services.ExecuteDialog(SaveDialog1)) return false;
+        // A failed save keeps the program: the caller must not go on and lose it.
+        return ProgramPanel->SaveProject(SaveDialog1.FileName);
+    case talo::TPromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFormDisplay::StartStop(bool start, bool record) {
+    if (!Player) return;
+    if (start) {
+        if (Player->Running()) return;
+        Player->SetMaking(record);
+        if (!Player->Start()) return;
+    } else {
+        // The kind of run is kept, so a making run still ends on a whole group of pictures.
+        Player->RequestStop();
+    }
+    ShowRunState();
+}
+
+void TFormDisplay::ShowRunState() {
+    const bool running = Player && Player->Running();
+    TTaloFormImage::SetEnabled(ImagePlay, !running);
+    TTaloFormImage::SetEnabled(ImageRecord, !running);
+    TTaloFormImage::SetEnabled(ImageBat, !running);
+    TTaloFormImage::SetEnabled(ImageStop, running);
+    // Commands that replace the timeline's items wait for the run's end: the player still
+    // uses those items.
+    TTaloFormImage::SetEnabled(ImageOpen, !running);
+    NNewProgram->setEnabled(!running);
+    EnableEditing(!running);
+    if (!running) {
+        PanelDisplay->update();
+        if (Led) Led->ShowFps(0);
+    }
+}
+
+void TFormDisplay::EnableEditing(bool on) {
+    if (ProgramPanel) ProgramPanel->SetActive(on);
+}
+
+bool TFormDisplay::PlayerStep() {
+    if (!Player) return false;
+    if (Player->Running()) {
+        const bool drew = Player->Tick();
+        if (Led) Led->ShowTime(Player->Position() / 1000);
+        if (!Player->Running()) { // the run ended in this tick
+            StartStop(false, true);
+            ShowRunState();
+            if (!Player->Running() && isMinimized()) showNormal();
+        }
+        return drew;
+    }
+    const std::string result = Player->TakeResultText();
+    if (!result.empty()) ShowMessage(result);
+    return false;
+}
+
+bool TFormDisplay::IdleStep() {
+    // Waits inside a step process messages, which may bring the idle pass back.
+    if (inIdle_) return false;
+    inIdle_ = true;
+    bool drew;
+    if (FormAnimateProperty)
+        drew = FormAnimateProperty->RenderPreview();
+    else if (FormPoemPar)
+        drew = FormPoemPar->RenderPreview();
+    else if (FormFlyBmpPar)
+        drew = FormFlyBmpPar->RenderPreview();
+    else if (FormFacePar)
+        drew = FormFacePar->RenderPreview();
+    else if (FormOkPar)
+        drew = FormOkPar->RenderPreview();
+    else
+        drew = PlayerStep();
+    if (drew && Fps) {
+        const int fps = Fps->GetFps();
+        if (Led) Led->ShowFps(fps);
+    }
+    inIdle_ = false;
+    return drew;
+}
+
+void TFormDisplay::AppIdle() {
+    const bool drew = IdleStep();
+    // Frames come as fast as passes do; with nothing to draw, the editor sleeps until the next
+    // event or a short timer instead of keeping a processor busy.
+    if (IdleTimer) IdleTimer->start(drew ? 0 : IdleWaitMilliseconds);
+}
+
+bool TFormDisplay::FinishRun() {
+    if (!Player || !Player->Running()) return true;
+    Player->RequestStop();
+    for (int pass = 0; pass < FinishRunPasses && Player->Running(); ++pass)
+        if (!PlayerStep()) talo::Sleep(1);
+    return !Player->Running();
+}
+
+bool TFormDisplay::FormCloseQuery() {
+    if (!FinishRun()) return false;
+    return AskSave();
+}
+
+void TFormDisplay::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- Commands ----
+
+void TFormDisplay::ImageExitClick() {
+    close();
+}
+
+void TFormDisplay::ImageMinClick() {
+    showMinimized();
+}
+
+void TFormDisplay::ImageToolClick() {
+    PopupMenuTools->popup(ImageTool->mapToGlobal(QPoint(0, ImageTool->height())));
+}
+
+void TFormDisplay::ImageSaveClick() {
+    if (!ProgramPanel || !Services.ExecuteDialog || !Services.ExecuteDialog(SaveDialog1)) return;
+    ProgramPanel->SaveProject(SaveDialog1.FileName);
+}
+
+void TFormDisplay::ImageOpenClick() {
+    if (Player && Player->Running()) return;
+    if (!AskSave() || !ProgramPanel) return;
+    if (!Services.ExecuteDialog || !Services.ExecuteDialog(OpenDialog1)) return;
+    ProgramPanel->LoadProject(OpenDialog1.FileName, true);
+}
+
+void TFormDisplay::NNewProgramClick() {
+    if (Player && Player->Running()) return;
+    if (AskSave() && ProgramPanel) ProgramPanel->ClearProgram();
+}
+
+void TFormDisplay::ImagePlayClick() {
+    if (ProgramPanel) ProgramPanel->ShowProgramStrip();
+    StartStop(true, false);
+}
+
+void TFormDisplay::ImageRecordClick() {
+    if (ProgramPanel) ProgramPanel->ShowProgramStrip();
+    if (!Player || !Services.ExecuteDialog || !Services.ExecuteDialog(SaveDialogRecord)) return;
+    Player->SetOutputFile(SaveDialogRecord.FileName);
+    StartStop(true, true);
+}
+
+void TFormDisplay::ImageStopClick() {
+    // The batch dialog, once it exists, is told of the cancelled job here.
+    StartStop(false, false);
+}
+
+void TFormDisplay::ImageBatClick() {
+    // The batch dialog opens here once it exists.
+    AskSave();
+}
+
+void TFormDisplay::NCreateAnimateClick() {
+    // The decoration designer opens here once the decoration dialog exists.
+}
+
+void TFormDisplay::SaveDialogRecordTypeChange(TFileDialogSpec& dialog) {
+    dialog.FileName =
+        talo::ChangeFileExt(dialog.FileName, dialog.FilterIndex == 1 ? ".Mpg" : ".Avi");
 }

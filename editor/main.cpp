@@ -1,4 +1,4 @@
-// The editor's main block: the application, the main window, the message loop.
+// The editor's main block: the application, the main window and its start-up, the message loop.
 #include "TaloDisplay.h"
 
 #include <QApplication>
@@ -6,8 +6,8 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     TFormDisplay display;
+    display.FormCreate();
+    if (display.TerminateRequested) return 1;
     display.show();
-    int result = application.exec();
-    FormDisplay = nullptr;
-    return result;
+    return application.exec();
 }

@@ -1,0 +1,420 @@
+#include "TaloDisplay.h"
+
+#include "Prompt.h"
+#include "TaloPreviewDialogs.h"
+#include "TaloPublic.h"
+#include "TestApplication.h"
+#include "TestPictures.h"
+#include "kvRecordingDevice.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using talo::TPromptAnswer;
+
+namespace {
+
+TEST(HoltCommands, ParserTable) {
+    testpictures::TTempFolder folder;
+    const std::string a = folder / "a tool", b = folder / "b.txt";
+    std::ofstream(a) << "x";
+    std::ofstream(b) << "x";
+    auto exists = [](const std::string& path) {
+        return std::filesystem::exists(path) ? path : std::string();
+    };
+    using E = std::vector<TToolEntry>;
+    const struct {
+        std::string text;
+        E entries;
+        const char* what;
+    } cases[] = {
+        {"{刻盘|" + a + "}{说明|" + b + "}", E{{"刻盘", a}, {"说明", b}}, "valid entries"},
+        {"{空|}{说明|" + b + "}", E{}, "an empty first path ends parsing"},
+        {"{|" + a + "}{说明|" + b + "}", E{}, "an empty caption ends parsing"},
+        {"{缺|/no/such/file}{说明|" + b + "}", E{{"说明", b}}, "a missing file is skipped"},
+        {"}{说明|" + b + "}", E{}, "\"}\" before \"{\""},
+        {"{说明|" + b + "}trailing text", E{{"说明", b}}, "trailing text"},
+        {"{说明|" + b + "}trailing {", E{{"说明", b}}, "trailing \"{\" without an entry"},
+        {"{说明" + b + "}", E{}, "no \"|\""},
+        {"", E{}, "empty"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseHoltCommands(c.text, exists), c.entries) << c.what;
+}
+
+TEST(FileDialogs, FilterAndRecordTypeChange) {
+    EXPECT_EQ(QtFilterOf("Mpeg文件|*.Mpg;*.Mpeg|Avi文件|*.Avi"),
+              "Mpeg文件 (*.Mpg *.Mpeg);;Avi文件 (*.Avi)");
+    TFileDialogSpec dialog;
+    dialog.FileName = "/out/movie.mpg";
+    dialog.FilterIndex = 2;
+    TFormDisplay::SaveDialogRecordTypeChange(dialog);
+    EXPECT_EQ(dialog.FileName, "/out/movie.Avi");
+    dialog.FilterIndex = 1;
+    TFormDisplay::SaveDialogRecordTypeChange(dialog);
+    EXPECT_EQ(dialog.FileName, "/out/movie.Mpg");
+}
+
+// ---- Fakes ----
+
+struct TFakePlayer : ITaloDemoer {
+    bool running = false, making = false, startResult = true, busy = false;
+    bool stopRequested = false;
+    int ticksToEnd = -1; // after a stop request: ticks until the run finishes
+    int position = 0, ticks = 0, starts = 0;
+    std::string output, result;
+
+    bool Running() const override { return running; }
+    bool Busy() const override { return busy; }
+    void SetMaking(bool m) override { making = m; }
+    std::string OutputFile() const override { return output; }
+    void SetOutputFile(const std::string& f) override { output = f; }
+    int Position() const override { return position; }
+    bool Start() override {
+        ++starts;
+        if (!startResult) return false;
+        running = true;
+        stopRequested = false;
+        return true;
+    }
+    void RequestStop() override { stopRequested = running; }
+    bool Tick() override {
+        ++ticks;
+        position += 40;
+        if (stopRequested && --ticksToEnd <= 0) {
+            running = false;
+            result = making ? "成功制作电影文件：" + output : "";
+        }
+        return true;
+    }
+    std::string TakeResultText() override { return std::exchange(result, ""); }
+};
+
+struct TFakeProgram : ITaloProgramPanel {
+    bool modified = true, saveResult = true;
+    std::vector<std::string> calls;
+    bool ShowProgramStrip() override {
+        calls.push_back("strip");
+        return modified;
+    }
+    bool SaveProject(const std::string& file) override {
+        calls.push_back("save " + file);
+        return saveResult;
+    }
+    bool LoadProject(const std::string& file, bool questions) override {
+        calls.push_back("load " + file + (questions ? " ask" : ""));
+        return true;
+    }
+    void ClearProgram() override { calls.push_back("clear"); }
+    void SetActive(bool active) override { calls.push_back(active ? "active" : "inactive"); }
+};
+
+struct TFakeDialog : ITaloPreviewDialog {
+    int renders = 0;
+    bool RenderPreview() override {
+        ++renders;
+        return true;
+    }
+};
+
+struct DisplayFixture : ::testing::Test {
+    testapp::TWithApplication app;
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installedPrompts{prompts};
+    TkvRecordingDirect3D* d3d = nullptr;
+    bool hardware = true, reference = true, holder = true;
+    std::vector<std::string> started;
+    std::vector<std::string> dialogAnswers; // "" cancels
+    int terminations = 0;
+    TFakePlayer* player = nullptr;
+    TFakeProgram program;
+    std::unique_ptr<TFormDisplay> display;
+
+    void SetUp() override { display = std::make_unique<TFormDisplay>(); }
+    void TearDown() override { display.reset(); }
+
+    void Start() {
+        auto& s = display->Services;
+        s.InitPublic = [] {
+            TaloPublic::SetDefaults();
+            TaloPublic::ScreenWidth = 1024;
+            TaloPublic::ScreenHeight = 768;
+            TaloPublic::HoltCommands = "";
+        };
+        s.CreateDevice = [this](HWND window, int w, int h) -> std::unique_ptr<TkvDx8> {
+            if (!holder) return nullptr;
+            return std::make_unique<TkvDx8>(window, false, w, h, 0, 0, true, true,
+                                            [this](UINT) -> std::unique_ptr<IDirect3D8> {
+                                                auto d = std::make_unique<TkvRecordingDirect3D>();
+                                                d->HardwareAvailable = hardware;
+                                                d->ReferenceAvailable = reference;
+                                                return d;
+                                            });
+        };
+        s.CreatePlayer = [this](TkvDx8&) {
+            auto p = std::make_unique<TFakePlayer>();
+            player = p.get();
+            return p;
+        };
+        s.ExecuteDialog = [this](TFileDialogSpec& dialog) {
+            std::string answer = dialogAnswers.empty() ? "" : dialogAnswers.front();
+            if (!dialogAnswers.empty()) dialogAnswers.erase(dialogAnswers.begin());
+            if (answer.empty()) return false;
+            dialog.FileName = answer;
+            return true;
+        };
+        s.StartProgram = [this](const std::string& path) {
+            started.push_back(path);
+            return true;
+        };
+        s.OpenPath = [this](const std::string& path) {
+            started.push_back("open " + path);
+            return true;
+        };
+        s.Terminate = [this] { ++terminations; };
+        display->FormCreate();
+    }
+};
+
+TEST_F(DisplayFixture, StartUpLaysOutTheWindow) {
+    Start();
+    EXPECT_TRUE(prompts.Requests().empty());
+    EXPECT_EQ(display->geometry(), QRect(0, 0, 1024, 767));
+    EXPECT_EQ(display->PreviewRight, 401);
+    EXPECT_EQ(display->PreviewBottom, 376);
+    EXPECT_EQ(display->findChild<QWidget*>("ImagePlay")->geometry(), QRect(91, 0, 31, 21));
+    EXPECT_EQ(display->ImagePlay->mapTo(display.get(), QPoint()), QPoint(340, 318));
+    EXPECT_EQ(display->PanelDisplay->geometry(), QRect(26, 24, 352, 289));
+    EXPECT_FALSE(display->ImageStop->isEnabled());
+    EXPECT_EQ(Dx8, display->Device.get());
+    EXPECT_EQ(LedDisplay, display->Led.get());
+    EXPECT_EQ(PreviewImage, display->ImageDisplay);
+    EXPECT_EQ(PreviewImage->size(), QSize(352, 289));
+    EXPECT_NE(player, nullptr);
+    EXPECT_TRUE(display->IdleTimer->isActive());
+    EXPECT_FALSE(display->NCreateAnimate->isVisible());
+    EXPECT_FALSE(display->NMpgMuxer->isVisible());
+    // The skin covers the whole client area.
+    EXPECT_EQ(display->FormImage->Width, 1024);
+    display.reset();
+    EXPECT_EQ(Dx8, nullptr);
+    EXPECT_EQ(LedDisplay, nullptr);
+    EXPECT_EQ(FormDisplay, nullptr);
+}
+
+TEST_F(DisplayFixture, NoDeviceHolderStopsTheStartUp) {
+    holder = false;
+    Start();
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloDisplayText::NoHolder});
+    EXPECT_EQ(display->IdleTimer, nullptr);
+    EXPECT_EQ(player, nullptr);
+    EXPECT_EQ(Dx8, nullptr);
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(display->TerminateRequested);
+}
+
+TEST_F(DisplayFixture, AnUnusableDeviceEndsTheProgram) {
+    hardware = reference = false;
+    Start();
+    // The holder's own two warnings come first.
+    ASSERT_EQ(prompts.Texts().size(), 3u);
+    EXPECT_EQ(prompts.Texts().back(), TaloDisplayText::NotReady);
+    EXPECT_TRUE(display->TerminateRequested);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(display->IdleTimer, nullptr);
+    EXPECT_EQ(player, nullptr);
+    EXPECT_EQ(Dx8, nullptr);
+}
+
+TEST_F(DisplayFixture, AskSaveMatrix) {
+    Start();
+    display->ProgramPanel = &program;
+    const struct {
+        bool modified;
+        TPromptAnswer answer;
+        std::string dialog; // "" cancels the save dialog
+        bool saveResult;
+        bool expected;
+        bool saved;
+        const char* what;
+    } cases[] = {
+        {false, TPromptAnswer::Yes, "", true, true, false, "not modified: no question"},
+        {true, TPromptAnswer::Yes, "/p/a.kv4", true, true, true, "Yes with a good save"},
+        {true, TPromptAnswer::Yes, "", true, false, false, "Yes, save dialog cancelled"},
+        {true, TPromptAnswer::Yes, "/p/a.kv4", false, false, true, "Yes, the save failed"},
+        {true, TPromptAnswer::No, "", true, true, false, "No"},
+        {true, TPromptAnswer::Cancel, "", true, false, false, "Cancel"},
+    };
+    for (const auto& c : cases) {
+        talo::TScriptedPrompts asked;
+        talo::TScopedPrompts scoped(asked);
+        asked.Answer(c.answer);
+        program.modified = c.modified;
+        program.saveResult = c.saveResult;
+        program.calls.clear();
+        dialogAnswers = {c.dialog};
+        EXPECT_EQ(display->AskSave(), c.expected) << c.what;
+        EXPECT_EQ(asked.Requests().size(), c.modified ? 1u : 0u) << c.what;
+        if (c.modified) {
+            EXPECT_EQ(asked.Requests()[0].Text, TaloDisplayText::AskSave);
+            EXPECT_EQ(asked.Requests()[0].Buttons, talo::TPromptButtons::YesNoCancel);
+        }
+        const bool saved =
+            std::count(program.calls.begin(), program.calls.end(), "save " + c.dialog);
+        EXPECT_EQ(saved && !c.dialog.empty(), c.saved) << c.what;
+    }
+    // Without a program panel there is nothing to lose.
+    display->ProgramPanel = nullptr;
+    EXPECT_TRUE(display->AskSave());
+}
+
+TEST_F(DisplayFixture, IdleRendersOnlyTheFirstOpenDialog) {
+    Start();
+    TFakeDialog decoration, poem, fly, transition, karaoke;
+    ITaloPreviewDialog** globals[] = {&FormAnimateProperty, &FormPoemPar, &FormFlyBmpPar,
+                                      &FormFacePar, &FormOkPar};
+    TFakeDialog* dialogs[] = {&decoration, &poem, &fly, &transition, &karaoke};
+    player->running = true;
+    // Open from the last to the first: each newly opened one takes the pass.
+    for (int open = 4; open >= 0; --open) {
+        *globals[open] = dialogs[open];
+        const int before = dialogs[open]->renders;
+        EXPECT_TRUE(display->IdleStep());
+        EXPECT_EQ(dialogs[open]->renders, before + 1) << open;
+        for (int other = open + 1; other < 5; ++other)
+            EXPECT_EQ(dialogs[other]->renders, 1) << other << " rendered while " << open << " open";
+    }
+    EXPECT_EQ(player->ticks, 0); // the player is not stepped while a dialog is open
+    for (auto* g : globals)
+        *g = nullptr;
+    EXPECT_TRUE(display->IdleStep());
+    EXPECT_EQ(player->ticks, 1);
+    player->running = false;
+}
+
+TEST_F(DisplayFixture, IdleDoesNotSpinWhenNothingDraws) {
+    Start();
+    display->IdleTimer->stop();
+    QTimer::singleShot(0, [] {});
+    QCoreApplication::processEvents();
+    display->IdleTimer->start(0);
+    QCoreApplication::processEvents(); // one idle pass with nothing to draw
+    EXPECT_EQ(display->IdleTimer->interval(), TFormDisplay::IdleWaitMilliseconds);
+    player->running = true;
+    display->IdleTimer->start(0);
+    QCoreApplication::processEvents(); // the player draws: the next pass comes at once
+    EXPECT_GE(player->ticks, 1);
+    EXPECT_EQ(display->IdleTimer->interval(), 0);
+    player->running = false;
+}
+
+TEST_F(DisplayFixture, PreviewRunAndItsResultShownOnce) {
+    Start();
+    display->ImagePlayClick();
+    EXPECT_TRUE(player->running);
+    EXPECT_FALSE(player->making);
+    EXPECT_FALSE(display->ImagePlay->isEnabled());
+    EXPECT_FALSE(display->ImageRecord->isEnabled());
+    EXPECT_FALSE(display->ImageOpen->isEnabled());
+    EXPECT_FALSE(display->NNewProgram->isEnabled());
+    EXPECT_TRUE(display->ImageStop->isEnabled());
+    player->position = 125000;
+    EXPECT_TRUE(display->PlayerStep());
+    player->result = "3D环境被破坏，演示制作失败";
+    player->ticksToEnd = 1;
+    display->ImageStopClick();
+    EXPECT_TRUE(display->ImageStop->isEnabled()); // a stop only asks; the run ends in a tick
+    EXPECT_TRUE(display->PlayerStep());
+    EXPECT_FALSE(player->running);
+    EXPECT_TRUE(display->ImagePlay->isEnabled());
+    EXPECT_FALSE(display->ImageStop->isEnabled());
+    EXPECT_TRUE(display->ImageOpen->isEnabled());
+    player->result = "3D环境被破坏，演示制作失败";
+    EXPECT_FALSE(display->PlayerStep());
+    EXPECT_FALSE(display->PlayerStep());
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"3D环境被破坏，演示制作失败"});
+}
+
+TEST_F(DisplayFixture, StopDuringMakingKeepsTheMakingRun) {
+    Start();
+    dialogAnswers = {"/out/movie.Mpg"};
+    display->ImageRecordClick();
+    EXPECT_TRUE(player->running);
+    EXPECT_TRUE(player->making);
+    EXPECT_EQ(player->output, "/out/movie.Mpg");
+    player->ticksToEnd = 6; // frames until the next whole group of pictures
+    display->ImageStopClick();
+    EXPECT_TRUE(player->making); // a stop does not turn it into a preview run
+    int steps = 0;
+    while (player->running && steps < 20) {
+        display->PlayerStep();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 6);
+    display->PlayerStep();
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"成功制作电影文件：/out/movie.Mpg"});
+}
+
+TEST_F(DisplayFixture, AFailedStartChangesNothing) {
+    Start();
+    player->startResult = false;
+    display->ImagePlayClick();
+    EXPECT_EQ(player->starts, 1);
+    EXPECT_TRUE(display->ImagePlay->isEnabled());
+    EXPECT_FALSE(display->ImageStop->isEnabled());
+    EXPECT_TRUE(prompts.Requests().empty());
+    // A cancelled output dialog starts nothing.
+    player->startResult = true;
+    dialogAnswers = {""};
+    display->ImageRecordClick();
+    EXPECT_EQ(player->starts, 1);
+}
+
+TEST_F(DisplayFixture, TimelineCommandsWaitForTheRunsEnd) {
+    Start();
+    display->ProgramPanel = &program;
+    program.modified = false;
+    display->ImagePlayClick();
+    program.calls.clear();
+    dialogAnswers = {"/p/b.kv4"};
+    display->ImageOpenClick();
+    display->NNewProgramClick();
+    EXPECT_TRUE(program.calls.empty());
+    // Closing finishes the run first, then asks about the program.
+    player->ticksToEnd = 3;
+    EXPECT_TRUE(display->FormCloseQuery());
+    EXPECT_FALSE(player->running);
+    EXPECT_EQ(player->ticks, 3);
+    program.calls.clear();
+    display->NNewProgramClick();
+    EXPECT_EQ(program.calls, (std::vector<std::string>{"strip", "clear"}));
+}
+
+TEST_F(DisplayFixture, ToolsStartByPathOnlyWhenPresent) {
+    testpictures::TTempFolder folder;
+    const std::string work = folder / "work folder with spaces/";
+    std::filesystem::create_directories(work);
+    std::ofstream(work + "TaloSet") << "x";
+    std::ofstream(work + "说明.txt") << "x";
+    Start();
+    TaloPublic::WorkDirectory = work;
+    TaloPublic::HoltCommands = "{说明|" + work + "说明.txt}{缺|" + work + "missing}";
+    display->BuildToolsMenu();
+    ASSERT_EQ(display->ToolItems.size(), 1u);
+    const QList<QAction*> actions = display->PopupMenuTools->actions();
+    EXPECT_EQ(actions.back(), display->ToolItems[0]);
+    EXPECT_EQ(actions[actions.size() - 2], display->N1);
+    display->NSetParameter->trigger();
+    display->NMakeKaLaOK->trigger(); // TaloMakeOk is not there
+    display->NMakeForm->trigger();   // nor TaloFaceMaker
+    display->ToolItems[0]->trigger();
+    EXPECT_EQ(started, (std::vector<std::string>{work + "TaloSet", "open " + work + "说明.txt"}));
+    display->ClearToolsMenu();
+    EXPECT_EQ(display->PopupMenuTools->actions().back(), display->N1);
+}
+
+} // namespace
