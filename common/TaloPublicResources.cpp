@@ -214,8 +214,15 @@ std::string RandomExchangeFile() {
 std::string NewTempBmpName() {
     std::error_code error;
     fs::create_directories(TempDirectory, error);
-    std::string name = ZonFiles::AddBackslash(TempDirectory) + "Tmp" + std::to_string(::getpid()) +
-                       "-" + std::to_string(TempPictureCounter) + ".bmp";
+    // A temporary folder the user cannot write to (a shared or read-only program folder) is
+    // replaced by the user's own one.
+    std::string folder = TempDirectory;
+    if (::access(folder.c_str(), W_OK) != 0) {
+        folder = talo::UserDataFolder() + "temp";
+        fs::create_directories(folder, error);
+    }
+    std::string name = ZonFiles::AddBackslash(folder) + "Tmp" + std::to_string(::getpid()) + "-" +
+                       std::to_string(TempPictureCounter) + ".bmp";
     ++TempPictureCounter;
     return name;
 }

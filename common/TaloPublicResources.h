@@ -41,8 +41,9 @@ void RandomFrameFile(bool landscape, std::string& frame, std::string& mask);
 // A random transition file; empty when there is none.
 std::string RandomExchangeFile();
 
-// A new name for a temporary picture in TempDirectory, which is created when missing. Names
-// hold the process id, so programs running at once never share a file.
+// A new name for a temporary picture in TempDirectory, which is created when missing, or in
+// the user's data folder when TempDirectory cannot be written. Names hold the process id, so
+// programs running at once never share a file.
 std::string NewTempBmpName();
 
 // Timeline scale by RulerUnit: 1 -> 10, 2 -> 20, 4 -> 1, 5 -> 0.1 pixels a second, otherwise

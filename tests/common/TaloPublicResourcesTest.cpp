@@ -173,6 +173,16 @@ TEST_F(Resources, TemporaryPictureNames) {
     EXPECT_TRUE(fs::is_directory(At("temp/sub")));
 }
 
+TEST_F(Resources, TemporaryPicturesMoveToTheUserFolderWhenTheFolderCannotBeWritten) {
+    Touch("file");
+    TempDirectory = At("file/temp"); // below a plain file: can be neither made nor written
+    ::setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+    const std::string name = NewTempBmpName();
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(name.rfind(At("data") + "/Talo/temp/Tmp", 0), 0u) << name;
+    EXPECT_TRUE(fs::is_directory(At("data/Talo/temp")));
+}
+
 TEST(TimeHelpers, TimelineScale) {
     const struct {
         int16_t unit;

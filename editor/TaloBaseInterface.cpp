@@ -1,0 +1,473 @@
+#include "TaloBaseInterface.h"
+
+#include "Paths.h"
+#include "TaloPublic.h"
+#include "TaloPublicResources.h"
+#include "ZonGraphic.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPolygon>
+
+#include <algorithm>
+#include <typeinfo>
+
+using namespace ZonFiles;
+using TaloPublic::MsToUnits;
+using TaloPublic::UnitsToMs;
+
+namespace {
+
+struct TRgb {
+    uint8_t R, G, B;
+};
+constexpr TRgb FirstSequenceColor{255, 143, 128};
+TRgb sequence = FirstSequenceColor;
+
+TColor ToColor(TRgb c) {
+    return c.R | (c.G << 8) | (c.B << 16);
+}
+
+QColor ToQColor(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// A full-height vertical line of one colour, clipped to the bitmap.
+void VerticalLine(talo::TBitmap& bitmap, int x, TColor color) {
+    if (x < 0 || x >= bitmap.Width()) return;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* p = bitmap.Row(y) + x * 3;
+        p[0] = static_cast<uint8_t>(color >> 16);
+        p[1] = static_cast<uint8_t>(color >> 8);
+        p[2] = static_cast<uint8_t>(color);
+    }
+}
+
+} // namespace
+
+bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind) {
+    using namespace talo;
+    switch (itemKind) {
+    case mkPicture:
+    case mkVideo:
+        return droppedKind == mkPicture || droppedKind == mkFrame || droppedKind == mkMask ||
+               droppedKind == mkVideo || droppedKind == mkExchange;
+    case mkAudio:
+        return droppedKind == mkAudio;
+    case mkKaraoke:
+        return droppedKind == mkAudio || droppedKind == mkKaraoke;
+    case mkExchange:
+        return droppedKind == mkExchange;
+    default:
+        return false;
+    }
+}
+
+TTaloIBaseAnimate::TTaloIBaseAnimate(TTaloItemHost* timeline) : Timeline(timeline) {
+    NormalColor = NextSequenceColor();
+    Color = NormalColor;
+}
+
+TTaloIBaseAnimate::~TTaloIBaseAnimate() {
+    if (view_) view_->Detach();
+}
+
+TColor TTaloIBaseAnimate::NextSequenceColor() {
+    const TColor color = ToColor(sequence);
+    sequence = {static_cast<uint8_t>(sequence.R - 119), static_cast<uint8_t>(sequence.G + 69),
+                static_cast<uint8_t>(sequence.B + 35)};
+    return color;
+}
+
+void TTaloIBaseAnimate::RestartColorSequence() {
+    sequence = FirstSequenceColor;
+}
+
+void TTaloIBaseAnimate::SetView(std::unique_ptr<TTaloItemView> view) {
+    if (view_) view_->Detach();
+    view_ = std::move(view);
+}
+
+void TTaloIBaseAnimate::NotifyView() {
+    if (view_) view_->Refresh();
+}
+
+// ---- Place ----
+
+void TTaloIBaseAnimate::SetStart(int ms) {
+    if (ms == StartTime) return;
+    StartTime = ms;
+    EndTime = StartTime + Length;
+    SetLeft(MsToUnits(ms));
+}
+
+void TTaloIBaseAnimate::SetLeft(int px) {
+    if (px == BoxLeft) return;
+    BoxLeft = px;
+    StartTime = UnitsToMs(px);
+    EndTime = StartTime + Length;
+    if (Timeline) Timeline->ShowTime(StartTime);
+}
+
+void TTaloIBaseAnimate::SetWidth(int px) {
+    if (px == BoxWidth) return;
+    BoxWidth = std::max(px, MinItemWidth);
+    Length = UnitsToMs(BoxWidth);
+    EndTime = StartTime + Length;
+    Dirty = true;
+    if (Timeline) Timeline->ShowTime(Length);
+}
+
+void TTaloIBaseAnimate::SetHeight(int px) {
+    if (px == BoxHeight) return;
+    BoxHeight = std::max(px, MinItemWidth);
+    Dirty = true;
+}
+
+void TTaloIBaseAnimate::SetLength(int ms) {
+    if (ms == Length) return;
+    Length = std::max(ms, UnitsToMs(MinItemWidth));
+    EndTime = StartTime + Length;
+    BoxWidth = MsToUnits(Length);
+    Dirty = true;
+    if (Timeline) Timeline->ShowTime(EndTime);
+}
+
+void TTaloIBaseAnimate::SetVerticalBounds(int minTop, int maxBottom) {
+    MinTop = minTop;
+    MaxBottom = maxBottom;
+    BoxTop = std::max(BoxTop, minTop);
+    if (BoxTop + BoxHeight > maxBottom) BoxTop = maxBottom - BoxHeight;
+}
+
+bool TTaloIBaseAnimate::IsHighlighted() const {
+    return Color == TaloPublic::HeighLightColor;
+}
+
+void TTaloIBaseAnimate::Highlight() {
+    if (Color == TaloPublic::HeighLightColor) return;
+    SetColor(TaloPublic::HeighLightColor);
+    Dirty = true;
+    if (view_) view_->BringToFront();
+    Show();
+}
+
+void TTaloIBaseAnimate::Unhighlight() {
+    if (Color == NormalColor) return;
+    SetColor(NormalColor);
+    Dirty = true;
+    Show();
+}
+
+void TTaloIBaseAnimate::Relayout() {
+    Bitmap.SetSize(BoxWidth, BoxHeight);
+    Paint();
+    Dirty = false;
+    NotifyView();
+}
+
+void TTaloIBaseAnimate::Show() {
+    if (!Timeline) return;
+    if (Dirty) Relayout();
+    if (view_) {
+        view_->SetVisible(true);
+        view_->Refresh();
+    }
+}
+
+// ---- Painting ----
+
+void TTaloIBaseAnimate::PaintCaption() {
+    if (Caption.empty() || Bitmap.Empty()) return;
+    talo::TBitmapPainter painter(Bitmap);
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(std::max(1, BoxHeight - 2));
+    painter->setFont(font);
+    painter->setPen(ToQColor(ZonGraphic::ThresholdColor(Color)));
+    const QString text = QString::fromStdString(Caption);
+    const QFontMetrics metrics(font);
+    const int spacing = metrics.horizontalAdvance(text) * 4 / 3;
+    if (spacing <= 0) return;
+    const int top = (BoxHeight - metrics.height()) / 2;
+    const int repeats = BoxWidth / spacing + 2;
+    for (int i = 0; i < repeats; ++i)
+        painter->drawText(Margin + i * spacing, top + metrics.ascent(), text);
+}
+
+void TTaloIBaseAnimate::Paint() {
+    if (Bitmap.Empty()) return;
+    Bitmap.Fill(Color);
+    PaintCaption();
+
+    const TColor light = ZonGraphic::AddColor(Color, 0x404040);
+    const TColor dark = ZonGraphic::SubColor(Color, 0x404040);
+    for (int b = 0; b <= Margin / 3 + 1; ++b) {
+        VerticalLine(Bitmap, 3 * b, light);
+        VerticalLine(Bitmap, BoxWidth - 3 * b - 1, light);
+        VerticalLine(Bitmap, 3 * b + 1, dark);
+        VerticalLine(Bitmap, BoxWidth - 3 * b, dark);
+    }
+
+    const int c = IsHighlighted() ? Margin / 2 : Margin;
+    const int w = BoxWidth - 1, h = BoxHeight - 1;
+    talo::TBitmapPainter painter(Bitmap);
+    painter->setPen(ToQColor(TaloPublic::FormColor));
+    painter->setBrush(ToQColor(TaloPublic::FormColor));
+    const QPolygon corners[] = {
+        QPolygon({QPoint(0, 0), QPoint(c, 0), QPoint(0, c)}),
+        QPolygon({QPoint(0, h), QPoint(0, h - c), QPoint(c, h)}),
+        QPolygon({QPoint(w, 0), QPoint(w - c, 0), QPoint(w, c)}),
+        QPolygon({QPoint(w, h), QPoint(w - c, h), QPoint(w, h - c)}),
+    };
+    for (const QPolygon& corner : corners)
+        painter->drawPolygon(corner);
+}
+
+// ---- Mouse and drags ----
+
+int TTaloIBaseAnimate::HitTest(int x, int y) const {
+    if (x < 0 || x > BoxWidth || y < 0 || y > BoxHeight) return zoneNone;
+    if (x > BoxWidth - RightHandle) return zoneRight;
+    if (x < LeftHandle) return zoneLeft;
+    if (y > BoxHeight - BottomHandle) return zoneBottom;
+    if (y < TopHandle) return zoneTop;
+    return zoneBody;
+}
+
+TItemCursor TTaloIBaseAnimate::ZoneCursor(int zone) const {
+    switch (zone) {
+    case zoneLeft:
+    case zoneRight:
+        return TItemCursor::HSplit;
+    case zoneTop:
+    case zoneBottom:
+        return TItemCursor::VSplit;
+    case zoneInFrame:
+    case zoneOutFrame:
+        return TItemCursor::SizeWE;
+    default:
+        return TItemCursor::Default;
+    }
+}
+
+void TTaloIBaseAnimate::BeginDrag(int x, int y) {
+    DragZone = HitTest(x, y);
+    DownX = x;
+    DownY = y;
+    Dragging = DragZone > zoneNone;
+    Moved = false;
+}
+
+bool TTaloIBaseAnimate::DragTo(int x, int y) {
+    if (!Dragging || !Timeline || (x == DownX && y == DownY)) return false;
+    Moved = true;
+    const int W = Timeline->SurfaceWidth();
+    const int rawX = x, rawY = y;
+    switch (DragZone) {
+    case zoneBody:
+        if (CanMoveX) {
+            const int left = std::max(0, std::min(BoxLeft + x - DownX, W - BoxWidth));
+            x = left - BoxLeft + DownX;
+        }
+        if (CanMoveY) {
+            const int top = std::max(MinTop, std::min(BoxTop + y - DownY, MaxBottom - BoxHeight));
+            y = top - BoxTop + DownY;
+        }
+        break;
+    case zoneLeft:
+        x = std::max(x, DownX - BoxLeft);                 // new left at least 0
+        x = std::min(x, BoxWidth + DownX - MinItemWidth); // new width at least 15
+        break;
+    case zoneRight:
+        x = std::min(x, W - BoxLeft - BoxWidth + DownX); // new right edge within the surface
+        break;
+    case zoneTop:
+        y = std::max(y, MinTop - BoxTop + DownY);
+        break;
+    case zoneBottom:
+        y = std::min(y, MaxBottom - BoxTop - BoxHeight + DownY);
+        break;
+    default:
+        break;
+    }
+    if (!EdgeDrag(DragZone, x, y)) return false;
+
+    const int oldWidth = BoxWidth, oldHeight = BoxHeight;
+    const int oldLeft = BoxLeft, oldTop = BoxTop;
+    switch (DragZone) {
+    case zoneBody:
+        if (CanMoveX) SetLeft(BoxLeft + x - DownX);
+        if (CanMoveY) SetTop(BoxTop + y - DownY);
+        break;
+    case zoneLeft:
+        SetLeft(BoxLeft + x - DownX);
+        SetWidth(BoxWidth + DownX - x);
+        break;
+    case zoneRight:
+        SetWidth(BoxWidth + x - DownX);
+        DownX = rawX;
+        break;
+    case zoneTop:
+        SetTop(BoxTop + y - DownY);
+        SetHeight(BoxHeight + DownY - y);
+        break;
+    case zoneBottom:
+        SetHeight(BoxHeight + y - DownY);
+        DownY = rawY;
+        break;
+    default:
+        break;
+    }
+    const bool resized = BoxWidth != oldWidth || BoxHeight != oldHeight;
+    if (resized)
+        Relayout();
+    else if (BoxLeft != oldLeft || BoxTop != oldTop)
+        NotifyView();
+    return resized || BoxLeft != oldLeft || BoxTop != oldTop;
+}
+
+void TTaloIBaseAnimate::EndDrag() {
+    Moved = Moved && DragZone > zoneNone;
+    Dragging = false;
+    DragZone = zoneNone;
+}
+
+void TTaloIBaseAnimate::MouseDown(TItemButton button, const TItemMouse& mouse) {
+    if (Timeline) Timeline->SelectItem(this, true);
+    if (button == TItemButton::Right) {
+        if (Timeline) Timeline->OpenItemDialog(this, mouse.ScreenX, mouse.ScreenY);
+        return;
+    }
+    BeginDrag(mouse.X, mouse.Y);
+}
+
+TItemMoveResult TTaloIBaseAnimate::BaseMouseMove(const TItemMouse& mouse) {
+    if (mouse.Shift.ButtonHeld && mouse.AboveTimeline) return TItemMoveResult::StartDragDrop;
+    if (Dragging) {
+        if (mouse.X == DownX && mouse.Y == DownY) return TItemMoveResult::None;
+        DragTo(mouse.X, mouse.Y);
+        if (Timeline) Timeline->ScrollToShow(BoxLeft + mouse.X);
+    } else {
+        Cursor = ZoneCursor(HitTest(mouse.X, mouse.Y));
+    }
+    return TItemMoveResult::None;
+}
+
+TItemMoveResult TTaloIBaseAnimate::MouseMove(const TItemMouse& mouse) {
+    return BaseMouseMove(mouse);
+}
+
+void TTaloIBaseAnimate::MouseUp(const TItemMouse& mouse) {
+    EndDrag();
+    if (Moved && Timeline) Timeline->ItemEdited(this);
+}
+
+// ---- Dropping onto the item ----
+
+bool TTaloIBaseAnimate::DragOver(const TItemDragSource& source, int x, int y) {
+    switch (source.Kind) {
+    case TItemDragSource::dsItem:
+        if (source.Item == this) {
+            DragTo(x, y);
+            return false;
+        }
+        return source.Item && typeid(*source.Item) == typeid(*this);
+    case TItemDragSource::dsBrowser:
+        return CanReplace(talo::MediaKindOf(FileName),
+                          talo::MediaKindOf(talo::FirstLine(source.Files)));
+    default:
+        return false;
+    }
+}
+
+void TTaloIBaseAnimate::DragDrop(const TItemDragSource& source, int x, int y) {
+    if (Timeline) Timeline->SelectItem(this, false);
+    if (source.Kind == TItemDragSource::dsBrowser) {
+        const std::string first = talo::FirstLine(source.Files);
+        if (!CanReplace(talo::MediaKindOf(FileName), talo::MediaKindOf(first))) return;
+        SetFile(first);
+        Dirty = true;
+        Show();
+    } else if (source.Kind == TItemDragSource::dsItem && source.Item && source.Item != this &&
+               typeid(*source.Item) == typeid(*this)) {
+        TTaloIBaseAnimate* other = source.Item;
+        const int mine = StartTime, theirs = other->StartTime;
+        SetStart(theirs);
+        other->SetStart(mine);
+        if (Timeline) Timeline->ItemEdited(this);
+    }
+}
+
+void TTaloIBaseAnimate::SetFile(const std::string& path) {
+    FileName = path;
+    Caption = talo::ExtractFileName(path);
+}
+
+// ---- Records ----
+
+bool TTaloIBaseAnimate::TBaseRecord::Read(TStream& stream) {
+    BoxLeft = ReadInteger(stream);
+    BoxTop = ReadInteger(stream);
+    BoxWidth = ReadInteger(stream);
+    BoxHeight = ReadInteger(stream);
+    StartTime = ReadInteger(stream);
+    EndTime = ReadInteger(stream);
+    LeftHandle = ReadInteger(stream);
+    RightHandle = ReadInteger(stream);
+    TopHandle = ReadInteger(stream);
+    BottomHandle = ReadInteger(stream);
+    CanMoveX = ReadByte(stream);
+    CanMoveY = ReadByte(stream);
+    Caption = ReadString(stream);
+    FileName = ReadString(stream);
+    return stream.ok();
+}
+
+void TTaloIBaseAnimate::WriteBaseRecord(TStream& stream) const {
+    WriteInteger(stream, BoxLeft);
+    WriteInteger(stream, BoxTop);
+    WriteInteger(stream, BoxWidth);
+    WriteInteger(stream, BoxHeight);
+    WriteInteger(stream, StartTime);
+    WriteInteger(stream, EndTime);
+    WriteInteger(stream, LeftHandle);
+    WriteInteger(stream, RightHandle);
+    WriteInteger(stream, TopHandle);
+    WriteInteger(stream, BottomHandle);
+    WriteByte(stream, CanMoveX);
+    WriteByte(stream, CanMoveY);
+    WriteString(stream, Caption);
+    WriteString(stream, FileName);
+}
+
+void TTaloIBaseAnimate::ApplyBaseRecord(const TBaseRecord& r) {
+    BoxLeft = r.BoxLeft;
+    BoxTop = r.BoxTop;
+    BoxWidth = r.BoxWidth;
+    BoxHeight = r.BoxHeight;
+    StartTime = r.StartTime;
+    EndTime = r.EndTime;
+    LeftHandle = r.LeftHandle;
+    RightHandle = r.RightHandle;
+    TopHandle = r.TopHandle;
+    BottomHandle = r.BottomHandle;
+    CanMoveX = r.CanMoveX;
+    CanMoveY = r.CanMoveY;
+    Caption = r.Caption;
+    FileName = TaloPublic::RelocateFile(r.FileName);
+    Length = EndTime - StartTime;
+    SetLeft(MsToUnits(StartTime));
+    BoxWidth = MsToUnits(Length);
+    Dirty = true;
+}
+
+void TTaloIBaseAnimate::SaveToStream(TStream& stream) const {
+    WriteBaseRecord(stream);
+}
+
+bool TTaloIBaseAnimate::LoadFromStream(TStream& stream) {
+    TBaseRecord record;
+    if (!record.Read(stream)) return false;
+    ApplyBaseRecord(record);
+    return true;
+}

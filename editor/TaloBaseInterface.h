@@ -1,0 +1,212 @@
+// The timeline items: each is the record of one clip of the program (its place in program time,
+// its file and its data) and the rules of its small picture on the timeline (place in pixels,
+// hit zones, edge drags, dropping files onto it, painting). The base class here holds what every
+// item shares; the picture and video, transition, music and decoration items derive from it.
+// The model draws into its own bitmap; a widget (TTaloItemWidget) shows that bitmap on the
+// timeline's surface and hands it the mouse and drag events. The timeline is reached through
+// TTaloItemHost.
+#pragma once
+
+#include "Bitmap.h"
+#include "TaloMediaKind.h"
+#include "ZonFiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TTaloIBaseAnimate;
+
+// What an item asks of the timeline that owns it.
+class TTaloItemHost {
+public:
+    virtual ~TTaloItemHost() = default;
+    // Width of the timeline's surface, px.
+    virtual int SurfaceWidth() const = 0;
+    // Makes `item` the selected item (highlighting it when `repaint`).
+    virtual void SelectItem(TTaloIBaseAnimate* item, bool repaint) = 0;
+    // Opens the item's parameter dialog at a screen point.
+    virtual void OpenItemDialog(TTaloIBaseAnimate* item, int screenX, int screenY) = 0;
+    // An edit of `item` ended: re-order its track and measure the program again.
+    virtual void ItemEdited(TTaloIBaseAnimate* item) = 0;
+    // Packs the pictures, videos and transitions of track 1 one after another.
+    virtual void PackTrack1() = 0;
+    // Shift- or Ctrl-drag of an edge (zone 2 or 3) of a track-1 item: rescales track 1 around
+    // it; true when it did.
+    virtual bool RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) = 0;
+    // Scrolls so that surface x is at least 10 px inside the visible part.
+    virtual void ScrollToShow(int surfaceX) = 0;
+    // A transition file dropped onto a picture or video: put it before `item`.
+    virtual void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) = 0;
+    // The LED counter shows a time (a new start, length or end).
+    virtual void ShowTime(int ms) {}
+    // The main preview shows a picture (a newly composed one, a video frame being trimmed).
+    virtual void ShowPreview(const talo::TBitmap& picture) {}
+};
+
+// The container that carries an item on the timeline's surface.
+class TTaloItemView {
+public:
+    virtual ~TTaloItemView() = default;
+    // The item's box, size or bitmap changed: take them over and repaint.
+    virtual void Refresh() = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void BringToFront() = 0;
+    // The model lets go of the view (it is being freed).
+    virtual void Detach() = 0;
+};
+
+// Hit zones of an item (item coordinates).
+enum TItemZone : int {
+    zoneNone = 0,
+    zoneBody = 1,
+    zoneLeft = 2,
+    zoneRight = 3,
+    zoneTop = 4,
+    zoneBottom = 5,
+    zoneInFrame = 6,  // video items: the in-point frame
+    zoneOutFrame = 7, // video items: the out-point frame or the right edge
+};
+
+enum class TItemCursor { Default, HSplit, VSplit, SizeWE };
+enum class TItemButton { Left, Right, Middle };
+
+// Keys and buttons held during a mouse event.
+struct TItemShift {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool ButtonHeld = false;
+};
+
+// A mouse event in item coordinates, with what the widget knows of the screen.
+struct TItemMouse {
+    int X = 0, Y = 0;
+    TItemShift Shift;
+    int ScreenX = 0, ScreenY = 0;
+    // The mouse is above the top of the timeline (dragging the item out of it).
+    bool AboveTimeline = false;
+};
+
+// What a mouse move asks of the widget.
+enum class TItemMoveResult { None, StartDragDrop };
+
+// Where a dragged thing comes from.
+struct TItemDragSource {
+    enum TKind { dsOther, dsBrowser, dsItem };
+    TKind Kind = dsOther;
+    std::string Files;                 // dsBrowser: full paths, each followed by "\r\n"
+    TTaloIBaseAnimate* Item = nullptr; // dsItem
+};
+
+// The minimum width of an item, px.
+constexpr int MinItemWidth = 15;
+// The composing space of picture items.
+constexpr int ComposeWidth = 800, ComposeHeight = 600;
+
+// Whether an item whose file is of `itemKind` takes a dropped file of `droppedKind`.
+bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind);
+
+class TTaloIBaseAnimate {
+public:
+    // `timeline` is the owner; null for an item made by another owner, which is never shown.
+    explicit TTaloIBaseAnimate(TTaloItemHost* timeline);
+    virtual ~TTaloIBaseAnimate();
+    TTaloIBaseAnimate(const TTaloIBaseAnimate&) = delete;
+    TTaloIBaseAnimate& operator=(const TTaloIBaseAnimate&) = delete;
+
+    // ---- Fields ----
+    uint8_t DeletePending = 0;
+    TTaloItemHost* Timeline = nullptr;
+    std::string Caption;
+    std::string FileName;
+    int32_t BoxLeft = 0, BoxTop = 0, BoxWidth = MinItemWidth, BoxHeight = MinItemWidth;
+    int32_t Margin = 5;
+    int32_t LeftHandle = 7, RightHandle = 7, TopHandle = 0, BottomHandle = 0;
+    int32_t StartTime = 0, Length = 0, EndTime = 0;
+    ZonFiles::TColor Color = 0;
+    ZonFiles::TColor NormalColor = 0;
+    bool Dirty = true;
+    int32_t DownX = 0, DownY = 0;
+    int32_t DragZone = zoneNone;
+    bool Moved = false;
+    bool Dragging = false;
+    uint8_t CanMoveX = 1, CanMoveY = 0;
+    int32_t MinTop = 0, MaxBottom = 0;
+    // The item's picture, BoxWidth × BoxHeight, painted by Paint.
+    talo::TBitmap Bitmap;
+    TItemCursor Cursor = TItemCursor::Default;
+
+    // ---- Operations the classes refine ----
+    virtual void Paint();
+    // Asked before an edge or body drag step changes the box; may change x. False stops the
+    // step.
+    virtual bool EdgeDrag(int zone, int& x, int y) { return true; }
+    virtual void SetFile(const std::string& path);
+    virtual void MouseDown(TItemButton button, const TItemMouse& mouse);
+    virtual TItemMoveResult MouseMove(const TItemMouse& mouse);
+    virtual void MouseUp(const TItemMouse& mouse);
+    // Whether a drop from `source` is accepted at (x, y).
+    bool DragOver(const TItemDragSource& source, int x, int y);
+    void DragDrop(const TItemDragSource& source, int x, int y);
+    void Show();
+    virtual void SaveToStream(ZonFiles::TStream& stream) const;
+    // Reads the item's record. On a short or damaged stream the item is unchanged and the
+    // result is false.
+    virtual bool LoadFromStream(ZonFiles::TStream& stream);
+    int HitTest(int x, int y) const;
+
+    // ---- Place and look ----
+    void SetStart(int ms);
+    void SetLeft(int px);
+    void SetTop(int px) { BoxTop = px; }
+    void SetWidth(int px);
+    void SetHeight(int px);
+    void SetLength(int ms);
+    void SetColor(ZonFiles::TColor color) { Color = color; }
+    void Highlight();
+    void Unhighlight();
+    void SetVerticalBounds(int minTop, int maxBottom);
+    void ClearHandles() { LeftHandle = RightHandle = 0; }
+    void MarkForDeletion() { DeletePending = 1; }
+    void Relayout();
+    bool IsHighlighted() const;
+
+    // ---- Drags ----
+    void BeginDrag(int x, int y);
+    // One drag step to (x, y); true when the box changed.
+    bool DragTo(int x, int y);
+    void EndDrag();
+    TItemCursor ZoneCursor(int zone) const;
+
+    // The container; the item owns it and frees it with itself.
+    void SetView(std::unique_ptr<TTaloItemView> view);
+    TTaloItemView* View() const { return view_.get(); }
+
+    // The colour sequence that new items take until a file gives them their kind colour; the
+    // timeline restarts it when it is built.
+    static ZonFiles::TColor NextSequenceColor();
+    static void RestartColorSequence();
+
+protected:
+    // The stored fields that every item's record begins with.
+    struct TBaseRecord {
+        int32_t BoxLeft = 0, BoxTop = 0, BoxWidth = 0, BoxHeight = 0;
+        int32_t StartTime = 0, EndTime = 0;
+        int32_t LeftHandle = 0, RightHandle = 0, TopHandle = 0, BottomHandle = 0;
+        uint8_t CanMoveX = 0, CanMoveY = 0;
+        std::string Caption, FileName;
+        bool Read(ZonFiles::TStream& stream);
+    };
+    void WriteBaseRecord(ZonFiles::TStream& stream) const;
+    // Takes over a record read completely: the file is relinked and the box follows the times
+    // at the present scale.
+    void ApplyBaseRecord(const TBaseRecord& record);
+    // The base class's mouse move, as every class runs it.
+    TItemMoveResult BaseMouseMove(const TItemMouse& mouse);
+    // Paints the caption text repeated along the item.
+    void PaintCaption();
+    void NotifyView();
+
+private:
+    std::unique_ptr<TTaloItemView> view_;
+};

@@ -1,0 +1,464 @@
+#include "TaloBaseInterfacePhoto.h"
+
+#include "BmpFile.h"
+#include "Paths.h"
+#include "Prompt.h"
+#include "TaloMixer.h"
+#include "TaloPublic.h"
+#include "TaloPublicResources.h"
+#include "ZonGraphic.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace ZonFiles;
+using TaloPublic::FormatTime;
+using TaloPublic::UnitsToMs;
+
+namespace {
+
+const TRect WholeSpace{0, 0, ComposeWidth, ComposeHeight};
+
+QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+QColor ToQColor(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+TRect SizeRect(const talo::TBitmap& bitmap) {
+    return {0, 0, bitmap.Width(), bitmap.Height()};
+}
+
+bool Inside(const TRect& r, int x, int y) {
+    return x > r.Left && x < r.Right && y > r.Top && y < r.Bottom;
+}
+
+void WriteOptionalBmp(TStream& stream, const talo::TBitmap& bitmap) {
+    WriteByte(stream, bitmap.Empty() ? 0 : 1);
+    if (!bitmap.Empty()) WriteBmp(stream, bitmap);
+}
+
+bool ReadOptionalBmp(TStream& stream, std::optional<talo::TBitmap>& bitmap) {
+    if (ReadByte(stream) == 0) return stream.ok();
+    bitmap.emplace();
+    return ReadBmp(stream, *bitmap);
+}
+
+// A composed-picture name can be written when it names a file in an existing folder.
+bool UsableComposedName(const std::string& name) {
+    if (name.empty() || talo::ExtractFileName(name).empty()) return false;
+    std::error_code error;
+    return fs::is_directory(talo::ExtractFileDir(name), error);
+}
+
+} // namespace
+
+// ---- TTaloIPhoto ----
+
+TTaloIPhoto::~TTaloIPhoto() {
+    DeleteComposedFile();
+}
+
+void TTaloIPhoto::DeleteComposedFile() {
+    std::error_code error;
+    if (!ComposedFile.empty()) fs::remove(ComposedFile, error);
+}
+
+bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
+    if (!UsableComposedName(ComposedFile)) ComposedFile = TaloPublic::NewTempBmpName();
+    if (SaveBmpFile(ComposedFile, picture)) return true;
+    ComposedFile = TaloPublic::NewTempBmpName();
+    if (SaveBmpFile(ComposedFile, picture)) return true;
+    talo::ShowMessage("不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。");
+    return false;
+}
+
+bool TTaloIPhoto::Compose(bool pick, bool repick) {
+    const std::string photo = talo::FindExistingFile(FileName);
+    if (photo.empty() || !FormMixer) return false;
+    talo::TBitmap work(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
+    // A picture that does not decode is treated as a missing one: placing it would divide by
+    // its empty size, and the previous composed picture is better than none.
+    if (!FormMixer->LoadPhoto(photo)) return false;
+    const uint8_t wasLandscape = Landscape;
+    Landscape = FormMixer->Photo().Height() < FormMixer->Photo().Width() ? 1 : 0;
+
+    if ((pick && FrameFile.empty()) || (!FrameFile.empty() && Landscape != wasLandscape && repick))
+        TaloPublic::RandomFrameFile(Landscape != 0, FrameFile, MaskFile);
+
+    if (!FrameFile.empty() && talo::FileExistsAnyCase(FrameFile)) {
+        TRect frameWindow;
+        if (MaskFile != FrameFile) {
+            FormMixer->LoadFrame(FrameFile, TFormMixer::fmPicture);
+            frameWindow = FormMixer->LoadFrame(MaskFile, TFormMixer::fmMask);
+        } else {
+            frameWindow = FormMixer->LoadFrame(FrameFile, TFormMixer::fmComplete);
+        }
+        if (!UserWindow) Window = frameWindow;
+        FormMixer->FrameWindow = Window;
+        Window = FormMixer->PlacePhoto();
+        FormMixer->Mix();
+        FormMixer->CopyResultTo(work);
+    } else {
+        FormMixer->FrameWindow = Window;
+        Window = FormMixer->PlacePhoto();
+        FormMixer->CopyPhotoTo(work);
+    }
+    SaveComposedPicture(work);
+    Picture = work;
+    if (Timeline) Timeline->ShowPreview(work);
+    return true;
+}
+
+void TTaloIPhoto::Refresh() {
+    Compose(false, false);
+    Paint();
+    NotifyView();
+}
+
+bool TTaloIPhoto::SaveWindowToMask() {
+    if (MaskFile.empty() || !talo::FileExistsAnyCase(MaskFile)) return false;
+    if (!TFormMixer::WriteFrameRect(talo::FindExistingFile(MaskFile), Window)) return false;
+    UserWindow = 0;
+    return true;
+}
+
+void TTaloIPhoto::SetVideoOpen(bool open) {
+    if (Kind != kindVideo) return;
+    if (!open) {
+        VideoReader.reset();
+        return;
+    }
+    const std::string found = talo::FindExistingFile(FileName);
+    if (found.empty()) return;
+    if (!VideoReader) VideoReader = MakeItemVideo();
+    VideoReader->Open(found);
+}
+
+void TTaloIPhoto::SetInPoint(int ms) {
+    if (ms == InPoint) return;
+    // Held to the out point as well: a clip whose in point passed its out point would play
+    // backwards in time.
+    InPoint = std::clamp(ms, 0, std::max(0, std::min(ClipLength, OutPoint)));
+}
+
+void TTaloIPhoto::SetOutPoint(int ms) {
+    if (ms == OutPoint) return;
+    OutPoint = std::clamp(ms, std::min(InPoint, ClipLength), std::max(0, ClipLength));
+}
+
+int TTaloIPhoto::VideoZoneAt(int x, int y) const {
+    if (Inside(FirstFrameRect, x, y)) return zoneInFrame;
+    if (Inside(LastFrameRect, x, y)) return zoneOutFrame;
+    const int zone = HitTest(x, y);
+    return zone == zoneRight ? zoneOutFrame : zone;
+}
+
+void TTaloIPhoto::SetFile(const std::string& path) {
+    const std::string found = talo::FindExistingFile(path);
+    if (found.empty()) return;
+    KeepAudio = 0;
+    LeftVolume = RightVolume = 128;
+    FadeIn = FadeOut = 5;
+    NormalColor = TaloPublic::BackFaceColorPhoto;
+    switch (talo::MediaKindOf(found)) {
+    case talo::mkPicture: {
+        const bool pick = FileName.empty() && TaloPublic::AutoAddForm;
+        Kind = kindPicture;
+        if (found != FileName) {
+            FileName = found;
+            Window = WholeSpace;
+        }
+        Compose(pick, true);
+        break;
+    }
+    case talo::mkFrame:
+        FrameFile = MaskFile = found;
+        Window = WholeSpace;
+        Compose(false, false);
+        break;
+    case talo::mkMask:
+        MaskFile = found;
+        Window = WholeSpace;
+        Compose(false, false);
+        break;
+    case talo::mkVideo:
+        Kind = kindVideo;
+        if (found != FileName) {
+            FileName = found;
+            if (!VideoReader) VideoReader = MakeItemVideo();
+            VideoReader->Open(found);
+            Picture.SetSize(VideoReader->FrameWidth(), VideoReader->FrameHeight());
+            LastFrame.SetSize(VideoReader->FrameWidth(), VideoReader->FrameHeight());
+            SetLength(VideoReader->LengthMs());
+            ClipLength = Length;
+            InPoint = 0;
+            OutPoint = Length;
+        }
+        break;
+    case talo::mkExchange:
+        if (Timeline) Timeline->InsertTransition(this, found);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Mouse ----
+
+bool TTaloIPhoto::EdgeDrag(int zone, int& x, int y) {
+    if (!Timeline) return false;
+    if (Kind != kindVideo) return true;
+    const int d = UnitsToMs(x - DownX);
+    if (zone == zoneInFrame) {
+        SetInPoint(DownInPoint + std::max(d, -DownInPoint));
+        if (VideoReader && VideoReader->GetFrame(InPoint, Picture)) Timeline->ShowPreview(Picture);
+        Paint();
+        NotifyView();
+    } else if (zone == zoneOutFrame) {
+        SetOutPoint(DownOutPoint + std::min(d, ClipLength - DownOutPoint));
+        if (VideoReader && VideoReader->GetFrame(OutPoint, LastFrame))
+            Timeline->ShowPreview(LastFrame);
+        Paint();
+        NotifyView();
+    }
+    return true;
+}
+
+void TTaloIPhoto::MouseDown(TItemButton button, const TItemMouse& mouse) {
+    TTaloIBaseAnimate::MouseDown(button, mouse);
+    if (Kind == kindVideo) {
+        DragZone = VideoZoneAt(mouse.X, mouse.Y);
+        if (DragZone == zoneInFrame || DragZone == zoneOutFrame) Cursor = TItemCursor::SizeWE;
+    }
+    DownInPoint = InPoint;
+    DownOutPoint = OutPoint;
+}
+
+TItemMoveResult TTaloIPhoto::MouseMove(const TItemMouse& mouse) {
+    if (mouse.X == DownX) return TItemMoveResult::None;
+    if (Dragging && (mouse.Shift.Shift || mouse.Shift.Ctrl) && Timeline &&
+        (DragZone == zoneLeft || DragZone == zoneRight)) {
+        if (Timeline->RescaleTrack1(this, DragZone, mouse.X)) {
+            DownX = DragZone == zoneLeft ? 0 : BoxWidth;
+            return TItemMoveResult::None;
+        }
+    }
+    if (Dragging && Kind != kindVideo && DragZone == zoneLeft) {
+        // Pictures and transitions are never trimmed from the left: the edge moves the item.
+        DragZone = zoneBody;
+        const TItemMoveResult result = BaseMouseMove(mouse);
+        DragZone = zoneLeft;
+        if (Timeline) Timeline->PackTrack1();
+        return result;
+    }
+    if (Dragging && DragZone == zoneBody) {
+        const bool onItem =
+            mouse.X >= 0 && mouse.X <= BoxWidth && mouse.Y >= 0 && mouse.Y <= BoxHeight;
+        return onItem ? TItemMoveResult::None : TItemMoveResult::StartDragDrop;
+    }
+    const TItemMoveResult result = BaseMouseMove(mouse);
+    if (Dragging) {
+        if (Kind != kindVideo && Timeline) Timeline->PackTrack1();
+    } else if (Kind == kindVideo) {
+        Cursor = ZoneCursor(VideoZoneAt(mouse.X, mouse.Y));
+    }
+    return result;
+}
+
+// ---- Painting ----
+
+void TTaloIPhoto::Paint() {
+    FirstFrameRect = LastFrameRect = TRect{};
+    TTaloIBaseAnimate::Paint();
+    if (Bitmap.Empty()) return;
+    if (Kind == kindPicture && !Picture.Empty()) {
+        const TRect fit =
+            ZonGraphic::FitRect({Margin, 0, BoxWidth - Margin, BoxHeight}, SizeRect(Picture));
+        talo::StretchDraw(Bitmap, ToQRect(fit), Picture, ToQRect(SizeRect(Picture)));
+    } else if (Kind == kindVideo && !Picture.Empty()) {
+        const TRect f =
+            ZonGraphic::FitRect({Margin, 0, BoxWidth / 2, BoxHeight}, SizeRect(Picture));
+        FirstFrameRect = {Margin, f.Top, Margin + f.Width(), f.Bottom};
+        LastFrameRect = {BoxWidth - Margin - f.Width(), f.Top, BoxWidth - Margin, f.Bottom};
+        talo::StretchDraw(Bitmap, ToQRect(FirstFrameRect), Picture, ToQRect(SizeRect(Picture)));
+        talo::StretchDraw(Bitmap, ToQRect(LastFrameRect), LastFrame, ToQRect(SizeRect(LastFrame)));
+
+        talo::TBitmapPainter painter(Bitmap);
+        QFont font(QString::fromUtf8("宋体"));
+        font.setPointSize(12);
+        painter->setFont(font);
+        painter->setPen(ToQColor(ZonGraphic::ThresholdColor(Color)));
+        const QRect middle(FirstFrameRect.Right, 0, LastFrameRect.Left - FirstFrameRect.Right,
+                           BoxHeight);
+        painter->setClipRect(middle);
+        const int ascent = QFontMetrics(font).ascent();
+        const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+        painter->drawText(middle.left(), 1 + ascent,
+                          text(FileName + "（长度：" + FormatTime(ClipLength) + "）"));
+        painter->drawText(middle.left(), 15 + ascent, text("开始时间：" + FormatTime(InPoint)));
+        const QString end = text("结束时间：" + FormatTime(OutPoint));
+        painter->drawText(middle.right() + 1 - QFontMetrics(font).horizontalAdvance(end),
+                          29 + ascent, end);
+    }
+}
+
+// ---- Records ----
+
+bool TTaloIPhoto::TPhotoRecord::Read(TStream& stream) {
+    if (!Base.Read(stream)) return false;
+    if (!ReadOptionalBmp(stream, Picture) || !ReadOptionalBmp(stream, LastFrame)) return false;
+    Kind = ReadInteger(stream);
+    InPoint = ReadInteger(stream);
+    OutPoint = ReadInteger(stream);
+    ClipLength = ReadInteger(stream);
+    UserWindow = ReadByte(stream);
+    Landscape = ReadByte(stream);
+    ReadRect(stream, FirstFrameRect);
+    ReadRect(stream, LastFrameRect);
+    ReadRect(stream, Window);
+    FrameFile = ReadString(stream);
+    MaskFile = ReadString(stream);
+    ComposedFile = ReadString(stream);
+    LeftVolume = ReadByte(stream);
+    RightVolume = ReadByte(stream);
+    FadeIn = ReadByte(stream);
+    FadeOut = ReadByte(stream);
+    KeepAudio = ReadByte(stream);
+    return ReadOptionalBmp(stream, Composed) && stream.ok();
+}
+
+void TTaloIPhoto::WritePhotoRecord(TStream& stream) const {
+    WriteBaseRecord(stream);
+    WriteOptionalBmp(stream, Picture);
+    WriteOptionalBmp(stream, LastFrame);
+    WriteInteger(stream, Kind);
+    WriteInteger(stream, InPoint);
+    WriteInteger(stream, OutPoint);
+    WriteInteger(stream, ClipLength);
+    WriteByte(stream, UserWindow);
+    WriteByte(stream, Landscape);
+    WriteRect(stream, FirstFrameRect);
+    WriteRect(stream, LastFrameRect);
+    WriteRect(stream, Window);
+    WriteString(stream, FrameFile);
+    WriteString(stream, MaskFile);
+    WriteString(stream, ComposedFile);
+    for (uint8_t value : {LeftVolume, RightVolume, FadeIn, FadeOut, KeepAudio})
+        WriteByte(stream, value);
+    talo::TBitmap composed;
+    const bool stored = !ComposedFile.empty() && talo::FileExistsAnyCase(ComposedFile) &&
+                        LoadBmpFile(talo::FindExistingFile(ComposedFile), composed);
+    WriteOptionalBmp(stream, stored ? composed : talo::TBitmap());
+}
+
+void TTaloIPhoto::ApplyPhotoRecord(TPhotoRecord& r) {
+    ApplyBaseRecord(r.Base);
+    if (r.Picture) Picture = std::move(*r.Picture);
+    if (r.LastFrame) LastFrame = std::move(*r.LastFrame);
+    Kind = static_cast<int16_t>(r.Kind);
+    InPoint = r.InPoint;
+    OutPoint = r.OutPoint;
+    ClipLength = r.ClipLength;
+    UserWindow = r.UserWindow;
+    Landscape = r.Landscape;
+    FirstFrameRect = r.FirstFrameRect;
+    LastFrameRect = r.LastFrameRect;
+    Window = r.Window;
+    FrameFile = r.FrameFile.empty() ? "" : TaloPublic::RelocateFile(r.FrameFile);
+    MaskFile = r.MaskFile.empty() ? "" : TaloPublic::RelocateFile(r.MaskFile);
+    LeftVolume = r.LeftVolume;
+    RightVolume = r.RightVolume;
+    FadeIn = r.FadeIn;
+    FadeOut = r.FadeOut;
+    KeepAudio = r.KeepAudio;
+    NormalColor = TaloPublic::BackFaceColorPhoto;
+
+    // The stored name may belong to another running editor: always take a new one.
+    DeleteComposedFile();
+    ComposedFile.clear();
+    if (Kind == kindExchange) return; // transitions compose nothing
+    ComposedFile = TaloPublic::NewTempBmpName();
+    if (!r.Composed) return;
+    const talo::TBitmap& stored = *r.Composed;
+    const bool outputSize = stored.Width() == TaloPublic::AviFrameWidth &&
+                            stored.Height() == TaloPublic::AviFrameHeight;
+    if (outputSize || !RecomposeOnLoad) {
+        SaveComposedPicture(stored);
+    } else if (!Compose(false, false)) {
+        // The picture cannot be composed again (its file is gone or damaged): keep the stored
+        // one at the new size rather than losing it with the next save.
+        talo::TBitmap scaled(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
+        talo::StretchDraw(scaled, stored);
+        SaveComposedPicture(scaled);
+    }
+}
+
+void TTaloIPhoto::SaveToStream(TStream& stream) const {
+    WritePhotoRecord(stream);
+}
+
+bool TTaloIPhoto::LoadFromStream(TStream& stream) {
+    TPhotoRecord record;
+    if (!record.Read(stream)) return false;
+    ApplyPhotoRecord(record);
+    return true;
+}
+
+// ---- TTaloIExchange ----
+
+TTaloIExchange::TTaloIExchange(TTaloItemHost* timeline) : TTaloIPhoto(timeline) {
+    Kind = kindExchange;
+    LeftVolume = RightVolume = FadeIn = FadeOut = 0;
+}
+
+void TTaloIExchange::SetFile(const std::string& path) {
+    const std::string found = talo::FindExistingFile(path);
+    if (found.empty() || found == FileName) return;
+    FileName = found;
+    NormalColor = TaloPublic::BackFaceColorExchange;
+    if (!Strip) Strip = std::make_unique<TTaloExchanging>(&Bitmap, ClientRect());
+    Strip->LoadFromFile(found);
+}
+
+const TaloPublic::TTaloExchangeParameter* TTaloIExchange::GetParameter() const {
+    return Strip && Strip->Parameter ? &*Strip->Parameter : nullptr;
+}
+
+void TTaloIExchange::Paint() {
+    TTaloIPhoto::Paint();
+    if (!Strip || Bitmap.Empty()) return;
+    Strip->TargetRect = ZonGraphic::FitRect({Margin, 0, BoxWidth - Margin, BoxHeight},
+                                            {0, 0, Strip->FrameWidth, Strip->FrameHeight});
+    Strip->ShowNextFrame();
+}
+
+void TTaloIExchange::SaveToStream(TStream& stream) const {
+    WritePhotoRecord(stream);
+    const bool withStrip = Strip && Strip->CanSave();
+    WriteByte(stream, withStrip ? 1 : 0);
+    if (withStrip) Strip->SaveToStream(stream);
+}
+
+bool TTaloIExchange::LoadFromStream(TStream& stream) {
+    TPhotoRecord record;
+    if (!record.Read(stream)) return false;
+    std::unique_ptr<TTaloExchanging> strip;
+    const uint8_t withStrip = ReadByte(stream);
+    if (!stream.ok()) return false;
+    if (withStrip) {
+        strip = std::make_unique<TTaloExchanging>(&Bitmap, ClientRect());
+        if (Strip) *strip = *Strip;
+        if (!strip->LoadFromStream(stream)) return false;
+    }
+    ApplyPhotoRecord(record);
+    if (strip) Strip = std::move(strip);
+    NormalColor = TaloPublic::BackFaceColorExchange;
+    return true;
+}

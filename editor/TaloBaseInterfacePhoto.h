@@ -1,0 +1,102 @@
+// The items of track 1: a picture set into a frame (composed through the frame mixer into a
+// temporary BMP that the player shows), a video clip with its in and out points and its own
+// sound settings, and the transition item, which shows its preset's preview strip.
+#pragma once
+
+#include "TaloBaseInterface.h"
+#include "TaloExchanging.h"
+#include "TaloItemVideo.h"
+
+#include <memory>
+#include <optional>
+
+class TTaloIPhoto : public TTaloIBaseAnimate {
+public:
+    enum TKind : int16_t { kindExchange = 0, kindPicture = 1, kindVideo = 5 };
+
+    explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}
+    // Deletes the composed picture's temporary file.
+    ~TTaloIPhoto() override;
+
+    talo::TBitmap Picture;   // picture: the composed frame picture; video: the in-point frame
+    talo::TBitmap LastFrame; // video: the out-point frame
+    int16_t Kind = kindPicture;
+    std::unique_ptr<TTaloItemVideo> VideoReader; // open while a video item is selected
+    int32_t InPoint = 0, OutPoint = 0;           // ms inside the video, within 0..ClipLength
+    int32_t ClipLength = 0;
+    ZonFiles::TRect FirstFrameRect, LastFrameRect;
+    // Where the picture is placed in the 800 × 600 composing space.
+    ZonFiles::TRect Window{0, 0, ComposeWidth, ComposeHeight};
+    uint8_t UserWindow = 0; // Window was set by the user in the preview
+    uint8_t Landscape = 0;
+    std::string FrameFile;    // a .Hfm/.Sfm frame file or a plain picture; "" for none
+    std::string MaskFile;     // a .Ho/.So mask file, or the same frame file as FrameFile
+    std::string ComposedFile; // temporary 24-bit BMP of the composed picture
+    int32_t DownInPoint = 0, DownOutPoint = 0;
+    // Set by the timeline before loading: rebuild composed pictures of another frame size.
+    uint8_t RecomposeOnLoad = 0;
+    uint8_t LeftVolume = 128, RightVolume = 128;
+    uint8_t FadeIn = 5, FadeOut = 5;
+    uint8_t KeepAudio = 0;
+
+    void Paint() override;
+    bool EdgeDrag(int zone, int& x, int y) override;
+    void SetFile(const std::string& path) override;
+    void MouseDown(TItemButton button, const TItemMouse& mouse) override;
+    TItemMoveResult MouseMove(const TItemMouse& mouse) override;
+    void SaveToStream(ZonFiles::TStream& stream) const override;
+    bool LoadFromStream(ZonFiles::TStream& stream) override;
+
+    // Composes the picture into its frame through FormMixer and saves it as ComposedFile.
+    // With `pick` a picture without a frame gets a random one; with `repick` a frame is chosen
+    // again when the picture's orientation changed. False, with the previous composed picture
+    // kept, when the picture file is missing or does not decode.
+    bool Compose(bool pick, bool repick);
+    // Composes again without choosing a frame, then paints.
+    void Refresh();
+    // Stores Window as the mask file's window ("保存照片位置"); clears UserWindow.
+    bool SaveWindowToMask();
+    // Opens (or frees) the video reader of a video item.
+    void SetVideoOpen(bool open);
+    void SetInPoint(int ms);
+    void SetOutPoint(int ms);
+    // The zone at (x, y) of a video item: 6 on the in-point frame, 7 on the out-point frame or
+    // the right edge, else the plain hit zone.
+    int VideoZoneAt(int x, int y) const;
+
+protected:
+    struct TPhotoRecord {
+        TBaseRecord Base;
+        std::optional<talo::TBitmap> Picture, LastFrame, Composed;
+        int32_t Kind = 0, InPoint = 0, OutPoint = 0, ClipLength = 0;
+        uint8_t UserWindow = 0, Landscape = 0;
+        ZonFiles::TRect FirstFrameRect, LastFrameRect, Window;
+        std::string FrameFile, MaskFile, ComposedFile;
+        uint8_t LeftVolume = 0, RightVolume = 0, FadeIn = 0, FadeOut = 0, KeepAudio = 0;
+        bool Read(ZonFiles::TStream& stream);
+    };
+    void WritePhotoRecord(ZonFiles::TStream& stream) const;
+    void ApplyPhotoRecord(TPhotoRecord& record);
+    // Writes a composed picture to ComposedFile: once more under a new temporary name when that
+    // fails, then a message; the item keeps working with the picture in memory.
+    bool SaveComposedPicture(const talo::TBitmap& picture);
+    void DeleteComposedFile();
+};
+
+class TTaloIExchange : public TTaloIPhoto {
+public:
+    explicit TTaloIExchange(TTaloItemHost* timeline);
+
+    // The transition's parameter and preview strip; made with the first file or record.
+    std::unique_ptr<TTaloExchanging> Strip;
+
+    void Paint() override;
+    void SetFile(const std::string& path) override;
+    void SaveToStream(ZonFiles::TStream& stream) const override;
+    bool LoadFromStream(ZonFiles::TStream& stream) override;
+    // The transition's parameter; null without one.
+    const TaloPublic::TTaloExchangeParameter* GetParameter() const;
+
+private:
+    ZonFiles::TRect ClientRect() const { return {0, 0, BoxWidth, BoxHeight}; }
+};

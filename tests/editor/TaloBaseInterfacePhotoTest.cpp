@@ -1,0 +1,288 @@
+#include "TaloBaseInterfacePhoto.h"
+
+#include "BmpFile.h"
+#include "ItemTestHost.h"
+#include "Prompt.h"
+#include "TaloFrameFile.h"
+#include "TaloMixer.h"
+#include "TaloPublicResources.h"
+#include "TestApp.h"
+#include "TestBytes.h"
+#include "TestPictures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using ZonFiles::TMemoryStream;
+using ZonFiles::TRect;
+
+namespace {
+
+talo::TBitmap Filled(int w, int h, uint32_t colour) {
+    talo::TBitmap b(w, h);
+    b.Fill(colour);
+    return b;
+}
+
+// A video of 20 s with 64 × 48 frames whose colour tells the time they were read at.
+class TFakeVideo : public TTaloItemVideo {
+public:
+    bool Open(const std::string&) override { return true; }
+    int LengthMs() const override { return 20000; }
+    int FrameWidth() const override { return 64; }
+    int FrameHeight() const override { return 48; }
+    bool GetFrame(int ms, talo::TBitmap& frame) override {
+        frame.Fill(static_cast<uint32_t>(ms / 100));
+        return true;
+    }
+};
+
+class PhotoItem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testapp::EnsureApp();
+        TaloPublic::AviFrameWidth = 352;
+        TaloPublic::AviFrameHeight = 288;
+        TaloPublic::BackColor = 0;
+        TaloPublic::AutoAddForm = false;
+        TaloPublic::TempDirectory = folder_ / "temp";
+        TaloPublic::TempPictureCounter = 0;
+        FormMixer = &mixer_;
+        photo_ = folder_ / "photo.bmp";
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(photo_, Filled(400, 300, 0x0000FF)));
+        // A frame whose mask shows the photo everywhere, with its window at (100, 100)-(500, 400).
+        frame_ = folder_ / "frame.Hfm";
+        TaloFrame::TFrameFile frame;
+        frame.Window = {100, 100, 500, 400};
+        frame.Picture = Filled(80, 60, 0x00FF00);
+        ASSERT_TRUE(TaloFrame::SaveFrameFile(frame_, frame));
+        SetItemVideoFactory([] { return std::make_unique<TFakeVideo>(); });
+    }
+    void TearDown() override {
+        FormMixer = nullptr;
+        SetItemVideoFactory({});
+    }
+
+    talo::TBitmap Composed(const TTaloIPhoto& item) {
+        talo::TBitmap b;
+        EXPECT_TRUE(ZonFiles::LoadBmpFile(item.ComposedFile, b)) << item.ComposedFile;
+        return b;
+    }
+
+    testpictures::TTempFolder folder_;
+    TFormMixer mixer_;
+    TTestItemHost host_;
+    std::string photo_, frame_;
+};
+
+} // namespace
+
+TEST_F(PhotoItem, PictureIsComposedIntoATemporaryBmpOfTheOutputSize) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    EXPECT_EQ(item.Kind, TTaloIPhoto::kindPicture);
+    EXPECT_EQ(item.Window, (TRect{0, 0, 800, 600}));
+    EXPECT_EQ(item.Landscape, 1);
+    const talo::TBitmap composed = Composed(item);
+    EXPECT_EQ(composed.Width(), 352);
+    EXPECT_EQ(composed.Height(), 288);
+    EXPECT_EQ(composed.Pixel(176, 144), 0x0000FFu);
+    EXPECT_EQ(item.Picture, composed);
+    EXPECT_EQ(host_.Previews, 1);
+    const std::string file = item.ComposedFile;
+    {
+        TTaloIPhoto gone(&host_);
+        gone.ComposedFile = file;
+    }
+    EXPECT_FALSE(fs::exists(file)); // an item deletes its composed picture with itself
+}
+
+TEST_F(PhotoItem, FrameWindowUnlessTheUserSetOne) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    item.SetFile(frame_); // dropping a frame composes at once, into the frame's window
+    EXPECT_EQ(item.FrameFile, frame_);
+    EXPECT_EQ(item.MaskFile, frame_);
+    EXPECT_EQ(item.Window, (TRect{100, 100, 500, 400}));
+
+    item.UserWindow = 1;
+    item.Window = {200, 150, 600, 450};
+    EXPECT_TRUE(item.Compose(false, false));
+    EXPECT_EQ(item.Window, (TRect{200, 150, 600, 450}));
+    const talo::TBitmap composed = Composed(item);
+    EXPECT_EQ(composed.Pixel(176, 144), 0x0000FFu); // the photo in the window
+    EXPECT_EQ(composed.Pixel(20, 20), 0x00FF00u);   // the frame picture outside it
+}
+
+TEST_F(PhotoItem, PictureThatDoesNotDecodeKeepsThePreviousComposition) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    const talo::TBitmap before = Composed(item);
+    const std::string damaged = folder_ / "damaged.jpg";
+    std::ofstream(damaged) << std::string(2000, '\x7f');
+    item.SetFile(damaged);
+    EXPECT_EQ(Composed(item), before);
+    EXPECT_EQ(item.Picture, before);
+}
+
+TEST_F(PhotoItem, TransitionDroppedOnAPictureGoesBeforeIt) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    const std::string exc = folder_ / "t.Exc";
+    std::ofstream(exc) << "x";
+    item.DragDrop({TItemDragSource::dsBrowser, exc + "\r\n", nullptr}, 1, 1);
+    ASSERT_EQ(host_.Inserted.size(), 1u);
+    EXPECT_EQ(host_.Inserted[0], exc);
+    EXPECT_EQ(item.FileName, photo_);
+}
+
+TEST_F(PhotoItem, LeftEdgeOfAPictureMovesIt) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    item.SetLeft(100);
+    const int width = item.BoxWidth;
+    item.MouseDown(TItemButton::Left, MouseAt(2, 5));
+    ASSERT_EQ(item.DragZone, zoneLeft);
+    item.MouseMove(MouseAt(32, 5, true));
+    EXPECT_EQ(item.BoxLeft, 130);
+    EXPECT_EQ(item.BoxWidth, width);
+    EXPECT_EQ(host_.Packed, 1);
+}
+
+TEST_F(PhotoItem, VideoPointsStayInOrderWithinTheClip) {
+    TTaloIPhoto item(&host_);
+    const std::string video = folder_ / "clip.mpg";
+    std::ofstream(video) << "x";
+    item.SetFile(video);
+    ASSERT_EQ(item.Kind, TTaloIPhoto::kindVideo);
+    EXPECT_EQ(item.ClipLength, 20000);
+    EXPECT_EQ(item.OutPoint, 20000);
+    EXPECT_EQ(item.Picture.Width(), 64);
+    item.SetWidth(300);
+    item.BoxHeight = 48;
+    item.Show();
+    ASSERT_GT(item.FirstFrameRect.Width(), 0);
+    EXPECT_EQ(item.VideoZoneAt(item.FirstFrameRect.Left + 3, 20), zoneInFrame);
+    EXPECT_EQ(item.VideoZoneAt(item.LastFrameRect.Left + 3, 20), zoneOutFrame);
+    EXPECT_EQ(item.VideoZoneAt(item.BoxWidth, 1), zoneOutFrame);
+
+    // the out point dragged in, then the in point dragged past it
+    const int outX = item.LastFrameRect.Left + 3;
+    item.MouseDown(TItemButton::Left, MouseAt(outX, 20));
+    ASSERT_EQ(item.DragZone, zoneOutFrame);
+    item.MouseMove(MouseAt(outX - 50, 20, true));
+    EXPECT_EQ(item.OutPoint, 15000);
+    EXPECT_EQ(item.LastFrame.Pixel(1, 1), 150u); // the frame at the new out point
+    item.MouseUp({});
+    const int inX = item.FirstFrameRect.Left + 3;
+    item.MouseDown(TItemButton::Left, MouseAt(inX, 20));
+    ASSERT_EQ(item.DragZone, zoneInFrame);
+    item.MouseMove(MouseAt(inX + 400, 20, true));
+    EXPECT_EQ(item.InPoint, 15000);
+    item.MouseMove(MouseAt(inX - 900, 20, true));
+    EXPECT_EQ(item.InPoint, 0);
+    item.SetOutPoint(99999);
+    EXPECT_EQ(item.OutPoint, 20000);
+}
+
+TEST_F(PhotoItem, RecordIsByteExact) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    item.FrameFile = "/f.Hfm";
+    TMemoryStream out;
+    item.SaveToStream(out);
+
+    TMemoryStream base, picture;
+    item.TTaloIBaseAnimate::SaveToStream(base);
+    ZonFiles::WriteBmp(picture, item.Picture);
+    testbytes::TBytes b;
+    b.Raw(base.Bytes()).U8(1).Raw(picture.Bytes()).U8(0);
+    b.I32(1).I32(0).I32(0).I32(0).U8(0).U8(1);
+    b.Rect(0, 0, 0, 0).Rect(0, 0, 0, 0).Rect(0, 0, 800, 600);
+    b.Str("/f.Hfm").Str("").Str(item.ComposedFile);
+    b.U8(128).U8(128).U8(5).U8(5).U8(0);
+    b.U8(1).Raw(picture.Bytes()); // the composed file, stored
+    EXPECT_EQ(out.Bytes(), b.Bytes());
+}
+
+TEST_F(PhotoItem, LoadingStoresTheComposedPictureUnderANewName) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    TMemoryStream out;
+    item.SaveToStream(out);
+
+    TTaloIPhoto read(&host_);
+    TMemoryStream in(out.Bytes());
+    ASSERT_TRUE(read.LoadFromStream(in));
+    EXPECT_NE(read.ComposedFile, item.ComposedFile);
+    EXPECT_EQ(Composed(read), Composed(item));
+    EXPECT_EQ(read.NormalColor, TaloPublic::BackFaceColorPhoto);
+    EXPECT_EQ(read.FileName, photo_);
+}
+
+TEST_F(PhotoItem, LoadingAtAnotherFrameSize) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    TMemoryStream out;
+    item.SaveToStream(out);
+    TaloPublic::AviFrameWidth = 720;
+    TaloPublic::AviFrameHeight = 576;
+
+    const struct {
+        const char* name;
+        bool recompose, photoThere;
+        int width;
+    } cases[] = {
+        {"stored picture kept", false, true, 352},
+        {"recomposed", true, true, 720},
+        {"photo gone: stored picture scaled", true, false, 720},
+    };
+    for (const auto& c : cases) {
+        if (!c.photoThere) fs::rename(photo_, photo_ + ".away");
+        TTaloIPhoto read(&host_);
+        read.RecomposeOnLoad = c.recompose;
+        TMemoryStream in(out.Bytes());
+        ASSERT_TRUE(read.LoadFromStream(in)) << c.name;
+        const talo::TBitmap composed = Composed(read);
+        EXPECT_EQ(composed.Width(), c.width) << c.name;
+        EXPECT_EQ(composed.Pixel(composed.Width() / 2, composed.Height() / 2), 0x0000FFu) << c.name;
+        // the next save keeps the picture
+        TMemoryStream again;
+        read.SaveToStream(again);
+        TTaloIPhoto reread(&host_);
+        TMemoryStream againIn(again.Bytes());
+        ASSERT_TRUE(reread.LoadFromStream(againIn)) << c.name;
+        EXPECT_EQ(Composed(reread).Width(), c.width) << c.name;
+    }
+}
+
+TEST_F(PhotoItem, FailedWritesRetryOnceThenTellTheUser) {
+    TTaloIPhoto item(&host_);
+    TaloPublic::TempDirectory = "/proc/talo-no-such-folder";
+    ::setenv("XDG_DATA_HOME", "/proc/talo-no-such-folder", 1);
+    talo::TScriptedPrompts prompts;
+    {
+        talo::TScopedPrompts scoped(prompts);
+        item.SetFile(photo_);
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(prompts.Texts().size(), 1u);
+    EXPECT_EQ(prompts.Texts()[0].rfind("不能创建文件：", 0), 0u);
+    EXPECT_FALSE(item.Picture.Empty()); // the item works on with the picture in memory
+}
+
+TEST_F(PhotoItem, TruncatedRecordLeavesTheItem) {
+    TTaloIPhoto item(&host_);
+    item.SetFile(photo_);
+    TMemoryStream out;
+    item.SaveToStream(out);
+    std::vector<uint8_t> bytes = out.Bytes();
+    bytes.resize(bytes.size() - 10);
+    TTaloIPhoto read(&host_);
+    TMemoryStream in(bytes);
+    EXPECT_FALSE(read.LoadFromStream(in));
+    EXPECT_TRUE(read.FileName.empty());
+    EXPECT_TRUE(read.ComposedFile.empty());
+}

@@ -1,0 +1,258 @@
+#include "TaloBaseInterface.h"
+
+#include "ItemTestHost.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TestApp.h"
+#include "TestBytes.h"
+#include "ZonGraphic.h"
+
+#include <gtest/gtest.h>
+
+using testbytes::TBytes;
+using ZonFiles::TMemoryStream;
+
+namespace {
+
+// An item of `width` px at `left` px, its times following at 10 px a second.
+void Place(TTaloIBaseAnimate& item, int left, int width) {
+    item.SetLength(TaloPublic::UnitsToMs(width));
+    item.SetLeft(left);
+}
+
+} // namespace
+
+TEST(TaloItemPlace, StartSnapsToThePixelGridOnlyWhenThePixelMoves) {
+    TTestItemHost host;
+    const struct {
+        int left, start, expectedLeft, expectedStart;
+    } cases[] = {{50, 10040, 100, 10000}, {100, 10040, 100, 10040}};
+    for (const auto& c : cases) {
+        TTaloIBaseAnimate item(&host);
+        item.SetLength(2000);
+        item.SetLeft(c.left);
+        item.SetStart(c.start);
+        EXPECT_EQ(item.BoxLeft, c.expectedLeft) << c.left;
+        EXPECT_EQ(item.StartTime, c.expectedStart) << c.left;
+        EXPECT_EQ(item.EndTime, c.expectedStart + 2000) << c.left;
+    }
+}
+
+TEST(TaloItemPlace, LengthAndWidthKeepTheMinimumWidth) {
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    item.SetLength(5000);
+    item.SetLength(0);
+    EXPECT_EQ(item.Length, 1500);
+    EXPECT_EQ(item.BoxWidth, 15);
+    item.SetWidth(40);
+    item.SetWidth(3);
+    EXPECT_EQ(item.BoxWidth, 15);
+    EXPECT_EQ(item.Length, 1500);
+    item.SetLength(12345); // the exact length stays
+    EXPECT_EQ(item.Length, 12345);
+    EXPECT_EQ(item.BoxWidth, 123);
+    EXPECT_EQ(item.EndTime, item.StartTime + 12345);
+}
+
+TEST(TaloItemPlace, HitZones) {
+    TTaloIBaseAnimate item(nullptr);
+    item.BoxWidth = 100;
+    item.BoxHeight = 40;
+    item.TopHandle = 5;
+    item.BottomHandle = 5;
+    const struct {
+        int x, y, zone;
+    } cases[] = {
+        {100, 10, zoneRight}, {101, 10, zoneNone}, {-1, 10, zoneNone}, {50, 41, zoneNone},
+        {94, 10, zoneRight},  {93, 10, zoneBody},  {6, 10, zoneLeft},  {7, 10, zoneBody},
+        {50, 36, zoneBottom}, {50, 4, zoneTop},    {50, 20, zoneBody}, {100, 40, zoneRight},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(item.HitTest(c.x, c.y), c.zone) << c.x << "," << c.y;
+    item.ClearHandles(); // a packed track-1 item: the left edge is body
+    EXPECT_EQ(item.HitTest(2, 20), zoneBody);
+    EXPECT_EQ(item.HitTest(100, 20), zoneBody);
+}
+
+TEST(TaloItemPlace, ColourSequenceOfNewItems) {
+    TTaloIBaseAnimate::RestartColorSequence();
+    const uint32_t expected[] = {
+        255u | 143u << 8 | 128u << 16,
+        136u | 212u << 8 | 163u << 16,
+        17u | 25u << 8 | 198u << 16,
+        154u | 94u << 8 | 233u << 16,
+    };
+    for (uint32_t colour : expected) {
+        TTaloIBaseAnimate item(nullptr);
+        EXPECT_EQ(item.NormalColor, colour);
+    }
+    TTaloIBaseAnimate::RestartColorSequence();
+    EXPECT_EQ(TTaloIBaseAnimate(nullptr).NormalColor, expected[0]);
+}
+
+TEST(TaloItemDrag, EdgeAndBodyDragsPerZone) {
+    TTestItemHost host;
+    host.Width = 1000;
+    const struct {
+        const char* name;
+        int downX, toX, left, width, downXAfter;
+    } cases[] = {
+        {"body right", 50, 80, 130, 100, 50},
+        {"body held at the surface end", 50, 2000, 900, 100, 50},
+        {"body held at 0", 50, -500, 0, 100, 50},
+        {"left edge in", 2, 40, 138, 62, 2},
+        {"left edge held at the minimum width", 2, 200, 185, 15, 2},
+        {"left edge held at 0", 2, -500, 0, 200, 2},
+        {"right edge out, reference follows", 98, 130, 100, 132, 130},
+        {"right edge held at the surface", 98, 5000, 100, 900, 5000},
+        {"right edge held at the minimum width", 98, -100, 100, 15, -100},
+    };
+    for (const auto& c : cases) {
+        TTaloIBaseAnimate item(&host);
+        Place(item, 100, 100);
+        item.BeginDrag(c.downX, 10);
+        item.DragTo(c.toX, 10);
+        EXPECT_EQ(item.BoxLeft, c.left) << c.name;
+        EXPECT_EQ(item.BoxWidth, c.width) << c.name;
+        EXPECT_EQ(item.DownX, c.downXAfter) << c.name;
+        EXPECT_EQ(item.StartTime, item.BoxLeft * 100) << c.name;
+    }
+}
+
+TEST(TaloItemDrag, MouseUpAfterAMoveEndsTheEdit) {
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    Place(item, 100, 100);
+    item.MouseDown(TItemButton::Left, MouseAt(50, 5));
+    EXPECT_EQ(host.Selected, &item);
+    EXPECT_TRUE(item.Dragging);
+    item.MouseMove(MouseAt(60, 5, true));
+    item.MouseUp({});
+    EXPECT_EQ(host.Edited, 1);
+    EXPECT_FALSE(item.Dragging);
+    item.MouseDown(TItemButton::Right, {});
+    EXPECT_EQ(host.Dialogs, 1);
+    EXPECT_FALSE(item.Dragging);
+    EXPECT_EQ(item.MouseMove(MouseAt(5, 0, true, true)), TItemMoveResult::StartDragDrop);
+}
+
+TEST(TaloItemDrag, WithoutTimelineNothingMoves) {
+    TTaloIBaseAnimate item(nullptr);
+    item.BoxWidth = 100;
+    item.BeginDrag(50, 5);
+    EXPECT_FALSE(item.DragTo(80, 5));
+    EXPECT_EQ(item.BoxLeft, 0);
+}
+
+TEST(TaloItemDrop, ReplaceRules) {
+    using namespace talo;
+    const struct {
+        TMediaKind item;
+        std::vector<TMediaKind> accepted;
+    } cases[] = {
+        {mkPicture, {mkPicture, mkFrame, mkMask, mkVideo, mkExchange}},
+        {mkVideo, {mkPicture, mkFrame, mkMask, mkVideo, mkExchange}},
+        {mkAudio, {mkAudio}},
+        {mkKaraoke, {mkAudio, mkKaraoke}},
+        {mkExchange, {mkExchange}},
+        {mkAnimate, {}},
+        {mkNone, {}},
+    };
+    const TMediaKind all[] = {mkNone,  mkPicture, mkFrame,    mkMask,   mkVideo,
+                              mkAudio, mkKaraoke, mkExchange, mkAnimate};
+    for (const auto& c : cases)
+        for (TMediaKind dropped : all) {
+            const bool expected =
+                std::find(c.accepted.begin(), c.accepted.end(), dropped) != c.accepted.end();
+            EXPECT_EQ(CanReplace(c.item, dropped), expected) << c.item << " <- " << dropped;
+        }
+}
+
+TEST(TaloItemDrop, ItemsOfOneClassSwapTheirStarts) {
+    TTestItemHost host;
+    TTaloIMusic a(&host), b(&host);
+    TTaloIPhoto photo(&host);
+    Place(a, 100, 50);
+    Place(b, 300, 50);
+    const TItemDragSource fromB{TItemDragSource::dsItem, "", &b};
+    EXPECT_TRUE(a.DragOver(fromB, 1, 1));
+    EXPECT_FALSE(photo.DragOver(fromB, 1, 1));
+    a.DragDrop(fromB, 1, 1);
+    EXPECT_EQ(a.StartTime, 30000);
+    EXPECT_EQ(b.StartTime, 10000);
+    EXPECT_EQ(host.Selected, &a);
+    EXPECT_EQ(host.Edited, 1);
+    // the item dragged over itself moves and refuses the drop
+    a.BeginDrag(10, 5);
+    EXPECT_FALSE(a.DragOver({TItemDragSource::dsItem, "", &a}, 20, 5));
+    EXPECT_EQ(a.BoxLeft, 310);
+}
+
+TEST(TaloItemRecord, BaseRecordIsByteExactAndRoundTrips) {
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    Place(item, 30, 40);
+    item.BoxTop = 7;
+    item.BoxHeight = 17;
+    item.CanMoveY = 1;
+    item.Caption = "cap";
+    item.FileName = "/nowhere/a.mp3";
+    TMemoryStream out;
+    item.SaveToStream(out);
+    TBytes b;
+    b.I32(30).I32(7).I32(40).I32(17).I32(3000).I32(7000).I32(7).I32(7).I32(0).I32(0);
+    b.U8(1).U8(1).Str("cap").Str("/nowhere/a.mp3");
+    EXPECT_EQ(out.Bytes(), b.Bytes());
+
+    TaloPublic::RulerUnit = 2; // read back at 20 px a second
+    TTaloIBaseAnimate read(&host);
+    TMemoryStream in(out.Bytes());
+    ASSERT_TRUE(read.LoadFromStream(in));
+    EXPECT_EQ(read.StartTime, 3000);
+    EXPECT_EQ(read.Length, 4000);
+    EXPECT_EQ(read.BoxLeft, 60);
+    EXPECT_EQ(read.BoxWidth, 80);
+    EXPECT_EQ(read.FileName, "/nowhere/a.mp3"); // still missing: the stored path stays
+    TaloPublic::RulerUnit = 1;
+}
+
+TEST(TaloItemRecord, TruncatedRecordLeavesTheItem) {
+    TTaloIBaseAnimate item(nullptr);
+    item.FileName = "x";
+    TMemoryStream out;
+    item.SaveToStream(out);
+    std::vector<uint8_t> bytes = out.Bytes();
+    bytes.pop_back();
+    TTaloIBaseAnimate read(nullptr);
+    read.Caption = "kept";
+    TMemoryStream in(bytes);
+    EXPECT_FALSE(read.LoadFromStream(in));
+    EXPECT_EQ(read.Caption, "kept");
+    EXPECT_EQ(read.FileName, "");
+}
+
+TEST(TaloItemPaint, RidgesCornersAndHighlight) {
+    testapp::EnsureApp();
+    TTestItemHost host;
+    TaloPublic::FormColor = 0x102030;
+    TaloPublic::HeighLightColor = 0x00FFFF;
+    TTaloIBaseAnimate item(&host);
+    item.SetColor(0x808080);
+    item.NormalColor = 0x808080;
+    Place(item, 0, 60);
+    item.BoxHeight = 20;
+    item.Show();
+    ASSERT_EQ(item.Bitmap.Width(), 60);
+    EXPECT_EQ(item.Bitmap.Pixel(0, 10), 0xC0C0C0u);  // light ridge
+    EXPECT_EQ(item.Bitmap.Pixel(1, 10), 0x404040u);  // dark ridge
+    EXPECT_EQ(item.Bitmap.Pixel(59, 10), 0xC0C0C0u); // light at the right end
+    EXPECT_EQ(item.Bitmap.Pixel(30, 10), 0x808080u);
+    EXPECT_EQ(item.Bitmap.Pixel(0, 0), 0x102030u); // corner in the window colour
+    EXPECT_EQ(item.Bitmap.Pixel(4, 0), 0x102030u);
+    item.Highlight();
+    EXPECT_EQ(item.Bitmap.Pixel(30, 10), 0x00FFFFu);
+    EXPECT_EQ(item.Bitmap.Pixel(4, 0), ZonGraphic::SubColor(0x00FFFF, 0x404040)); // c = 2
+    item.Unhighlight();
+    EXPECT_EQ(item.Bitmap.Pixel(30, 10), 0x808080u);
+}
