@@ -181,6 +181,8 @@ public:
     // The container; the item owns it and frees it with itself.
     void SetView(std::unique_ptr<TTaloItemView> view);
     TTaloItemView* View() const { return view_.get(); }
+    // The container is being freed by someone else (its parent): let go without freeing it.
+    void ReleaseView() { (void)view_.release(); }
 
     // The colour sequence that new items take until a file gives them their kind colour; the
     // timeline restarts it when it is built.

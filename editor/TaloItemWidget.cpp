@@ -1,0 +1,155 @@
+#include "TaloItemWidget.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+QMimeData* MakePathsMimeData(const std::string& crlfList) {
+    auto* data = new QMimeData;
+    data->setData(TaloPathsMimeType, QByteArray::fromStdString(crlfList));
+    return data;
+}
+
+std::optional<std::string> PathsOfMimeData(const QMimeData* data) {
+    if (!data || !data->hasFormat(TaloPathsMimeType)) return std::nullopt;
+    return data->data(TaloPathsMimeType).toStdString();
+}
+
+TTaloItemWidget::TTaloItemWidget(TTaloIBaseAnimate* item, QWidget* surface,
+                                 QWidget* timelineControl)
+    : QWidget(surface), item_(item), timelineControl_(timelineControl ? timelineControl : surface) {
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide(); // invisible until the item is first shown
+    Refresh();
+}
+
+TTaloItemWidget::~TTaloItemWidget() {
+    // Freed by its parent before the item: the item must not use it any more.
+    if (item_ && item_->View() == this) item_->ReleaseView();
+}
+
+TTaloIBaseAnimate* TTaloItemWidget::ItemOfDrag(const QDropEvent* event) {
+    auto* widget = dynamic_cast<TTaloItemWidget*>(event->source());
+    return widget ? widget->Item() : nullptr;
+}
+
+TItemDragSource TTaloItemWidget::SourceOfDrag(const QDropEvent* event) {
+    TItemDragSource source;
+    if (TTaloIBaseAnimate* item = ItemOfDrag(event)) {
+        source.Kind = TItemDragSource::dsItem;
+        source.Item = item;
+    } else if (auto paths = PathsOfMimeData(event->mimeData())) {
+        source.Kind = TItemDragSource::dsBrowser;
+        source.Files = *paths;
+    }
+    return source;
+}
+
+void TTaloItemWidget::Refresh() {
+    if (!item_) return;
+    setGeometry(item_->BoxLeft, item_->BoxTop, item_->BoxWidth, item_->BoxHeight);
+    update();
+}
+
+void TTaloItemWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!item_ || item_->Bitmap.Empty()) {
+        const uint32_t c = item_ ? item_->Color : 0;
+        painter.fillRect(rect(), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), item_->Bitmap.ToImage());
+}
+
+TItemMouse TTaloItemWidget::MouseOf(QMouseEvent* event) const {
+    TItemMouse mouse;
+    const QPoint at = event->position().toPoint();
+    mouse.X = at.x();
+    mouse.Y = at.y();
+    mouse.Shift.Shift = event->modifiers() & Qt::ShiftModifier;
+    mouse.Shift.Ctrl = event->modifiers() & Qt::ControlModifier;
+    mouse.Shift.ButtonHeld = event->buttons() != Qt::NoButton;
+    const QPoint global = event->globalPosition().toPoint();
+    mouse.ScreenX = global.x();
+    mouse.ScreenY = global.y();
+    // Compared in the window's coordinates: not every platform gives global positions.
+    if (timelineControl_) {
+        const QWidget* top = window();
+        mouse.AboveTimeline = mapTo(top, at).y() < timelineControl_->mapTo(top, QPoint(0, 0)).y();
+    }
+    return mouse;
+}
+
+void TTaloItemWidget::ApplyCursor() {
+    if (!item_) return;
+    switch (item_->Cursor) {
+    case TItemCursor::HSplit:
+        setCursor(Qt::SplitHCursor);
+        break;
+    case TItemCursor::VSplit:
+        setCursor(Qt::SplitVCursor);
+        break;
+    case TItemCursor::SizeWE:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void TTaloItemWidget::mousePressEvent(QMouseEvent* event) {
+    if (!item_) return;
+    const TItemButton button = event->button() == Qt::RightButton    ? TItemButton::Right
+                               : event->button() == Qt::MiddleButton ? TItemButton::Middle
+                                                                     : TItemButton::Left;
+    item_->MouseDown(button, MouseOf(event));
+    ApplyCursor();
+}
+
+void TTaloItemWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!item_) return;
+    const TItemMoveResult result = item_->MouseMove(MouseOf(event));
+    ApplyCursor();
+    if (result == TItemMoveResult::StartDragDrop) StartItemDrag();
+}
+
+void TTaloItemWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (item_) item_->MouseUp(MouseOf(event));
+}
+
+void TTaloItemWidget::StartItemDrag() {
+    // The drag runs its own event loop; the item may be marked for deletion meanwhile but is
+    // freed only later by the timeline, so `this` stays valid.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MakePathsMimeData(item_->FileName + "\r\n"));
+    drag->exec(Qt::MoveAction);
+    if (item_) item_->EndDrag();
+}
+
+void TTaloItemWidget::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TTaloItemWidget::dragMoveEvent(QDragMoveEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (item_ && item_->DragOver(SourceOfDrag(event), at.x(), at.y()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTaloItemWidget::dropEvent(QDropEvent* event) {
+    if (!item_) return;
+    const QPoint at = event->position().toPoint();
+    const TItemDragSource source = SourceOfDrag(event);
+    if (!item_->DragOver(source, at.x(), at.y())) {
+        event->ignore();
+        return;
+    }
+    item_->DragDrop(source, at.x(), at.y());
+    event->acceptProposedAction();
+}
