@@ -114,6 +114,13 @@ TEST_F(PhotoItem, FrameWindowUnlessTheUserSetOne) {
     const talo::TBitmap composed = Composed(item);
     EXPECT_EQ(composed.Pixel(176, 144), 0x0000FFu); // the photo in the window
     EXPECT_EQ(composed.Pixel(20, 20), 0x00FF00u);   // the frame picture outside it
+
+    // "保存照片位置": the user's window becomes the frame file's own
+    ASSERT_TRUE(item.SaveWindowToMask());
+    EXPECT_EQ(item.UserWindow, 0);
+    TaloFrame::TFrameFile stored;
+    ASSERT_TRUE(TaloFrame::LoadFrameFile(frame_, stored, false));
+    EXPECT_EQ(stored.Window, (TRect{200, 150, 600, 450}));
 }
 
 TEST_F(PhotoItem, PictureThatDoesNotDecodeKeepsThePreviousComposition) {
@@ -285,4 +292,35 @@ TEST_F(PhotoItem, TruncatedRecordLeavesTheItem) {
     EXPECT_FALSE(read.LoadFromStream(in));
     EXPECT_TRUE(read.FileName.empty());
     EXPECT_TRUE(read.ComposedFile.empty());
+}
+
+TEST_F(PhotoItem, PaintingShowsThePictureAndTheCaption) {
+    TaloPublic::FormColor = 0x000000;
+    TTaloIPhoto item(&host_);
+    item.Picture = talo::TBitmap::FromImage(testpictures::Quadrants(400, 300));
+    item.SetWidth(140);
+    item.SetHeight(48);
+    item.SetColor(0x303030);
+    item.Show();
+    // the picture fitted into the middle between the ridged ends: 64 × 48 at x = 38
+    const talo::TBitmap& b = item.Bitmap;
+    talo::TBitmap fitted(64, 48);
+    talo::StretchDraw(fitted, QRect(0, 0, 64, 48), b, QRect(38, 0, 64, 48));
+    testpictures::ExpectQuadrants(fitted, 40);
+    EXPECT_EQ(b.Pixel(20, 24), 0x303030u);
+    testpictures::SaveOnFailure(b, "photo-item");
+
+    // a caption is drawn along a plain item in black or white by the item's colour
+    TTaloIBaseAnimate plain(&host_);
+    plain.SetWidth(200);
+    plain.SetHeight(17);
+    plain.SetColor(0x303030);
+    plain.Caption = "ABC";
+    plain.Show();
+    int white = 0;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 10; x < 190; ++x)
+            white += testpictures::Near(plain.Bitmap.Pixel(x, y), 0xFFFFFF, 60);
+    EXPECT_GT(white, 20);
+    testpictures::SaveOnFailure(plain.Bitmap, "caption-item");
 }
