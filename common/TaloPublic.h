@@ -136,6 +136,16 @@ void FillRandomTable(std::optional<uint32_t> seed = std::nullopt);
 // are held to its ends.
 const TRandomRecord& RandomTable(int record);
 
+// ---- Cell sweeps of the grid transitions ----
+
+// How far cell (row, column) of a columns × rows grid is from its turn in the sweep `pattern`
+// at `progress`: 1 before its turn, falling linearly to 0 over `spread` places of the sweep.
+// Patterns: 0 to 3 column or row order, 4 to 7 diagonal fronts from a corner, 8 edges to
+// centre, 9 centre to edges, 13 all cells together, any other a random order taken from float
+// 17 of RandomTable. Every cell reaches 0 by progress 1, whatever the grid's shape.
+float CellProgress(int columns, int rows, float spread, float progress, int pattern, int row,
+                   int column);
+
 // Shows the about box modally (defined with the box, in TaloAbout).
 void ShowAbout();
 

@@ -1,0 +1,58 @@
+#include "TaloExchange.h"
+
+#include "TaloExchangeAlpha.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublic.h"
+
+TTaloExchange::TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
+                             TTaloExchangeTexture* secondTexture,
+                             const TaloPublic::TTaloExchangeParameter& parameter, float depth,
+                             float width, float height, bool overlay)
+    : Dx8(dx8), Width(width), Height(height), Depth(depth) {
+    if (!firstTexture) {
+        OwnFirst = std::make_unique<TTaloExchangeTexture>(dx8, "");
+        firstTexture = OwnFirst.get();
+    }
+    if (!secondTexture) {
+        OwnSecond = std::make_unique<TTaloExchangeTexture>(dx8, "");
+        secondTexture = OwnSecond.get();
+    }
+    FirstTexture = firstTexture;
+    SecondTexture = secondTexture;
+
+    HasBackFace = false;
+    Family = parameter.Family;
+    Kind = parameter.Kind;
+    Texture1 = parameter.Texture1, Texture2 = parameter.Texture2;
+    Texture3 = parameter.Texture3, Texture4 = parameter.Texture4;
+    Color = parameter.Color;
+    Pattern = parameter.Pattern, Variant = parameter.Variant, Spread = parameter.Spread;
+    AlphaWipe = parameter.AlphaWipe != 0, Diagonal = parameter.Diagonal != 0;
+    Columns = parameter.Columns, Rows = parameter.Rows;
+
+    switch (Family) {
+    case 0:
+        Engine = std::make_unique<TTaloExchangeAlpha>(dx8, Kind, FirstTexture, SecondTexture, Depth,
+                                                      Width, Height, overlay);
+        break;
+    default:
+        // The mesh (1), geometric (6), scene (7) and sphere (8) engines are built here as
+        // they are added; until then these families, like unknown ones, draw nothing.
+        break;
+    }
+
+    if (HasBackFace)
+        BackFace = std::make_unique<TTaloBackFace>(dx8, SecondTexture, BackFaceSize, BackFaceSize,
+                                                   BackFaceSize / TaloPublic::ViewAspect, false);
+}
+
+TTaloExchange::~TTaloExchange() = default;
+
+int TTaloExchange::Render(float progress) {
+    if (HasBackFace && BackFace) BackFace->Render();
+    return Engine ? Engine->Render(progress) : 0;
+}
+
+void TTaloExchange::SetWorldMatrix(const D3DXMATRIX* matrix) {
+    if (Engine) Engine->OneShotWorld = matrix;
+}

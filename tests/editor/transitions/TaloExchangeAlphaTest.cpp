@@ -1,0 +1,176 @@
+#include "TaloExchangeAlpha.h"
+
+#include "RecordingDx8.h"
+#include "TaloExchange.h"
+#include "TaloExchangeTexture.h"
+#include "TransitionPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace transitionpictures;
+
+TaloPublic::TTaloExchangeParameter AlphaParameter(int kind = 1) {
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = 0;
+    parameter.Kind = int16_t(kind);
+    return parameter;
+}
+
+// Two picture textures of 352 × 288 (in 512 × 512 textures) on a device.
+struct TPictures {
+    explicit TPictures(std::unique_ptr<TkvDx8> device) : frame(352, 288), dx8(std::move(device)) {
+        first = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(folder, "first.bmp", MarkedPicture(picFirst)));
+        second = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(folder, "second.bmp", MarkedPicture(picSecond)));
+    }
+    TFrameSize frame;
+    testpictures::TTempFolder folder;
+    std::unique_ptr<TkvDx8> dx8;
+    std::unique_ptr<TTaloExchangeTexture> first, second;
+};
+
+std::vector<uint8_t> Bits(const IDirect3DTexture8& texture) {
+    return {texture.Bits(), texture.Bits() + size_t(texture.Width()) * texture.Height() * 4};
+}
+
+TEST(TTaloExchangeAlpha, OnlyKindOneBuildsAndDraws) {
+    TPictures pictures(MakeRecordingDx8());
+    TTaloExchangeAlpha other(pictures.dx8.get(), 2, pictures.first.get(), pictures.second.get(), 66,
+                             66, 54, false);
+    EXPECT_TRUE(other.Groups.empty());
+    ASSERT_TRUE(pictures.dx8->BeginScene());
+    Recorder(*pictures.dx8).Forget();
+    EXPECT_EQ(other.Render(0.5f), 0);
+    EXPECT_TRUE(Recorder(*pictures.dx8).Draws().empty());
+}
+
+TEST(TTaloExchangeAlpha, TheTwoPicturesFillTheViewFromTheirDepths) {
+    TPictures pictures(MakeRecordingDx8());
+    TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
+                             66, 54, false);
+    ASSERT_EQ(alpha.Groups.size(), 2u);
+    ASSERT_TRUE(pictures.dx8->BeginScene());
+    Recorder(*pictures.dx8).Forget();
+    ASSERT_EQ(alpha.Render(0), 1);
+    const auto& draws = Recorder(*pictures.dx8).Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    // The second picture is drawn first, behind; both at the engine's translation d.
+    const float d = 0.99f * 66, k = (33 + d) / d;
+    EXPECT_EQ(draws[0].State.Texture, pictures.second->Texture.get());
+    EXPECT_NE(draws[1].State.Texture, pictures.first->Texture.get()); // its own copy
+    for (const auto& draw : draws)
+        EXPECT_FLOAT_EQ(draw.State.World.m[3][2], d);
+    const TkvRecordedVertex &back = draws[0].Vertices[0], &front = draws[1].Vertices[0];
+    EXPECT_FLOAT_EQ(front.x, -33);
+    EXPECT_FLOAT_EQ(front.y, -27);
+    EXPECT_FLOAT_EQ(front.z, 0);
+    EXPECT_FLOAT_EQ(back.x, -33 * k);
+    EXPECT_FLOAT_EQ(back.y, -27 * k);
+    EXPECT_FLOAT_EQ(back.z, 33);
+    EXPECT_FLOAT_EQ(front.v, pictures.first->vMin);
+    EXPECT_FLOAT_EQ(draws[1].Vertices[1].v, pictures.first->vMax);
+}
+
+TEST(TTaloExchangeAlpha, FadesItsOwnCopyInsideThePictureWindowOnly) {
+    TPictures pictures(MakeRecordingDx8());
+    const std::vector<uint8_t> callers = Bits(*pictures.first->Texture);
+    TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
+                             66, 54, false);
+    EXPECT_EQ(alpha.TexelLeft, 0);
+    EXPECT_EQ(alpha.TexelRight, 352);
+    EXPECT_EQ(alpha.TexelBottom, 0);
+    EXPECT_EQ(alpha.TexelTop, 288);
+    EXPECT_EQ(alpha.TexelWidth, 352);
+    EXPECT_EQ(alpha.TexelHeight, 288);
+    ASSERT_TRUE(alpha.Step(0.25f));
+    const std::vector<uint8_t> faded = Bits(*alpha.Groups[0].Texture);
+    ASSERT_EQ(faded.size(), callers.size());
+    for (size_t row = 0; row < 512; ++row)
+        for (size_t column = 0; column < 512; ++column) {
+            const size_t at = (row * 512 + column) * 4;
+            const bool inside = row < 288 && column < 352;
+            ASSERT_EQ(std::memcmp(&faded[at], &callers[at], 3), 0) << row << "," << column;
+            ASSERT_EQ(faded[at + 3], inside ? 191 : callers[at + 3]) << row << "," << column;
+        }
+    EXPECT_EQ(Bits(*pictures.first->Texture), callers); // the caller's picture is untouched
+}
+
+TEST(TTaloExchangeAlpha, TexelAlphaRunsFromWholeToGone) {
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(0, 0), 255);
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(1000, 1), 0);
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(5, 0.5f), 128);
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(5, -0.2f), 255); // the player's raw ratios
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(5, 1.3f), 0);
+    EXPECT_EQ(TTaloExchangeAlpha::TexelAlpha(5, std::nanf("")), 255);
+}
+
+TEST(TTaloExchangeAlpha, FollowsAPictureThatChanges) {
+    TPictures pictures(MakeRecordingDx8());
+    TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
+                             66, 54, false);
+    ASSERT_TRUE(alpha.Step(0));
+    // A video writes its next frame into the caller's texture.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(pictures.first->Texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<uint8_t*>(locked.pBits)[0] = 0x12;
+    pictures.first->Texture->UnlockRect(0);
+    ASSERT_TRUE(alpha.Step(0.5f));
+    EXPECT_EQ(alpha.Groups[0].Texture->Bits()[0], 0x12);
+    EXPECT_EQ(alpha.Groups[0].Texture->Bits()[3], 128);
+}
+
+TEST(TTaloExchangeAlpha, OneShotMatrixServesOneRenderOnly) {
+    TPictures pictures(MakeRecordingDx8());
+    TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
+                           AlphaParameter(), 66, 66, 54, false);
+    D3DXMATRIX turn;
+    D3DXMatrixRotationY(&turn, 0.5f);
+    exchange.SetWorldMatrix(&turn);
+    ASSERT_TRUE(pictures.dx8->BeginScene());
+    Recorder(*pictures.dx8).Forget();
+    ASSERT_EQ(exchange.Render(0.3f), 1);
+    ASSERT_EQ(exchange.Render(0.3f), 1);
+    const auto& draws = Recorder(*pictures.dx8).Draws();
+    ASSERT_EQ(draws.size(), 4u);
+    D3DXMATRIX own, combined;
+    D3DXMatrixTranslation(&own, 0, 0, 0.99f * 66);
+    D3DXMatrixMultiply(&combined, &own, &turn);
+    EXPECT_EQ(draws[1].State.World, combined);
+    EXPECT_EQ(draws[3].State.World, own);
+}
+
+TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlone) {
+    TPictures pictures(MakeSoftwareDx8());
+    ASSERT_TRUE(pictures.dx8->Ready);
+    TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
+                           AlphaParameter(), 66, 66, 66 / 1.2222222f, false);
+    auto frameAt = [&](float progress) {
+        pictures.dx8->ClearColor = 0xFF00FF00;
+        EXPECT_TRUE(pictures.dx8->BeginFrame());
+        EXPECT_EQ(exchange.Render(progress), 1);
+        pictures.dx8->EndScene();
+        return pictures.dx8->Device->FrameImage();
+    };
+    ExpectShows(frameAt(0), picFirst, "alpha-at-0");
+    ExpectShows(frameAt(1), picSecond, "alpha-at-1");
+    const QImage fresh = frameAt(0.3f);
+    frameAt(0.9f);
+    const QImage afterLater = frameAt(0.3f);
+    frameAt(0.1f);
+    const QImage afterEarlier = frameAt(0.3f);
+    EXPECT_EQ(fresh, afterLater);
+    EXPECT_EQ(fresh, afterEarlier);
+    // Half-way both pictures blend: neither red nor blue dominates the middle.
+    const QRgb middle = fresh.pixel(176, 144);
+    EXPECT_GT(qBlue(middle), 40);
+    EXPECT_GT(qRed(middle), 40);
+}
+
+} // namespace
