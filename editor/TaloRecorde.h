@@ -1,0 +1,90 @@
+// TTaloRecorder: the editor's side of movie making. It owns the 24-bit frame buffer shared with
+// the media library, opens and closes the library's making run, and once per rendered frame
+// waits until the library has taken the previous frame, copies the render target into the
+// buffer and counts it. The hand-off itself is documented with the library's frame source.
+#pragma once
+
+#include "Bitmap.h"
+#include "TaloHelp.h"
+#include "kvDx8.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The error lines of a making run, shown with "帧录制失败，制作失败" when it ends.
+inline constexpr const char* kRecorderNoDevice = "DirectX8为空";
+inline constexpr const char* kRecorderStopped = "意外停止0001";
+inline constexpr const char* kRecorderStoppedWaiting = "意外停止0002";
+inline constexpr const char* kRecorderTimeOut = "等待超时0003 ";
+inline constexpr const char* kRecorderNoTarget = "定位靶子失败0004";
+inline constexpr const char* kRecorderCopyFailed = "拷贝靶子失败0005";
+inline constexpr const char* kRecorderWriteFailed = "写入电影文件失败0006";
+
+// The library's making functions; tests hand in fakes.
+struct TMakingCalls {
+    decltype(&BeginBufMake) Begin = BeginBufMake;
+    decltype(&EndBufMake) End = EndBufMake;
+};
+
+// Copies a rendered frame (`surface`: bottom-up B G R rows of surfaceWidth × 3 bytes) into the
+// frame buffer (bottom-up rows of width × 3 bytes). The outermost pixels of the picture get a
+// colour that changes from frame to frame (and on the sides from row to row); the rest of the
+// frame comes from the surface, row by row, so a buffer wider than the surface gets the
+// picture with the border colour beside it.
+void CopySurfaceToFrame(const uint8_t* surface, int surfaceWidth, int surfaceHeight,
+                        uint8_t* buffer, int width, int height);
+
+class TTaloRecorder {
+public:
+    // Sizes itself to the device's render target (make size without a device), makes the
+    // frame buffer and writes the encoder settings for the make size.
+    explicit TTaloRecorder(TkvDx8* device, TMakingCalls calls = {});
+    // Ends an open making run.
+    ~TTaloRecorder();
+    TTaloRecorder(const TTaloRecorder&) = delete;
+    TTaloRecorder& operator=(const TTaloRecorder&) = delete;
+
+    // Output name; 13 (MPEG) for ".mpg" and ".mpeg" in any case, 11 (AVI) otherwise.
+    void SetFileName(const std::string& file);
+    // Opens the library's making run (ending one still open first); the library's result.
+    bool Begin(int32_t offsetMs);
+    // Waits until the library has taken the last frame, ends the run (-1 in both counters, so
+    // the library leaves every wait) and closes it. False, with an error line, when the movie
+    // could not be written completely.
+    bool End();
+    // Called after the frame is drawn, before the scene ends.
+    bool GrabFrame();
+    // Adds `text` and a line break to ErrorText unless it is there already.
+    void AddError(const std::string& text);
+
+    std::string AudioStreamFile, VideoStreamFile, OutputFile;
+    TkvDx8* Device;
+    int Width, Height, FrameRate;
+    int32_t OutputKind = 11;
+    // Shared with the library's threads: only through atomic access.
+    int32_t ProducedCount = 0, ConsumedCount = 0;
+    bool MakingOpen = false;
+    int64_t AudioPosition = 0, StopLimit = 0;
+    char* FrameBits = nullptr;
+    int BufferSize = 0;
+    bool Ready = false;
+    D3DSURFACE_DESC TargetDesc;
+    std::string ErrorText;
+
+    // 2 ms waits for the library to take a frame; tests shorten it.
+    static inline int FrameWaitPasses = 10000;
+    // Runs while the recorder waits, so user commands are handled; tests may replace it.
+    std::function<void()> PumpMessages;
+
+private:
+    // Waits while the library has not taken every frame produced; false with an error line
+    // when it ends the run or does not take the frame in time.
+    bool WaitForLibrary();
+
+    TMakingCalls calls_;
+    std::vector<uint8_t> capture_; // the render target's pixels, bottom-up B G R
+    talo::TBitmap frameCanvas_;
+    bool started_ = false; // the library accepted the run
+};
