@@ -8,6 +8,7 @@
 #include "HelpConventions.h"
 #include "HelpUi.h"
 #include "MediaProbe.h"
+#include "VideoPlayer.h"
 
 #include <string>
 
@@ -22,6 +23,14 @@ template <class Result, class Body> Result Guarded(Result failure, Body body) no
     } catch (...) {
         return failure;
     }
+}
+
+// A slot other than 1 or 2, or one that is not open, answers FALSE.
+template <class Body> TBool OnVideoPlayer(int32_t slot, Body body) noexcept {
+    return Guarded<TBool>(kFalse, [&] {
+        TVideoPlayer* player = VideoPlayerAt(slot);
+        return ToBool(player && player->Running() && body(*player));
+    });
 }
 
 } // namespace
@@ -72,27 +81,34 @@ TaloBool SetAudioB(const char*, int32_t*, int32_t*, int32_t*, uint8_t*, uint8_t*
 }
 
 // ---- Video players ----
-int32_t OpenVideo(const char*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, char**,
-                  int32_t*, int32_t) {
-    return 0;
+int32_t OpenVideo(const char* file, int32_t* duration, int32_t* width, int32_t* height,
+                  int32_t* frameTime, int32_t* delivered, int32_t* wanted, char** framePointer,
+                  int32_t* start, int32_t) {
+    return Guarded<int32_t>(0, [&] {
+        // `start` is read once; afterwards it receives each picture's duration.
+        const TVideoHandoff handoff{width,  height,       frameTime, delivered,
+                                    wanted, framePointer, start};
+        return OpenVideoSlot(std::string(NameArg(file)), duration, start ? LoadCaller(start) : 0,
+                             handoff);
+    });
 }
-TaloBool CloseVideo(int32_t) {
-    return kFalse;
+TaloBool CloseVideo(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.Close(); });
 }
-TaloBool PlayVideo(int32_t) {
-    return kFalse;
+TaloBool PlayVideo(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.Play(); });
 }
-TaloBool PauseVideo(int32_t) {
-    return kFalse;
+TaloBool PauseVideo(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.Pause(); });
 }
-TaloBool StopVideo(int32_t) {
-    return kFalse;
+TaloBool StopVideo(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.Stop(); });
 }
-TaloBool GetVideoState(int32_t) {
-    return kFalse;
+TaloBool GetVideoState(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.IsPlaying(); });
 }
-TaloBool SeekVideo(int32_t, int32_t, int32_t) {
-    return kFalse;
+TaloBool SeekVideo(int32_t slot, int32_t positionMs, int32_t) {
+    return OnVideoPlayer(slot, [&](TVideoPlayer& player) { return player.Seek(positionMs); });
 }
 
 // ---- Buffer preview ----

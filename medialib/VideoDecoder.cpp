@@ -1,0 +1,207 @@
+#include "VideoDecoder.h"
+
+#include <algorithm>
+
+namespace TaloHelp {
+namespace {
+
+// Ahead of the current picture by more than this, a seek is cheaper than decoding forward.
+constexpr int64_t kForwardDecodeLimitMs = 5000;
+// How far before the wanted time a seek lands, tried in turn until a key picture comes before
+// it. Never right at the time: in a program stream the pictures just after the landing point
+// can carry the time stamps of their neighbours until the next stamped packet, so the picture
+// at the wanted time is reached by decoding forward through at least a second.
+constexpr int64_t kSeekBackSteps[] = {1000, 5000, 30000};
+
+bool IsKeyPicture(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+    return (frame->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame->key_frame != 0;
+#endif
+}
+
+int64_t FramePacketDuration(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 2, 100)
+    return frame->duration;
+#else
+    return frame->pkt_duration;
+#endif
+}
+
+} // namespace
+
+TPictureSize FittedPictureSize(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    if (width <= kVideoMaxWidth && height <= kVideoMaxHeight) return {width, height};
+    // Scaled by the tighter of the two sides, in integers.
+    const int64_t w = width, h = height;
+    TPictureSize fitted;
+    if (w * kVideoMaxHeight >= h * kVideoMaxWidth) {
+        fitted.Width = kVideoMaxWidth;
+        fitted.Height = int(h * kVideoMaxWidth / w);
+    } else {
+        fitted.Height = kVideoMaxHeight;
+        fitted.Width = int(w * kVideoMaxHeight / h);
+    }
+    fitted.Width = std::max(fitted.Width, 1);
+    fitted.Height = std::max(fitted.Height, 1);
+    return fitted;
+}
+
+int32_t FrameTimeOfRate(int num, int den) {
+    if (num <= 0 || den <= 0) return 40;
+    return int32_t(std::clamp<int64_t>(int64_t{1000} * den / num, 10, 1000000));
+}
+
+std::unique_ptr<TVideoDecoder> TVideoDecoder::Open(const std::string& path) {
+    std::unique_ptr<TVideoDecoder> decoder(new TVideoDecoder);
+    if (path.empty() || !decoder->Init(path)) return nullptr;
+    return decoder;
+}
+
+TVideoDecoder::~TVideoDecoder() = default;
+
+bool TVideoDecoder::Init(const std::string& path) {
+    input_ = OpenInput(path.c_str());
+    if (!input_ || avformat_find_stream_info(input_.get(), nullptr) < 0) return false;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream_ < 0 || !codec) return false;
+    AVStream* stream = input_->streams[stream_];
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false; // a cover picture
+    size_ = FittedPictureSize(stream->codecpar->width, stream->codecpar->height);
+    if (size_.Width == 0) return false;
+
+    codec_.reset(avcodec_alloc_context3(codec));
+    if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
+    codec_->pkt_timebase = stream->time_base;
+    codec_->thread_count = 2;
+    codec_->thread_type = FF_THREAD_SLICE; // frame threads would hold pictures back
+    if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
+    packet_.reset(av_packet_alloc());
+
+    timeBase_ = stream->time_base;
+    startPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    frameTimeMs_ = FrameTimeOfRate(rate.num, rate.den);
+    framePts_ = std::max<int64_t>(1, rate.num > 0 && rate.den > 0
+                                         ? av_rescale_q(1, av_inv_q(rate), timeBase_)
+                                         : av_rescale_q(40, {1, 1000}, timeBase_));
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        duration_ = av_rescale_q(stream->duration, timeBase_, {1, 10000000});
+    else if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
+        duration_ = input_->duration * 10; // microseconds
+    lastPts_ = startPts_ - framePts_;
+
+    // A stream that gives no picture at all is not a video that plays. The clip's time counts
+    // from its first picture, whatever the container stamps it with.
+    ahead_ = DecodeNext();
+    if (!ahead_) return false;
+    startPts_ = ahead_->pts;
+    return true;
+}
+
+int64_t TVideoDecoder::MsToPts(int64_t ms) const {
+    // Rounded down: the picture on screen at a time is the last one that began by then.
+    return startPts_ + av_rescale_q_rnd(ms, {1, 1000}, timeBase_, AV_ROUND_DOWN);
+}
+
+int64_t TVideoDecoder::PtsOf(const AVFrame* frame) const {
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                          : lastPts_ + framePts_;
+}
+
+int64_t TVideoDecoder::DurationPts(const AVFrame* frame) const {
+    const int64_t duration = FramePacketDuration(frame);
+    return duration > 0 ? duration : framePts_;
+}
+
+TFrame TVideoDecoder::DecodeNext() {
+    TFrame frame(av_frame_alloc());
+    while (!ended_) {
+        const int received = avcodec_receive_frame(codec_.get(), frame.get());
+        if (received == 0) {
+            frame->pts = PtsOf(frame.get()); // the time the picture is kept under
+            lastPts_ = frame->pts;
+            return frame;
+        }
+        if (received != AVERROR(EAGAIN) || draining_) {
+            ended_ = true;
+            break;
+        }
+        if (av_read_frame(input_.get(), packet_.get()) < 0) {
+            draining_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            continue;
+        }
+        // A damaged packet is skipped; the decoder goes on with the next one.
+        if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+    }
+    return nullptr;
+}
+
+bool TVideoDecoder::SeekBackTo(int64_t target) {
+    const AVRational ms{1, 1000};
+    for (int64_t back : kSeekBackSteps) {
+        const int64_t at = std::max(startPts_, target - av_rescale_q(back, ms, timeBase_));
+        if (av_seek_frame(input_.get(), stream_, at, AVSEEK_FLAG_BACKWARD) < 0) continue;
+        avcodec_flush_buffers(codec_.get());
+        current_.reset();
+        ahead_.reset();
+        draining_ = ended_ = false;
+        lastPts_ = at - framePts_;
+        // Pictures before the first key picture refer to ones that were never decoded.
+        TFrame first = DecodeNext();
+        while (first && !IsKeyPicture(first.get()))
+            first = DecodeNext();
+        if (first && (first->pts <= target || at == startPts_)) {
+            ahead_ = std::move(first);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TVideoDecoder::SeekPicture(int64_t ms) {
+    const int64_t target = MsToPts(std::max<int64_t>(ms, 0));
+    const bool backwards = current_ && target < current_->pts;
+    const bool farAhead = current_ && target > current_->pts + av_rescale_q(kForwardDecodeLimitMs,
+                                                                            {1, 1000}, timeBase_);
+    if ((backwards || farAhead) && !SeekBackTo(target)) return false;
+    while (true) {
+        if (!ahead_ && !ended_) ahead_ = DecodeNext();
+        if (!ahead_) break;
+        if (current_ && ahead_->pts > target) break;
+        current_ = std::move(ahead_);
+    }
+    if (!current_) return false;
+    // Past the last picture's end: the clip is over.
+    return ahead_ || target < current_->pts + DurationPts(current_.get());
+}
+
+int32_t TVideoDecoder::PictureDurationMs() const {
+    if (!current_) return frameTimeMs_;
+    return int32_t(av_rescale_q(DurationPts(current_.get()), timeBase_, {1, 1000}));
+}
+
+bool TVideoDecoder::CopyPicture(uint8_t* target) {
+    if (!current_ || !target) return false;
+    const AVFrame* picture = current_.get();
+    SwsContext* scaler = sws_getCachedContext(
+        scaler_.release(), picture->width, picture->height, AVPixelFormat(picture->format),
+        size_.Width, size_.Height, AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
+        nullptr, nullptr);
+    scaler_.reset(scaler);
+    if (!scaler) return false;
+    // Written from the last row up, so the bottom row comes first.
+    const int stride = size_.Width * 3;
+    uint8_t* rows[4] = {target + size_t(size_.Height - 1) * stride, nullptr, nullptr, nullptr};
+    const int strides[4] = {-stride, 0, 0, 0};
+    return sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, rows, strides) ==
+           size_.Height;
+}
+
+} // namespace TaloHelp

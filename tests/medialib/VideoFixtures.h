@@ -1,0 +1,30 @@
+// Clips whose every picture shows its own index, so a test can tell which picture it was handed:
+// a 4 × 4 grid of cells, one bit each (white 1, blue 0, top left the highest bit), above a
+// marker row (white, blue, blue, white) that tells a picture upside down or with red and blue
+// swapped. Encoded with FFmpeg at a constant fine quantiser; a fraction of a second to make.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fixtures {
+
+struct TIndexedClip {
+    int Width = 64, Height = 48;
+    int Rate = 25; // frames a second
+    int Frames = 25;
+    int Gop = 12; // pictures from one key picture to the next
+    const char* Muxer = "mpeg";
+    const char* Encoder = "mpeg1video";
+};
+// Result: "" or what went wrong.
+std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec);
+
+// The index shown by a picture of packed 24-bit rows (B G R, bottom row first, `stride` bytes a
+// row; 0 means width × 3); -1 when the marker row is not where it belongs.
+int ReadPictureIndex(const uint8_t* picture, int width, int height, int stride = 0);
+
+// A 16-bit stereo PCM WAV of `ms` milliseconds at 44100 Hz holding a sine of `hz` (0: silence).
+void WriteToneWav(const std::string& path, int ms, double hz = 440);
+
+} // namespace fixtures
