@@ -1,10 +1,12 @@
 // The editor's main block: the application, the main window and its start-up, the message loop.
 #include "TaloDisplay.h"
+#include "TaloVideoRecorderSource.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    InstallVideoRecorderSource();
     TFormDisplay display;
     display.FormCreate();
     if (display.TerminateRequested) return 1;

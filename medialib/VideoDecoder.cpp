@@ -146,8 +146,14 @@ TFrame TVideoDecoder::DecodeNext() {
 bool TVideoDecoder::SeekBackTo(int64_t target) {
     const AVRational ms{1, 1000};
     for (int64_t back : kSeekBackSteps) {
-        const int64_t at = std::max(startPts_, target - av_rescale_q(back, ms, timeBase_));
-        if (av_seek_frame(input_.get(), stream_, at, AVSEEK_FLAG_BACKWARD) < 0) continue;
+        // Containers seek by decoding stamps, which run ahead of the pictures' own: going
+        // below the first picture's time lands at the very start.
+        const int64_t at = target - av_rescale_q(back, ms, timeBase_);
+        // Some containers refuse a time before their first picture: then its own time is tried.
+        if (av_seek_frame(input_.get(), stream_, at, AVSEEK_FLAG_BACKWARD) < 0 &&
+            (at >= startPts_ ||
+             av_seek_frame(input_.get(), stream_, startPts_, AVSEEK_FLAG_BACKWARD) < 0))
+            continue;
         avcodec_flush_buffers(codec_.get());
         current_.reset();
         ahead_.reset();
@@ -157,7 +163,7 @@ bool TVideoDecoder::SeekBackTo(int64_t target) {
         TFrame first = DecodeNext();
         while (first && !IsKeyPicture(first.get()))
             first = DecodeNext();
-        if (first && (first->pts <= target || at == startPts_)) {
+        if (first && (first->pts <= target || at < startPts_)) {
             ahead_ = std::move(first);
             return true;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -72,7 +73,10 @@ protected:
         caller.Zero();
         return OpenVideoSlot(path, &caller.duration, startMs, caller.Handoff());
     }
+    // Callers outlive the players, which are closed before them.
+    TCaller& Caller() { return callers.emplace_back(); }
     std::string folder = fixtures::MakeTempFolder("video");
+    std::deque<TCaller> callers;
 };
 
 TEST(VideoDecoder, FittedPictureSizes) {
@@ -98,7 +102,7 @@ TEST(VideoDecoder, FrameTimes) {
 
 TEST_F(VideoPlayerTest, OpenAndSeekDeliverThePictureAtThePosition) {
     const std::string clip = Clip("a.mpg", {.Frames = 50});
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(clip, caller, 0), 1);
     // Size, frame time and duration are written before OpenVideo returns.
     EXPECT_EQ(caller.width, 64);
@@ -119,13 +123,13 @@ TEST_F(VideoPlayerTest, OpenAndSeekDeliverThePictureAtThePosition) {
         EXPECT_EQ(caller.Index(), ms / 40) << ms;
     }
 
-    TCaller later;
+    TCaller& later = Caller();
     ASSERT_EQ(Open(clip, later, 1000), 2);
     EXPECT_EQ(later.Index(), 25);
 }
 
 TEST_F(VideoPlayerTest, PlayingHandsOverThePictureOfEachTime) {
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("25.mpg", {.Frames = 30}), caller), 1);
     caller.Zero();
     ASSERT_TRUE(VideoPlayerAt(1)->Play());
@@ -137,7 +141,7 @@ TEST_F(VideoPlayerTest, PlayingHandsOverThePictureOfEachTime) {
     EXPECT_EQ(caller.Delivered(), 21);
 
     // At 30 pictures a second the frame time is 33 ms: picture k is the one on screen at 33 k.
-    TCaller fast;
+    TCaller& fast = Caller();
     ASSERT_EQ(Open(Clip("30.mpg", {.Rate = 30, .Frames = 30}), fast), 2);
     EXPECT_EQ(fast.frameTime, 33);
     fast.Zero();
@@ -149,7 +153,7 @@ TEST_F(VideoPlayerTest, PlayingHandsOverThePictureOfEachTime) {
 TEST_F(VideoPlayerTest, TheEndIsSignalledAfterTheLastPictureFromAnyStart) {
     const std::string clip = Clip("ten.mpg", {.Frames = 10});
     for (int32_t start : {0, 200}) {
-        TCaller caller;
+        TCaller& caller = Caller();
         ASSERT_EQ(Open(clip, caller, start), 1);
         caller.Zero();
         ASSERT_TRUE(VideoPlayerAt(1)->Play());
@@ -161,7 +165,7 @@ TEST_F(VideoPlayerTest, TheEndIsSignalledAfterTheLastPictureFromAnyStart) {
         VideoPlayerAt(1)->Close();
     }
     // A seek past the end gives the end at once.
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(clip, caller), 1);
     caller.Zero();
     VideoPlayerAt(1)->Seek(5000);
@@ -175,7 +179,7 @@ TEST_F(VideoPlayerTest, ExactSeekFarIntoALongClip) {
     // mislabels some of them even when it reads straight through.)
     const std::string clip =
         Clip("long.avi", {.Frames = 520 * 25, .Muxer = "avi", .Encoder = "mpeg4"});
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(clip, caller, 500000), 1);
     EXPECT_EQ(caller.Index(), 12500);
     caller.Zero();
@@ -188,7 +192,9 @@ TEST_F(VideoPlayerTest, ExactSeekFarIntoALongClip) {
 
 TEST_F(VideoPlayerTest, TwoSlotsAtOnceAndAThirdRefused) {
     const std::string clip = Clip("a.mpg", {.Frames = 10});
-    TCaller first, second, third;
+    TCaller& first = Caller();
+    TCaller& second = Caller();
+    TCaller& third = Caller();
     ASSERT_EQ(Open(clip, first, 0), 1);
     ASSERT_EQ(Open(clip, second, 200), 2);
     EXPECT_EQ(Open(clip, third), 0);
@@ -207,7 +213,7 @@ TEST_F(VideoPlayerTest, TwoSlotsAtOnceAndAThirdRefused) {
 }
 
 TEST_F(VideoPlayerTest, StopEndsAWaitingCallerAtOnce) {
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("a.mpg", {.Frames = 10}), caller), 1);
     caller.Zero();
     VideoPlayerAt(1)->Play();
@@ -223,16 +229,20 @@ TEST_F(VideoPlayerTest, StopEndsAWaitingCallerAtOnce) {
 }
 
 TEST_F(VideoPlayerTest, LargePicturesAreFittedAndNeverOverrunTheBuffer) {
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("hd.mpg", {.Width = 1280, .Height = 720, .Frames = 3}), caller, 40), 1);
     EXPECT_EQ(caller.width, 800);
     EXPECT_EQ(caller.height, 450);
     EXPECT_EQ(caller.Index(), 1);
+    // Back to the start: its key picture spans several packets stamped before its own time.
+    caller.Zero();
+    ASSERT_TRUE(VideoPlayerAt(1)->Seek(0));
+    EXPECT_EQ(caller.Index(), 0);
     EXPECT_TRUE(caller.CanaryIntact());
 }
 
 TEST_F(VideoPlayerTest, WidthsNotAMultipleOfFourArePackedRows) {
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("odd.mpg", {.Width = 350, .Height = 262, .Frames = 3}), caller, 80), 1);
     EXPECT_EQ(caller.width, 350);
     EXPECT_EQ(caller.Index(), 2);
@@ -243,7 +253,7 @@ TEST_F(VideoPlayerTest, WidthsNotAMultipleOfFourArePackedRows) {
 
 TEST_F(VideoPlayerTest, AFileWithoutPicturesKeepsNoSlot) {
     fixtures::WriteWav(folder + "sound.wav", 4410);
-    TCaller caller;
+    TCaller& caller = Caller();
     EXPECT_EQ(Open(folder + "sound.wav", caller), 0);
     EXPECT_EQ(Open(folder + "missing.mpg", caller), 0);
     EXPECT_FALSE(VideoPlayerAt(1)->Running());
@@ -254,7 +264,7 @@ TEST_F(VideoPlayerTest, AFileWithoutPicturesKeepsNoSlot) {
 
 TEST_F(VideoPlayerTest, ACallerThatStopsAskingGetsTheNextPictureAnyway) {
     SetPassScale(1000); // the 20 s wait of the renderer becomes 20 ms
-    TCaller caller;
+    TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("a.mpg", {.Frames = 10}), caller), 1);
     caller.Zero();
     VideoPlayerAt(1)->Play();

@@ -1,0 +1,91 @@
+#include "TaloVideoRecorderSource.h"
+
+#include "Clock.h"
+#include "MediaFixtures.h"
+#include "RecordingDx8.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublic.h"
+#include "VideoFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+struct TFrameSize {
+    TFrameSize(int width, int height)
+        : oldWidth(TaloPublic::AviFrameWidth), oldHeight(TaloPublic::AviFrameHeight) {
+        TaloPublic::AviFrameWidth = width;
+        TaloPublic::AviFrameHeight = height;
+    }
+    ~TFrameSize() {
+        TaloPublic::AviFrameWidth = oldWidth;
+        TaloPublic::AviFrameHeight = oldHeight;
+    }
+    int oldWidth, oldHeight;
+};
+
+// The texel at (column, row) of level 0 as 0xAARRGGBB; row 0 is the picture's bottom row.
+uint32_t Texel(const TTaloExchangeTexture& texture, int column, int row) {
+    const uint8_t* p = texture.Texture->Bits() + (size_t(row) * texture.TextureWidth + column) * 4;
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The index the picture in the texture shows.
+int TextureIndex(const TTaloExchangeTexture& texture) {
+    std::vector<uint8_t> rows;
+    for (int row = 0; row < texture.BitmapHeight; ++row)
+        for (int column = 0; column < texture.BitmapWidth; ++column) {
+            const uint32_t texel = Texel(texture, column, row);
+            rows.insert(rows.end(), {uint8_t(texel), uint8_t(texel >> 8), uint8_t(texel >> 16)});
+        }
+    return fixtures::ReadPictureIndex(rows.data(), texture.BitmapWidth, texture.BitmapHeight);
+}
+
+TEST(TTaloVideoRecorderSource, AVideoTextureShowsTheClipFittedToTheFrame) {
+    const std::string folder = fixtures::MakeTempFolder("videotexture");
+    const std::string clip = folder + "hd.mpg";
+    ASSERT_EQ(fixtures::WriteIndexedClip(clip, {.Width = 1280, .Height = 720, .Frames = 12}), "");
+    TFrameSize frame(352, 288);
+    InstallVideoRecorderSource();
+    auto dx8 = MakeRecordingDx8();
+    {
+        TTaloExchangeTexture texture(dx8.get(), clip);
+        ASSERT_TRUE(texture.Recorder);
+        EXPECT_EQ(texture.PictureWidth, 800); // as the library delivers it
+        EXPECT_EQ(texture.BitmapWidth, 352);
+        EXPECT_EQ(texture.BitmapHeight, 198);
+        ASSERT_TRUE(texture.Texture);
+        // Picture 0 from its first frame on: the marker row at the bottom, bits all blue above.
+        const uint8_t* pixels = texture.Recorder->FrameBuffer();
+        EXPECT_EQ(fixtures::ReadPictureIndex(pixels, 352, 198), 0);
+        EXPECT_EQ(Texel(texture, 20, 10) & 0xFFFFFF, Texel(texture, 330, 10) & 0xFFFFFF);
+        EXPECT_GT(Texel(texture, 20, 10) & 0xFF0000, 0xA00000u);  // white: red high
+        EXPECT_LT(Texel(texture, 130, 10) & 0xFF0000, 0x600000u); // blue: red low
+
+        {
+            talo::TManualClock clock; // the texture's settling wait after a seek
+            talo::TScopedClock installed(clock);
+            EXPECT_TRUE(texture.SeekVideo(400));
+        }
+        EXPECT_EQ(TextureIndex(texture), 10);
+        talo::TBitmap bitmap;
+        texture.GetVideoFrame(&bitmap);
+        EXPECT_EQ(bitmap.Width(), 800);
+        EXPECT_EQ(fixtures::ReadPictureIndex(bitmap.Bits(), 800, 450, bitmap.Stride()), 10);
+
+        // Playing in the preview: each time shows its own picture.
+        texture.PlayVideo(0);
+        texture.UpdateVideo(0);
+        texture.UpdateVideo(200);
+        EXPECT_EQ(TextureIndex(texture), 0);
+        texture.UpdateVideo(240);
+        EXPECT_EQ(TextureIndex(texture), 5);
+    }
+    SetVideoSourceFactory(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
