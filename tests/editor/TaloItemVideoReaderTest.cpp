@@ -1,0 +1,35 @@
+#include "TaloItemVideoReader.h"
+
+#include "MediaFixtures.h"
+#include "VideoFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(TTaloItemVideoReader, LengthSizeAndTheFramesAtThePoints) {
+    const std::string folder = fixtures::MakeTempFolder("itemvideo");
+    const std::string clip = folder + "clip.avi";
+    ASSERT_EQ(
+        fixtures::WriteIndexedClip(
+            clip, {.Width = 350, .Height = 48, .Frames = 50, .Muxer = "avi", .Encoder = "mpeg4"}),
+        "");
+    InstallItemVideoReader();
+    std::unique_ptr<TTaloItemVideo> reader = MakeItemVideo();
+    SetItemVideoFactory({});
+    ASSERT_TRUE(reader->Open(clip));
+    EXPECT_EQ(reader->LengthMs(), 2000);
+    EXPECT_EQ(reader->FrameWidth(), 350);
+    EXPECT_EQ(reader->FrameHeight(), 48);
+    talo::TBitmap frame(350, 48);
+    for (int ms : {1000, 0, 1960}) {
+        ASSERT_TRUE(reader->GetFrame(ms, frame)) << ms;
+        EXPECT_EQ(fixtures::ReadPictureIndex(frame.Bits(), 350, 48, frame.Stride()), ms / 40);
+    }
+    EXPECT_FALSE(reader->Open(folder + "missing.avi"));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
