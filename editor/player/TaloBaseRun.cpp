@@ -1,0 +1,360 @@
+#include "TaloBaseRun.h"
+
+#include "Clock.h"
+#include "Paths.h"
+#include "TaloBaseInterfaceAnimate.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloPublic.h"
+#include "ZonGraphic.h"
+#include "kvDx8.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace TaloPublic;
+
+namespace {
+
+bool FileExists(const std::string& file) {
+    return !file.empty() && !talo::FindExistingFile(file).empty();
+}
+
+// The file a picture or video item shows: the composed picture, or the clip; "" for others.
+std::string ShownFile(const TTaloIPhoto& item) {
+    switch (item.Kind) {
+    case TTaloIPhoto::kindPicture:
+        return item.ComposedFile;
+    case TTaloIPhoto::kindVideo:
+        return item.FileName;
+    default:
+        return "";
+    }
+}
+
+// A picture or video item, not a transition (which derives from the picture item).
+TTaloIPhoto* AsPicture(TTaloIBaseAnimate* item) {
+    if (dynamic_cast<TTaloIExchange*>(item)) return nullptr;
+    return dynamic_cast<TTaloIPhoto*>(item);
+}
+
+// A movie needs a name in an existing folder.
+bool ValidOutputFile(const std::string& file) {
+    if (file.empty()) return false;
+    const std::filesystem::path path(file);
+    if (path.filename().empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path folder = path.parent_path();
+    return folder.empty() || std::filesystem::is_directory(folder, ec);
+}
+
+uint32_t VideoTime(int32_t position, int32_t offset) {
+    return uint32_t(std::max(position - offset, 0));
+}
+
+} // namespace
+
+// ---- Run objects ----
+
+TTaloRunPhoto::TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,
+                             std::shared_ptr<TTaloExchangeTexture> texture)
+    : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), Texture(std::move(texture)) {
+    if (!Texture) return;
+    Face = std::make_unique<TTaloBackFace>(dx8, Texture.get(), FaceSize, FaceSize,
+                                           FaceSize / ViewAspect, false);
+}
+
+void TTaloRunPhoto::Run(int32_t t) {
+    if (Face) Face->Render();
+}
+
+TTaloRunExchange::TTaloRunExchange(TkvDx8* dx8, int32_t start, int32_t duration,
+                                   std::shared_ptr<TTaloExchangeTexture> current,
+                                   std::shared_ptr<TTaloExchangeTexture> next,
+                                   const TTaloExchangeParameter* parameter)
+    : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), CurrentTexture(std::move(current)),
+      NextTexture(std::move(next)), Parameter(parameter) {
+    if (!Parameter) return;
+    Exchange = std::make_unique<TTaloExchange>(dx8, CurrentTexture.get(), NextTexture.get(),
+                                               *Parameter, ExchangeSize, ExchangeSize,
+                                               ExchangeSize / ViewAspect, false);
+}
+
+void TTaloRunExchange::Run(int32_t t) {
+    if (Exchange) Exchange->Render(float(t - StartTime) / float(Duration));
+}
+
+// ---- TTaloDemoer ----
+
+TTaloDemoer::TTaloDemoer(TkvDx8* dx8, ITaloPlayProgram* program,
+                         TTaloRecorderFactory createRecorder)
+    : Dx8(dx8), Timeline(program), createRecorder_(std::move(createRecorder)) {}
+
+TTaloDemoer::~TTaloDemoer() {
+    // A run still open is finished, so a movie being made is closed properly.
+    Finish();
+    ClearActive();
+}
+
+int32_t TTaloDemoer::MakingTime(int32_t start, int32_t frame, int rate) {
+    if (rate <= 0) return start;
+    return start + int32_t(int64_t(frame) * 1000 / rate);
+}
+
+int64_t TTaloDemoer::StopLimit(int32_t nextStart, int32_t startPosition, int32_t rangeEnd) {
+    if (nextStart == -1) return (int64_t(rangeEnd) + TailMs) * 10000;
+    return (int64_t(nextStart) - startPosition) * 10000;
+}
+
+bool TTaloDemoer::Start() {
+    if (StartRun()) return true;
+    MakingNow = false; // a failed start leaves no making behind
+    return false;
+}
+
+bool TTaloDemoer::StartRun() {
+    VideoSoundStarted = false;
+    MakingNow = Making;
+    if (!Timeline || !Dx8) return false;
+    const int32_t rangeStart = Timeline->GetRangeStart(), rangeEnd = Timeline->GetRangeEnd();
+    int32_t position = 0;
+    if (!Making) {
+        position = Timeline->GetCursorTime();
+        if (position >= rangeEnd) position = rangeStart;
+    }
+    if (position >= rangeEnd) return false;
+    if (position < rangeStart) position = rangeStart;
+    if (position >= rangeEnd) return false; // an empty range
+    StartPosition = position;
+    ResultText.clear();
+    SkippedMusic = SkippedDecorations = SkippedVideos = 0;
+
+    if (Making) {
+        if (!ValidOutputFile(outputFile_)) return false;
+        if (!Recorder && createRecorder_) Recorder = createRecorder_(Dx8);
+        if (!Recorder) return false;
+        Recorder->End();
+        if (Recorder->FileName() != outputFile_) Recorder->SetFileName(outputFile_);
+        Seek(position);
+        Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, rangeEnd));
+        if (!Recorder->Begin(0)) {
+            ResultText = Recorder->ErrorText();
+            return false;
+        }
+    }
+
+    BackPlane.reset();
+    BackTexture.reset();
+    if (UseBackPicture && FileExists(BackPhoto)) {
+        BackTexture = std::make_unique<TTaloExchangeTexture>(Dx8, BackPhoto);
+        BackPlane = std::make_unique<TTaloBackFace>(
+            Dx8, BackTexture.get(), BackPlaneSize, BackPlaneSize,
+            float(AviFrameHeight) * BackPlaneSize / float(AviFrameWidth), false);
+    }
+    StartTick = talo::GetTickCount();
+    Seek(position);
+    running_ = true;
+    StopRequested = false;
+    FrameCount = 0;
+    return true;
+}
+
+void TTaloDemoer::Seek(int32_t ms) {
+    position_ = ms;
+    Reset();
+    // Nothing left to start when no item begins at or after the position or runs across it.
+    NextStart = -1;
+    for (size_t i = 0; i < Schedule.size(); ++i) {
+        const TTaloIBaseAnimate& item = *Schedule[i];
+        if (item.StartTime >= ms || (item.StartTime < ms && ms < item.EndTime)) {
+            NextIndex = int32_t(i);
+            NextStart = item.StartTime;
+            break;
+        }
+    }
+}
+
+void TTaloDemoer::Reset() {
+    NextIndex = 0;
+    NextStart = 0;
+    Schedule.clear();
+    ClearActive();
+    if (Timeline) Schedule = Timeline->MergeByStart();
+    CurrentTexture.reset();
+    NextTexture.reset();
+}
+
+void TTaloDemoer::ClearActive() {
+    for (int pass = 0; busy_ && pass < ClearWaitPasses; ++pass)
+        talo::Sleep(1);
+    while (!ActiveList.empty())
+        ActiveList.pop_back();
+}
+
+void TTaloDemoer::AddActive(std::unique_ptr<TTaloRunBaseAnimate> object) {
+    const auto before =
+        std::find_if(ActiveList.begin(), ActiveList.end(),
+                     [&](const auto& entry) { return entry->Layer < object->Layer; });
+    ActiveList.insert(before, std::move(object));
+}
+
+void TTaloDemoer::StartNextItem() {
+    if (Schedule.empty() || NextIndex < 0 || NextIndex >= int32_t(Schedule.size())) return;
+    TTaloIBaseAnimate* item = Schedule[size_t(NextIndex)];
+    ++NextIndex;
+    NextStart = NextIndex < int32_t(Schedule.size()) ? Schedule[size_t(NextIndex)]->StartTime : -1;
+    if (Making && Recorder && Timeline)
+        Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, Timeline->GetRangeEnd()));
+
+    if (dynamic_cast<TTaloIExchange*>(item))
+        StartExchange(item);
+    else if (dynamic_cast<TTaloIPhoto*>(item))
+        StartPhoto(item);
+    else if (dynamic_cast<TTaloIMusic*>(item))
+        ++SkippedMusic; // music and karaoke join the player with their own units
+    else if (dynamic_cast<TTaloIAnimate*>(item))
+        ++SkippedDecorations;
+}
+
+void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
+    auto& photo = static_cast<TTaloIPhoto&>(*item);
+    const std::string file = ShownFile(photo);
+    if (!FileExists(file)) return;
+    CurrentTexture = std::move(NextTexture);
+    CurrentVideoOffset = NextVideoOffset;
+    NextTexture.reset();
+    NextVideoOffset = 0;
+    if (!CurrentTexture || CurrentTexture->FileName != file) {
+        CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
+        if (CurrentTexture->IsVideo) {
+            CurrentVideoOffset = photo.StartTime - photo.InPoint;
+            CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
+        }
+    }
+    if (CurrentTexture->Texture && CurrentTexture->FileName == file)
+        AddActive(std::make_unique<TTaloRunPhoto>(Dx8, photo.StartTime, photo.Length,
+                                                  CurrentTexture));
+    else if (photo.Kind == TTaloIPhoto::kindVideo)
+        ++SkippedVideos;
+    if (!VideoSoundStarted && photo.Kind == TTaloIPhoto::kindVideo && photo.KeepAudio)
+        ++SkippedMusic; // the clip's sound plays once music joins the player
+    VideoSoundStarted = false;
+}
+
+void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
+    auto& exchange = static_cast<TTaloIExchange&>(*item);
+    TTaloIPhoto* next = nullptr;
+    for (size_t i = size_t(NextIndex); i < Schedule.size() && !next; ++i)
+        next = AsPicture(Schedule[i]);
+    if (!next) return;
+    const std::string file = ShownFile(*next);
+    if (!FileExists(file) || !CurrentTexture) return;
+    NextTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
+    if (!NextTexture->Texture) return;
+    if (NextTexture->IsVideo) {
+        NextVideoOffset = exchange.StartTime - next->InPoint;
+        NextTexture->PlayVideo(VideoTime(position_, NextVideoOffset));
+        if (next->KeepAudio) {
+            ++SkippedMusic;
+            VideoSoundStarted = true;
+        }
+    }
+    AddActive(std::make_unique<TTaloRunExchange>(Dx8, exchange.StartTime, exchange.Length,
+                                                 CurrentTexture, NextTexture,
+                                                 exchange.GetParameter()));
+}
+
+void TTaloDemoer::Draw() {
+    if (CurrentTexture && CurrentTexture->IsVideo)
+        CurrentTexture->UpdateVideo(VideoTime(position_, CurrentVideoOffset));
+    if (NextTexture && NextTexture->IsVideo)
+        NextTexture->UpdateVideo(VideoTime(position_, NextVideoOffset));
+    if (BackPlane) BackPlane->Render();
+    // Low layers first; within a layer the newest first, so older objects lie over it. Each
+    // object draws on a fresh depth buffer, over everything drawn before it.
+    for (size_t i = ActiveList.size(); i-- > 0;) {
+        if (ActiveList[i]->EndTime <= position_) {
+            ActiveList.erase(ActiveList.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        ActiveList[i]->Run(position_);
+        Dx8->ClearZBuffer();
+        talo::Sleep(0);
+    }
+}
+
+bool TTaloDemoer::Tick() {
+    if (busy_ || !running_) return false;
+    busy_ = true;
+    if (Making) {
+        // Frame n shows program time n × 1000 / rate, as the library stamps it.
+        position_ = MakingTime(StartPosition, FrameCount, AviFrameRate);
+        ++FrameCount;
+    } else {
+        position_ = int32_t(talo::GetTickCount() - StartTick) + StartPosition;
+    }
+    if (NextStart >= 0 && position_ >= NextStart) StartNextItem();
+
+    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(BackColor);
+    const bool begun = Dx8->BeginFrame();
+    Draw();
+    if (Making && Recorder && !Recorder->GrabFrame()) {
+        ResultText = Recorder->ErrorText() + TaloRunText::GrabFailed;
+        RequestStop();
+    }
+    const bool ok = begun && Dx8->EndScene() && Dx8->Present();
+    if (!ok) {
+        ResultText = TaloRunText::DeviceLost;
+        RequestStop();
+    }
+    busy_ = false;
+
+    if (Timeline && !StopRequested) {
+        Timeline->SetCursorTime(position_);
+        if (position_ >= Timeline->GetRangeEnd()) {
+            if (Making) ResultText = TaloRunText::MovieMade + outputFile_;
+            RequestStop();
+        }
+    }
+    // A movie ends only on a whole group of pictures.
+    if (StopRequested && (!Making || GopSize < 1 || FrameCount % GopSize == 0)) Finish();
+    return true;
+}
+
+void TTaloDemoer::Finish() {
+    if (!running_) return;
+    running_ = false;
+    Making = false;
+    MakingNow = false;
+    ClearActive();
+    BackPlane.reset();
+    BackTexture.reset();
+    CurrentTexture.reset();
+    NextTexture.reset();
+    if (Recorder) {
+        const bool succeeded = ResultText.rfind(TaloRunText::MovieMade, 0) == 0;
+        if (!Recorder->End() && succeeded) ResultText = Recorder->ErrorText();
+        Recorder.reset();
+    }
+    const std::string skipped = SkippedText();
+    if (!skipped.empty()) ResultText += (ResultText.empty() ? "" : "\r\n") + skipped;
+}
+
+std::string TTaloDemoer::SkippedText() const {
+    std::string counts;
+    auto add = [&](int count, const char* kind) {
+        if (count <= 0) return;
+        if (!counts.empty()) counts += "，";
+        counts += std::string(kind) + " " + std::to_string(count) + " 个";
+    };
+    add(SkippedVideos, TaloRunText::SkippedVideo);
+    add(SkippedMusic, TaloRunText::SkippedMusic);
+    add(SkippedDecorations, TaloRunText::SkippedDecoration);
+    return counts.empty() ? "" : TaloRunText::Skipped + counts;
+}
+
+std::string TTaloDemoer::TakeResultText() {
+    std::string text;
+    text.swap(ResultText);
+    return text;
+}

@@ -1,0 +1,187 @@
+// The player: plays the program of the timeline. In preview it renders frames at wall-clock
+// time as fast as the idle loop asks; when making a movie it renders every frame on the making
+// clock and hands each to the frame recorder. It walks the items in start order, turns each
+// into a run object when its time comes (one a frame), draws the run objects in layers and
+// retires them at their end.
+#pragma once
+
+#include "ITaloDemoer.h"
+#include "TaloBackFace.h"
+#include "TaloExchange.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublicRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TkvDx8;
+class TTaloIBaseAnimate;
+
+// What the player asks of the program it plays (the timeline implements it).
+class ITaloPlayProgram {
+public:
+    virtual ~ITaloPlayProgram() = default;
+    // The items of all tracks ordered by start time; owned by the program.
+    virtual std::vector<TTaloIBaseAnimate*> MergeByStart() const = 0;
+    virtual int GetRangeStart() const = 0;
+    virtual int GetRangeEnd() const = 0;
+    virtual int GetCursorTime() const = 0;
+    virtual void SetCursorTime(int ms) = 0;
+};
+
+// What the player asks of the frame recorder of a making run.
+class ITaloMakingRecorder {
+public:
+    virtual ~ITaloMakingRecorder() = default;
+    virtual std::string FileName() const = 0;
+    virtual void SetFileName(const std::string& file) = 0;
+    // Opens the making in the media library; false when it refused.
+    virtual bool Begin(int32_t offsetMs) = 0;
+    // Closes the making; false when the movie could not be written completely.
+    virtual bool End() = 0;
+    // Hands the rendered frame to the library; called before the scene ends.
+    virtual bool GrabFrame() = 0;
+    // Program time, in 100-ns units from the start of the run, up to which music is complete.
+    virtual void SetStopLimit(int64_t limit) = 0;
+    // The error lines collected, each ending in CR LF.
+    virtual std::string ErrorText() const = 0;
+};
+using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(TkvDx8* device)>;
+
+// ---- Run objects ----
+
+class TTaloRunBaseAnimate {
+public:
+    TTaloRunBaseAnimate(TkvDx8* dx8, int32_t start, int32_t duration, int32_t layer)
+        : Dx8(dx8), StartTime(start), Duration(duration), EndTime(start + duration),
+          Layer(layer) {}
+    virtual ~TTaloRunBaseAnimate() = default;
+    // Draws the object at play time t (ms).
+    virtual void Run(int32_t t) {}
+
+    TkvDx8* Dx8; // not owned
+    int32_t StartTime, Duration, EndTime;
+    int32_t Layer;
+};
+
+// A still picture or video on the back plane (layer 1).
+class TTaloRunPhoto : public TTaloRunBaseAnimate {
+public:
+    static constexpr int32_t RunLayer = 1;
+    static constexpr float FaceSize = 215.6f;
+    // Without a texture nothing is set up.
+    TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,
+                  std::shared_ptr<TTaloExchangeTexture> texture);
+    void Run(int32_t t) override;
+
+    // Shared with the player, which may move on to the next picture while this one still
+    // draws.
+    std::shared_ptr<TTaloExchangeTexture> Texture;
+    std::unique_ptr<TTaloBackFace> Face;
+};
+
+// A transition between two pictures (layer 2), at progress (t − start) / duration.
+class TTaloRunExchange : public TTaloRunBaseAnimate {
+public:
+    static constexpr int32_t RunLayer = 2;
+    static constexpr float ExchangeSize = 66;
+    // Without a parameter no transition is built.
+    TTaloRunExchange(TkvDx8* dx8, int32_t start, int32_t duration,
+                     std::shared_ptr<TTaloExchangeTexture> current,
+                     std::shared_ptr<TTaloExchangeTexture> next,
+                     const TaloPublic::TTaloExchangeParameter* parameter);
+    void Run(int32_t t) override;
+
+    std::shared_ptr<TTaloExchangeTexture> CurrentTexture, NextTexture;
+    const TaloPublic::TTaloExchangeParameter* Parameter; // not owned
+    std::unique_ptr<TTaloExchange> Exchange;
+};
+
+// ---- The player ----
+
+// Texts of the run's end.
+namespace TaloRunText {
+inline constexpr const char* MovieMade = "成功制作电影文件：";
+inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
+inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
+// Items this version cannot play yet are skipped; the run's result text lists them.
+inline constexpr const char* Skipped = "以下节目项暂不能演示，已跳过：";
+inline constexpr const char* SkippedMusic = "音乐";
+inline constexpr const char* SkippedDecoration = "装饰";
+inline constexpr const char* SkippedVideo = "视频";
+} // namespace TaloRunText
+
+class TTaloDemoer : public ITaloDemoer {
+public:
+    static constexpr int ClearWaitPasses = 2001; // 1 ms waits for a rendering tick
+    static constexpr float BackPlaneSize = 217.8f;
+    // Music of the last item runs this long past the range end, ms.
+    static constexpr int32_t TailMs = 20000;
+
+    // `program` may be null (nothing to play); `createRecorder` makes the recorder of a making
+    // run.
+    TTaloDemoer(TkvDx8* dx8, ITaloPlayProgram* program, TTaloRecorderFactory createRecorder);
+    // Ends an open run first, so a movie being made is finished.
+    ~TTaloDemoer() override;
+    TTaloDemoer(const TTaloDemoer&) = delete;
+    TTaloDemoer& operator=(const TTaloDemoer&) = delete;
+
+    // ITaloDemoer
+    bool Running() const override { return running_; }
+    bool Busy() const override { return busy_; }
+    void SetMaking(bool making) override { Making = making; }
+    std::string OutputFile() const override { return outputFile_; }
+    void SetOutputFile(const std::string& file) override { outputFile_ = file; }
+    int Position() const override { return position_; }
+    bool Start() override;
+    void RequestStop() override { StopRequested = true; }
+    bool Tick() override;
+    std::string TakeResultText() override;
+
+    void Finish();
+    void Seek(int32_t ms);
+    void Reset();
+    void ClearActive();
+    void StartNextItem();
+    void AddActive(std::unique_ptr<TTaloRunBaseAnimate> object);
+    void Draw();
+    // The making clock: play time of frame n (from 0) of a run that began at `start`.
+    static int32_t MakingTime(int32_t start, int32_t frame, int rate);
+    // The recorder's stop limit for the next start (−1: none left), 100-ns units.
+    static int64_t StopLimit(int32_t nextStart, int32_t startPosition, int32_t rangeEnd);
+
+    TkvDx8* Dx8; // not owned
+    std::unique_ptr<ITaloMakingRecorder> Recorder;
+    bool Making = false;
+    std::vector<std::unique_ptr<TTaloRunBaseAnimate>> ActiveList; // high layers first
+    std::vector<TTaloIBaseAnimate*> Schedule;
+    ITaloPlayProgram* Timeline; // not owned
+    int32_t NextIndex = 0;
+    int32_t NextStart = 0; // −1 when no item is left
+    bool VideoSoundStarted = false;
+    int32_t StartPosition = 0;
+    uint32_t StartTick = 0;
+    int32_t CurrentVideoOffset = 0, NextVideoOffset = 0;
+    std::shared_ptr<TTaloExchangeTexture> CurrentTexture, NextTexture;
+    std::unique_ptr<TTaloExchangeTexture> BackTexture;
+    std::unique_ptr<TTaloBackFace> BackPlane;
+    bool StopRequested = false;
+    int32_t FrameCount = 0;
+    std::string ResultText;
+    // Items skipped because this version cannot play them yet, by kind.
+    int SkippedMusic = 0, SkippedDecorations = 0, SkippedVideos = 0;
+
+private:
+    bool StartRun();
+    void StartPhoto(TTaloIBaseAnimate* item);
+    void StartExchange(TTaloIBaseAnimate* item);
+    std::string SkippedText() const;
+    bool running_ = false;
+    bool busy_ = false;
+    int32_t position_ = 0;
+    std::string outputFile_;
+    TTaloRecorderFactory createRecorder_;
+};

@@ -1,0 +1,505 @@
+#include "TaloBaseRun.h"
+
+#include "Clock.h"
+#include "RecordingDx8.h"
+#include "TaloBaseInterfaceAnimate.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TransitionPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace transitionpictures;
+
+// A program of items with a play range and a cursor.
+class TFakeProgram : public ITaloPlayProgram {
+public:
+    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
+        std::vector<TTaloIBaseAnimate*> items;
+        for (const auto& item : Items)
+            items.push_back(item.get());
+        std::stable_sort(items.begin(), items.end(),
+                         [](auto* a, auto* b) { return a->StartTime < b->StartTime; });
+        return items;
+    }
+    int GetRangeStart() const override { return RangeStart; }
+    int GetRangeEnd() const override { return RangeEnd; }
+    int GetCursorTime() const override { return Cursor; }
+    void SetCursorTime(int ms) override { Cursor = ms; }
+
+    template <class T> T& Add(int start, int length) {
+        auto item = std::make_unique<T>(nullptr);
+        item->StartTime = start;
+        item->Length = length;
+        item->EndTime = start + length;
+        T& added = *item;
+        Items.push_back(std::move(item));
+        return added;
+    }
+    TTaloIPhoto& AddPicture(int start, int length, const std::string& file) {
+        TTaloIPhoto& photo = Add<TTaloIPhoto>(start, length);
+        photo.Kind = TTaloIPhoto::kindPicture;
+        photo.ComposedFile = file;
+        return photo;
+    }
+    TTaloIExchange& AddAlpha(int start, int length) {
+        TTaloIExchange& exchange = Add<TTaloIExchange>(start, length);
+        exchange.Strip = std::make_unique<TTaloExchanging>(nullptr, ZonFiles::TRect{});
+        TaloPublic::TTaloExchangeParameter parameter;
+        parameter.Family = 0;
+        parameter.Kind = 1;
+        exchange.Strip->Parameter = parameter;
+        return exchange;
+    }
+
+    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
+    int RangeStart = 0, RangeEnd = 10000, Cursor = 0;
+};
+
+// A recorder that notes what the player asks of it.
+struct TRecorderLog {
+    int begins = 0, ends = 0, grabs = 0;
+    std::vector<int64_t> stopLimits;
+    std::vector<int> grabPositions;
+    std::string fileName;
+    bool beginFails = false, grabFails = false, endFails = false;
+};
+
+class TFakeRecorder : public ITaloMakingRecorder {
+public:
+    TFakeRecorder(TRecorderLog& log, const TTaloDemoer* player) : log_(log), player_(player) {}
+    std::string FileName() const override { return log_.fileName; }
+    void SetFileName(const std::string& file) override { log_.fileName = file; }
+    bool Begin(int32_t) override {
+        ++log_.begins;
+        return !log_.beginFails;
+    }
+    bool End() override {
+        ++log_.ends;
+        return !log_.endFails;
+    }
+    bool GrabFrame() override {
+        ++log_.grabs;
+        if (player_) log_.grabPositions.push_back(player_->Position());
+        return !log_.grabFails;
+    }
+    void SetStopLimit(int64_t limit) override { log_.stopLimits.push_back(limit); }
+    std::string ErrorText() const override { return "写文件失败\r\n"; }
+
+private:
+    TRecorderLog& log_;
+    const TTaloDemoer* player_;
+};
+
+// Settings a run depends on, restored after the test.
+struct TRunSettings {
+    TRunSettings()
+        : rate(TaloPublic::AviFrameRate), gop(TaloPublic::GopSize),
+          back(TaloPublic::UseBackPicture) {
+        TaloPublic::AviFrameRate = 25;
+        TaloPublic::GopSize = 0;
+        TaloPublic::UseBackPicture = false;
+    }
+    ~TRunSettings() {
+        TaloPublic::AviFrameRate = rate;
+        TaloPublic::GopSize = gop;
+        TaloPublic::UseBackPicture = back;
+        TaloPublic::MakingNow = false;
+    }
+    int rate;
+    int16_t gop;
+    bool back;
+};
+
+struct TPlayerFixture {
+    TPlayerFixture() : frame(352, 288), dx8(MakeRecordingDx8()) {
+        player = std::make_unique<TTaloDemoer>(dx8.get(), &program, [this](TkvDx8*) {
+            ++recordersMade;
+            return std::make_unique<TFakeRecorder>(log, player.get());
+        });
+        player->SetOutputFile(folder / "movie.mpg");
+    }
+    std::string Picture(const std::string& name, TPicture which = picFirst) {
+        return WriteBmp(folder, name, MarkedPicture(which, 64, 48));
+    }
+    talo::TManualClock clock;
+    talo::TScopedClock scopedClock{clock};
+    TRunSettings settings;
+    TFrameSize frame;
+    testpictures::TTempFolder folder;
+    std::unique_ptr<TkvDx8> dx8;
+    TFakeProgram program;
+    TRecorderLog log;
+    int recordersMade = 0;
+    std::unique_ptr<TTaloDemoer> player;
+};
+
+TEST(TTaloDemoer, StartPosition) {
+    const struct {
+        int cursor, rangeStart, rangeEnd;
+        bool making, starts;
+        int position;
+    } cases[] = {
+        {5000, 0, 10000, false, true, 5000},   // from the cursor
+        {10000, 2000, 10000, false, true, 2000}, // cursor at the end: from the range start
+        {12000, 2000, 10000, false, true, 2000}, // cursor past the end
+        {500, 2000, 10000, false, true, 2000},   // before the range: its start
+        {5000, 2000, 10000, true, true, 2000},   // making: from the range start
+        {6000, 5000, 5000, false, false, 0},     // nothing to play
+        {0, 5000, 5000, true, false, 0},         // an empty range makes no movie
+    };
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        f.program.Cursor = c.cursor;
+        f.program.RangeStart = c.rangeStart;
+        f.program.RangeEnd = c.rangeEnd;
+        f.player->SetMaking(c.making);
+        EXPECT_EQ(f.player->Start(), c.starts) << c.cursor << " " << c.making;
+        EXPECT_EQ(f.player->Running(), c.starts);
+        if (c.starts) EXPECT_EQ(f.player->Position(), c.position) << c.cursor;
+        EXPECT_EQ(TaloPublic::MakingNow, c.making && c.starts);
+    }
+}
+
+TEST(TTaloDemoer, FailedMakingStartsLeaveNoMakingBehind) {
+    TPlayerFixture f;
+    f.player->SetMaking(true);
+    for (const std::string& file : {std::string(""), f.folder / "missing/movie.mpg"}) {
+        f.player->SetOutputFile(file);
+        EXPECT_FALSE(f.player->Start()) << file;
+        EXPECT_FALSE(TaloPublic::MakingNow);
+    }
+    EXPECT_EQ(f.recordersMade, 0);
+    f.player->SetOutputFile(f.folder / "movie.mpg");
+    f.log.beginFails = true;
+    EXPECT_FALSE(f.player->Start());
+    EXPECT_FALSE(TaloPublic::MakingNow);
+    f.log.beginFails = false;
+    EXPECT_TRUE(f.player->Start()); // the recorder of the failed start is used again
+    EXPECT_EQ(f.recordersMade, 1);
+    EXPECT_EQ(f.log.fileName, f.folder / "movie.mpg");
+}
+
+TEST(TTaloDemoer, SeekStartsAtTheItemRunningAcrossThePosition) {
+    TPlayerFixture f;
+    f.program.Add<TTaloIAnimate>(0, 1000);
+    f.program.Add<TTaloIAnimate>(500, 3000);
+    f.program.Add<TTaloIAnimate>(2000, 1000);
+    const struct {
+        int position, index, start;
+    } cases[] = {{0, 0, 0}, {700, 0, 0}, {1000, 1, 500}, {2500, 1, 500}, {3600, 0, -1}};
+    for (const auto& c : cases) {
+        f.player->Seek(c.position);
+        EXPECT_EQ(f.player->NextIndex, c.index) << c.position;
+        EXPECT_EQ(f.player->NextStart, c.start) << c.position;
+    }
+}
+
+TEST(TTaloDemoer, NothingStartsAfterTheLastItem) {
+    TPlayerFixture f;
+    f.program.Add<TTaloIAnimate>(0, 1000);
+    f.program.Add<TTaloIAnimate>(1000, 1000);
+    f.program.Cursor = 5000;
+    ASSERT_TRUE(f.player->Start());
+    for (int i = 0; i < 5; ++i) {
+        f.clock.Advance(40);
+        f.player->Tick();
+    }
+    EXPECT_EQ(f.player->SkippedDecorations, 0);
+    EXPECT_EQ(f.player->NextStart, -1);
+}
+
+TEST(TTaloDemoer, OneItemStartsATick) {
+    TPlayerFixture f;
+    const std::string a = f.Picture("a.bmp"), b = f.Picture("b.bmp", picSecond);
+    f.program.AddPicture(0, 3000, a);
+    f.program.AddPicture(0, 3000, b);
+    f.program.Add<TTaloIMusic>(0, 3000);
+    ASSERT_TRUE(f.player->Start());
+    for (size_t expected : {1u, 2u, 2u}) {
+        f.clock.Advance(10);
+        ASSERT_TRUE(f.player->Tick());
+        EXPECT_EQ(f.player->ActiveList.size(), expected);
+    }
+    EXPECT_EQ(f.player->SkippedMusic, 1);
+}
+
+// A run object that notes when it draws.
+class TLoggingRun : public TTaloRunBaseAnimate {
+public:
+    TLoggingRun(std::vector<std::string>& log, const std::string& name, int start, int duration,
+                int layer)
+        : TTaloRunBaseAnimate(nullptr, start, duration, layer), log_(log), name_(name) {}
+    void Run(int32_t) override { log_.push_back(name_); }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+TEST(TTaloDemoer, LayersAndDrawOrder) {
+    TPlayerFixture f;
+    std::vector<std::string> drawn;
+    auto add = [&](const char* name, int layer, int end) {
+        f.player->AddActive(std::make_unique<TLoggingRun>(drawn, name, 0, end, layer));
+    };
+    f.player->Seek(5000); // play time of the frame drawn below
+    add("deco1", 3, 20000);
+    add("photo", 1, 20000);
+    add("deco2", 3, 20000);
+    add("ripple", 4, 20000);
+    add("exchange", 2, 20000);
+    add("ended", 3, 5000);
+    std::vector<int> layers;
+    for (const auto& object : f.player->ActiveList)
+        layers.push_back(object->Layer);
+    EXPECT_EQ(layers, (std::vector<int>{4, 3, 3, 3, 2, 1}));
+    ASSERT_TRUE(f.dx8->BeginScene());
+    Recorder(*f.dx8).Forget();
+    f.player->Draw();
+    // Low layers first; in a layer the newest first; the object at its end is not drawn.
+    EXPECT_EQ(drawn, (std::vector<std::string>{"photo", "exchange", "deco2", "deco1", "ripple"}));
+    EXPECT_EQ(f.player->ActiveList.size(), 5u);
+    // The depth buffer is cleared after every object.
+    int depthClears = 0;
+    for (const std::string& event : Recorder(*f.dx8).Events())
+        depthClears += event.rfind("Clear 2 ", 0) == 0;
+    EXPECT_EQ(depthClears, 5);
+}
+
+TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
+    const struct {
+        int rate;
+        std::vector<int> positions;
+    } cases[] = {
+        {25, {0, 40, 80, 120, 160}},
+        {30, {0, 33, 66, 100, 133, 166, 200}},
+        {24, {0, 41, 83, 125}},
+    };
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        TaloPublic::AviFrameRate = c.rate;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            ASSERT_TRUE(f.player->Tick());
+        EXPECT_EQ(f.log.grabPositions, c.positions) << c.rate;
+    }
+    // An hour at 30 frames a second keeps its time: frame 108000 is at 3600 s.
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 108000, 30), 3600000);
+    EXPECT_EQ(TTaloDemoer::MakingTime(2000, 90000, 25), 3602000);
+}
+
+TEST(TTaloDemoer, PreviewFollowsTheWallClock) {
+    TPlayerFixture f;
+    f.program.Cursor = 1500;
+    ASSERT_TRUE(f.player->Start());
+    f.clock.Advance(250);
+    ASSERT_TRUE(f.player->Tick());
+    EXPECT_EQ(f.player->Position(), 1750);
+    EXPECT_EQ(f.program.Cursor, 1750);
+    f.clock.Advance(9000);
+    ASSERT_TRUE(f.player->Tick());
+    EXPECT_FALSE(f.player->Running()); // past the range end: finished at once
+    EXPECT_EQ(f.player->TakeResultText(), "");
+}
+
+TEST(TTaloDemoer, MovieEndsOnAWholeGroupOfPictures) {
+    const struct {
+        int16_t gop;
+        int stopAfter, lastFrame; // the stop is requested after frame stopAfter was made
+    } cases[] = {{13, 20, 26}, {16, 20, 32}, {25, 20, 25}, {13, 26, 39}, {0, 20, 21}};
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        TaloPublic::GopSize = c.gop;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        int frames = 0;
+        while (f.player->Running() && frames < 100) {
+            ASSERT_TRUE(f.player->Tick());
+            ++frames;
+            if (frames == c.stopAfter) f.player->RequestStop();
+        }
+        EXPECT_EQ(frames, c.lastFrame) << "GOP " << c.gop;
+        EXPECT_EQ(f.log.grabs, c.lastFrame);
+        EXPECT_EQ(f.log.ends, 2); // before the begin, and at the finish
+        EXPECT_FALSE(TaloPublic::MakingNow);
+    }
+}
+
+TEST(TTaloDemoer, StopLimitsIn64Bits) {
+    EXPECT_EQ(TTaloDemoer::StopLimit(-1, 0, 250000), int64_t(270000) * 10000);
+    EXPECT_EQ(TTaloDemoer::StopLimit(245000, 0, 300000), int64_t(2450000000));
+    EXPECT_EQ(TTaloDemoer::StopLimit(6000, 2000, 10000), 40000000);
+
+    TPlayerFixture f;
+    f.program.RangeEnd = 250000; // over four minutes
+    f.program.Add<TTaloIAnimate>(0, 100000);
+    f.program.Add<TTaloIAnimate>(240000, 10000);
+    f.player->SetMaking(true);
+    ASSERT_TRUE(f.player->Start());
+    ASSERT_TRUE(f.player->Tick()); // starts the first item
+    f.player->Seek(240000);        // jump to the last one
+    f.player->StartNextItem();
+    EXPECT_EQ(f.log.stopLimits,
+              (std::vector<int64_t>{0, 2400000000, int64_t(270000) * 10000}));
+}
+
+TEST(TTaloDemoer, ResultTexts) {
+    { // the end of the range in making
+        TPlayerFixture f;
+        f.program.RangeEnd = 100;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        for (int i = 0; i < 10 && f.player->Running(); ++i)
+            f.player->Tick();
+        EXPECT_FALSE(f.player->Running());
+        EXPECT_EQ(f.player->TakeResultText(),
+                  std::string(TaloRunText::MovieMade) + (f.folder / "movie.mpg"));
+        EXPECT_EQ(f.player->TakeResultText(), ""); // taken once
+    }
+    { // the movie could not be written completely
+        TPlayerFixture f;
+        f.program.RangeEnd = 100;
+        f.log.endFails = true;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        for (int i = 0; i < 10 && f.player->Running(); ++i)
+            f.player->Tick();
+        EXPECT_EQ(f.player->TakeResultText(), "写文件失败\r\n");
+    }
+    { // a frame not taken
+        TPlayerFixture f;
+        f.log.grabFails = true;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        f.player->Tick();
+        EXPECT_FALSE(f.player->Running());
+        EXPECT_EQ(f.player->TakeResultText(),
+                  std::string("写文件失败\r\n") + TaloRunText::GrabFailed);
+    }
+    { // the device fails
+        TPlayerFixture f;
+        Recorder(*f.dx8).Fail("EndScene");
+        ASSERT_TRUE(f.player->Start());
+        f.clock.Advance(40);
+        f.player->Tick();
+        EXPECT_FALSE(f.player->Running());
+        EXPECT_EQ(f.player->TakeResultText(), TaloRunText::DeviceLost);
+    }
+    { // items this version cannot play yet
+        TPlayerFixture f;
+        f.program.Add<TTaloIMusic>(0, 1000);
+        f.program.Add<TTaloIAnimate>(0, 1000);
+        f.program.Add<TTaloIMusic>(0, 1000);
+        ASSERT_TRUE(f.player->Start());
+        for (int i = 0; i < 3; ++i)
+            f.player->Tick();
+        f.player->RequestStop();
+        f.player->Tick();
+        EXPECT_EQ(f.player->TakeResultText(),
+                  std::string(TaloRunText::Skipped) + "音乐 2 个，装饰 1 个");
+    }
+}
+
+TEST(TTaloDemoer, DestroyingDuringAMovieFinishesIt) {
+    TRecorderLog log;
+    {
+        TPlayerFixture f;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        f.player->Tick();
+        f.player.reset();
+        log = f.log;
+    }
+    EXPECT_EQ(log.ends, 2);
+    EXPECT_FALSE(TaloPublic::MakingNow);
+}
+
+TEST(TTaloDemoer, PicturesAndTransitionShareTheirTextures) {
+    TPlayerFixture f;
+    const std::string a = f.Picture("a.bmp"), b = f.Picture("b.bmp", picSecond);
+    f.program.AddPicture(0, 3000, a);
+    f.program.AddAlpha(3000, 1000);
+    f.program.AddPicture(4000, 3000, b);
+    f.program.AddPicture(7000, 3000, f.folder / "missing.bmp");
+    ASSERT_TRUE(f.player->Start());
+    auto tickAt = [&](uint32_t ms) {
+        f.clock.Advance(ms - (f.clock.TickCount() - f.player->StartTick));
+        EXPECT_TRUE(f.player->Tick());
+    };
+    tickAt(0);
+    ASSERT_EQ(f.player->ActiveList.size(), 1u);
+    auto* first = f.player->CurrentTexture.get();
+    tickAt(3100);
+    ASSERT_EQ(f.player->ActiveList.size(), 1u); // the photo ended, the transition runs
+    auto* exchange = dynamic_cast<TTaloRunExchange*>(f.player->ActiveList[0].get());
+    ASSERT_TRUE(exchange);
+    EXPECT_EQ(exchange->CurrentTexture.get(), first);
+    auto* second = f.player->NextTexture.get();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->FileName, b);
+    tickAt(4100);
+    ASSERT_EQ(f.player->ActiveList.size(), 1u);
+    EXPECT_EQ(f.player->CurrentTexture.get(), second); // the incoming picture is reused
+    EXPECT_TRUE(dynamic_cast<TTaloRunPhoto*>(f.player->ActiveList[0].get()));
+    tickAt(7100);
+    EXPECT_TRUE(f.player->ActiveList.empty()); // the missing picture is skipped
+    EXPECT_EQ(f.player->CurrentTexture.get(), second);
+}
+
+TEST(TTaloDemoer, BackgroundPictureBehindEverything) {
+    TPlayerFixture f;
+    TaloPublic::UseBackPicture = true;
+    const std::string old = TaloPublic::BackPhoto;
+    TaloPublic::BackPhoto = f.Picture("back.bmp");
+    ASSERT_TRUE(f.player->Start());
+    ASSERT_TRUE(f.player->BackPlane);
+    EXPECT_FLOAT_EQ(f.player->BackPlane->Height, 288 * 217.8f / 352);
+    Recorder(*f.dx8).Forget();
+    f.player->Tick();
+    ASSERT_EQ(Recorder(*f.dx8).Draws().size(), 1u);
+    EXPECT_EQ(Recorder(*f.dx8).Draws()[0].State.Texture, f.player->BackTexture->Texture.get());
+    f.player->RequestStop();
+    f.player->Tick();
+    EXPECT_FALSE(f.player->BackPlane);
+    TaloPublic::BackPhoto = old;
+}
+
+TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
+    talo::TManualClock clock;
+    talo::TScopedClock scopedClock(clock);
+    TRunSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    TFakeProgram program;
+    program.AddPicture(0, 3000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
+    program.AddAlpha(3000, 1000);
+    program.AddPicture(4000, 3000, WriteBmp(folder, "b.bmp", MarkedPicture(picSecond)));
+    TTaloDemoer player(dx8.get(), &program, nullptr);
+    ASSERT_TRUE(player.Start());
+    const struct {
+        uint32_t at;
+        int picture; // -1: the blend
+    } frames[] = {{0, picFirst}, {3000, picFirst}, {3500, -1}, {4000, picSecond}, {5000, picSecond}};
+    for (const auto& f : frames) {
+        clock.Advance(f.at - (clock.TickCount() - player.StartTick));
+        ASSERT_TRUE(player.Tick());
+        const QImage image = dx8->Device->FrameImage();
+        if (f.picture >= 0) {
+            ExpectShows(image, TPicture(f.picture), "player-at-" + std::to_string(f.at));
+        } else {
+            const QRgb middle = image.pixel(176, 144);
+            EXPECT_GT(qRed(middle), 60);
+            EXPECT_GT(qBlue(middle), 60);
+        }
+    }
+}
+
+} // namespace
