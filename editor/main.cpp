@@ -1,6 +1,8 @@
 // The editor's main block: the application, the main window and its start-up, the message loop.
+#include "TaloBaseRun.h"
 #include "TaloDisplay.h"
 #include "TaloItemVideoReader.h"
+#include "TaloRecorderLink.h"
 #include "TaloVideoRecorderSource.h"
 
 #include <QApplication>
@@ -10,6 +12,10 @@ int main(int argc, char* argv[]) {
     InstallVideoRecorderSource();
     InstallItemVideoReader();
     TFormDisplay display;
+    // The player plays the program panel's timeline, handed to it when the panel exists.
+    display.Services.CreatePlayer = [](TkvDx8& device) -> std::unique_ptr<ITaloDemoer> {
+        return std::make_unique<TTaloDemoer>(&device, nullptr, MediaLibraryRecorders());
+    };
     display.FormCreate();
     if (display.TerminateRequested) return 1;
     display.show();

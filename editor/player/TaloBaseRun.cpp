@@ -192,9 +192,9 @@ void TTaloDemoer::ClearActive() {
 }
 
 void TTaloDemoer::AddActive(std::unique_ptr<TTaloRunBaseAnimate> object) {
-    const auto before =
-        std::find_if(ActiveList.begin(), ActiveList.end(),
-                     [&](const auto& entry) { return entry->Layer < object->Layer; });
+    const auto before = std::find_if(ActiveList.begin(), ActiveList.end(), [&](const auto& entry) {
+        return entry->Layer < object->Layer;
+    });
     ActiveList.insert(before, std::move(object));
 }
 
@@ -232,8 +232,8 @@ void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
         }
     }
     if (CurrentTexture->Texture && CurrentTexture->FileName == file)
-        AddActive(std::make_unique<TTaloRunPhoto>(Dx8, photo.StartTime, photo.Length,
-                                                  CurrentTexture));
+        AddActive(
+            std::make_unique<TTaloRunPhoto>(Dx8, photo.StartTime, photo.Length, CurrentTexture));
     else if (photo.Kind == TTaloIPhoto::kindVideo)
         ++SkippedVideos;
     if (!VideoSoundStarted && photo.Kind == TTaloIPhoto::kindVideo && photo.KeepAudio)

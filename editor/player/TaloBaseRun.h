@@ -56,8 +56,7 @@ using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(
 class TTaloRunBaseAnimate {
 public:
     TTaloRunBaseAnimate(TkvDx8* dx8, int32_t start, int32_t duration, int32_t layer)
-        : Dx8(dx8), StartTime(start), Duration(duration), EndTime(start + duration),
-          Layer(layer) {}
+        : Dx8(dx8), StartTime(start), Duration(duration), EndTime(start + duration), Layer(layer) {}
     virtual ~TTaloRunBaseAnimate() = default;
     // Draws the object at play time t (ms).
     virtual void Run(int32_t t) {}

@@ -144,7 +144,7 @@ TEST(TTaloDemoer, StartPosition) {
         bool making, starts;
         int position;
     } cases[] = {
-        {5000, 0, 10000, false, true, 5000},   // from the cursor
+        {5000, 0, 10000, false, true, 5000},     // from the cursor
         {10000, 2000, 10000, false, true, 2000}, // cursor at the end: from the range start
         {12000, 2000, 10000, false, true, 2000}, // cursor past the end
         {500, 2000, 10000, false, true, 2000},   // before the range: its start
@@ -345,8 +345,7 @@ TEST(TTaloDemoer, StopLimitsIn64Bits) {
     ASSERT_TRUE(f.player->Tick()); // starts the first item
     f.player->Seek(240000);        // jump to the last one
     f.player->StartNextItem();
-    EXPECT_EQ(f.log.stopLimits,
-              (std::vector<int64_t>{0, 2400000000, int64_t(270000) * 10000}));
+    EXPECT_EQ(f.log.stopLimits, (std::vector<int64_t>{0, 2400000000, int64_t(270000) * 10000}));
 }
 
 TEST(TTaloDemoer, ResultTexts) {
@@ -487,7 +486,8 @@ TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
     const struct {
         uint32_t at;
         int picture; // -1: the blend
-    } frames[] = {{0, picFirst}, {3000, picFirst}, {3500, -1}, {4000, picSecond}, {5000, picSecond}};
+    } frames[] = {
+        {0, picFirst}, {3000, picFirst}, {3500, -1}, {4000, picSecond}, {5000, picSecond}};
     for (const auto& f : frames) {
         clock.Advance(f.at - (clock.TickCount() - player.StartTick));
         ASSERT_TRUE(player.Tick());

@@ -1,0 +1,99 @@
+#include "TaloRecorderLink.h"
+
+#include "Clock.h"
+#include "MakingFixtures.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TransitionPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using namespace transitionpictures;
+
+class TThreePictures : public ITaloPlayProgram {
+public:
+    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
+        std::vector<TTaloIBaseAnimate*> items;
+        for (const auto& item : Items)
+            items.push_back(item.get());
+        return items;
+    }
+    int GetRangeStart() const override { return 0; }
+    int GetRangeEnd() const override { return 3000; }
+    int GetCursorTime() const override { return 0; }
+    void SetCursorTime(int) override {}
+    std::vector<std::unique_ptr<TTaloIPhoto>> Items;
+};
+
+QImage Solid(QRgb colour) {
+    QImage image(352, 288, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-player-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    const auto movie = std::filesystem::temp_directory_path() /
+                       ("talo-player-" + std::to_string(::getpid()) + ".mpg");
+    TFrameSize frame(352, 288);
+    TaloPublic::MakeWidth = 352, TaloPublic::MakeHeight = 288;
+    TaloPublic::AviFrameRate = 25;
+    TaloPublic::UseBackPicture = false;
+    testpictures::TTempFolder folder;
+    const QRgb colours[3] = {qRgb(220, 30, 30), qRgb(30, 30, 220), qRgb(30, 200, 30)};
+    TThreePictures program;
+    for (int i = 0; i < 3; ++i) {
+        auto item = std::make_unique<TTaloIPhoto>(nullptr);
+        item->Kind = TTaloIPhoto::kindPicture;
+        item->ComposedFile = WriteBmp(folder, "p" + std::to_string(i) + ".bmp", Solid(colours[i]));
+        item->StartTime = i * 1000, item->Length = 1000, item->EndTime = (i + 1) * 1000;
+        program.Items.push_back(std::move(item));
+    }
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    int frames = 0;
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.SetMaking(true);
+        player.SetOutputFile(movie.string());
+        ASSERT_TRUE(player.Start());
+        while (player.Running() && frames < 200) {
+            player.Tick();
+            ++frames;
+        }
+        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie.string());
+    }
+    // The run ends at the range end (75 frames), on a whole group of pictures.
+    EXPECT_GE(frames, 75);
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(frames % std::max<int>(TaloPublic::GopSize, 1), 0);
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie.string());
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_EQ(int(probe.Pictures.size()), frames);
+    // Frame n shows the program at n × 40 ms: picture 1 before 1 s, 2 before 2 s, 3 after.
+    const struct {
+        int frame, picture;
+    } samples[] = {{0, 0}, {12, 0}, {24, 0}, {25, 1}, {40, 1}, {49, 1}, {50, 2}, {74, 2}};
+    for (const auto& s : samples) {
+        const QRgb p = probe.Pictures[size_t(s.frame)].pixel(176, 144);
+        const QRgb e = colours[s.picture];
+        EXPECT_NEAR(qRed(p), qRed(e), 40) << "frame " << s.frame;
+        EXPECT_NEAR(qGreen(p), qGreen(e), 40) << "frame " << s.frame;
+        EXPECT_NEAR(qBlue(p), qBlue(e), 40) << "frame " << s.frame;
+        if (::testing::Test::HasFailure())
+            fixtures::SavePictureOnFailure(probe.Pictures[size_t(s.frame)],
+                                           "player-movie-" + std::to_string(s.frame));
+    }
+    std::filesystem::remove(movie);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
+} // namespace
