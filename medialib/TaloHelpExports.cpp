@@ -3,6 +3,7 @@
 #define TALO_HELP_BUILDING
 #include "TaloHelp.h"
 
+#include "AudioPreview.h"
 #include "BufMake.h"
 #include "FilterCatalogue.h"
 #include "HelpConventions.h"
@@ -124,26 +125,38 @@ TaloBool SeekBufBrow(int32_t, int32_t) {
 }
 
 // ---- Audio preview ----
-TaloBool AudioDemoBegin(int32_t, const char*, int32_t*, int32_t*) {
-    return kFalse;
+TaloBool AudioDemoBegin(int32_t player, const char* file, int32_t* duration, int32_t* start) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(AudioPreviewPlayer(player).Begin(std::string(NameArg(file)), duration,
+                                                       start ? LoadCaller(start) : 0));
+    });
 }
-TaloBool AudioDemoEnd(int32_t) {
+TaloBool AudioDemoEnd(int32_t player) {
+    Guarded<bool>(false, [&] {
+        AudioPreviewPlayer(player).End();
+        return true;
+    });
     return kTrue;
 }
-TaloBool AudioDemoSeek(int32_t, int32_t) {
-    return kFalse;
+TaloBool AudioDemoSeek(int32_t player, int32_t positionMs) {
+    return Guarded<TBool>(kFalse,
+                          [&] { return ToBool(AudioPreviewPlayer(player).Seek(positionMs)); });
 }
-int32_t AudioDemoGetPosition(int32_t) {
-    return 0;
+int32_t AudioDemoGetPosition(int32_t player) {
+    return Guarded<int32_t>(0, [&] { return AudioPreviewPlayer(player).PositionMs(); });
 }
-TaloBool AudioDemoCommand(int32_t, int32_t) {
-    return kFalse;
+TaloBool AudioDemoCommand(int32_t player, int32_t command) {
+    return Guarded<TBool>(kFalse,
+                          [&] { return ToBool(AudioPreviewPlayer(player).Command(command)); });
 }
-int32_t AudioDemoState(int32_t) {
-    return 0;
+int32_t AudioDemoState(int32_t player) {
+    return Guarded<int32_t>(0, [&] { return int32_t(AudioPreviewPlayer(player).State()); });
 }
-TaloBool PlayMusicFile(const char*, int32_t*, int32_t*, int32_t*) {
-    return kFalse;
+TaloBool PlayMusicFile(const char* file, int32_t* duration, int32_t* position, int32_t* command) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(
+            PlayMusicFileBlocking(std::string(NameArg(file)), duration, position, command));
+    });
 }
 
 // ---- File player and media length ----

@@ -1,0 +1,107 @@
+#include "AudioOutput.h"
+
+#include "Log.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace TaloHelp {
+namespace {
+
+// 512 pairs are 11.6 ms: positions read between two callbacks are interpolated within that.
+constexpr int kDeviceFrames = 512;
+
+struct TOutput {
+    std::mutex mutex; // opening the device and changing the voices, on the callers' threads
+    SDL_AudioDeviceID device = 0;
+    std::vector<TAudioVoice*> voices; // changed only while the callback is held off
+    std::vector<int32_t> mix;
+};
+
+// Never destroyed: players freed at program exit still detach from it.
+TOutput& Output() {
+    static TOutput* output = new TOutput;
+    return *output;
+}
+
+void Callback(void*, Uint8* stream, int length) {
+    TOutput& output = Output();
+    const int frames = length / int(2 * sizeof(int16_t));
+    output.mix.assign(size_t(frames) * 2, 0);
+    const auto now = std::chrono::steady_clock::now();
+    for (TAudioVoice* voice : output.voices)
+        voice->MixInto(output.mix.data(), frames, now);
+    int16_t* samples = reinterpret_cast<int16_t*>(stream);
+    for (size_t i = 0; i < output.mix.size(); ++i)
+        samples[i] = int16_t(std::clamp(output.mix[i], -32768, 32767));
+}
+
+SDL_AudioDeviceID OpenDevice() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = kDeviceFrames;
+    wanted.callback = Callback;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+}
+
+bool EnsureDevice(TOutput& output) {
+    if (output.device != 0) return true;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        output.device = OpenDevice();
+    if (output.device == 0) {
+        // No sound device here: the silent driver keeps the players' clocks running.
+        talo::LogLine(std::string("TaloHelp: no sound output (") + SDL_GetError() +
+                      "), playing silently");
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") == 0) output.device = OpenDevice();
+    }
+    if (output.device == 0) return false;
+    output.mix.reserve(kDeviceFrames * 2 * 4);
+    return true;
+}
+
+} // namespace
+
+bool AttachVoice(TAudioVoice* voice) {
+    TOutput& output = Output();
+    std::lock_guard lock(output.mutex);
+    if (!EnsureDevice(output)) return false;
+    SDL_LockAudioDevice(output.device);
+    if (std::find(output.voices.begin(), output.voices.end(), voice) == output.voices.end())
+        output.voices.push_back(voice);
+    SDL_UnlockAudioDevice(output.device);
+    SDL_PauseAudioDevice(output.device, 0);
+    return true;
+}
+
+void DetachVoice(TAudioVoice* voice) {
+    TOutput& output = Output();
+    std::lock_guard lock(output.mutex);
+    if (output.device == 0) return;
+    SDL_LockAudioDevice(output.device);
+    std::erase(output.voices, voice);
+    const bool silent = output.voices.empty();
+    SDL_UnlockAudioDevice(output.device);
+    if (silent) SDL_PauseAudioDevice(output.device, 1);
+}
+
+void LockOutput() {
+    TOutput& output = Output();
+    std::lock_guard lock(output.mutex);
+    if (output.device != 0) SDL_LockAudioDevice(output.device);
+}
+
+void UnlockOutput() {
+    TOutput& output = Output();
+    std::lock_guard lock(output.mutex);
+    if (output.device != 0) SDL_UnlockAudioDevice(output.device);
+}
+
+} // namespace TaloHelp

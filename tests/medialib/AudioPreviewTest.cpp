@@ -1,0 +1,220 @@
+#include "AudioPreview.h"
+
+#include "HelpConventions.h"
+#include "MediaFixtures.h"
+#include "VideoFixtures.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+using namespace TaloHelp;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AudioPreviewTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        AudioPreviewPlayer(1).End();
+        AudioPreviewPlayer(0).End();
+        std::filesystem::remove_all(folder);
+    }
+    std::string Tone(const char* name, int ms, double hz = 440) {
+        fixtures::WriteToneWav(folder + name, ms, hz);
+        return folder + name;
+    }
+    std::string folder = fixtures::MakeTempFolder("audio");
+};
+
+TEST_F(AudioPreviewTest, BeginReportsTheLengthAndStopsAtTheStart) {
+    int32_t duration = 0;
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 3000), &duration, 1200));
+    EXPECT_EQ(duration, 3000);
+    EXPECT_EQ(player.State(), TAudioPreviewPlayer::Stopped);
+    EXPECT_EQ(player.PositionMs(), 1200);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(player.PositionMs(), 1200); // stopped: time does not run
+}
+
+TEST_F(AudioPreviewTest, CommandsAndStates) {
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(0);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 1000), nullptr, 0));
+    const struct {
+        int32_t command, state;
+    } cases[] = {{2, 2}, {1, 1}, {2, 2}, {0, 0}, {2, 2}, {7, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(player.Command(c.command));
+        EXPECT_EQ(player.State(), c.state) << c.command;
+    }
+}
+
+TEST_F(AudioPreviewTest, PositionsAdvanceWhilePlayingAndNeverGoBack) {
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 3000), nullptr, 0));
+    ASSERT_TRUE(player.Command(2));
+    const auto started = std::chrono::steady_clock::now();
+    int32_t last = 0;
+    while (std::chrono::steady_clock::now() - started < 400ms) {
+        const int32_t now = player.PositionMs();
+        ASSERT_GE(now, last);
+        last = now;
+        std::this_thread::sleep_for(1ms);
+    }
+    // About real time (a loaded machine may lag behind, never run ahead).
+    EXPECT_GT(last, 200);
+    EXPECT_LE(last, 450);
+
+    ASSERT_TRUE(player.Command(1));
+    const int32_t paused = player.PositionMs();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player.PositionMs(), paused);
+    ASSERT_TRUE(player.Command(0)); // a stop keeps the position
+    EXPECT_EQ(player.PositionMs(), paused);
+}
+
+TEST_F(AudioPreviewTest, SeekingWhilePlaying) {
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 3000), nullptr, 0));
+    player.Command(2);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(player.Seek(2000));
+    EXPECT_EQ(player.PositionMs(), 2000);
+    std::this_thread::sleep_for(100ms);
+    const int32_t after = player.PositionMs();
+    EXPECT_GE(after, 2000);
+    EXPECT_LT(after, 2150);
+    // Back again: the position follows the seek, and counts on from there.
+    ASSERT_TRUE(player.Seek(500));
+    EXPECT_EQ(player.PositionMs(), 500);
+}
+
+TEST_F(AudioPreviewTest, TheTwoPlayersAreIndependent) {
+    TAudioPreviewPlayer& first = AudioPreviewPlayer(1);
+    TAudioPreviewPlayer& second = AudioPreviewPlayer(0);
+    ASSERT_TRUE(first.Begin(Tone("a.wav", 2000, 440), nullptr, 0));
+    ASSERT_TRUE(second.Begin(Tone("b.wav", 2000, 1000), nullptr, 300));
+    first.Command(2);
+    second.Command(1);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_GT(first.PositionMs(), 100);
+    EXPECT_EQ(second.PositionMs(), 300);
+    EXPECT_EQ(first.State(), 2);
+    EXPECT_EQ(second.State(), 1);
+    second.Command(2);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(second.PositionMs(), 330);
+}
+
+TEST_F(AudioPreviewTest, APlayedOutFileStaysRunningAtItsEnd) {
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("short.wav", 150), nullptr, 0));
+    player.Command(2);
+    for (int i = 0; i < 300 && !player.Finished(); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(player.Finished());
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(player.State(), 2);
+    EXPECT_EQ(player.PositionMs(), 150);
+}
+
+TEST_F(AudioPreviewTest, AFailedBeginLeavesThePlayerEmpty) {
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 500), nullptr, 0));
+    fixtures::WriteWav(folder + "unknown.wav", 4410, 44100, 2, 0x55AA); // no decoder knows it
+    std::ofstream(folder + "text.mp3") << "not sound";
+    for (const std::string& bad :
+         {folder + "missing.mp3", folder + "unknown.wav", folder + "text.mp3", std::string()}) {
+        int32_t duration = -5;
+        EXPECT_FALSE(player.Begin(bad, &duration, 0)) << bad;
+        EXPECT_FALSE(player.Running());
+        EXPECT_FALSE(player.Command(2)); // nothing half-built answers
+        EXPECT_FALSE(player.Seek(10));
+        EXPECT_EQ(player.State(), 0);
+        EXPECT_EQ(player.PositionMs(), 0);
+    }
+}
+
+TEST_F(AudioPreviewTest, ANeverBegunPlayer) {
+    TAudioPreviewPlayer player;
+    EXPECT_EQ(player.State(), 0);
+    EXPECT_EQ(player.PositionMs(), 0);
+    EXPECT_FALSE(player.Command(2));
+    EXPECT_FALSE(player.Seek(100));
+}
+
+TEST_F(AudioPreviewTest, PlayMusicFilePlaysToTheEndOrUntilStopped) {
+    int32_t duration = 0, position = 0, command = 0;
+    EXPECT_TRUE(PlayMusicFileBlocking(Tone("a.wav", 200), &duration, &position, &command));
+    EXPECT_EQ(duration, 200);
+    EXPECT_EQ(position, -1);
+
+    // Stopped from another thread after 150 ms of a 5 s file.
+    std::atomic<bool> done = false;
+    position = 0;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(150ms);
+        StoreCaller(&command, int32_t(2));
+        done = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PlayMusicFileBlocking(Tone("long.wav", 5000), &duration, &position, &command));
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(position, -1);
+
+    // A file that cannot be played is a failure, not a success.
+    position = 0;
+    command = 0;
+    EXPECT_FALSE(PlayMusicFileBlocking(folder + "missing.mp3", &duration, &position, &command));
+    EXPECT_EQ(position, -1);
+}
+
+// The mixed output, through SDL's disk driver when this process starts sound with this test
+// (under ctest every test case is a process of its own).
+TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
+    const std::string output = folder + "output.raw";
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "sound already started in this process";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    TAudioPreviewPlayer& first = AudioPreviewPlayer(1);
+    TAudioPreviewPlayer& second = AudioPreviewPlayer(0);
+    ASSERT_TRUE(first.Begin(Tone("a.wav", 1000, 441), nullptr, 0));
+    ASSERT_TRUE(second.Begin(Tone("b.wav", 1000, 1102.5), nullptr, 0));
+    if (std::string(SDL_GetCurrentAudioDriver()) != "disk") GTEST_SKIP() << "no disk driver";
+    WithOutputLocked([&] {
+        first.Command(2);
+        second.Command(2);
+    });
+    std::this_thread::sleep_for(400ms);
+    first.End();
+    second.End();
+    std::ifstream in(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    const size_t frames = bytes.size() / 4;
+    ASSERT_GT(frames, size_t(8820));
+    // The strength of a frequency in 0.1 s of the left channel, after the first 50 ms.
+    auto strength = [&](double hz) {
+        double re = 0, im = 0;
+        for (size_t i = 2205; i < 2205 + 4410; ++i) {
+            re += samples[2 * i] * std::cos(2 * M_PI * hz * double(i) / 44100);
+            im += samples[2 * i] * std::sin(2 * M_PI * hz * double(i) / 44100);
+        }
+        return std::hypot(re, im) / 4410;
+    };
+    EXPECT_GT(strength(441), 3000);
+    EXPECT_GT(strength(1102.5), 3000);
+    EXPECT_LT(strength(700), 500);
+}
+
+} // namespace
