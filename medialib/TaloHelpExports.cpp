@@ -5,6 +5,7 @@
 
 #include "AudioPreview.h"
 #include "BufMake.h"
+#include "BufferPreview.h"
 #include "FilterCatalogue.h"
 #include "HelpConventions.h"
 #include "HelpUi.h"
@@ -113,15 +114,28 @@ TaloBool SeekVideo(int32_t slot, int32_t positionMs, int32_t) {
 }
 
 // ---- Buffer preview ----
-TaloBool BeginBufBrow(int32_t, int32_t, int32_t, int32_t*, int32_t*, char**, void*, int32_t*,
-                      int32_t*, int32_t*, int32_t) {
-    return kFalse;
+TaloBool BeginBufBrow(int32_t, int32_t, int32_t, int32_t* produced, int32_t* consumed,
+                      char** framePointer, void* window, int32_t* slotOut, int32_t* durationOut,
+                      int32_t*, int32_t) {
+    return Guarded<TBool>(kFalse, [&] {
+        const int32_t slot = FreeBufferPreviewSlot();
+        if (slotOut) StoreCaller(slotOut, slot);
+        if (slot == 0) return kFalse;
+        // A stream of pictures rendered on demand has no length to tell, nor a place to seek.
+        if (durationOut) StoreCaller(durationOut, int32_t(0));
+        return ToBool(BufferPreviewAt(slot)->Begin({produced, consumed, framePointer}, window));
+    });
 }
-TaloBool EndBufBrow(int32_t) {
-    return kFalse;
+TaloBool EndBufBrow(int32_t slot) {
+    return Guarded<TBool>(kFalse, [&] {
+        TBufferPreview* preview = BufferPreviewAt(slot);
+        if (!preview) return kFalse;
+        preview->End();
+        return kTrue;
+    });
 }
-TaloBool SeekBufBrow(int32_t, int32_t) {
-    return kFalse;
+TaloBool SeekBufBrow(int32_t slot, int32_t) {
+    return ToBool(slot == 1 || slot == 2);
 }
 
 // ---- Audio preview ----

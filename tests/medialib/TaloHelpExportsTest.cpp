@@ -1,11 +1,13 @@
 // Checks the built "TaloHelp.bbb" itself, as the programs bind it: by export name.
 #include "MediaFixtures.h"
 #include "TaloHelp.h"
+#include "VideoFixtures.h"
 
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -132,4 +134,43 @@ TEST_F(TaloHelpFile, MediaLengthOfLongUtf8Path) {
     EXPECT_EQ(getMediaLength(wav.c_str()), 5'000'000);
     EXPECT_EQ(getMediaLength(nullptr), -1);
     std::filesystem::remove_all(root);
+}
+
+TEST_F(TaloHelpFile, VideoPlayerThroughTheExports) {
+    ASSERT_NE(library, nullptr);
+    const std::string folder = fixtures::MakeTempFolder("exports");
+    ASSERT_EQ(fixtures::WriteIndexedClip(folder + "clip.mpg", {.Frames = 10}), "");
+    int32_t duration = 0, width = 0, height = 0, frameTime = 0, delivered = 0, wanted = 0;
+    int32_t start = 120;
+    std::vector<char> buffer(1440000);
+    char* frame = buffer.data();
+    const int32_t slot = Resolve<decltype(OpenVideo)>("OpenVideo")(
+        (folder + "clip.mpg").c_str(), &duration, &width, &height, &frameTime, &delivered, &wanted,
+        &frame, &start, 0);
+    ASSERT_EQ(slot, 1);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(frameTime, 40);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(start, 40); // the start's variable now holds the picture's duration
+    EXPECT_EQ(fixtures::ReadPictureIndex(reinterpret_cast<uint8_t*>(frame), 64, 48), 3);
+    EXPECT_EQ(Resolve<decltype(GetVideoState)>("GetVideoState")(slot), 0);
+    EXPECT_EQ(Resolve<decltype(CloseVideo)>("CloseVideo")(slot), 1);
+    EXPECT_EQ(Resolve<decltype(CloseVideo)>("CloseVideo")(slot), 0); // no longer open
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(TaloHelpFile, PreviewFamiliesWithoutAFile) {
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(Resolve<decltype(AudioDemoState)>("AudioDemoState")(1), 0);
+    EXPECT_EQ(Resolve<decltype(AudioDemoGetPosition)>("AudioDemoGetPosition")(0), 0);
+    EXPECT_EQ(Resolve<decltype(AudioDemoCommand)>("AudioDemoCommand")(1, 2), 0);
+    EXPECT_EQ(Resolve<decltype(AudioDemoSeek)>("AudioDemoSeek")(0, 100), 0);
+    EXPECT_EQ(Resolve<decltype(AudioDemoEnd)>("AudioDemoEnd")(1), 1);
+    int32_t position = 0, command = 0, duration = 0;
+    EXPECT_EQ(Resolve<decltype(PlayMusicFile)>("PlayMusicFile")("/no/such/file.mp3", &duration,
+                                                                &position, &command),
+              0);
+    EXPECT_EQ(position, -1);
+    EXPECT_EQ(Resolve<decltype(SeekBufBrow)>("SeekBufBrow")(2, 0), 1);
+    EXPECT_EQ(Resolve<decltype(EndBufBrow)>("EndBufBrow")(1), 1);
 }
