@@ -1,0 +1,866 @@
+#include "TaloProgramImage.h"
+
+#include "BmpFile.h"
+#include "Log.h"
+#include "Paths.h"
+#include "TaloAnimateText.h"
+#include "TaloBaseInterfaceAnimate.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloMediaKind.h"
+#include "TaloPublic.h"
+#include "TaloPublicResources.h"
+#include "ZonFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+using namespace ZonFiles;
+using TaloPublic::MsToUnits;
+using TaloPublic::UnitsToMs;
+
+namespace {
+
+bool IsExchange(const TTaloIBaseAnimate* item) {
+    return dynamic_cast<const TTaloIExchange*>(item) != nullptr;
+}
+
+// A picture or video item, not a transition.
+TTaloIPhoto* AsPhoto(TTaloIBaseAnimate* item) {
+    if (IsExchange(item)) return nullptr;
+    return dynamic_cast<TTaloIPhoto*>(item);
+}
+
+bool IsVideo(const TTaloIBaseAnimate* item) {
+    const auto* photo = dynamic_cast<const TTaloIPhoto*>(item);
+    return photo && !IsExchange(item) && photo->Kind == TTaloIPhoto::kindVideo;
+}
+
+int16_t TypeCodeOf(const TTaloIBaseAnimate& item) {
+    if (IsExchange(&item)) return tcExchange;
+    if (dynamic_cast<const TTaloIPhoto*>(&item)) return tcPhoto;
+    if (dynamic_cast<const TTaloIMusic*>(&item)) return tcMusic;
+    return tcAnimate;
+}
+
+// Whether track 1 to 4 holds items of a type code.
+bool TrackHolds(int track, int16_t code) {
+    switch (track) {
+    case 1:
+        return code == tcPhoto || code == tcExchange;
+    case 2:
+    case 3:
+        return code == tcMusic;
+    default:
+        return code == tcAnimate;
+    }
+}
+
+bool Exists(const std::string& file) {
+    return !file.empty() && talo::FileExistsAnyCase(file);
+}
+
+// The smallest record an item can have: a type code and the base record with two empty
+// strings. Counts read from a file are checked against it before any item is made.
+constexpr int64_t MinItemBytes = 2 + 10 * 4 + 2 + 2 * 2;
+// The most items a track can store: the count is a signed 16-bit value.
+constexpr size_t MaxTrackItems = std::numeric_limits<int16_t>::max();
+
+} // namespace
+
+TTaloProgramImage::TTaloProgramImage(int parentWidth, int parentHeight, int scrollBarHeight)
+    : ParentWidth(parentWidth), ParentHeight(parentHeight), ScrollBarHeight(scrollBarHeight) {
+    TTaloIBaseAnimate::RestartColorSequence();
+    Tracks = TTrackGeometry::For(ParentHeight, ScrollBarHeight);
+    SetProgramLength(UnitsToMs(ParentWidth + 1));
+    Arm = std::make_unique<TTaloArm>(*this);
+    Arm->SetCursorTime(0);
+    Modified = false;
+}
+
+TTaloProgramImage::~TTaloProgramImage() {
+    view_ = nullptr;
+    Selected = nullptr;
+    PendingDeletion = nullptr;
+    for (int t = TrackCount; t >= 1; --t)
+        ClearTrack(t);
+}
+
+void TTaloProgramImage::SetView(TTaloTimelineView* view) {
+    view_ = view;
+    if (!view_) return;
+    for (TTaloTrack& track : Track)
+        for (auto& item : track)
+            if (!item->View()) {
+                view_->ItemAdded(*item);
+                item->Show();
+            }
+    view_->LayoutChanged();
+    view_->ArmMoved();
+}
+
+// ---- Geometry and scrolling ----
+
+void TTaloProgramImage::Layout() {
+    Tracks = TTrackGeometry::For(ParentHeight, ScrollBarHeight);
+    if (view_) view_->LayoutChanged();
+}
+
+void TTaloProgramImage::SetParentSize(int width, int height) {
+    if (width == ParentWidth && height == ParentHeight) return;
+    ParentWidth = width;
+    ParentHeight = height;
+    Layout();
+    SetProgramLength(std::max(ProgramLengthMs, UnitsToMs(ParentWidth)));
+}
+
+void TTaloProgramImage::SetProgramLength(int ms) {
+    if (ms == ProgramLengthMs && SurfaceWidthPx > 0) return;
+    ProgramLengthMs = std::max(ms, UnitsToMs(ParentWidth));
+    SurfaceWidthPx = MsToUnits(ProgramLengthMs);
+    Layout();
+}
+
+void TTaloProgramImage::ScrollTo(int px) {
+    const TTimelineScroll scroll{SurfaceWidthPx, ParentWidth, ParentWidth, 0};
+    const int offset = scroll.Clamp(px);
+    if (offset == ScrollOffset) return;
+    ScrollOffset = offset;
+    if (view_) view_->Scrolled();
+}
+
+void TTaloProgramImage::EnsureVisible(int x, int margin) {
+    const TTimelineScroll scroll{SurfaceWidthPx, ParentWidth, ParentWidth, 0};
+    ScrollTo(scroll.OffsetToShow(ScrollOffset, x, margin));
+}
+
+// ---- Items ----
+
+template <class T> std::unique_ptr<T> TTaloProgramImage::NewItem() {
+    auto item = std::make_unique<T>(this);
+    if (view_) view_->ItemAdded(*item);
+    SetSelected(item.get());
+    return item;
+}
+
+void TTaloProgramImage::Forget(const TTaloIBaseAnimate* item) {
+    if (Selected == item) Selected = nullptr;
+    if (PendingDeletion == item) PendingDeletion = nullptr;
+    if (crop_.Mode != 0 && !Selected) crop_ = {};
+}
+
+void TTaloProgramImage::FreeItem(TTaloTrack& track, size_t index) {
+    Forget(track[index].get());
+    track.erase(track.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::pair<int, int> TTaloProgramImage::FindItem(const TTaloIBaseAnimate* item) const {
+    for (int t = 0; t < TrackCount; ++t)
+        for (size_t i = 0; i < Track[t].size(); ++i)
+            if (Track[t][i].get() == item) return {t + 1, static_cast<int>(i)};
+    return {0, -1};
+}
+
+void TTaloProgramImage::SetSelected(TTaloIBaseAnimate* item) {
+    if (Selected) {
+        Selected->Unhighlight();
+        if (TTaloIPhoto* photo = AsPhoto(Selected)) photo->SetVideoOpen(false);
+    }
+    Selected = item;
+    crop_ = {};
+    if (view_) view_->ShowPreview(nullptr);
+    if (item) {
+        item->Highlight();
+        if (TTaloIPhoto* photo = AsPhoto(item)) {
+            photo->SetVideoOpen(true);
+            if (view_) view_->ShowPreview(&photo->Picture);
+        }
+    }
+    if (view_) view_->BringCursorToFront();
+}
+
+void TTaloProgramImage::SelectItem(TTaloIBaseAnimate* item, bool repaint) {
+    if (repaint)
+        SetSelected(item);
+    else
+        Selected = item;
+}
+
+void TTaloProgramImage::DeleteItem(TTaloIBaseAnimate* item) {
+    if (!item) return;
+    if (PendingDeletion == item) PendingDeletion = nullptr;
+    if (Selected == item) Selected = nullptr;
+    if (!item->DeletePending) return;
+    const auto [track, index] = FindItem(item);
+    if (track == 0) return;
+    FreeItem(Track[track - 1], static_cast<size_t>(index));
+    switch (track) {
+    case 1:
+        PackTrack1();
+        break;
+    case 2:
+        OrderTrack2();
+        break;
+    case 3:
+        OrderTrack3();
+        break;
+    default:
+        OrderTrack4();
+        break;
+    }
+    Remeasure();
+}
+
+void TTaloProgramImage::RecycleItem(TTaloIBaseAnimate* item) {
+    if (!item || FindItem(item).first == 0) return;
+    item->MarkForDeletion();
+    PendingDeletion = item;
+}
+
+void TTaloProgramImage::RecyclePickedTrack() {
+    if (PickedTrack < 1 || PickedTrack > TrackCount) return;
+    ClearTrack(PickedTrack);
+    Remeasure();
+}
+
+void TTaloProgramImage::ClearTrack(int track) {
+    if (track < 1 || track > TrackCount) return;
+    TTaloTrack& items = Track[track - 1];
+    while (!items.empty())
+        FreeItem(items, items.size() - 1);
+}
+
+void TTaloProgramImage::Clear() {
+    for (int t = 1; t <= TrackCount; ++t)
+        ClearTrack(t);
+    Selected = nullptr;
+    PendingDeletion = nullptr;
+    crop_ = {};
+    if (view_) view_->ShowPreview(nullptr);
+    Arm->Reset();
+    Modified = false;
+    TaloPublic::TempPictureCounter = 0;
+}
+
+void TTaloProgramImage::BackgroundMouseDown(int y) {
+    PickedTrack = HitTrack(y);
+    SetSelected(nullptr);
+}
+
+void TTaloProgramImage::AnimateTransitions() {
+    for (auto& item : Track[0]) {
+        if (!IsExchange(item.get())) continue;
+        const bool visible = item->BoxLeft + item->BoxWidth > ScrollOffset &&
+                             item->BoxLeft < ScrollOffset + ParentWidth;
+        if (!visible) continue;
+        item->Paint();
+        if (TTaloItemView* view = item->View()) view->Refresh();
+    }
+    if (PendingDeletion) DeleteItem(PendingDeletion);
+}
+
+// ---- Drops ----
+
+bool TTaloProgramImage::DragOver(int, int y, const std::string& files) const {
+    return talo::TrackAccepts(HitTrack(y), talo::MediaKindOf(talo::FirstLine(files)));
+}
+
+void TTaloProgramImage::DragDrop(int x, int y, const std::string& files) {
+    switch (HitTrack(y)) {
+    case 1:
+        AddToTrack1(x, files);
+        break;
+    case 2:
+        AddBackgroundMusic(x, files);
+        break;
+    case 3:
+        AddForegroundMusic(x, files);
+        break;
+    case 4:
+        AddDecoration(x, y, files);
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaloProgramImage::AddToTrack1(int x, std::string files) {
+    TTaloTrack& track = Track[0];
+    int first = track.empty() ? 0 : track.front()->StartTime;
+    const bool before = !track.empty() && UnitsToMs(x) < first;
+    int t = UnitsToMs(x);
+
+    auto makePhoto = [&](const std::string& file, int start) {
+        auto photo = NewItem<TTaloIPhoto>();
+        photo->SetLeft(x);
+        photo->SetTop(Tracks.Track1Top + 1);
+        photo->SetHeight(TTrackGeometry::PhotoHeight);
+        photo->SetStart(start);
+        photo->SetLength(PhotoLength);
+        photo->SetFile(file);
+        photo->CanMoveX = 1;
+        photo->CanMoveY = 0;
+        photo->Show();
+        return photo;
+    };
+
+    while (!files.empty()) {
+        const std::string file = talo::PopLine(files);
+        if (!Exists(file)) continue;
+        const talo::TMediaKind kind = talo::MediaKindOf(file);
+        if (kind == talo::mkPicture || kind == talo::mkVideo) {
+            if (before) {
+                auto photo = makePhoto(file, first - PhotoLength);
+                TTaloIPhoto* placed = photo.get();
+                track.insert(track.begin(), std::move(photo));
+                if (TaloPublic::AutoAddExchange) {
+                    placed->SetStart(placed->StartTime - ExchangeLength);
+                    InsertTransition(1, TaloPublic::RandomExchangeFile());
+                }
+                first = placed->StartTime;
+            } else {
+                if (TaloPublic::AutoAddExchange) {
+                    // Without a transition file the pictures keep following one another.
+                    const int count = static_cast<int>(track.size());
+                    const int end = InsertTransition(count, TaloPublic::RandomExchangeFile());
+                    if (end > 0 || count == 0) t = end;
+                }
+                track.push_back(makePhoto(file, t));
+                t += PhotoLength;
+            }
+        } else if (kind == talo::mkExchange) {
+            for (size_t i = 0; i < track.size(); ++i)
+                if (track[i]->StartTime >= t) {
+                    InsertTransition(static_cast<int>(i), file);
+                    break;
+                }
+        }
+    }
+    PackTrack1();
+    Remeasure();
+}
+
+int TTaloProgramImage::InsertTransition(int index, const std::string& file) {
+    TTaloTrack& track = Track[0];
+    if (index <= 0 || track.empty() || !Exists(file)) return 0;
+    const size_t at = std::min(static_cast<size_t>(index - 1), track.size() - 1);
+    TTaloIBaseAnimate* before = track[at].get();
+    if (IsExchange(before)) {
+        before->SetFile(file);
+        return before->EndTime;
+    }
+    auto exchange = NewItem<TTaloIExchange>();
+    exchange->SetLeft(before->BoxLeft + before->BoxWidth);
+    exchange->SetTop(Tracks.Track1Top + 1);
+    exchange->SetHeight(TTrackGeometry::PhotoHeight);
+    exchange->SetLength(ExchangeLength);
+    exchange->CanMoveX = 1;
+    exchange->CanMoveY = 0;
+    exchange->SetFile(file);
+    exchange->Show();
+    const int end = exchange->EndTime;
+    track.insert(track.begin() + static_cast<std::ptrdiff_t>(at + 1), std::move(exchange));
+    return end;
+}
+
+void TTaloProgramImage::SetTransitionBefore(TTaloIBaseAnimate* item, const std::string& file) {
+    if (!item) return;
+    const int start = item->StartTime;
+    for (size_t i = 0; i < Track[0].size(); ++i)
+        if (Track[0][i]->StartTime == start) {
+            InsertTransition(static_cast<int>(i), file);
+            PackTrack1();
+        }
+    Remeasure();
+}
+
+void TTaloProgramImage::AddBackgroundMusic(int x, const std::string& files) {
+    const std::string file = talo::FirstLine(files);
+    if (!Exists(file) || !talo::TrackAccepts(2, talo::MediaKindOf(file))) return;
+    auto music = NewItem<TTaloIMusic>();
+    music->SetFile(file);
+    music->SetLeft(x);
+    music->SetTop(Tracks.Track2Top + 1);
+    music->SetHeight(TTrackGeometry::MusicHeight);
+    music->CanMoveX = 1;
+    music->CanMoveY = 0;
+    music->Show();
+    music->LeftVolume = music->RightVolume = 255;
+    music->FadeIn = music->FadeOut = 5;
+    music->Channel = 0;
+    Track[1].push_back(std::move(music));
+    OrderTrack2();
+    Remeasure();
+}
+
+void TTaloProgramImage::AddForegroundMusic(int x, const std::string& files) {
+    const std::string file = talo::FirstLine(files);
+    if (!Exists(file) || !talo::TrackAccepts(3, talo::MediaKindOf(file))) return;
+    auto music = NewItem<TTaloIMusic>();
+    music->SetFile(file);
+    music->SetLeft(x);
+    music->SetTop(Tracks.Track3Top + 1);
+    music->SetHeight(TTrackGeometry::MusicHeight);
+    music->CanMoveX = 1;
+    music->CanMoveY = 0;
+    music->Show();
+    music->LeftVolume = music->RightVolume = 127;
+    music->FadeIn = music->FadeOut = 5;
+    music->Channel = 1;
+    Track[2].push_back(std::move(music));
+    OrderTrack3();
+    Remeasure();
+}
+
+namespace {
+
+// The decoration preset's parameters, and the flying picture of a ".Fni" flying-picture
+// preset. False for a damaged preset.
+bool ReadDecorationPreset(const std::string& file, TaloPublic::TTaloAnimatePar& par,
+                          std::optional<TaloAnimate::TTaloFlyBmpData>& fly) {
+    if (UpperExt(file) == ".ANI") return par.LoadFromFile(talo::FindExistingFile(file));
+    TStreamReader in(talo::FindExistingFile(file));
+    if (!in.ok() || !par.LoadFromStream(in)) return false;
+    constexpr int16_t FlyingPicture = 36;
+    if (par.DecorationType != FlyingPicture) return true;
+    ReadInt16(in); // frame count of the preview strip
+    talo::TBitmap strip;
+    if (!ReadBmp(in, strip)) return false;
+    if (!TaloAnimate::ReadCreativeHeader(in, file)) return false;
+    TaloAnimate::TTaloFlyBmpData data;
+    if (!data.LoadFromStream(in)) return false;
+    fly = std::move(data);
+    return true;
+}
+
+} // namespace
+
+void TTaloProgramImage::AddDecoration(int x, int y, const std::string& files) {
+    const std::string file = talo::FirstLine(files);
+    if (!Exists(file)) return;
+    TaloPublic::TTaloAnimatePar par;
+    std::optional<TaloAnimate::TTaloFlyBmpData> fly;
+    if (!ReadDecorationPreset(file, par, fly)) {
+        talo::LogLine("decoration preset not readable, not added: " + file);
+        return;
+    }
+    auto item = NewItem<TTaloIAnimate>();
+    item->SetLeft(x);
+    item->SetTop(y);
+    item->SetHeight(TTrackGeometry::DecorationHeight);
+    item->SetLength(AnimateLength);
+    item->SetFile(file);
+    item->SetLength(par.DefaultLife);
+    if (fly) {
+        const int64_t span = fly->KeyFrameSpan();
+        item->SetLength(static_cast<int>(std::clamp<int64_t>(span, 0, INT32_MAX)));
+        item->FlyBmpData = std::move(fly);
+    }
+    par.Count = par.DefaultCount;
+    item->AnimatePar = par;
+    item->CanMoveX = 1;
+    item->CanMoveY = 1;
+    if (item->BoxTop + item->BoxHeight > Tracks.Track3Top - 1)
+        item->SetTop(Tracks.Track3Top - 1 - item->BoxHeight);
+    item->SetVerticalBounds(TTrackGeometry::DecorationMinTop, Tracks.Track3Top - 1);
+    item->Show();
+    if (item->Length > UnitsToMs(1)) {
+        Track[3].push_back(std::move(item));
+        OrderTrack4();
+        Remeasure();
+    } else {
+        Forget(item.get());
+    }
+}
+
+// ---- Order ----
+
+void TTaloProgramImage::SortByStart(TTaloTrack& track) {
+    std::stable_sort(track.begin(), track.end(),
+                     [](const auto& a, const auto& b) { return a->StartTime < b->StartTime; });
+}
+
+void TTaloProgramImage::ShowTrack(TTaloTrack& track) {
+    for (auto& item : track)
+        item->Show();
+}
+
+void TTaloProgramImage::PackTrack1() {
+    if (view_) view_->BringCursorToFront();
+    TTaloTrack& track = Track[0];
+    if (track.empty()) return;
+    SortByStart(track);
+    // Of transitions in a row the last one stays; none may end the track.
+    for (size_t i = track.size(); i-- > 0;) {
+        if (!IsExchange(track[i].get())) continue;
+        if (i + 1 == track.size() || IsExchange(track[i + 1].get())) FreeItem(track, i);
+    }
+    if (!track.empty() && IsExchange(track.front().get())) FreeItem(track, 0);
+    // A clip plays whole across the transitions on either side of it.
+    for (size_t i = 0; i < track.size(); ++i) {
+        if (!IsVideo(track[i].get())) continue;
+        auto& video = static_cast<TTaloIPhoto&>(*track[i]);
+        int length = video.OutPoint - video.InPoint;
+        if (i > 0 && IsExchange(track[i - 1].get())) length -= track[i - 1]->Length;
+        if (i + 1 < track.size() && IsExchange(track[i + 1].get())) length -= track[i + 1]->Length;
+        video.SetLength(length);
+    }
+    if (!track.empty()) {
+        track.front()->LeftHandle = 7;
+        if (track.front()->StartTime < 0) track.front()->SetStart(0);
+    }
+    for (size_t i = 1; i < track.size(); ++i) {
+        TTaloIBaseAnimate& item = *track[i];
+        const int previousEnd = track[i - 1]->EndTime;
+        if (TaloPublic::AutoIndexPhoto) {
+            item.LeftHandle = 0;
+            item.SetStart(previousEnd);
+        } else {
+            item.LeftHandle = 7;
+            if (item.StartTime < previousEnd) item.SetStart(previousEnd);
+        }
+    }
+    ShowTrack(track);
+}
+
+void TTaloProgramImage::OrderMusic(TTaloTrack& track) {
+    if (view_) view_->BringCursorToFront();
+    if (track.size() <= 1) return;
+    SortByStart(track);
+    for (size_t i = 1; i < track.size(); ++i) {
+        const int earliest = track[i - 1]->EndTime + MusicGap;
+        if (track[i]->StartTime < earliest) track[i]->SetStart(earliest);
+    }
+    ShowTrack(track);
+}
+
+void TTaloProgramImage::OrderTrack4() {
+    if (view_) view_->BringCursorToFront();
+    if (Track[3].size() > 1) SortByStart(Track[3]);
+}
+
+void TTaloProgramImage::ItemChanged(TTaloIBaseAnimate* item) {
+    switch (FindItem(item).first) {
+    case 1:
+        PackTrack1();
+        break;
+    case 2:
+        OrderTrack2();
+        break;
+    case 3:
+        OrderTrack3();
+        break;
+    case 4:
+        OrderTrack4();
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaloProgramImage::ItemEdited(TTaloIBaseAnimate* item) {
+    ItemChanged(item);
+    Remeasure();
+}
+
+bool TTaloProgramImage::RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) {
+    return item && RescaleTrack1(item, zone, x, item->DownX);
+}
+
+bool TTaloProgramImage::RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x, int downX) {
+    TTaloTrack& track = Track[0];
+    if (!TaloPublic::AutoIndexPhoto || track.size() < 2 || x == downX) return false;
+    const auto [where, grabbed] = FindItem(item);
+    if (where != 1) return false;
+    int c = UnitsToMs(x - downX);
+    int first = 0, last = 0, e = 0, d = 0;
+    if (zone == zoneLeft) {
+        last = static_cast<int>(track.size()) - 1;
+        d = track[last]->EndTime;
+        // The items before the grabbed one move by c, none to before 0.
+        if (grabbed > 0 && track[0]->StartTime + c < 0) c = -track[0]->StartTime;
+        first = grabbed;
+        e = track[first]->StartTime + c;
+    } else if (zone == zoneRight) {
+        first = 0;
+        e = track[0]->StartTime;
+        last = grabbed;
+        d = track[last]->EndTime + c;
+    } else {
+        return false;
+    }
+    if (first >= last || e < 0 || d <= e) return false;
+    int fixed = 0;
+    for (int i = first; i <= last; ++i)
+        if (IsVideo(track[i].get())) fixed += track[i]->Length;
+    const int span = track[last]->EndTime - track[first]->StartTime - fixed;
+    if (d - e - fixed <= 0 || track[last]->EndTime < track[first]->StartTime || span <= 0)
+        return false;
+    const double factor = std::max(0.1, double(d - e - fixed) / span);
+
+    if (zone == zoneLeft)
+        for (int i = 0; i < first; ++i)
+            track[i]->SetStart(track[i]->StartTime + c);
+    for (int i = first; i <= last; ++i) {
+        TTaloIBaseAnimate& it = *track[i];
+        it.SetStart(e);
+        const bool keep = IsVideo(&it) || (i > first && IsVideo(track[i - 1].get())) ||
+                          (i < last && IsVideo(track[i + 1].get()));
+        if (!keep) {
+            it.SetLength(static_cast<int>(std::nearbyint(it.Length * factor)));
+            it.Relayout();
+        }
+        e = it.EndTime;
+    }
+    for (size_t i = static_cast<size_t>(last) + 1; i < track.size(); ++i) {
+        track[i]->SetStart(e);
+        e = track[i]->EndTime;
+    }
+    ShowTrack(track);
+    return true;
+}
+
+// ---- Program ----
+
+void TTaloProgramImage::Remeasure() {
+    Modified = true;
+    int latest = 0;
+    for (const TTaloTrack& track : Track)
+        for (const auto& item : track)
+            latest = std::max(latest, item->EndTime);
+    SurfaceWidthPx = MsToUnits(latest) + ParentWidth;
+    ProgramLengthMs = UnitsToMs(SurfaceWidthPx);
+    if (view_) view_->LayoutChanged();
+    const int offset = ScrollOffset;
+    ScrollOffset = -1; // the clamp below must run even when the offset stays
+    ScrollTo(offset);
+    if (TaloPublic::AutoProgramLength && (Arm->RangeEnd >= latest || !Arm->EndSetByUser)) {
+        Arm->SetRangeEnd(latest);
+        Arm->EndSetByUser = false;
+    } else if (Arm->RangeEnd > ProgramLengthMs) {
+        Arm->SetRangeEnd(Arm->RangeEnd);
+    }
+}
+
+bool TTaloProgramImage::IsModified() const {
+    return Modified || Arm->RangeChanged;
+}
+
+std::vector<TTaloIBaseAnimate*> TTaloProgramImage::MergeByStart() const {
+    std::vector<TTaloIBaseAnimate*> list;
+    for (const TTaloTrack& track : Track)
+        for (const auto& item : track)
+            list.push_back(item.get());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto* a, const auto* b) { return a->StartTime < b->StartTime; });
+    return list;
+}
+
+// ---- Stream ----
+
+bool TTaloProgramImage::SaveToStream(TStream& stream) const {
+    for (const TTaloTrack& track : Track) {
+        if (track.size() > MaxTrackItems) {
+            stream.MarkFailed();
+            return false;
+        }
+        WriteByte(stream, 1);
+        WriteInt16(stream, static_cast<int16_t>(track.size()));
+        for (const auto& item : track) {
+            WriteInt16(stream, TypeCodeOf(*item));
+            item->SaveToStream(stream);
+        }
+    }
+    WriteInteger(stream, Arm->RangeStart);
+    WriteInteger(stream, Arm->RangeEnd);
+    return stream.ok();
+}
+
+void TTaloProgramImage::MarkSaved() {
+    Modified = false;
+    Arm->RangeChanged = false;
+}
+
+bool TTaloProgramImage::LoadFromStream(TStream& stream, bool recompose) {
+    std::array<TTaloTrack, TrackCount> loaded;
+    for (int t = 0; t < TrackCount; ++t) {
+        const uint8_t present = ReadByte(stream);
+        if (!stream.ok() || present > 1) return false;
+        if (present == 0) continue;
+        const int16_t count = ReadInt16(stream);
+        if (!stream.ok() || count < 0 || count * MinItemBytes > stream.Remaining()) return false;
+        for (int i = 0; i < count; ++i) {
+            const int16_t code = ReadInt16(stream);
+            if (!stream.ok() || !TrackHolds(t + 1, code)) return false;
+            std::unique_ptr<TTaloIBaseAnimate> item;
+            switch (code) {
+            case tcPhoto: {
+                auto photo = std::make_unique<TTaloIPhoto>(this);
+                photo->RecomposeOnLoad = recompose ? 1 : 0;
+                item = std::move(photo);
+                break;
+            }
+            case tcExchange:
+                item = std::make_unique<TTaloIExchange>(this);
+                break;
+            case tcMusic:
+                item = std::make_unique<TTaloIMusic>(this);
+                break;
+            default:
+                item = std::make_unique<TTaloIAnimate>(this);
+                break;
+            }
+            if (!item->LoadFromStream(stream) || !stream.ok()) return false;
+            loaded[t].push_back(std::move(item));
+        }
+    }
+    int32_t rangeStart = 0, rangeEnd = 0;
+    if (!TTaloArm::ReadRange(stream, rangeStart, rangeEnd)) return false;
+
+    // Everything was read: the loaded program replaces the present one.
+    Clear();
+    Track = std::move(loaded);
+    RenameComposedFiles();
+    int latest = 0;
+    for (int t = 0; t < TrackCount; ++t) {
+        for (auto& item : Track[t]) {
+            PlaceLoadedItem(t + 1, *item);
+            latest = std::max(latest, item->EndTime);
+        }
+    }
+    SetSelected(nullptr);
+    Arm->ApplyRange(rangeStart, rangeEnd);
+    // Items beyond the stored range end stay on the surface.
+    SurfaceWidthPx = MsToUnits(std::max(rangeEnd, latest)) + ParentWidth;
+    ProgramLengthMs = UnitsToMs(SurfaceWidthPx);
+    if (view_) view_->LayoutChanged();
+    const int offset = ScrollOffset;
+    ScrollOffset = -1;
+    ScrollTo(offset);
+    Arm->SetRangeEnd(rangeEnd);
+    Arm->SetRangeStart(rangeStart);
+    Arm->SetCursorTime(0);
+    Modified = false;
+    return true;
+}
+
+void TTaloProgramImage::RenameComposedFiles() {
+    namespace fs = std::filesystem;
+    for (auto& item : Track[0]) {
+        TTaloIPhoto* photo = AsPhoto(item.get());
+        if (!photo) continue;
+        if (photo->Kind == TTaloIPhoto::kindVideo) {
+            // A video is played from its own file and never composed.
+            if (!fs::exists(photo->ComposedFile)) photo->ComposedFile.clear();
+            continue;
+        }
+        if (photo->ComposedFile.empty()) continue;
+        const std::string name = TaloPublic::NewTempBmpName();
+        if (name == photo->ComposedFile) continue;
+        std::error_code error;
+        if (fs::exists(name, error)) continue; // held by a later item: keep both names
+        if (fs::exists(photo->ComposedFile, error)) {
+            fs::rename(photo->ComposedFile, name, error);
+            if (error) continue;
+        }
+        photo->ComposedFile = name;
+    }
+}
+
+void TTaloProgramImage::PlaceLoadedItem(int track, TTaloIBaseAnimate& item) {
+    switch (track) {
+    case 1:
+        item.SetTop(Tracks.Track1Top + 1);
+        break;
+    case 2:
+        item.SetTop(Tracks.Track2Top + 1);
+        break;
+    case 3:
+        item.SetTop(Tracks.Track3Top + 1);
+        break;
+    default:
+        if (item.BoxTop + item.BoxHeight > Tracks.Track3Top)
+            item.SetTop(Tracks.Track3Top - item.BoxHeight);
+        item.SetVerticalBounds(TTrackGeometry::DecorationMinTop, Tracks.Track3Top - 1);
+        break;
+    }
+    if (view_) view_->ItemAdded(item);
+    item.Dirty = true;
+    item.Show();
+    Selected = &item; // the last item read is deselected below and takes its normal colour
+}
+
+// ---- Editing a picture's window in the preview ----
+
+TTaloIPhoto* TTaloProgramImage::PreviewPhoto() const {
+    TTaloIPhoto* photo = AsPhoto(Selected);
+    if (!photo || photo->Kind == TTaloIPhoto::kindVideo || photo->Picture.Empty()) return nullptr;
+    return photo;
+}
+
+void TTaloProgramImage::PreviewMouseDown(bool leftButton, int x, int y, int viewWidth,
+                                         int viewHeight) {
+    TTaloIPhoto* photo = PreviewPhoto();
+    if (!photo || viewWidth <= 0 || viewHeight <= 0) return;
+    const int pw = photo->Picture.Width(), ph = photo->Picture.Height();
+    crop_.DownX = x * pw / viewWidth;
+    crop_.DownY = y * ph / viewHeight;
+    crop_.StartRect = WindowToPicture(photo->Window, pw, ph);
+    crop_.Handle = HandleAt(crop_.StartRect, crop_.DownX, crop_.DownY);
+    crop_.Mode = leftButton ? 1 : 2;
+    crop_.BandDrawn = false;
+}
+
+TWindowHandle TTaloProgramImage::PreviewMouseMove(int x, int y, int viewWidth, int viewHeight) {
+    TTaloIPhoto* photo = PreviewPhoto();
+    if (!photo || viewWidth <= 0 || viewHeight <= 0) return whNone;
+    const int pw = photo->Picture.Width(), ph = photo->Picture.Height();
+    const int px = x * pw / viewWidth, py = y * ph / viewHeight;
+    if (crop_.Mode == 0) return HandleAt(WindowToPicture(photo->Window, pw, ph), px, py);
+    const int dx = px - crop_.DownX, dy = py - crop_.DownY;
+    const ZonFiles::TRect band = crop_.Mode == 1 ? DragWindow(crop_.StartRect, crop_.Handle, dx, dy)
+                                                 : ScaleWindow(crop_.StartRect, dx, dy);
+    crop_.Band = OrderedWindow(band, MinPreviewSide);
+    crop_.BandDrawn = true;
+    if (view_) view_->ShowRubberBand(&crop_.Band);
+    return crop_.Mode == 1 ? crop_.Handle : whMove;
+}
+
+void TTaloProgramImage::PreviewMouseUp() {
+    TTaloIPhoto* photo = PreviewPhoto();
+    const TPhotoWindowEdit edit = crop_;
+    crop_ = {};
+    if (view_) view_->ShowRubberBand(nullptr);
+    if (!photo || edit.Mode == 0 || !edit.BandDrawn) return;
+    const int pw = photo->Picture.Width(), ph = photo->Picture.Height();
+    photo->Window = OrderedWindow(PictureToWindow(edit.Band, pw, ph), MinWindowSide);
+    photo->UserWindow = 1;
+    photo->Refresh();
+    photo->Show();
+    if (view_) view_->ShowPreview(&photo->Picture);
+    Remeasure();
+}
+
+void TTaloProgramImage::SavePhotoPositionClick() {
+    if (TTaloIPhoto* photo = PreviewPhoto()) photo->SaveWindowToMask();
+}
+
+// ---- What the items ask ----
+
+void TTaloProgramImage::OpenItemDialog(TTaloIBaseAnimate* item, int screenX, int screenY) {
+    if (view_ && item) view_->OpenItemDialog(*item, screenX, screenY);
+}
+
+void TTaloProgramImage::ShowTime(int ms) {
+    if (view_) view_->ShowTime(ms);
+}
+
+void TTaloProgramImage::ShowPreview(const talo::TBitmap& picture) {
+    if (view_) view_->ShowPreview(&picture);
+}
+
+void TTaloProgramImage::ArmMoved() {
+    if (view_) view_->ArmMoved();
+}

@@ -1,0 +1,574 @@
+#include "TaloProgramImage.h"
+
+#include "Prompt.h"
+#include "TaloBaseInterfaceAnimate.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TestBytes.h"
+#include "TimelineFixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using timelinefixtures::TTimelineFiles;
+using ZonFiles::TMemoryStream;
+
+namespace {
+
+constexpr int ParentWidth = 800, ParentHeight = 200;
+
+// "P:name start+length" for each item: P picture, V video, T transition, M music, D decoration.
+std::string Describe(const TTaloTrack& track) {
+    std::ostringstream text;
+    for (const auto& item : track) {
+        char letter = 'D';
+        if (dynamic_cast<const TTaloIExchange*>(item.get()))
+            letter = 'T';
+        else if (auto* photo = dynamic_cast<const TTaloIPhoto*>(item.get()))
+            letter = photo->Kind == TTaloIPhoto::kindVideo ? 'V' : 'P';
+        else if (dynamic_cast<const TTaloIMusic*>(item.get()))
+            letter = 'M';
+        if (text.tellp() > 0) text << ' ';
+        text << letter << item->StartTime << '+' << item->Length;
+    }
+    return text.str();
+}
+
+struct Timeline : ::testing::Test {
+    TTimelineFiles files;
+    TTaloProgramImage timeline{ParentWidth, ParentHeight};
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts scoped{prompts};
+
+    int Track1Y() const { return timeline.Tracks.Track1Top + 5; }
+    int Track2Y() const { return timeline.Tracks.Track2Top + 5; }
+    int Track3Y() const { return timeline.Tracks.Track3Top + 5; }
+    int Track4Y() const { return 30; }
+
+    // An item of track 1 laid down by hand at `start` for `length` ms; `kind` 'P', 'V' or 'T'.
+    TTaloIBaseAnimate* Put(char kind, int start, int length, const std::string& caption = "") {
+        std::unique_ptr<TTaloIBaseAnimate> item;
+        if (kind == 'T') {
+            item = std::make_unique<TTaloIExchange>(&timeline);
+        } else {
+            auto photo = std::make_unique<TTaloIPhoto>(&timeline);
+            if (kind == 'V') {
+                photo->Kind = TTaloIPhoto::kindVideo;
+                photo->ClipLength = 30000;
+                photo->InPoint = 2000;
+                photo->OutPoint = 2000 + length;
+            }
+            item = std::move(photo);
+        }
+        item->SetStart(start);
+        item->SetLength(length);
+        item->Caption = caption;
+        timeline.Track1().push_back(std::move(item));
+        return timeline.Track1().back().get();
+    }
+    std::string Captions() const {
+        std::string text;
+        for (const auto& item : timeline.Track[0])
+            text += item->Caption;
+        return text;
+    }
+};
+
+// ---- Drops ----
+
+TEST_F(Timeline, DropsOnTrack1) {
+    struct TCase {
+        const char* name;
+        bool autoExchange, autoIndex, transitions;
+        const char* before; // items put down first: "P5000" = a picture at 5 s
+        int x;
+        std::vector<const char*> dropped; // "p" picture, "v" video, "t" transition
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"three pictures with transitions",
+         true,
+         true,
+         true,
+         "",
+         300,
+         {"p", "p", "p"},
+         "P0+10000 T10000+8000 P18000+10000 T28000+8000 P36000+10000"},
+        {"three pictures without transitions",
+         false,
+         true,
+         true,
+         "",
+         300,
+         {"p", "p", "p"},
+         "P30000+10000 P40000+10000 P50000+10000"},
+        {"a picture before the first item",
+         false,
+         true,
+         true,
+         "P5000",
+         10,
+         {"p"},
+         "P0+10000 P10000+10000"},
+        {"a picture before the first item, with a transition",
+         true,
+         true,
+         true,
+         "P5000",
+         10,
+         {"p"},
+         "P0+10000 T10000+8000 P18000+10000"},
+        {"no transition files: pictures follow one another",
+         true,
+         true,
+         false,
+         "",
+         300,
+         {"p", "p"},
+         "P0+10000 P10000+10000"},
+        {"a video between two transitions keeps its clip whole",
+         true,
+         true,
+         true,
+         "",
+         0,
+         {"p", "v", "p"},
+         "P0+10000 T10000+8000 V18000+4000 T22000+8000 P30000+10000"},
+        {"a transition dropped between two pictures",
+         false,
+         true,
+         true,
+         "P0 P10000",
+         50,
+         {"t"},
+         "P0+10000 T10000+8000 P18000+10000"},
+        {"a transition dropped after the last item goes nowhere",
+         false,
+         true,
+         true,
+         "P0 P10000",
+         1500,
+         {"t"},
+         "P0+10000 P10000+10000"},
+        {"missing files are skipped", false, true, true, "", 0, {"missing", "p"}, "P0+10000"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        timeline.Clear();
+        TaloPublic::ExchangeList.clear();
+        TaloPublic::AutoAddExchange = c.autoExchange;
+        TaloPublic::AutoIndexPhoto = c.autoIndex;
+        const std::string exchange = files.Exchange("cut.Exc", c.transitions);
+        std::istringstream before(c.before);
+        TaloPublic::AutoAddExchange = false;
+        for (std::string word; before >> word;) {
+            const int start = std::stoi(word.substr(1));
+            timeline.AddToTrack1(start / 100, files.Picture("before" + word + ".bmp") + "\r\n");
+        }
+        TaloPublic::AutoAddExchange = c.autoExchange;
+        std::string payload;
+        int n = 0;
+        for (const char* d : c.dropped) {
+            const std::string kind = d;
+            if (kind == "p") payload += files.Picture("p" + std::to_string(n++) + ".jpg.bmp");
+            if (kind == "v") payload += files.Video("clip.mpg");
+            if (kind == "t") payload += exchange;
+            if (kind == "missing") payload += files.folder / "gone.bmp";
+            payload += "\r\n";
+        }
+        timeline.AddToTrack1(c.x, payload);
+        EXPECT_EQ(Describe(timeline.Track[0]), c.expected);
+        EXPECT_TRUE(timeline.Modified);
+    }
+}
+
+TEST_F(Timeline, PicturesDroppedBeforeTheFirstItemEndUpInReverseOrder) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(50, files.Picture("a.bmp") + "\r\n");
+    timeline.AddToTrack1(10, files.Picture("b.bmp") + "\r\n" + files.Picture("c.bmp") + "\r\n");
+    std::string order;
+    for (const auto& item : timeline.Track[0])
+        order += std::filesystem::path(item->FileName).stem().string();
+    EXPECT_EQ(order, "cba");
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+10000 P20000+10000");
+}
+
+TEST_F(Timeline, DropsGoToTheTrackUnderTheMouse) {
+    const std::string song = files.Music("song.mp3");
+    const std::string lyric = files.Music("karaoke.Vok");
+    files.Music("karaoke.Mp3");
+    const struct {
+        int y;
+        std::string file;
+        bool accepted;
+    } cases[] = {
+        {Track1Y(), files.Picture("a.bmp"), true},
+        {Track1Y(), song, false},
+        {Track2Y(), song, true},
+        {Track2Y(), lyric, true},
+        {Track3Y(), song, true},
+        {Track3Y(), lyric, false},
+        {Track4Y(), files.Animate("snow.Ani", 7000), true},
+        {10, song, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timeline.DragOver(100, c.y, c.file + "\r\n"), c.accepted) << c.file << c.y;
+}
+
+TEST_F(Timeline, MusicClipsKeepASecondApart) {
+    const std::string song = files.Music("song.mp3"); // 30 s
+    timeline.DragDrop(100, Track2Y(), song + "\r\n");
+    timeline.DragDrop(100, Track2Y(), song + "\r\n");
+    EXPECT_EQ(Describe(timeline.Track[1]), "M10000+30000 M41000+30000");
+    timeline.DragDrop(1000, Track2Y(), song + "\r\n"); // 29 s after the last one
+    EXPECT_EQ(Describe(timeline.Track[1]), "M10000+30000 M41000+30000 M100000+30000");
+    timeline.DragDrop(0, Track3Y(), song + "\r\n");
+    auto& foreground = static_cast<TTaloIMusic&>(*timeline.Track[2][0]);
+    EXPECT_EQ(foreground.Channel, 1);
+    EXPECT_EQ(foreground.LeftVolume, 127);
+    EXPECT_EQ(static_cast<TTaloIMusic&>(*timeline.Track[1][0]).LeftVolume, 255);
+    EXPECT_EQ(foreground.BoxTop, timeline.Tracks.Track3Top + 1);
+}
+
+TEST_F(Timeline, DecorationsTakeTheirPresetsLength) {
+    timeline.DragDrop(100, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
+    timeline.DragDrop(300, 90, files.Flying("fly.Fni", 12300) + "\r\n");
+    ASSERT_EQ(timeline.Track[3].size(), 2u);
+    auto& petal = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track[3][1]);
+    EXPECT_EQ(petal.Length, 7000);
+    ASSERT_TRUE(petal.AnimatePar);
+    EXPECT_EQ(petal.AnimatePar->Count, 40) << "the preset's default count";
+    EXPECT_EQ(fly.Length, 12300);
+    ASSERT_TRUE(fly.FlyBmpData);
+    EXPECT_EQ(fly.FlyBmpData->KeyFrames.size(), 2u);
+    EXPECT_LE(fly.BoxTop + fly.BoxHeight, timeline.Tracks.Track3Top - 1) << "kept above track 3";
+    EXPECT_EQ(fly.CanMoveY, 1);
+}
+
+TEST_F(Timeline, DamagedDecorationPresetIsNotAdded) {
+    const std::string bad = files.folder / "bad.Ani";
+    std::ofstream(bad, std::ios::binary) << "xx";
+    timeline.DragDrop(100, Track4Y(), bad + "\r\n");
+    EXPECT_TRUE(timeline.Track[3].empty());
+    EXPECT_EQ(timeline.Selected, nullptr);
+}
+
+// ---- Packing and order ----
+
+TEST_F(Timeline, PackingRemovesStrayTransitions) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<char, const char*>> items;
+        const char* kept;
+    } cases[] = {
+        {"at either end", {{'T', "a"}, {'P', "b"}, {'T', "c"}, {'P', "d"}, {'T', "e"}}, "bcd"},
+        {"of two in a row the later", {{'P', "a"}, {'T', "b"}, {'T', "c"}, {'P', "d"}}, "acd"},
+        {"of three in a row the last",
+         {{'P', "a"}, {'T', "b"}, {'T', "c"}, {'T', "d"}, {'P', "e"}},
+         "ade"},
+        {"only transitions", {{'T', "a"}, {'T', "b"}}, ""},
+    };
+    for (const auto& c : cases) {
+        timeline.Clear();
+        int start = 0;
+        for (const auto& [kind, caption] : c.items) {
+            Put(kind, start, 8000, caption);
+            start += 8000;
+        }
+        timeline.PackTrack1();
+        EXPECT_EQ(Captions(), c.kept) << c.name;
+    }
+}
+
+TEST_F(Timeline, PackingWithoutIndexingKeepsGaps) {
+    TaloPublic::AutoIndexPhoto = false;
+    Put('P', 0, 10000);
+    Put('P', 15000, 10000);
+    Put('P', 20000, 10000);
+    timeline.PackTrack1();
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P15000+10000 P25000+10000");
+    EXPECT_EQ(timeline.Track[0][1]->LeftHandle, 7);
+    TaloPublic::AutoIndexPhoto = true;
+    timeline.PackTrack1();
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+10000 P20000+10000");
+    EXPECT_EQ(timeline.Track[0][1]->LeftHandle, 0);
+}
+
+TEST_F(Timeline, ShiftDragRescalesTrack1) {
+    // The right edge of the second picture dragged 39 s to the left: the run would shrink to a
+    // fortieth, and is held at a tenth.
+    Put('P', 0, 20000);
+    TTaloIBaseAnimate* second = Put('P', 20000, 20000);
+    Put('P', 40000, 20000);
+    EXPECT_TRUE(timeline.RescaleTrack1(second, zoneRight, 10, 400));
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+2000 P2000+2000 P4000+20000");
+
+    // Videos and the items beside them keep their lengths.
+    timeline.Clear();
+    Put('P', 0, 10000);
+    Put('V', 10000, 20000);
+    Put('P', 30000, 10000);
+    TTaloIBaseAnimate* last = Put('P', 40000, 10000);
+    EXPECT_TRUE(timeline.RescaleTrack1(last, zoneRight, 600, 500));
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 V10000+20000 P30000+10000 P40000+13333");
+
+    // The left edge: the items before move, none to before 0, the rest is scaled to the end.
+    timeline.Clear();
+    Put('P', 5000, 10000);
+    TTaloIBaseAnimate* middle = Put('P', 15000, 10000);
+    Put('P', 25000, 10000);
+    EXPECT_TRUE(timeline.RescaleTrack1(middle, zoneLeft, 0, 100));
+    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+12500 P22500+12500");
+
+    const struct {
+        int zone, x, down;
+        bool indexing;
+    } refused[] = {
+        {zoneBody, 10, 20, true},
+        {zoneRight, 20, 20, true},
+        {zoneRight, 10, 20, false},
+    };
+    for (const auto& r : refused) {
+        TaloPublic::AutoIndexPhoto = r.indexing;
+        EXPECT_FALSE(timeline.RescaleTrack1(middle, r.zone, r.x, r.down));
+    }
+}
+
+TEST_F(Timeline, MergeByStartKeepsTrackOrderOnTies) {
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    timeline.DragDrop(0, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    const auto list = timeline.MergeByStart();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], timeline.Track[0][0].get());
+    EXPECT_EQ(list[1], timeline.Track[1][0].get());
+    EXPECT_EQ(list[2], timeline.Track[3][0].get());
+}
+
+// ---- Measuring and the play range ----
+
+TEST_F(Timeline, RangeEndFollowsTheProgramUntilTheUserMovesIt) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n" + files.Picture("b.bmp") + "\r\n" +
+                                files.Picture("c.bmp") + "\r\n");
+    EXPECT_EQ(timeline.GetRangeEnd(), 30000);
+    EXPECT_EQ(timeline.SurfaceWidthPx, 300 + ParentWidth);
+    EXPECT_EQ(timeline.ProgramLengthMs, 110000);
+
+    // The user pulls the end marker 10 s back: later edits leave it while the program ends
+    // after it.
+    TTaloArm& arm = *timeline.Arm;
+    arm.MouseDown(TTaloArm::ctEndMarker, 20);
+    arm.MouseMove(TTaloArm::ctEndMarker, -80);
+    EXPECT_EQ(timeline.GetRangeEnd(), 20000);
+    EXPECT_TRUE(timeline.IsModified());
+    timeline.AddToTrack1(0, files.Picture("d.bmp") + "\r\n");
+    EXPECT_EQ(timeline.GetRangeEnd(), 20000);
+
+    // Once the program ends at or before it, it follows the program's end again.
+    for (int i = 0; i < 3; ++i)
+        timeline.RecycleItem(timeline.Track[0].back().get()), timeline.AnimateTransitions();
+    EXPECT_EQ(timeline.GetRangeEnd(), 10000);
+    timeline.AddToTrack1(0, files.Picture("e.bmp") + "\r\n");
+    EXPECT_EQ(timeline.GetRangeEnd(), 20000);
+
+    // A marker dragged beyond the end comes back at the next edit.
+    arm.MouseDown(TTaloArm::ctEndMarker, 20);
+    arm.MouseMove(TTaloArm::ctEndMarker, 220);
+    EXPECT_EQ(timeline.GetRangeEnd(), 40000);
+    timeline.AddToTrack1(0, files.Picture("f.bmp") + "\r\n");
+    EXPECT_EQ(timeline.GetRangeEnd(), 30000);
+}
+
+TEST_F(Timeline, WithoutAutomaticLengthTheRangeStaysInsideTheProgram) {
+    TaloPublic::AutoProgramLength = false;
+    timeline.SetCursorTime(5000);
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    EXPECT_LE(timeline.GetRangeEnd(), timeline.ProgramLengthMs);
+    EXPECT_GE(timeline.GetCursorTime(), timeline.GetRangeStart());
+    EXPECT_LE(timeline.GetCursorTime(), timeline.GetRangeEnd());
+}
+
+// ---- Deleting ----
+
+TEST_F(Timeline, RecycledItemIsDeletedAtTheNextTick) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n" + files.Picture("b.bmp") + "\r\n");
+    TTaloIBaseAnimate* first = timeline.Track[0][0].get();
+    timeline.SetSelected(first);
+    timeline.RecycleItem(first);
+    EXPECT_EQ(timeline.Track[0].size(), 2u) << "not freed inside its own drag";
+    timeline.Modified = false;
+    timeline.AnimateTransitions();
+    EXPECT_EQ(Describe(timeline.Track[0]), "P10000+10000") << "the first item keeps its start";
+    EXPECT_EQ(timeline.Selected, nullptr);
+    EXPECT_EQ(timeline.PendingDeletion, nullptr);
+    EXPECT_TRUE(timeline.Modified);
+
+    // An unmarked item is not deleted.
+    timeline.DeleteItem(timeline.Track[0][0].get());
+    EXPECT_EQ(timeline.Track[0].size(), 1u);
+}
+
+TEST_F(Timeline, ClearingForgetsThePendingDeletion) {
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    timeline.RecycleItem(timeline.Track[1][0].get());
+    timeline.ClearTrack(2);
+    EXPECT_EQ(timeline.PendingDeletion, nullptr);
+    EXPECT_EQ(timeline.Selected, nullptr);
+    timeline.AnimateTransitions(); // nothing left to delete
+
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    timeline.RecycleItem(timeline.Track[0][0].get());
+    timeline.Clear();
+    EXPECT_EQ(timeline.PendingDeletion, nullptr);
+    EXPECT_FALSE(timeline.IsModified());
+    EXPECT_EQ(timeline.GetRangeStart(), 0);
+    EXPECT_EQ(timeline.GetRangeEnd(), 0);
+    timeline.AnimateTransitions();
+}
+
+TEST_F(Timeline, TimelineOnTheBinEmptiesThePickedTrack) {
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    timeline.BackgroundMouseDown(Track2Y());
+    EXPECT_EQ(timeline.PickedTrack, 2);
+    EXPECT_EQ(timeline.Selected, nullptr);
+    timeline.RecyclePickedTrack();
+    EXPECT_TRUE(timeline.Track[1].empty());
+    EXPECT_EQ(timeline.Track[0].size(), 1u);
+}
+
+// ---- Stream ----
+
+TEST_F(Timeline, EmptyTracksAreThreeBytesEach) {
+    TMemoryStream stream;
+    ASSERT_TRUE(timeline.SaveToStream(stream));
+    const auto expected = testbytes::TBytes()
+                              .U8(1)
+                              .I16(0)
+                              .U8(1)
+                              .I16(0)
+                              .U8(1)
+                              .I16(0)
+                              .U8(1)
+                              .I16(0)
+                              .I32(0)
+                              .I32(timeline.GetRangeEnd())
+                              .Bytes();
+    EXPECT_EQ(stream.Bytes(), expected);
+}
+
+TEST_F(Timeline, SavedTrackLoadsBackAndSavesToTheSameBytes) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    timeline.DragDrop(100, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
+    TMemoryStream first;
+    ASSERT_TRUE(timeline.SaveToStream(first));
+
+    TTaloProgramImage loaded{ParentWidth, ParentHeight};
+    first.Seek(0);
+    ASSERT_TRUE(loaded.LoadFromStream(first, false));
+    EXPECT_FALSE(loaded.IsModified());
+    TMemoryStream second;
+    ASSERT_TRUE(loaded.SaveToStream(second));
+    TTaloProgramImage again{ParentWidth, ParentHeight};
+    second.Seek(0);
+    ASSERT_TRUE(again.LoadFromStream(second, false));
+    TMemoryStream third;
+    ASSERT_TRUE(again.SaveToStream(third));
+    EXPECT_EQ(second.Bytes(), third.Bytes());
+    for (int t = 0; t < TTaloProgramImage::TrackCount; ++t)
+        EXPECT_EQ(Describe(loaded.Track[t]), Describe(timeline.Track[t])) << "track " << t + 1;
+    EXPECT_EQ(loaded.Track[1][0]->BoxTop, loaded.Tracks.Track2Top + 1);
+}
+
+TEST_F(Timeline, DamagedStreamKeepsTheProgram) {
+    TaloPublic::AutoAddExchange = false;
+    TaloPublic::AviFrameWidth = 40; // small composed pictures: every prefix is tried
+    TaloPublic::AviFrameHeight = 30;
+    timelinefixtures::BuildFullProgram(files, timeline);
+    // Without its composed picture file the picture's record is shorter, and reading it writes
+    // no file: every prefix can be tried quickly.
+    std::filesystem::remove(static_cast<TTaloIPhoto&>(*timeline.Track[0][0]).ComposedFile);
+    TMemoryStream good;
+    ASSERT_TRUE(timeline.SaveToStream(good));
+
+    TTaloProgramImage shown{ParentWidth, ParentHeight};
+    shown.AddToTrack1(0, files.Picture("shown.bmp") + "\r\n");
+    const std::string before = Describe(shown.Track[0]);
+    auto expectKept = [&](std::vector<uint8_t> bytes, const std::string& what) {
+        TMemoryStream stream(std::move(bytes));
+        EXPECT_FALSE(shown.LoadFromStream(stream, false)) << what;
+        EXPECT_EQ(Describe(shown.Track[0]), before) << what;
+        EXPECT_TRUE(shown.Track[1].empty()) << what;
+        EXPECT_TRUE(shown.IsModified()) << what;
+    };
+    // Every prefix of the good stream.
+    const std::vector<uint8_t>& bytes = good.Bytes();
+    for (size_t n = 0; n < bytes.size(); ++n)
+        expectKept({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)},
+                   "prefix " + std::to_string(n));
+    // An unknown type code, a music item on track 1, a negative and a huge count.
+    const struct {
+        size_t offset;
+        std::vector<uint8_t> patch;
+        const char* what;
+    } patches[] = {
+        {3, {7, 0}, "type code 7"},    {3, {3, 0}, "a music item on track 1"},
+        {1, {0xFF, 0xFF}, "count -1"}, {1, {0xFF, 0x7F}, "count 32767"},
+        {0, {2}, "presence byte 2"},
+    };
+    for (const auto& p : patches) {
+        std::vector<uint8_t> damaged = bytes;
+        std::copy(p.patch.begin(), p.patch.end(), damaged.begin() + p.offset);
+        expectKept(damaged, p.what);
+    }
+}
+
+// ---- The picture's window in the preview ----
+
+TEST_F(Timeline, PreviewDragSetsTheWindowAndComposesAgain) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    auto* photo = timeline.PreviewPhoto();
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(photo->Picture.Width(), 352);
+    photo->Window = {100, 100, 500, 400};
+    timeline.Modified = false;
+    // The preview control is twice the picture's size; the window's left edge (x 44 in the
+    // picture) dragged 20 picture pixels to the right.
+    timeline.PreviewMouseDown(true, 44 * 2, 200, 704, 576);
+    EXPECT_EQ(timeline.PreviewMouseMove(64 * 2, 200, 704, 576), whLeft);
+    timeline.PreviewMouseUp();
+    EXPECT_EQ(photo->UserWindow, 1);
+    EXPECT_NEAR(photo->Window.Left, 145, 2);
+    EXPECT_GT(photo->Window.Top, 100);
+    EXPECT_LT(photo->Window.Bottom, 400);
+    EXPECT_TRUE(timeline.Modified);
+
+    // Dragged past the opposite edge: the stored window stays ordered and usable.
+    timeline.PreviewMouseDown(true, photo->Window.Left * 352 / 800 * 2, 200, 704, 576);
+    timeline.PreviewMouseMove(700, 200, 704, 576);
+    timeline.PreviewMouseUp();
+    EXPECT_LT(photo->Window.Left, photo->Window.Right);
+    EXPECT_LT(photo->Window.Top, photo->Window.Bottom);
+    EXPECT_GE(photo->Window.Width(), MinWindowSide);
+    timeline.PreviewMouseDown(false, 300, 300, 704, 576);
+    timeline.PreviewMouseMove(300, 200, 704, 576);
+    timeline.PreviewMouseUp();
+    EXPECT_GE(photo->Window.Height(), MinWindowSide);
+}
+
+TEST_F(Timeline, PreviewEditsOnlyPictures) {
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    EXPECT_EQ(timeline.PreviewPhoto(), nullptr);
+    timeline.PreviewMouseDown(true, 10, 10, 100, 100);
+    EXPECT_EQ(timeline.PreviewMouseMove(20, 10, 100, 100), whNone);
+    timeline.PreviewMouseUp();
+}
+
+} // namespace
