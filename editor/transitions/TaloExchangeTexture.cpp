@@ -215,15 +215,15 @@ void TTaloExchangeTexture::StopVideo() {
 
 void TTaloExchangeTexture::UpdateVideo(uint32_t time) {
     if (!IsVideo || !Recorder || !Playing) return;
-    if (time != LastTime) {
-        if (!Recorder->WaitFrame() || !Playing) return;
-        CopyToTexture(Recorder->FrameBuffer(), true, 255);
-        LastTime = time;
-    }
-    // While a movie is made the wanted frame advances one frame a call, so none is skipped; in
-    // the preview it jumps to the frame of the time.
-    if (Playing && Recorder->Position() - Recorder->SeekBase() < int64_t(time) + FrameLeadMs)
+    // The picture of this time is asked for before it is waited for, so a frame drawn at a time
+    // shows the clip at that time; asked for one call ahead, it would lag a frame behind the
+    // clip's sound. While a movie is made the reader never goes back and skips the pictures the
+    // movie has no frame for; in the preview it follows the time.
+    if (Recorder->Position() - Recorder->SeekBase() < int64_t(time) + FrameLeadMs)
         Recorder->WantFrame(time - StartTime, !TaloPublic::MakingNow);
+    if (!Recorder->WaitFrame() || !Playing) return;
+    CopyToTexture(Recorder->FrameBuffer(), true, 255);
+    LastTime = time;
 }
 
 bool TTaloExchangeTexture::SeekVideo(uint32_t time) {

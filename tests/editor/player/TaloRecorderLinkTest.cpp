@@ -3,13 +3,16 @@
 #include "Clock.h"
 #include "MakingFixtures.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloVideoRecorderSource.h"
 #include "TransitionPictures.h"
+#include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,79 @@ TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
         if (::testing::Test::HasFailure())
             fixtures::SavePictureOnFailure(probe.Pictures[size_t(s.frame)],
                                            "player-movie-" + std::to_string(s.frame));
+    }
+    std::filesystem::remove(movie);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
+} // namespace
+
+namespace {
+
+// The index a picture of the indexed clips shows, read from a movie frame.
+int MovieFrameIndex(const QImage& picture) {
+    const QImage upright = picture.convertToFormat(QImage::Format_BGR888);
+    std::vector<uint8_t> rows;
+    for (int y = upright.height() - 1; y >= 0; --y)
+        rows.insert(rows.end(), upright.constScanLine(y),
+                    upright.constScanLine(y) + upright.width() * 3);
+    return fixtures::ReadPictureIndex(rows.data(), upright.width(), upright.height());
+}
+
+TEST(TTaloRecorderLink, AFasterVideoClipKeepsItsTimeInAMovie) {
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-player-video-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    const auto movie = std::filesystem::temp_directory_path() /
+                       ("talo-player-video-" + std::to_string(::getpid()) + ".mpg");
+    TFrameSize frame(352, 288);
+    TaloPublic::MakeWidth = 352, TaloPublic::MakeHeight = 288;
+    TaloPublic::AviFrameRate = 25;
+    TaloPublic::UseBackPicture = false;
+    testpictures::TTempFolder folder;
+    const std::string clip = folder / "clip.mpg";
+    ASSERT_EQ(
+        fixtures::WriteIndexedClip(clip, {.Width = 352, .Height = 288, .Rate = 30, .Frames = 90}),
+        "");
+    InstallVideoRecorderSource();
+    TThreePictures program;
+    auto item = std::make_unique<TTaloIPhoto>(nullptr);
+    item->Kind = TTaloIPhoto::kindVideo;
+    item->FileName = clip;
+    item->StartTime = 0, item->Length = 3000, item->EndTime = 3000;
+    item->InPoint = 0, item->OutPoint = 3000, item->ClipLength = 3000;
+    program.Items.push_back(std::move(item));
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    int frames = 0;
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.SetMaking(true);
+        player.SetOutputFile(movie.string());
+        ASSERT_TRUE(player.Start());
+        while (player.Running() && frames < 200) {
+            player.Tick();
+            ++frames;
+        }
+    }
+    SetVideoSourceFactory(nullptr);
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie.string());
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_GE(int(probe.Pictures.size()), 75);
+    // Movie frame n (at n × 40 ms) shows the clip's picture of that time, at 30 a second.
+    int last = -1;
+    for (int n = 0; n < 75; ++n) {
+        const int index = MovieFrameIndex(probe.Pictures[size_t(n)]);
+        const int due = n * 40 * 30 / 1000;
+        EXPECT_TRUE(index == due || index == due - 1) << "frame " << n << " shows " << index;
+        EXPECT_GE(index, last) << "frame " << n;
+        last = std::max(last, index);
+        if (::testing::Test::HasFailure()) {
+            fixtures::SavePictureOnFailure(probe.Pictures[size_t(n)],
+                                           "player-video-" + std::to_string(n));
+            break;
+        }
     }
     std::filesystem::remove(movie);
     ::unsetenv("TALO_REGISTRY");

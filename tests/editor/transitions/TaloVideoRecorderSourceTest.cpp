@@ -76,13 +76,14 @@ TEST(TTaloVideoRecorderSource, AVideoTextureShowsTheClipFittedToTheFrame) {
         EXPECT_EQ(bitmap.Width(), 800);
         EXPECT_EQ(fixtures::ReadPictureIndex(bitmap.Bits(), 800, 450, bitmap.Stride()), 10);
 
-        // Playing in the preview: each time shows its own picture.
+        // Playing in the preview: each time shows the picture of that time.
         texture.PlayVideo(0);
         texture.UpdateVideo(0);
-        texture.UpdateVideo(200);
         EXPECT_EQ(TextureIndex(texture), 0);
-        texture.UpdateVideo(240);
+        texture.UpdateVideo(200);
         EXPECT_EQ(TextureIndex(texture), 5);
+        texture.UpdateVideo(240);
+        EXPECT_EQ(TextureIndex(texture), 6);
     }
     SetVideoSourceFactory(nullptr);
     std::filesystem::remove_all(folder);
