@@ -46,6 +46,15 @@ void TTaloArm::SetRangeEnd(int ms) {
     timeline_.ArmMoved();
 }
 
+void TTaloArm::SetPictureWidths(int headWidth, int markerWidth) {
+    HeadWidth = headWidth;
+    MarkerWidth = markerWidth;
+    HeadLeft = CursorPx - HeadWidth / 2 - 1;
+    StartMarkerLeft = MsToUnits(RangeStart) - MarkerWidth / 2;
+    EndMarkerLeft = MsToUnits(RangeEnd) - MarkerWidth / 2;
+    timeline_.ArmMoved();
+}
+
 void TTaloArm::KeepCursorInRange() {
     if (CursorTime < RangeStart || CursorTime > RangeEnd) SetCursorTime(CursorTime);
 }

@@ -59,6 +59,8 @@ public:
     void SetRangeStart(int ms);
     // Within RangeStart..the program's length; the cursor is kept inside the range.
     void SetRangeEnd(int ms);
+    // The head's and the markers' picture widths; the controls are placed again.
+    void SetPictureWidths(int headWidth, int markerWidth);
     // An empty program: cursor and range at 0, no user changes.
     void Reset();
 

@@ -1,0 +1,142 @@
+#include "TaloProgramView.h"
+
+#include "Prompt.h"
+#include "TaloBaseInterfaceAnimate.h"
+#include "TaloImage.h"
+#include "TaloItemWidget.h"
+#include "TimelineFixtures.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+using timelinefixtures::TTimelineFiles;
+
+namespace {
+
+struct ProgramView : ::testing::Test {
+    TTimelineFiles files;
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts scoped{prompts};
+    QWidget panel;
+    TTaloProgramImage timeline{800, 200};
+    std::unique_ptr<TTaloProgramView> view;
+
+    void SetUp() override {
+        panel.resize(800, 200);
+        view = std::make_unique<TTaloProgramView>(timeline, &panel);
+    }
+    void TearDown() override { view.reset(); }
+
+    bool Drop(int x, int y, const std::string& files) {
+        QMimeData data;
+        data.setData(TaloPathsMimeType, QByteArray::fromStdString(files));
+        QDropEvent event(QPointF(x, y), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        return view->SurfaceDragDrop(event);
+    }
+};
+
+TEST_F(ProgramView, FillsThePanelAndLaysTheTracksOut) {
+    EXPECT_EQ(view->size(), QSize(800, 200));
+    EXPECT_EQ(timeline.ScrollBarHeight, 12);
+    EXPECT_EQ(timeline.Tracks.Track1Top, 138);
+    EXPECT_EQ(view->Surface()->width(), timeline.SurfaceWidthPx);
+    EXPECT_EQ(view->RulerImage()->width(), 1600) << "twice the visible width";
+    timeline.Remeasure(); // an empty program is one screen wide
+    EXPECT_EQ(timeline.SurfaceWidthPx, 800);
+    EXPECT_FALSE(view->Thumb()->isVisibleTo(view.get())) << "nothing to scroll";
+}
+
+TEST_F(ProgramView, DroppedFilesBecomeItemWidgetsOnTheirTracks) {
+    TaloPublic::AutoAddExchange = false;
+    EXPECT_TRUE(Drop(100, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n"));
+    EXPECT_TRUE(Drop(50, timeline.Tracks.Track2Top + 5, files.Music("song.mp3") + "\r\n"));
+    EXPECT_FALSE(Drop(50, timeline.Tracks.Track3Top + 5, files.Picture("b.bmp") + "\r\n"));
+    ASSERT_EQ(timeline.Track[0].size(), 1u);
+    ASSERT_EQ(timeline.Track[1].size(), 1u);
+    for (const TTaloIBaseAnimate* item : {timeline.Track[0][0].get(), timeline.Track[1][0].get()}) {
+        auto* widget = dynamic_cast<TTaloItemWidget*>(item->View());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget(), view->Surface());
+        EXPECT_EQ(widget->geometry(),
+                  QRect(item->BoxLeft, item->BoxTop, item->BoxWidth, item->BoxHeight));
+        EXPECT_TRUE(widget->isVisibleTo(view->Surface()));
+    }
+}
+
+TEST_F(ProgramView, ScrollingToTheEndPutsTheThumbAtTheRight) {
+    auto decoration = std::make_unique<TTaloIAnimate>(&timeline);
+    decoration->SetLength(800000); // ten screens, and one more after the end
+    timeline.Track[3].push_back(std::move(decoration));
+    timeline.Remeasure();
+    timeline.ScrollTo(1 << 30);
+    EXPECT_EQ(timeline.ScrollOffset, timeline.SurfaceWidthPx - 800);
+    EXPECT_EQ(view->Surface()->x(), -timeline.ScrollOffset);
+    EXPECT_TRUE(view->Thumb()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->Thumb()->x() + view->Thumb()->width(), 800);
+    EXPECT_LE(view->RulerLeft(), timeline.ScrollOffset);
+    EXPECT_GE(view->RulerLeft() + view->RulerImage()->width(), timeline.ScrollOffset + 800);
+}
+
+TEST_F(ProgramView, ItemsAndTheTimelineGoToTheRecycleBin) {
+    TaloPublic::AutoAddExchange = false;
+    Drop(0, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n");
+    Drop(0, timeline.Tracks.Track2Top + 5, files.Music("song.mp3") + "\r\n");
+    QObject* itemWidget = dynamic_cast<QObject*>(timeline.Track[0][0]->View());
+    auto* recyclable = dynamic_cast<TTaloRecyclable*>(itemWidget);
+    ASSERT_NE(recyclable, nullptr);
+    ASSERT_TRUE(recyclable->CanRecycle());
+    recyclable->Recycle();
+    EXPECT_EQ(timeline.PendingDeletion, timeline.Track[0][0].get());
+    timeline.AnimateTransitions();
+    EXPECT_TRUE(timeline.Track[0].empty());
+
+    auto* bin = dynamic_cast<TTaloRecyclable*>(static_cast<QObject*>(view.get()));
+    ASSERT_NE(bin, nullptr);
+    timeline.BackgroundMouseDown(5);
+    EXPECT_FALSE(bin->CanRecycle()) << "the ruler is no track";
+    timeline.BackgroundMouseDown(timeline.Tracks.Track2Top + 5);
+    ASSERT_TRUE(bin->CanRecycle());
+    bin->Recycle();
+    EXPECT_TRUE(timeline.Track[1].empty());
+}
+
+TEST_F(ProgramView, PreviewShowsTheSelectedPictureAndTheRubberBand) {
+    TTaloImage preview;
+    preview.resize(352, 288);
+    QAction savePhoto(QStringLiteral("保存照片位置"));
+    view->BindPreview(&preview, &savePhoto);
+    EXPECT_FALSE(savePhoto.isVisible());
+    TaloPublic::AutoAddExchange = false;
+    Drop(0, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n");
+    timeline.SetSelected(timeline.Track[0][0].get());
+    EXPECT_TRUE(savePhoto.isVisible());
+    EXPECT_EQ(preview.Picture().size(), QSize(352, 288));
+    const QImage shown = preview.Picture();
+    const ZonFiles::TRect band{10, 10, 100, 80};
+    view->ShowRubberBand(&band);
+    EXPECT_NE(preview.Picture(), shown);
+    view->ShowRubberBand(nullptr);
+    EXPECT_EQ(preview.Picture(), shown);
+    timeline.SetSelected(nullptr);
+    EXPECT_FALSE(savePhoto.isVisible());
+    view->BindPreview(nullptr, nullptr);
+}
+
+TEST_F(ProgramView, ArmControlsFollowTheCursorAndRange) {
+    timeline.Arm->SetRangeEnd(30000);
+    timeline.Arm->SetRangeStart(10000);
+    timeline.SetCursorTime(20000);
+    EXPECT_EQ(timeline.Arm->CursorPx, 200);
+    // The controls are children of the surface at the arm's places.
+    const auto children = view->Surface()->findChildren<TTaloImage*>(Qt::FindDirectChildrenOnly);
+    bool lineFound = false;
+    for (TTaloImage* child : children)
+        if (child->width() == TTaloArm::LineWidth && child->x() == timeline.Arm->LineLeft)
+            lineFound = true;
+    EXPECT_TRUE(lineFound);
+}
+
+} // namespace
