@@ -751,16 +751,20 @@ void TTaloProgramImage::RenameComposedFiles() {
     for (auto& item : Track[0]) {
         TTaloIPhoto* photo = AsPhoto(item.get());
         if (!photo) continue;
+        std::error_code error;
         if (photo->Kind == TTaloIPhoto::kindVideo) {
             // A video is played from its own file and never composed.
-            if (!fs::exists(photo->ComposedFile)) photo->ComposedFile.clear();
+            if (!fs::exists(photo->ComposedFile, error)) photo->ComposedFile.clear();
             continue;
         }
         if (photo->ComposedFile.empty()) continue;
-        const std::string name = TaloPublic::NewTempBmpName();
+        // Names are taken until one is free or is the item's own, so no two items (nor a later
+        // picture) ever share a file.
+        std::string name;
+        do
+            name = TaloPublic::NewTempBmpName();
+        while (name != photo->ComposedFile && fs::exists(name, error));
         if (name == photo->ComposedFile) continue;
-        std::error_code error;
-        if (fs::exists(name, error)) continue; // held by a later item: keep both names
         if (fs::exists(photo->ComposedFile, error)) {
             fs::rename(photo->ComposedFile, name, error);
             if (error) continue;

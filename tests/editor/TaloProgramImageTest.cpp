@@ -473,16 +473,16 @@ TEST_F(Timeline, SavedTrackLoadsBackAndSavesToTheSameBytes) {
     first.Seek(0);
     ASSERT_TRUE(loaded.LoadFromStream(first, false));
     EXPECT_FALSE(loaded.IsModified());
-    TMemoryStream second;
-    ASSERT_TRUE(loaded.SaveToStream(second));
-    TTaloProgramImage again{ParentWidth, ParentHeight};
-    second.Seek(0);
-    ASSERT_TRUE(again.LoadFromStream(second, false));
-    TMemoryStream third;
-    ASSERT_TRUE(again.SaveToStream(third));
-    EXPECT_EQ(second.Bytes(), third.Bytes());
     for (int t = 0; t < TTaloProgramImage::TrackCount; ++t)
         EXPECT_EQ(Describe(loaded.Track[t]), Describe(timeline.Track[t])) << "track " << t + 1;
+    // Loaded again over itself, as the editor loads a project it saved: the same bytes.
+    TMemoryStream second;
+    ASSERT_TRUE(loaded.SaveToStream(second));
+    second.Seek(0);
+    ASSERT_TRUE(loaded.LoadFromStream(second, false));
+    TMemoryStream third;
+    ASSERT_TRUE(loaded.SaveToStream(third));
+    EXPECT_EQ(second.Bytes(), third.Bytes());
     EXPECT_EQ(loaded.Track[1][0]->BoxTop, loaded.Tracks.Track2Top + 1);
 }
 
