@@ -32,7 +32,8 @@ struct TTimelinePictures {
 
 class TTaloProgramView : public QWidget, public TTaloTimelineView, public TTaloRecyclable {
 public:
-    // Fills `parentPanel` and shows `timeline`, which it sizes to the panel.
+    // Fills `parentPanel` and shows `timeline`, which it sizes to the panel. The view is freed
+    // before the timeline it shows.
     TTaloProgramView(TTaloProgramImage& timeline, QWidget* parentPanel,
                      const TTimelinePictures& pictures = TTimelinePictures::Drawn());
     ~TTaloProgramView() override;

@@ -91,7 +91,10 @@ bool LoadProject(TTaloProgramImage& timeline, const std::string& path, bool inte
     const std::string found = talo::FindExistingFile(path);
     if (found.empty()) return false;
     TStreamReader in(found);
-    if (!in.ok()) return false;
+    if (!in.ok()) {
+        ReportWrongFormat(interactive, found);
+        return false;
+    }
     if (ReadString(in) != ProjectMagic || !in.ok()) {
         ReportWrongFormat(interactive, found);
         return false;
