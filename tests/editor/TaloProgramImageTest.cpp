@@ -336,6 +336,27 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
     }
 }
 
+TEST_F(Timeline, DraggingAnItemReordersItsTrack) {
+    const std::string song = files.Music("song.mp3"); // 30 s
+    timeline.DragDrop(0, Track2Y(), song + "\r\n");
+    timeline.DragDrop(400, Track2Y(), song + "\r\n");
+    TTaloIBaseAnimate* first = timeline.Track[1][0].get();
+    timeline.Modified = false;
+    // The first clip's body dragged to 50 s: it now comes second, a second after the other.
+    TItemMouse mouse;
+    mouse.X = 20, mouse.Y = 5;
+    first->MouseDown(TItemButton::Left, mouse);
+    EXPECT_EQ(timeline.Selected, first);
+    mouse.X = 520;
+    mouse.Shift.ButtonHeld = true;
+    first->MouseMove(mouse);
+    first->MouseUp(mouse);
+    EXPECT_EQ(timeline.Track[1][1].get(), first);
+    EXPECT_EQ(Describe(timeline.Track[1]), "M40000+30000 M71000+30000");
+    EXPECT_TRUE(timeline.Modified);
+    EXPECT_EQ(timeline.GetRangeEnd(), 101000);
+}
+
 TEST_F(Timeline, MergeByStartKeepsTrackOrderOnTies) {
     timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
     timeline.DragDrop(0, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
