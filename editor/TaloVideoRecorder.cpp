@@ -75,12 +75,15 @@ void TTaloVideoRecorder::Open(const std::string& fileName) {
     Playing = false;
 }
 
+bool TTaloVideoRecorder::HandoffEnded() const {
+    return Load(DeliveredCount) == -1 || Load(WantedCount) == -1;
+}
+
 void TTaloVideoRecorder::Seek(int32_t ms) {
     if (Slot == 0) return;
     if (Playing) Stop();
     // The picture on hand is that of the start position, unless a stop has ended the hand-off.
-    const bool stopped = Load(DeliveredCount) == -1 || Load(WantedCount) == -1;
-    if (ms == StartPosition && !stopped) return;
+    if (ms == StartPosition && !HandoffEnded()) return;
     ZeroCounters();
     VideoLibrary().SeekVideo(Slot, ms, 1);
     CurrentPosition = ms;
@@ -89,7 +92,8 @@ void TTaloVideoRecorder::Seek(int32_t ms) {
 
 void TTaloVideoRecorder::Play(int32_t ms) {
     if (Slot == 0) return;
-    if (ms != StartPosition) {
+    // The player stands at the start position only while nothing has played since the seek.
+    if (ms != StartPosition || Playing || HandoffEnded()) {
         VideoLibrary().SeekVideo(Slot, ms, 1);
         CurrentPosition = ms;
         StartPosition = ms;

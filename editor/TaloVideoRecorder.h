@@ -74,6 +74,8 @@ private:
     int32_t Load(const int32_t& counter) const;
     void Store(int32_t& counter, int32_t value);
     void ZeroCounters();
+    // A stop or the end of the clip has set a counter to -1.
+    bool HandoffEnded() const;
 
     std::unique_ptr<uint8_t[]> buffer_;
     char* bufferPointer_ = nullptr; // the library's frame pointer

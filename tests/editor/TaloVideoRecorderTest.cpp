@@ -114,6 +114,12 @@ TEST_F(TaloVideoRecorderFake, SeekingToThePositionOnHandDoesNotSeekAgain) {
     EXPECT_EQ(TFake::stops, 1);
     EXPECT_EQ(TFake::seeks, 2);
     EXPECT_FALSE(reader.Playing);
+    // Playing from the position on hand needs no seek; playing it again after a stop does.
+    reader.Play(1000);
+    EXPECT_EQ(TFake::seeks, 2);
+    reader.Stop();
+    reader.Play(1000);
+    EXPECT_EQ(TFake::seeks, 3);
 }
 
 TEST_F(TaloVideoRecorderFake, WantedPictures) {

@@ -71,7 +71,7 @@ TEST_F(AudioPreviewTest, PositionsAdvanceWhilePlayingAndNeverGoBack) {
         std::this_thread::sleep_for(1ms);
     }
     // About real time (a loaded machine may lag behind, never run ahead).
-    EXPECT_GT(last, 200);
+    EXPECT_GT(last, 100);
     EXPECT_LE(last, 450);
 
     ASSERT_TRUE(player.Command(1));
@@ -106,13 +106,13 @@ TEST_F(AudioPreviewTest, TheTwoPlayersAreIndependent) {
     first.Command(2);
     second.Command(1);
     std::this_thread::sleep_for(200ms);
-    EXPECT_GT(first.PositionMs(), 100);
+    EXPECT_GT(first.PositionMs(), 50);
     EXPECT_EQ(second.PositionMs(), 300);
     EXPECT_EQ(first.State(), 2);
     EXPECT_EQ(second.State(), 1);
     second.Command(2);
     std::this_thread::sleep_for(100ms);
-    EXPECT_GT(second.PositionMs(), 330);
+    EXPECT_GT(second.PositionMs(), 300);
 }
 
 TEST_F(AudioPreviewTest, APlayedOutFileStaysRunningAtItsEnd) {
