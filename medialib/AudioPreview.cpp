@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kRingFrames = kAudioRate; // about a second decoded ahead
 constexpr int kFeedFrames = 2048;          // one decoded block
 constexpr auto kMusicFilePoll = std::chrono::milliseconds(10);
+// A start or seek waits this long at most for the first decoded block.
+constexpr auto kPrerollWait = std::chrono::milliseconds(1000);
 
 TSlotPair<TAudioPreviewPlayer>& Players() {
     static TSlotPair<TAudioPreviewPlayer> players;
@@ -45,7 +47,15 @@ bool TAudioPreviewPlayer::Begin(const std::string& path, int32_t* durationMs, in
         End();
         return false;
     }
+    Preroll();
     return true;
+}
+
+void TAudioPreviewPlayer::Preroll() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kPrerollWait, [this] {
+        return seekTo_ < 0 && (ringCount_ >= size_t(kFeedFrames) || decoderEnded_);
+    });
 }
 
 void TAudioPreviewPlayer::End() {
@@ -75,6 +85,7 @@ bool TAudioPreviewPlayer::Seek(int32_t ms) {
         consumed_ = lastBlock_ = 0;
     });
     changed_.notify_all();
+    Preroll();
     return true;
 }
 
@@ -164,6 +175,7 @@ void TAudioPreviewPlayer::Feed() {
         }
         ringCount_ += size_t(got);
         if (got < kFeedFrames) decoderEnded_ = true;
+        changed_.notify_all(); // a start or seek may wait for its first block
     }
 }
 

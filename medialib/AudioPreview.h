@@ -2,7 +2,8 @@
 // one sound output, started, paused, stopped and sought by command. A feeder thread decodes
 // ahead into a ring of about a second; the output's callback takes from it. The position counts
 // the samples the output has taken since the last seek, interpolated within the block being
-// played, so it is good to a few milliseconds and never goes back.
+// played, so it is good to a few milliseconds and never goes back. Starting and seeking return
+// once the first block at the position is decoded.
 #pragma once
 
 #include "AudioDecoder.h"
@@ -45,6 +46,8 @@ public:
 
 private:
     void Feed();
+    // Waits until the sound at the position is decoded, so playing starts at once.
+    void Preroll();
 
     std::unique_ptr<TAudioDecoder> decoder_;
     std::thread feeder_;

@@ -88,14 +88,17 @@ TEST_F(AudioPreviewTest, SeekingWhilePlaying) {
     player.Command(2);
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(player.Seek(2000));
-    EXPECT_EQ(player.PositionMs(), 2000);
+    // Playing goes on from the new position while the seek waits for its first sound.
+    EXPECT_GE(player.PositionMs(), 2000);
+    EXPECT_LT(player.PositionMs(), 2100);
     std::this_thread::sleep_for(100ms);
     const int32_t after = player.PositionMs();
     EXPECT_GE(after, 2000);
     EXPECT_LT(after, 2150);
     // Back again: the position follows the seek, and counts on from there.
     ASSERT_TRUE(player.Seek(500));
-    EXPECT_EQ(player.PositionMs(), 500);
+    EXPECT_GE(player.PositionMs(), 500);
+    EXPECT_LT(player.PositionMs(), 600);
 }
 
 TEST_F(AudioPreviewTest, TheTwoPlayersAreIndependent) {
@@ -203,10 +206,15 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     ASSERT_GT(frames, size_t(8820));
-    // The strength of a frequency in 0.1 s of the left channel, after the first 50 ms.
+    // The strength of a frequency in 0.1 s of the left channel, from 10 ms after the sound set
+    // in (a loaded machine may have played silence before the players were started).
+    size_t onset = 0;
+    while (onset < frames && std::abs(samples[2 * onset]) < 1000)
+        ++onset;
+    ASSERT_LT(onset + 441 + 4410, frames);
     auto strength = [&](double hz) {
         double re = 0, im = 0;
-        for (size_t i = 2205; i < 2205 + 4410; ++i) {
+        for (size_t i = onset + 441; i < onset + 441 + 4410; ++i) {
             re += samples[2 * i] * std::cos(2 * M_PI * hz * double(i) / 44100);
             im += samples[2 * i] * std::sin(2 * M_PI * hz * double(i) / 44100);
         }
