@@ -37,6 +37,9 @@ bool TAudioDecoder::Init(const std::string& path) {
                             codec_->sample_fmt, codec_->sample_rate, 0, nullptr) < 0)
         return false;
     resampler_.reset(resampler);
+    // A mono file sounds in both channels as loud as it is, not 3 dB softer.
+    const double monoToStereo[kAudioChannels] = {1.0, 1.0};
+    if (codec_->ch_layout.nb_channels == 1) swr_set_matrix(resampler, monoToStereo, 1);
     if (swr_init(resampler) < 0) return false;
 
     packet_.reset(av_packet_alloc());
@@ -83,7 +86,15 @@ bool TAudioDecoder::DecodeMore() {
         }
         if (received != AVERROR(EAGAIN) || draining_) {
             ended_ = true;
-            break;
+            // The last few frames a rate conversion holds back end the sound.
+            const int capacity = swr_get_out_samples(resampler_.get(), 0);
+            if (capacity <= 0) break;
+            std::vector<int16_t> tail(size_t(capacity) * kAudioChannels);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(tail.data())};
+            const int made = swr_convert(resampler_.get(), out, capacity, nullptr, 0);
+            if (made <= 0) break;
+            pending_.insert(pending_.end(), tail.begin(), tail.begin() + made * kAudioChannels);
+            return true;
         }
         if (av_read_frame(input_.get(), packet_.get()) < 0) {
             draining_ = true;

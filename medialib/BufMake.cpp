@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "MovieWriter.h"
 #include "MpegKit.h"
+#include "MusicTrack.h"
 
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@ public:
     bool Begin(const TBufMakeArgs& args);
     bool End();
     void Close() { PrepareStart(); }
+    TTrackMixer* Tracks() const { return tracks_.get(); }
 
 protected:
     void TearDown() override { Finish(); }
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<TWriterFrames> frames_;
     std::unique_ptr<TWriterSound> sound_;
     std::unique_ptr<TFrameSource> frameSource_;
+    // Outlives the music source, whose thread may hold its tracks until it stops.
+    std::unique_ptr<TTrackMixer> tracks_;
     std::unique_ptr<TMusicSource> musicSource_;
 };
 
@@ -140,6 +144,8 @@ bool TBufMakeGraph::Begin(const TBufMakeArgs& args) {
     music.OffsetMs = args.OffsetMs;
     music.AudioPosition = args.AudioPosition;
     music.StopLimit = args.StopLimit;
+    tracks_ = std::make_unique<TTrackMixer>(clocks_, args.OffsetMs);
+    music.Mixer = tracks_.get();
     music.OnFailure = [this] { AbortRun(clocks_, handoff_); };
     musicSource_ = std::make_unique<TMusicSource>(std::move(music), clocks_, *sound_);
     frameSource_->Start();
@@ -158,8 +164,11 @@ bool TBufMakeGraph::Finish() {
         StoreCaller(stopLimit_, kFarFuture);
     }
     clocks_.Video.store(kClockAborted);
+    if (tracks_) tracks_->ClearAll();
     if (writer_) written = writer_->Finish();
     musicSource_.reset();
+    // The music thread has stopped: nobody holds a track any more.
+    tracks_.reset();
     frameSource_.reset();
     sound_.reset();
     frames_.reset();
@@ -205,6 +214,10 @@ bool EndBufMake() {
     if (!ValidKind(outputKind)) return false;
     outputKind = 0;
     return graph.End();
+}
+
+TTrackMixer* MakingTracks() {
+    return makingFlag && graph.Running() ? graph.Tracks() : nullptr;
 }
 
 bool MakingOpen() {

@@ -45,6 +45,10 @@ bool BeginBufMake(const TBufMakeArgs& args);
 // and closed without an error; false without a run.
 bool EndBufMake();
 
+// The music tracks of the open run; null without a run, so tracks are refused.
+class TTrackMixer;
+TTrackMixer* MakingTracks();
+
 // The making flag: music tracks are accepted while it is set.
 bool MakingOpen();
 // The output kind of the open run, 0 without one.

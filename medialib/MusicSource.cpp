@@ -52,7 +52,10 @@ void TMusicSource::HoldAtStopLimit() {
     const int breakOut = ScaledPasses(kStopLimitPasses);
     const int cap = breakOut + (kStopLimitPassCap - kStopLimitPasses);
     for (int passes = 0; passes < cap && !Leaving(); ++passes) {
-        if (LoadCaller(setup_.AudioPosition) < LoadCaller(setup_.StopLimit)) return;
+        // The next sample must end within the limit, so music handed over at the limit
+        // finds its place still ahead of the sound made so far.
+        const int64_t nextEnd = LoadCaller(setup_.AudioPosition) + 1 + kMusicSampleUnits;
+        if (nextEnd <= LoadCaller(setup_.StopLimit)) return;
         if (clocks_.Video.load() == kFarFuture) return;
         std::this_thread::sleep_for(kPollSleep);
         // The caller never moved the limit: let the sound go on until the next picture.
@@ -63,6 +66,7 @@ void TMusicSource::HoldAtStopLimit() {
 void TMusicSource::Run() {
     std::array<int16_t, kMusicSampleFrames * 2> sample{};
     int64_t time = 0;
+    int64_t firstFrame = 0;
     while (!stop_.load()) {
         if (finishing_.load() && time >= finishAt_.load()) return;
         HoldForVideo();
@@ -77,8 +81,9 @@ void TMusicSource::Run() {
 
         sample.fill(0);
         if (setup_.Mixer && !clocks_.VideoAborted())
-            setup_.Mixer->MixInto(sample.data(), kMusicSampleFrames,
+            setup_.Mixer->MixInto(sample.data(), kMusicSampleFrames, firstFrame,
                                   time / 10000 + setup_.OffsetMs);
+        firstFrame += kMusicSampleFrames;
         if (!sink_.WriteSamples(sample.data(), kMusicSampleFrames)) {
             if (setup_.OnFailure) setup_.OnFailure();
             return;

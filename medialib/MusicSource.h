@@ -29,8 +29,10 @@ inline constexpr int64_t kMusicSampleUnits =
 class TSampleMixer {
 public:
     virtual ~TSampleMixer() = default;
-    // `mixTimeMs` is the sample's end on the program's time line plus the run's offset.
-    virtual void MixInto(int16_t* samples, int frames, int64_t mixTimeMs) = 0;
+    // `firstFrame` is where the sample begins on the run's sound line (frames at 44100 a
+    // second from the run's start); `mixTimeMs` is the sample's end on the program's time
+    // line plus the run's offset.
+    virtual void MixInto(int16_t* samples, int frames, int64_t firstFrame, int64_t mixTimeMs) = 0;
 };
 
 // Where the samples go; false stops the source and aborts the run.

@@ -10,6 +10,7 @@
 #include "HelpConventions.h"
 #include "HelpUi.h"
 #include "MediaProbe.h"
+#include "SetAudio.h"
 #include "VideoPlayer.h"
 
 #include <string>
@@ -74,12 +75,20 @@ TaloBool EndBufMake(void) {
     return Guarded<TBool>(kFalse, [] { return ToBool(TaloHelp::EndBufMake()); });
 }
 
-// ---- Music tracks: refused outside a making run ----
-TaloBool SetAudioA(const char*, int32_t*, int32_t*, int32_t*, uint8_t*, uint8_t*) {
-    return kFalse;
+// ---- Music tracks ----
+TaloBool SetAudioA(const char* file, int32_t* length, int32_t* fileStart, int32_t* timelineStart,
+                   uint8_t* leftLevel, uint8_t* rightLevel) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(SetAudio(TTrackChannel::A, std::string(NameArg(file)), length, fileStart,
+                               timelineStart, leftLevel, rightLevel));
+    });
 }
-TaloBool SetAudioB(const char*, int32_t*, int32_t*, int32_t*, uint8_t*, uint8_t*) {
-    return kFalse;
+TaloBool SetAudioB(const char* file, int32_t* length, int32_t* fileStart, int32_t* timelineStart,
+                   uint8_t* leftLevel, uint8_t* rightLevel) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(SetAudio(TTrackChannel::B, std::string(NameArg(file)), length, fileStart,
+                               timelineStart, leftLevel, rightLevel));
+    });
 }
 
 // ---- Video players ----

@@ -42,7 +42,8 @@ private:
 
 class TRecordingMixer : public TSampleMixer {
 public:
-    void MixInto(int16_t*, int frames, int64_t mixTimeMs) override {
+    void MixInto(int16_t*, int frames, int64_t firstFrame, int64_t mixTimeMs) override {
+        EXPECT_EQ(firstFrame, int64_t(times.size()) * 4096);
         std::lock_guard lock(mutex);
         times.push_back(mixTimeMs);
         EXPECT_EQ(frames, 4096);
@@ -93,11 +94,11 @@ TEST_F(MusicSource, WaitsAtTheStopLimitThenBreaksOut) {
     stopLimit = 1000000;
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 2; });
+    WaitFor([&] { return sink.Positions().size() >= 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    // Held: the position passed the limit by less than one sample.
-    EXPECT_EQ(sink.Positions().size(), 2u);
-    EXPECT_EQ(audioPosition, 1857597);
+    // Held: the next sample would end past the limit.
+    EXPECT_EQ(sink.Positions().size(), 1u);
+    EXPECT_EQ(audioPosition, 928798);
     // After the (scaled) pass limit the sound goes on, and says so through the video clock.
     WaitFor([&] { return sink.Positions().size() >= 4; });
     EXPECT_EQ(clocks.Video.load(), kFarFuture);
@@ -108,11 +109,13 @@ TEST_F(MusicSource, MovingTheStopLimitReleasesTheSound) {
     stopLimit = 1000000;
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 2; });
+    WaitFor([&] { return sink.Positions().size() >= 1; });
     StoreCaller<int64_t>(&stopLimit, 4000000);
-    WaitFor([&] { return sink.Positions().size() >= 5; });
+    WaitFor([&] { return sink.Positions().size() >= 4; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     source.Stop();
-    EXPECT_EQ(sink.Positions().size(), 5u) << "held again at the new limit";
+    EXPECT_EQ(sink.Positions().size(), 4u) << "held again at the new limit";
+    EXPECT_EQ(sink.Positions().back(), 3715195);
     EXPECT_EQ(clocks.Video.load(), 0) << "no break-out needed";
 }
 

@@ -1,0 +1,203 @@
+#include "MusicTrack.h"
+
+#include "HelpUi.h"
+#include "WaitPolicy.h"
+
+#include <algorithm>
+
+namespace TaloHelp {
+
+// ---- Mailbox ----
+
+void TTrackMailbox::Park(std::vector<int16_t>&& block) {
+    std::unique_lock lock(mutex_);
+    if (endMark_) return;
+    parked_ = std::move(block);
+    hasBlock_ = true;
+    readPos_ = 0;
+    ++blocksWritten_;
+    changed_.notify_all();
+    const auto limit = kPollSleep * ScaledPasses(kTrackSinkPasses);
+    if (!changed_.wait_for(lock, limit, [this] { return !hasBlock_ || endMark_; })) {
+        // Abandoned: the reader never touches it again, whatever comes next.
+        hasBlock_ = false;
+        parked_.clear();
+        readPos_ = 0;
+        blocksRead_ = blocksWritten_;
+    }
+}
+
+void TTrackMailbox::MarkEnd() {
+    std::lock_guard lock(mutex_);
+    endMark_ = true;
+    changed_.notify_all();
+}
+
+bool TTrackMailbox::Ended() const {
+    std::lock_guard lock(mutex_);
+    return endMark_;
+}
+
+int TTrackMailbox::Copy(int16_t* out, int outFrames, int writePos, uint8_t left, uint8_t right) {
+    std::unique_lock lock(mutex_);
+    const auto limit = kPollSleep * ScaledPasses(kTrackCopyPasses);
+    if (!changed_.wait_for(lock, limit, [this] { return hasBlock_ || endMark_; })) return -1;
+    if (endMark_) return -1;
+    const int inFrames = int(parked_.size() / 2);
+    if (writePos > outFrames || readPos_ > inFrames) return 0;
+    const int n = std::min(inFrames - readPos_, outFrames - writePos);
+    if (out) {
+        const int16_t* in = parked_.data() + size_t(readPos_) * 2;
+        int16_t* to = out + size_t(writePos) * 2;
+        for (int i = 0; i < n; ++i) {
+            to[2 * i] = MixLevel(to[2 * i], in[2 * i], left);
+            to[2 * i + 1] = MixLevel(to[2 * i + 1], in[2 * i + 1], right);
+        }
+    }
+    readPos_ += n;
+    if (readPos_ >= inFrames) {
+        // Used up: the decoder may park the next block.
+        hasBlock_ = false;
+        readPos_ = 0;
+        blocksRead_ = blocksWritten_;
+        changed_.notify_all();
+    }
+    return n;
+}
+
+// ---- Track ----
+
+TMusicTrack::TMusicTrack(std::unique_ptr<TTrackBlocks> blocks, const TTrackPlace& place)
+    : blocks_(std::move(blocks)), place_(place) {}
+
+TMusicTrack::~TMusicTrack() {
+    Teardown();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TMusicTrack::Start() {
+    running_.store(true);
+    thread_ = std::thread([this] { Decode(); });
+}
+
+void TMusicTrack::Decode() {
+    std::vector<int16_t> block;
+    while (running_.load() && blocks_->NextBlock(block)) {
+        mailbox_.Park(std::move(block));
+        block = {};
+    }
+    mailbox_.MarkEnd();
+}
+
+void TMusicTrack::Teardown() {
+    if (!running_.exchange(false)) return;
+    mailbox_.MarkEnd();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+// ---- Mixer ----
+
+TTrackMixer::TTrackMixer(TMakingClocks& clocks, int32_t offsetMs)
+    : clocks_(clocks), offsetMs_(offsetMs) {}
+
+TTrackMixer::~TTrackMixer() {
+    ClearAll();
+}
+
+std::atomic<TMusicTrack*>& TTrackMixer::Slot(TTrackChannel channel) const {
+    return channel == TTrackChannel::A ? slotA_ : slotB_;
+}
+
+void TTrackMixer::Clear(TTrackChannel channel) {
+    if (TMusicTrack* old = Slot(channel).exchange(nullptr)) old->Teardown();
+}
+
+void TTrackMixer::Install(TTrackChannel channel, std::unique_ptr<TMusicTrack> track) {
+    TMusicTrack* installed = track.get();
+    {
+        std::lock_guard lock(tracksMutex_);
+        tracks_.push_back(std::move(track));
+    }
+    if (TMusicTrack* old = Slot(channel).exchange(installed)) old->Teardown();
+}
+
+void TTrackMixer::ClearAll() {
+    Clear(TTrackChannel::B);
+    Clear(TTrackChannel::A);
+}
+
+void TTrackMixer::Drop(TTrackChannel channel, TMusicTrack* track) {
+    // A track the caller installed meanwhile keeps its place.
+    TMusicTrack* expected = track;
+    Slot(channel).compare_exchange_strong(expected, nullptr);
+    track->Teardown();
+    track->SetEnded();
+}
+
+void TTrackMixer::TimeOut(TTrackChannel channel) {
+    clocks_.Video.store(kClockAborted);
+    HelpUi().ShowMessage({channel == TTrackChannel::A ? kTrackATimeOutText : kTrackBTimeOutText,
+                          kTrackTimeOutCaption});
+}
+
+bool TTrackMixer::MixTrack(TTrackChannel channel, int16_t* samples, int frames,
+                           int64_t firstFrame) {
+    TMusicTrack* track = Slot(channel).load();
+    if (!track || !track->Running()) return true;
+    const TTrackPlace& place = track->Place();
+    TTrackMailbox& mailbox = track->Mailbox();
+
+    int writePos = 0;
+    if (!track->Placed) {
+        // The track's first frame goes where it lies on the sound line; a track handed over
+        // after that point starts at the frame that belongs there.
+        const int64_t lead = place.StartFrame - firstFrame;
+        if (lead >= frames) return true; // not due yet
+        if (lead > 0) writePos = int(lead);
+        for (int64_t skipped = 0; skipped < -lead;) {
+            const int n =
+                mailbox.Copy(nullptr, int(std::min<int64_t>(-lead - skipped, 1 << 30)), 0, 0, 0);
+            if (n <= 0) {
+                Drop(channel, track);
+                return true;
+            }
+            skipped += n;
+        }
+        track->Placed = true;
+    }
+
+    // Nothing of the track is mixed at or beyond its end.
+    const int end = int(std::clamp<int64_t>(place.EndFrame - firstFrame, 0, frames));
+    const int limit = ScaledPasses(kTrackAPasses);
+    const int fastAfter = channel == TTrackChannel::B ? ScaledPasses(kTrackBFastAfter) : limit + 1;
+    for (int passes = 0; writePos < frames;) {
+        if (clocks_.VideoAborted()) return false;
+        if (writePos >= end) {
+            Drop(channel, track);
+            return true;
+        }
+        const uint8_t left = place.LeftLevel ? LoadCaller(place.LeftLevel) : 0;
+        const uint8_t right = place.RightLevel ? LoadCaller(place.RightLevel) : 0;
+        const int n = mailbox.Copy(samples, end, writePos, left, right);
+        if (n <= 0) {
+            Drop(channel, track);
+            return true;
+        }
+        writePos += n;
+        if (writePos >= frames) break;
+        std::this_thread::sleep_for(kPollSleep);
+        passes += passes > fastAfter ? 2 : 1;
+        if (passes > limit) {
+            TimeOut(channel);
+            return channel == TTrackChannel::A;
+        }
+    }
+    return true;
+}
+
+void TTrackMixer::MixInto(int16_t* samples, int frames, int64_t firstFrame, int64_t) {
+    if (!MixTrack(TTrackChannel::A, samples, frames, firstFrame)) return;
+    MixTrack(TTrackChannel::B, samples, frames, firstFrame);
+}
+
+} // namespace TaloHelp

@@ -1,0 +1,23 @@
+// Hands a music file (or the sound of a video) to channel A or B of the open making run: the
+// channel's earlier track is torn down, the file is decoded on a thread of its own from
+// `fileStart` to the stop position, and its sound is mixed in from the place `timelineStart`
+// names on, weighted by the caller's level bytes.
+//
+// Positions are milliseconds. The stop position is counted from the start of the file: in,
+// the wanted one (null: the whole file); out, the one used (the file's length when that is
+// shorter). The sound ends exactly there, so a clip plays from its in point to its out point.
+#pragma once
+
+#include "MusicTrack.h"
+
+#include <cstdint>
+#include <string>
+
+namespace TaloHelp {
+
+// False outside a making run, and when the file has no sound that decodes (the channel is then
+// silent until the next hand-over).
+bool SetAudio(TTrackChannel channel, const std::string& file, int32_t* stop, int32_t* fileStart,
+              int32_t* timelineStart, uint8_t* leftLevel, uint8_t* rightLevel);
+
+} // namespace TaloHelp

@@ -1,0 +1,301 @@
+// The music tracks against fake decoders: the level arithmetic, the mailbox between decoder
+// and reader, where a track's sound lands in the samples, replacing and dropping tracks, and
+// the pass limits (scaled down).
+#include "MusicTrack.h"
+#include "HelpUi.h"
+#include "WaitPolicy.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace TaloHelp;
+
+namespace {
+
+// Blocks of a constant value (frame n of the track holds first + n in both channels), of a
+// given size, optionally slowed down.
+class TFakeBlocks : public TTrackBlocks {
+public:
+    TFakeBlocks(int64_t frames, int blockFrames, int16_t first = 1,
+                std::chrono::milliseconds delay = {})
+        : left_(frames), blockFrames_(blockFrames), next_(first), delay_(delay) {}
+    bool NextBlock(std::vector<int16_t>& block) override {
+        if (left_ <= 0) return false;
+        std::this_thread::sleep_for(delay_);
+        const int n = int(std::min<int64_t>(left_, blockFrames_));
+        block.clear();
+        for (int i = 0; i < n; ++i) {
+            block.push_back(next_);
+            block.push_back(next_);
+            ++next_;
+        }
+        left_ -= n;
+        return true;
+    }
+
+private:
+    int64_t left_;
+    int blockFrames_;
+    int16_t next_;
+    std::chrono::milliseconds delay_;
+};
+
+std::unique_ptr<TMusicTrack> MakeTrack(int64_t frames, int blockFrames, int64_t startFrame,
+                                       uint8_t* left, uint8_t* right, int16_t first = 1) {
+    TTrackPlace place;
+    place.StartFrame = startFrame;
+    place.EndFrame = startFrame + frames;
+    place.LeftLevel = left;
+    place.RightLevel = right;
+    auto track = std::make_unique<TMusicTrack>(
+        std::make_unique<TFakeBlocks>(frames, blockFrames, first), place);
+    track->Start();
+    return track;
+}
+
+class MusicTrack : public ::testing::Test {
+protected:
+    void SetUp() override { SetPassScale(100); }
+    void TearDown() override { SetPassScale(1); }
+
+    // Mixes sample `index` (4096 frames) into a fresh silent buffer.
+    std::vector<int16_t> Mix(TTrackMixer& mixer, int index) {
+        std::vector<int16_t> sample(4096 * 2, 0);
+        mixer.MixInto(sample.data(), 4096, int64_t(index) * 4096, 0);
+        return sample;
+    }
+
+    TMakingClocks clocks;
+    uint8_t full = 255, half = 128, none = 0;
+};
+
+} // namespace
+
+TEST(MixLevel, Arithmetic) {
+    const struct {
+        int16_t out, in;
+        uint8_t level;
+        int16_t result;
+    } cases[] = {
+        {1000, 2000, 0, 1000},    {1000, 2000, 255, 2000},    {0, 32767, 255, 32767},
+        {0, -32768, 255, -32768}, {32767, -32768, 128, -129}, {-1000, 0, 128, -498},
+        {0, -1000, 128, -501},    {100, 300, 128, 49 + 150},  {-32768, 32767, 0, -32768},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MixLevel(c.out, c.in, c.level), c.result)
+            << c.out << " " << c.in << " " << int(c.level);
+}
+
+TEST_F(MusicTrack, MailboxHandsOverEveryBlockInOrder) {
+    TTrackMailbox mailbox;
+    std::thread decoder([&] {
+        for (int16_t b = 0; b < 5; ++b)
+            mailbox.Park(std::vector<int16_t>(6, int16_t(b + 1)));
+        mailbox.MarkEnd();
+    });
+    std::vector<int16_t> out(4 * 2, 0);
+    std::vector<int16_t> seen;
+    for (int n; (n = mailbox.Copy(out.data(), 2, 0, 255, 255)) > 0;)
+        for (int i = 0; i < n; ++i)
+            seen.push_back(out[2 * i]);
+    decoder.join();
+    // Three frames a block, taken two at a time.
+    EXPECT_EQ(seen, (std::vector<int16_t>{1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5}));
+    EXPECT_TRUE(mailbox.Ended());
+}
+
+TEST_F(MusicTrack, AbandonedBlockIsNeverRead) {
+    TTrackMailbox mailbox;
+    std::vector<int16_t> out(2, 0);
+    std::atomic<bool> gaveUp{false};
+    std::thread decoder([&] {
+        mailbox.Park({7, 7, 7, 7}); // the reader takes one frame of it, then stays away
+        gaveUp = true;
+        mailbox.Park({9, 9});
+    });
+    ASSERT_EQ(mailbox.Copy(out.data(), 1, 0, 255, 255), 1);
+    EXPECT_EQ(out[0], 7);
+    // The decoder gives up on its first block after its pass limit and parks the next.
+    while (!gaveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(mailbox.Copy(out.data(), 1, 0, 255, 255), 1);
+    EXPECT_EQ(out[0], 9);
+    decoder.join();
+}
+
+TEST_F(MusicTrack, EndMarkDuringABlockStopsTheReader) {
+    TTrackMailbox mailbox;
+    std::thread decoder([&] { mailbox.Park(std::vector<int16_t>(200, 3)); });
+    std::vector<int16_t> out(20, 0);
+    ASSERT_EQ(mailbox.Copy(out.data(), 10, 0, 255, 255), 10);
+    mailbox.MarkEnd();
+    EXPECT_EQ(mailbox.Copy(out.data(), 10, 0, 255, 255), -1);
+    decoder.join();
+}
+
+TEST_F(MusicTrack, SoundLandsAtItsPlaceAndEndsAtItsEnd) {
+    const struct {
+        const char* what;
+        int64_t startFrame, frames;
+        int blockFrames;
+        int sample;         // the sample mixed first
+        int firstAt;        // where in it the track begins
+        int16_t firstValue; // the track frame that lands there
+    } cases[] = {
+        {"from the run's start", 0, 10000, 4096, 0, 0, 1},
+        {"inside the first sample", 1000, 10000, 4096, 0, 1000, 1},
+        {"handed over late", 1000, 10000, 333, 1, 0, 4096 - 1000 + 1},
+        {"due in a later sample", 9000, 3000, 4096, 0, 9000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTrackMixer mixer(clocks, 0);
+        mixer.Install(TTrackChannel::A,
+                      MakeTrack(c.frames, c.blockFrames, c.startFrame, &full, &full));
+        std::vector<int16_t> sound;
+        for (int s = c.sample; s < 4; ++s) {
+            const std::vector<int16_t> sample = Mix(mixer, s);
+            sound.insert(sound.end(), sample.begin(), sample.end());
+        }
+        const int64_t base = int64_t(c.sample) * 4096;
+        for (int64_t f = 0; f < int64_t(sound.size() / 2); ++f) {
+            const int64_t line = base + f;
+            int16_t expected = 0;
+            if (line >= c.startFrame && line < c.startFrame + c.frames)
+                expected = int16_t(line - c.startFrame + 1);
+            if (f == c.firstAt) {
+                EXPECT_EQ(sound[2 * f], c.firstValue);
+            }
+            ASSERT_EQ(sound[2 * f], expected) << "frame " << line;
+            ASSERT_EQ(sound[2 * f + 1], expected) << "frame " << line;
+        }
+        // After its end the channel is empty again.
+        if (c.startFrame + c.frames < 4 * 4096) {
+            EXPECT_EQ(mixer.TrackIn(TTrackChannel::A), nullptr);
+        }
+    }
+}
+
+TEST_F(MusicTrack, LevelsWeighTheTracksAndBComesSecond) {
+    const struct {
+        uint8_t a, b;
+        int16_t result; // A's frames hold 1000, B's 3000
+    } cases[] = {{255, 0, 1000},
+                 {255, 255, 3000},
+                 {255, 128, 1000 * 127 / 255 + 3000 * 128 / 255},
+                 {0, 128, 3000 * 128 / 255},
+                 {128, 0, 1000 * 128 / 255}};
+    for (const auto& c : cases) {
+        uint8_t a = c.a, b = c.b;
+        TTrackMixer mixer(clocks, 0);
+        mixer.Install(TTrackChannel::A, MakeTrack(4096, 4096, 0, &a, &a, 1000));
+        TTrackPlace place{0, 4096, &b, nullptr};
+        auto trackB =
+            std::make_unique<TMusicTrack>(std::make_unique<TFakeBlocks>(4096, 4096, 3000), place);
+        trackB->Start();
+        mixer.Install(TTrackChannel::B, std::move(trackB));
+        const std::vector<int16_t> sample = Mix(mixer, 0);
+        EXPECT_EQ(sample[0], c.result) << int(c.a) << " " << int(c.b);
+        // B's right level byte is missing: it counts as 0, so the right channel is A's alone.
+        EXPECT_EQ(sample[1], MixLevel(0, 1000, c.a));
+    }
+}
+
+TEST_F(MusicTrack, LevelChangesTakeEffectWithTheNextStretch) {
+    uint8_t level = 255;
+    TTrackMixer mixer(clocks, 0);
+    mixer.Install(TTrackChannel::A, MakeTrack(3 * 4096, 4096, 0, &level, &level, 1));
+    EXPECT_EQ(Mix(mixer, 0)[2 * 100], 101);
+    level = 0;
+    EXPECT_EQ(Mix(mixer, 1)[2 * 100], 0);
+    level = 255;
+    EXPECT_EQ(Mix(mixer, 2)[2 * 100], int16_t(2 * 4096 + 101));
+}
+
+TEST_F(MusicTrack, ReplacingTearsDownTheOldTrackAndKeepsTheNewOne) {
+    TTrackMixer mixer(clocks, 0);
+    mixer.Install(TTrackChannel::A, MakeTrack(100000, 4096, 0, &full, &full, 1));
+    TMusicTrack* old = mixer.TrackIn(TTrackChannel::A);
+    EXPECT_EQ(Mix(mixer, 0)[0], 1);
+    mixer.Install(TTrackChannel::A, MakeTrack(100000, 4096, 0, &full, &full, 5000));
+    EXPECT_FALSE(old->Running());
+    // The new track starts at its own place with its own first frame.
+    const std::vector<int16_t> sample = Mix(mixer, 1);
+    EXPECT_EQ(sample[0], int16_t(5000 + 4096));
+    EXPECT_NE(mixer.TrackIn(TTrackChannel::A), nullptr);
+}
+
+TEST_F(MusicTrack, DroppedTrackDoesNotWipeItsSuccessor) {
+    TTrackMixer mixer(clocks, 0);
+    // The first track ends inside the first sample; its successor is installed before the
+    // reader gets to drop it.
+    mixer.Install(TTrackChannel::B, MakeTrack(100, 100, 0, &full, &full, 1));
+    TMusicTrack* first = mixer.TrackIn(TTrackChannel::B);
+    TTrackPlace place{0, 50000, &full, &full};
+    auto second =
+        std::make_unique<TMusicTrack>(std::make_unique<TFakeBlocks>(50000, 4096, 7), place);
+    second->Start();
+    TMusicTrack* secondAddress = second.get();
+    // The reader took the first track from the slot; then the caller replaced it.
+    first->Teardown();
+    mixer.Install(TTrackChannel::B, std::move(second));
+    EXPECT_EQ(mixer.TrackIn(TTrackChannel::B), secondAddress);
+    Mix(mixer, 0);
+    EXPECT_EQ(mixer.TrackIn(TTrackChannel::B), secondAddress);
+    EXPECT_TRUE(secondAddress->Running());
+}
+
+TEST_F(MusicTrack, TeardownFromTwoThreadsAtOnce) {
+    for (int round = 0; round < 20; ++round) {
+        TTrackMixer mixer(clocks, 0);
+        mixer.Install(TTrackChannel::A, MakeTrack(100000, 64, 0, &full, &full));
+        TMusicTrack* track = mixer.TrackIn(TTrackChannel::A);
+        std::thread reader([&] { track->Teardown(); });
+        mixer.Clear(TTrackChannel::A);
+        reader.join();
+        EXPECT_FALSE(track->Running());
+    }
+}
+
+TEST_F(MusicTrack, TrackHoldingASampleTooLongAbortsTheRun) {
+    // One-frame blocks: each stretch moves one frame, so a sample takes thousands of passes.
+    int passesA = 0, passesB = 0;
+    for (TTrackChannel channel : {TTrackChannel::A, TTrackChannel::B}) {
+        TScriptedHelpUi ui;
+        TScopedHelpUi scoped(ui);
+        TMakingClocks runClocks;
+        TTrackMixer mixer(runClocks, 0);
+        mixer.Install(channel, MakeTrack(100000, 1, 0, &full, &full, 1));
+        std::vector<int16_t> sample(4096 * 2, 0);
+        mixer.MixInto(sample.data(), 4096, 0, 0);
+        EXPECT_TRUE(runClocks.VideoAborted());
+        int mixed = 0;
+        while (mixed < 4096 && sample[2 * mixed] != 0)
+            ++mixed;
+        (channel == TTrackChannel::A ? passesA : passesB) = mixed;
+        const auto messages = ui.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Text,
+                  channel == TTrackChannel::A ? "等待超时 错误C0011" : "等待超时 错误C0012");
+        EXPECT_EQ(messages[0].Caption, "Kavo2002");
+    }
+    // 20000 passes for A, about 10,500 for B, divided by the scale.
+    EXPECT_NEAR(passesA, 20000 / 100 + 1, 2);
+    EXPECT_NEAR(double(passesB) / passesA, 10500.0 / 20000, 0.05);
+}
+
+TEST_F(MusicTrack, TrackWhoseDecoderStallsIsDropped) {
+    TTrackMixer mixer(clocks, 0);
+    TTrackPlace place{0, 100000, &full, &full};
+    auto track = std::make_unique<TMusicTrack>(
+        std::make_unique<TFakeBlocks>(100000, 4096, 1, std::chrono::milliseconds(400)), place);
+    track->Start();
+    mixer.Install(TTrackChannel::A, std::move(track));
+    // The copy waits 5000 / 100 passes of 2 ms for the first block, then gives up.
+    const std::vector<int16_t> sample = Mix(mixer, 0);
+    EXPECT_EQ(sample[0], 0);
+    EXPECT_EQ(mixer.TrackIn(TTrackChannel::A), nullptr);
+    EXPECT_FALSE(clocks.VideoAborted());
+}
