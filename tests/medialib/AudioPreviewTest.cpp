@@ -198,23 +198,28 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
         first.Command(2);
         second.Command(2);
     });
-    std::this_thread::sleep_for(400ms);
+    // The disk driver writes at the pace of real time, which a loaded machine stretches: wait
+    // until 0.15 s of sound after the first loud sample has been written, at most 5 s.
+    std::vector<char> bytes;
+    size_t onset = 0;
+    auto readOutput = [&] {
+        std::ifstream in(output, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        const int16_t* left = reinterpret_cast<const int16_t*>(bytes.data());
+        for (onset = 0; onset < bytes.size() / 4; ++onset)
+            if (std::abs(left[2 * onset]) > 1000) break;
+        return bytes.size() / 4 >= onset + 6615;
+    };
+    for (int pass = 0; pass < 100 && !readOutput(); ++pass) std::this_thread::sleep_for(50ms);
     first.End();
     second.End();
-    std::ifstream in(output, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
-    ASSERT_GT(frames, size_t(8820));
-    // The strength of a frequency in 0.1 s of the left channel, from 10 ms after the sound set
-    // in (a loaded machine may have played silence before the players were started).
-    size_t onset = 0;
-    while (onset < frames && std::abs(samples[2 * onset]) < 1000)
-        ++onset;
-    ASSERT_LT(onset + 441 + 4410, frames);
+    ASSERT_GE(frames, onset + 6615);
+    // The strength of a frequency in 0.1 s of the left channel, 50 ms after the sound began.
     auto strength = [&](double hz) {
         double re = 0, im = 0;
-        for (size_t i = onset + 441; i < onset + 441 + 4410; ++i) {
+        for (size_t i = onset + 2205; i < onset + 2205 + 4410; ++i) {
             re += samples[2 * i] * std::cos(2 * M_PI * hz * double(i) / 44100);
             im += samples[2 * i] * std::sin(2 * M_PI * hz * double(i) / 44100);
         }
