@@ -200,6 +200,9 @@ void TTaloIPhoto::SetFile(const std::string& path) {
             ClipLength = Length;
             InPoint = 0;
             OutPoint = Length;
+            // The library has two video player slots: an item holds one only while it is
+            // selected, so clips laid on the timeline never starve the preview.
+            if (!IsHighlighted()) VideoReader.reset();
         }
         break;
     case talo::mkExchange:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TaloBaseInterface.h"
+#include "TaloBaseInterfacePhoto.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TestApp.h"
@@ -25,7 +26,11 @@ public:
     std::vector<int> Times;
 
     int SurfaceWidth() const override { return Width; }
-    void SelectItem(TTaloIBaseAnimate* item, bool) override { Selected = item; }
+    // As the timeline does: a selected video item opens its reader.
+    void SelectItem(TTaloIBaseAnimate* item, bool) override {
+        Selected = item;
+        if (auto* photo = dynamic_cast<TTaloIPhoto*>(item)) photo->SetVideoOpen(true);
+    }
     void OpenItemDialog(TTaloIBaseAnimate*, int, int) override { ++Dialogs; }
     void ItemEdited(TTaloIBaseAnimate*) override { ++Edited; }
     void PackTrack1() override { ++Packed; }

@@ -167,6 +167,7 @@ TEST_F(PhotoItem, VideoPointsStayInOrderWithinTheClip) {
     EXPECT_EQ(item.ClipLength, 20000);
     EXPECT_EQ(item.OutPoint, 20000);
     EXPECT_EQ(item.Picture.Width(), 64);
+    EXPECT_EQ(item.VideoReader, nullptr); // a clip not selected holds no player slot
     item.SetWidth(300);
     item.BoxHeight = 48;
     item.Show();
