@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloFormPictures.h"
+#include "TaloFormProgram.h"
 #include "TaloMixer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublic.h"
@@ -232,6 +233,10 @@ TFormDisplay::~TFormDisplay() {
         Player->RequestStop();
         Player.reset();
     }
+    // The player is gone, so the timeline it played can go.
+    if (ProgramPanel == FormProgram) ProgramPanel = nullptr;
+    delete FormProgram;
+    FormProgram = nullptr;
     FormImage.reset();
     Fps.reset();
     if (Dx8 == Device.get()) Dx8 = nullptr;
@@ -408,8 +413,15 @@ void TFormDisplay::FormCreate() {
     connect(IdleTimer, &QTimer::timeout, this, [this] { AppIdle(); });
     IdleTimer->start(0);
 
-    // The resource panel and the program panel take their places here once they exist.
-    if (Services.CreatePlayer) Player = Services.CreatePlayer(*Device);
+    // The resource panel takes its place here once it exists.
+    if (!FormProgram) {
+        FormProgram = new TFormProgram(this);
+        FormProgram->setGeometry(0, PreviewBottom - 5, width(), height() - (PreviewBottom - 5));
+        FormProgram->BuildPanels(ImageDisplay, NSaveForm);
+        FormProgram->show();
+        ProgramPanel = FormProgram;
+    }
+    if (Services.CreatePlayer) Player = Services.CreatePlayer(*Device, FormProgram->Timeline.get());
     NCreateExchange->setVisible(false);
     NCreateAnimate->setVisible(false);
     if (std::filesystem::is_directory(SaveDir) && !AviDefaultFile.empty())

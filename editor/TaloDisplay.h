@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ITaloDemoer.h"
+#include "ITaloPlayProgram.h"
 #include "ITaloProgramPanel.h"
 #include "TaloFormImage.h"
 #include "TaloImage.h"
@@ -24,6 +25,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TFormProgram;
 
 // The texts the main window shows.
 namespace TaloDisplayText {
@@ -88,8 +90,10 @@ public:
         std::function<void()> InitPublic;
         // Makes the device holder on the preview panel; null when it cannot be made.
         std::function<std::unique_ptr<TkvDx8>(HWND window, int width, int height)> CreateDevice;
-        // Makes the player on the device holder; null while there is none.
-        std::function<std::unique_ptr<ITaloDemoer>(TkvDx8& device)> CreatePlayer;
+        // Makes the player of the program panel's timeline on the device holder; null while
+        // there is none.
+        std::function<std::unique_ptr<ITaloDemoer>(TkvDx8& device, ITaloPlayProgram* program)>
+            CreatePlayer;
         // Shows a file dialog; true when a file was chosen (then in FileName).
         std::function<bool(TFileDialogSpec& dialog)> ExecuteDialog;
         // Starts a program by path with no arguments and without waiting.
@@ -162,7 +166,9 @@ public:
     std::unique_ptr<TTaloFormImage> FormImage;
     std::unique_ptr<TTaloLEDImage> Led;
     std::unique_ptr<ITaloDemoer> Player;
-    // The program panel, while it exists (not owned here when set from outside).
+    // The program panel made by the start-up; a child of the window, freed after the player.
+    TFormProgram* FormProgram = nullptr;
+    // The program panel the commands use: FormProgram, or one set from outside.
     ITaloProgramPanel* ProgramPanel = nullptr;
     int PreviewRight = 0, PreviewBottom = 0;
     std::vector<QAction*> ToolItems;

@@ -7,6 +7,7 @@
 // and hand it the user's actions.
 #pragma once
 
+#include "ITaloPlayProgram.h"
 #include "TaloArm.h"
 #include "TaloBaseInterface.h"
 #include "TaloPhotoWindow.h"
@@ -50,7 +51,7 @@ using TTaloTrack = std::vector<std::unique_ptr<TTaloIBaseAnimate>>;
 // Type codes of the items in a stream.
 enum TItemTypeCode : int16_t { tcPhoto = 1, tcExchange = 2, tcMusic = 3, tcAnimate = 4 };
 
-class TTaloProgramImage : public TTaloItemHost, public TTaloArmHost {
+class TTaloProgramImage : public TTaloItemHost, public TTaloArmHost, public ITaloPlayProgram {
 public:
     static constexpr int TrackCount = 4;
     // Default lengths of new items, ms.
@@ -146,11 +147,11 @@ public:
     void Remeasure();
     bool IsModified() const;
     // Every item in start order; equal starts keep track order, then their order in the track.
-    std::vector<TTaloIBaseAnimate*> MergeByStart() const;
-    int GetRangeStart() const { return Arm->RangeStart; }
-    int GetRangeEnd() const { return Arm->RangeEnd; }
-    int GetCursorTime() const { return Arm->CursorTime; }
-    void SetCursorTime(int ms) { Arm->SetCursorTime(ms); }
+    std::vector<TTaloIBaseAnimate*> MergeByStart() const override;
+    int GetRangeStart() const override { return Arm->RangeStart; }
+    int GetRangeEnd() const override { return Arm->RangeEnd; }
+    int GetCursorTime() const override { return Arm->CursorTime; }
+    void SetCursorTime(int ms) override { Arm->SetCursorTime(ms); }
 
     // Tracks 1 to 4 and the play range. False (the stream failed) when a track holds more
     // items than a count can store.

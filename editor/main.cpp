@@ -12,9 +12,9 @@ int main(int argc, char* argv[]) {
     InstallVideoRecorderSource();
     InstallItemVideoReader();
     TFormDisplay display;
-    // The player plays the program panel's timeline, handed to it when the panel exists.
-    display.Services.CreatePlayer = [](TkvDx8& device) -> std::unique_ptr<ITaloDemoer> {
-        return std::make_unique<TTaloDemoer>(&device, nullptr, MediaLibraryRecorders());
+    display.Services.CreatePlayer = [](TkvDx8& device,
+                                       ITaloPlayProgram* program) -> std::unique_ptr<ITaloDemoer> {
+        return std::make_unique<TTaloDemoer>(&device, program, MediaLibraryRecorders());
     };
     display.FormCreate();
     if (display.TerminateRequested) return 1;

@@ -133,8 +133,7 @@ void DrawButtonCell(QPainter& p, QRect cell, TLook look, const TGlyph& glyph, QC
     glyph(p, area, ink);
 }
 
-QImage ButtonStrip(int width, const TGlyph& glyph, QColor ink) {
-    constexpr int h = 21;
+QImage ButtonStrip(int width, const TGlyph& glyph, QColor ink, int h = 21) {
     QImage strip(width, h * 5, QImage::Format_RGB888);
     strip.fill(Grey(Neutral));
     QPainter p(&strip);
@@ -222,6 +221,29 @@ const TGlyph GlyphPlay = [](QPainter& p, QRectF a, QColor ink) {
     const QPointF points[] = {a.topLeft() + QPointF(1, 0), a.bottomLeft() + QPointF(1, 0),
                               QPointF(a.right(), a.center().y())};
     p.drawPolygon(points, 3);
+};
+
+const TGlyph GlyphProgram = [](QPainter& p, QRectF a, QColor ink) {
+    // Three tracks of clips.
+    Fill(p, ink);
+    const qreal row = a.height() / 3;
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = a.top() + i * row + 1;
+        p.drawRect(QRectF(a.left() + (i % 2) * 3, y, a.width() * 0.45, row - 2));
+        p.drawRect(QRectF(a.left() + a.width() * 0.55 + (i % 2) * 2, y, a.width() * 0.4, row - 2));
+    }
+};
+const TGlyph GlyphPhoto = [](QPainter& p, QRectF a, QColor ink) {
+    // A framed picture with a mountain and the sun.
+    Stroke(p, ink, 1.2);
+    p.drawRect(a);
+    Fill(p, ink);
+    const QPointF hill[] = {
+        a.bottomLeft(), QPointF(a.left() + a.width() * 0.4, a.top() + a.height() * 0.4),
+        QPointF(a.left() + a.width() * 0.65, a.top() + a.height() * 0.7),
+        QPointF(a.left() + a.width() * 0.8, a.top() + a.height() * 0.55), a.bottomRight()};
+    p.drawPolygon(hill, 5);
+    p.drawEllipse(QRectF(a.right() - 5, a.top() + 2, 3, 3));
 };
 
 // ---- LED counter: seven-segment digits ----
@@ -325,6 +347,50 @@ QImage AboutTitle() {
     return title;
 }
 
+// ---- Program panel: frame around the timeline, backing of the page buttons ----
+
+// Designed as one picture of 323 × 180 (form coordinates minus one); the pieces between the
+// corners are repeated to fill a larger panel, so the frame is the same all along its sides.
+constexpr int ProgramFrameWidth = 323, ProgramFrameHeight = 180;
+const QRect ProgramHole(52, 14, 244, 130);
+
+int ProgramFrameValue(int x, int y) {
+    if (ProgramHole.contains(x, y)) return Neutral;
+    const int outer = std::min({x, y, ProgramFrameWidth - 1 - x, ProgramFrameHeight - 1 - y});
+    if (outer <= 2) return (x <= 2 || y <= 2) && outer == std::min(x, y) ? 215 : 70; // raised
+    if (ChebyshevOutside(ProgramHole, x, y) <= 3) { // sunken around the timeline
+        const bool aboveOrLeft = x < ProgramHole.left() || y < ProgramHole.top();
+        return aboveOrLeft ? 60 : 200;
+    }
+    return 145;
+}
+
+QImage ProgramFramePiece(QRect piece) {
+    QImage image(piece.size(), QImage::Format_RGB888);
+    for (int y = 0; y < piece.height(); ++y)
+        for (int x = 0; x < piece.width(); ++x)
+            image.setPixelColor(x, y, Grey(ProgramFrameValue(piece.x() + x, piece.y() + y)));
+    image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
+    return image;
+}
+
+// A sunken well for the two page buttons (which lie at 6, 5 in it).
+QImage PageButtonBase() {
+    QImage image(41, 62, QImage::Format_RGB888);
+    const QRect well(5, 4, 32, 54);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            int value = Neutral;
+            if (well.contains(x, y))
+                value = 90;
+            else if (ChebyshevOutside(well, x, y) <= 2)
+                value = (x < well.left() || y < well.top()) ? 60 : 200;
+            image.setPixelColor(x, y, Grey(value));
+        }
+    image.setPixelColor(0, image.height() - 1, Grey(Neutral));
+    return image;
+}
+
 } // namespace
 
 bool MakeFormPictures() {
@@ -365,5 +431,22 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormDisplay", "ImageNumber"), DigitStrip());
     ok &= Save(FormPictureFile("FormDisplay", "ImageLED"), LedFace());
     ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
+
+    const struct {
+        const char* name;
+        QRect piece;
+    } programFrame[] = {
+        {"ImageFLeftTop", QRect(0, 0, 56, 17)},      {"ImageFLeft", QRect(0, 17, 56, 123)},
+        {"ImageFLeftBottom", QRect(0, 140, 56, 40)}, {"ImageFTop", QRect(56, 0, 229, 17)},
+        {"ImageFBottom", QRect(56, 140, 229, 40)},   {"ImageFRightTop", QRect(285, 0, 38, 17)},
+        {"ImageFRight", QRect(295, 17, 28, 123)},    {"ImageFRightBottom", QRect(285, 140, 38, 40)},
+    };
+    for (const auto& f : programFrame)
+        ok &= Save(FormPictureFile("FormProgram", f.name), ProgramFramePiece(f.piece));
+    ok &= Save(FormPictureFile("FormProgram", "ImagePBBase"), PageButtonBase());
+    ok &= Save(FormPictureFile("FormProgram", "ImagePBProgram"),
+               ButtonStrip(30, GlyphProgram, QColor(150, 230, 255), 26));
+    ok &= Save(FormPictureFile("FormProgram", "ImagePBPhoto"),
+               ButtonStrip(30, GlyphPhoto, QColor(255, 220, 150), 26));
     return ok;
 }

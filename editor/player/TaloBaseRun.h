@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ITaloDemoer.h"
+#include "ITaloPlayProgram.h"
 #include "TaloBackFace.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
@@ -19,18 +20,6 @@
 
 class TkvDx8;
 class TTaloIBaseAnimate;
-
-// What the player asks of the program it plays (the timeline implements it).
-class ITaloPlayProgram {
-public:
-    virtual ~ITaloPlayProgram() = default;
-    // The items of all tracks ordered by start time; owned by the program.
-    virtual std::vector<TTaloIBaseAnimate*> MergeByStart() const = 0;
-    virtual int GetRangeStart() const = 0;
-    virtual int GetRangeEnd() const = 0;
-    virtual int GetCursorTime() const = 0;
-    virtual void SetCursorTime(int ms) = 0;
-};
 
 // What the player asks of the frame recorder of a making run.
 class ITaloMakingRecorder {

@@ -155,7 +155,7 @@ struct DisplayFixture : ::testing::Test {
                                                 return d;
                                             });
         };
-        s.CreatePlayer = [this](TkvDx8&) {
+        s.CreatePlayer = [this](TkvDx8&, ITaloPlayProgram*) {
             auto p = std::make_unique<TFakePlayer>();
             player = p.get();
             return p;

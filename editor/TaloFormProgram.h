@@ -1,0 +1,77 @@
+// TFormProgram: the program panel, the lower part of the main window. It frames the timeline in
+// skin pictures, offers the program page (the timeline) and the photo page behind two picture
+// buttons, drives the timeline's 100 ms timer while editing is on, and saves and loads the
+// project file for the main window.
+#pragma once
+
+#include "ITaloProgramPanel.h"
+#include "TaloFormImage.h"
+#include "TaloProgramImage.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QTimer;
+class TTaloImage;
+class TTaloProgramView;
+
+namespace TaloFormProgramText {
+inline constexpr const char* Caption = "Kavo节目设计";
+inline constexpr const char* ProgramHint = "编辑节目";
+inline constexpr const char* PhotoHint = "编辑照片";
+inline constexpr const char* StateCaption = "状态提示";
+} // namespace TaloFormProgramText
+
+// Grows `picture` to `width` × `height`, repeating its designed picture as tiles from the top left.
+QImage TileImage(const QImage& picture, int width, int height);
+
+class TFormProgram : public QWidget, public ITaloProgramPanel {
+public:
+    static constexpr int ExchangingInterval = 100; // ms
+
+    // Makes the controls at their designed places.
+    explicit TFormProgram(QWidget* parent = nullptr);
+    ~TFormProgram() override;
+
+    // Fits the frame to the panel's size, paints the skin and, the first time, makes the
+    // timeline in the frame. `preview` and `savePhotoItem` (both may be null) are the main
+    // window's preview picture and its "保存照片位置" menu item, which edit a picture's window.
+    void BuildPanels(TTaloImage* preview = nullptr, QAction* savePhotoItem = nullptr);
+
+    // ITaloProgramPanel
+    bool ShowProgramStrip() override;
+    bool SaveProject(const std::string& file) override;
+    bool LoadProject(const std::string& file, bool questions) override;
+    void ClearProgram() override;
+    void SetActive(bool active) override;
+
+    // Page switch: `sender` is ImagePBProgram or ImagePBPhoto.
+    void ImagePBProgramClick(TTaloImage* sender);
+    void TimerExchangingTimer();
+    bool PhotoPageShown() const;
+
+    // Controls, by their names.
+    TTaloImage *ImageFLeftTop = nullptr, *ImageFLeft = nullptr, *ImageFLeftBottom = nullptr;
+    TTaloImage *ImageFTop = nullptr, *ImageFBottom = nullptr;
+    TTaloImage *ImageFRightTop = nullptr, *ImageFRight = nullptr, *ImageFRightBottom = nullptr;
+    TTaloImage* ImagePBBase = nullptr;
+    QWidget *PanelBase = nullptr, *PanelPBBase = nullptr;
+    TTaloImage *ImagePBProgram = nullptr, *ImagePBPhoto = nullptr;
+    QWidget *PanelRBase = nullptr, *PanelRPhoto = nullptr, *Panel1 = nullptr,
+            *PanelPRPhoto = nullptr;
+    QLabel* LabelState = nullptr;
+    QTimer* TimerExchanging = nullptr;
+
+    std::unique_ptr<TTaloFormImage> Skin;
+    std::unique_ptr<TTaloProgramImage> Timeline;
+    TTaloProgramView* TimelineView = nullptr;
+
+private:
+    void CreateControls();
+    void LayoutFrame();
+    void PaintSkin();
+};

@@ -1,0 +1,136 @@
+// The whole editor as main() puts it together: the main window with its program panel, the
+// player on the timeline, a program laid out, saved, cleared, opened and played.
+#include "TaloBaseRun.h"
+#include "TaloDisplay.h"
+#include "TaloFormProgram.h"
+#include "TaloRecorderLink.h"
+
+#include "BmpFile.h"
+#include "Prompt.h"
+#include "TaloPublic.h"
+#include "TestApp.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string Picture(const testpictures::TTempFolder& folder, const std::string& name, int w, int h,
+                    uint32_t colour) {
+    const std::string path = folder / name;
+    talo::TBitmap bitmap(w, h);
+    bitmap.Fill(colour);
+    ZonFiles::SaveBmpFile(path, bitmap);
+    return path;
+}
+
+struct TEditor {
+    testpictures::TTempFolder folder;
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installedPrompts{prompts};
+    std::vector<std::string> dialogAnswers;
+    std::unique_ptr<TFormDisplay> display;
+
+    TEditor() {
+        testapp::EnsureApp();
+        display = std::make_unique<TFormDisplay>();
+        auto& s = display->Services;
+        s.InitPublic = [this] {
+            using namespace TaloPublic;
+            SetDefaults();
+            ScreenWidth = 1024;
+            ScreenHeight = 768;
+            HoltCommands = "";
+            AviFrameWidth = MakeWidth = 352;
+            AviFrameHeight = MakeHeight = 288;
+            AviFrameRate = 25;
+            AutoAddForm = false;
+            AutoAddExchange = false;
+            UseBackPicture = false;
+            TempDirectory = folder / "temp";
+            WorkDirectory = folder / "work/";
+        };
+        s.CreateDevice = [](HWND window, int w, int h) {
+            return std::make_unique<TkvDx8>(window, false, w, h, 0, 0, false, true);
+        };
+        s.CreatePlayer = [](TkvDx8& device, ITaloPlayProgram* program) {
+            return std::unique_ptr<ITaloDemoer>(
+                std::make_unique<TTaloDemoer>(&device, program, MediaLibraryRecorders()));
+        };
+        s.ExecuteDialog = [this](TFileDialogSpec& dialog) {
+            if (dialogAnswers.empty()) return false;
+            dialog.FileName = dialogAnswers.front();
+            dialogAnswers.erase(dialogAnswers.begin());
+            return true;
+        };
+        s.StartProgram = s.OpenPath = [](const std::string&) { return false; };
+        s.Terminate = [] {};
+        display->FormCreate();
+    }
+    ~TEditor() { display.reset(); }
+};
+
+TEST(TaloEditor, StartsWithTheProgramPanelBelowThePreview) {
+    TEditor editor;
+    TFormDisplay& display = *editor.display;
+    ASSERT_FALSE(display.TerminateRequested);
+    ASSERT_NE(display.FormProgram, nullptr);
+    EXPECT_EQ(display.ProgramPanel, display.FormProgram);
+    const int top = display.PreviewBottom - 5;
+    EXPECT_EQ(display.FormProgram->geometry(), QRect(0, top, 1024, 767 - top));
+    ASSERT_NE(display.FormProgram->Timeline, nullptr);
+    EXPECT_TRUE(display.FormProgram->TimerExchanging->isActive());
+    EXPECT_NE(display.Player, nullptr);
+}
+
+TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {
+    TEditor editor;
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    ASSERT_NE(display.Player, nullptr);
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    const std::string a = Picture(editor.folder, "a.bmp", 400, 300, 0x2040C0);
+    const std::string b = Picture(editor.folder, "b.bmp", 300, 400, 0xC04020);
+    timeline.AddToTrack1(0, a + "\r\n" + b);
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+    EXPECT_TRUE(display.FormProgram->ShowProgramStrip());
+
+    const std::string project = editor.folder / "show.kv4";
+    editor.dialogAnswers = {project};
+    display.ImageSaveClick();
+    ASSERT_TRUE(std::filesystem::exists(project));
+    EXPECT_FALSE(display.FormProgram->ShowProgramStrip()) << "saved, so not modified";
+
+    // New asks nothing for a saved program and empties the timeline.
+    display.NNewProgramClick();
+    EXPECT_TRUE(timeline.Track1().empty());
+
+    editor.dialogAnswers = {project};
+    display.ImageOpenClick();
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+    EXPECT_EQ(timeline.Track1()[0]->FileName, a);
+    EXPECT_EQ(timeline.Track1()[1]->FileName, b);
+    EXPECT_EQ(timeline.Track1()[1]->StartTime, TTaloProgramImage::PhotoLength);
+    EXPECT_FALSE(display.FormProgram->ShowProgramStrip());
+    EXPECT_TRUE(editor.prompts.Requests().empty()) << editor.prompts.Texts().front();
+
+    // Play a few frames of the opened program; editing is off while it runs.
+    display.ImagePlayClick();
+    ASSERT_TRUE(display.Player->Running());
+    EXPECT_FALSE(display.FormProgram->isEnabled());
+    EXPECT_FALSE(display.FormProgram->TimerExchanging->isActive());
+    int drawn = 0;
+    for (int pass = 0; pass < 20; ++pass)
+        drawn += display.IdleStep() ? 1 : 0;
+    EXPECT_GT(drawn, 0);
+    display.ImageStopClick();
+    EXPECT_TRUE(display.FinishRun());
+    EXPECT_TRUE(display.FormProgram->isEnabled());
+    EXPECT_TRUE(display.FormProgram->TimerExchanging->isActive());
+    EXPECT_EQ(timeline.Track1().size(), 2u);
+}
+
+} // namespace
