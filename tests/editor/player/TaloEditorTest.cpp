@@ -11,6 +11,7 @@
 #include "TestApp.h"
 #include "TestPictures.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
