@@ -28,12 +28,12 @@ TEST(TileImage, RepeatsTheDesignedPictureFromTheTopLeft) {
 
 struct PanelFixture : ::testing::Test {
     PanelFixture() {
-        testapp::EnsureApp();
         TaloPublic::SetDefaults();
         TaloPublic::TempDirectory = folder / "temp";
         panel.resize(1024, 396);
         panel.BuildPanels();
     }
+    QApplication& application = testapp::EnsureApp(); // before the panel
     testpictures::TTempFolder folder;
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts installedPrompts{prompts};
