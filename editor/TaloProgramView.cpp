@@ -49,7 +49,9 @@ void CopyMarkerImage(const QImage& picture, TTaloImage& image) {
     image.resize(picture.size());
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     const QRgb key = rgb.pixel(0, rgb.height() - 1);
-    image.setMask(QBitmap::fromImage(rgb.createMaskFromColor(key, Qt::MaskOutColor)));
+    // The mask image marks key pixels with index 1, which QBitmap reads as its clear colour:
+    // MaskInColor is what leaves the key colour out of the widget.
+    image.setMask(QBitmap::fromImage(rgb.createMaskFromColor(key, Qt::MaskInColor)));
     image.setCursor(Qt::SizeHorCursor);
 }
 

@@ -139,4 +139,15 @@ TEST_F(ProgramView, ArmControlsFollowTheCursorAndRange) {
     EXPECT_TRUE(lineFound);
 }
 
+TEST_F(ProgramView, MarkersShowTheirShapeAndNotTheirKeyColour) {
+    TTaloImage* start = nullptr;
+    for (TTaloImage* child : view->Surface()->findChildren<TTaloImage*>())
+        if (child->toolTip() == QStringLiteral("播放开始")) start = child;
+    ASSERT_NE(start, nullptr);
+    const QRegion visible = start->mask();
+    EXPECT_TRUE(visible.contains(QPoint(25, 5)));  // the marker's square
+    EXPECT_FALSE(visible.contains(QPoint(0, 18))); // the key colour around it
+    EXPECT_FALSE(visible.contains(QPoint(2, 2)));
+}
+
 } // namespace
