@@ -1,0 +1,60 @@
+// TTaloMusicRecorder: the editor's handle on one music track of a movie being made. It hands a
+// clip of a music file (or the sound of a video) to the media library as track A or B, and owns
+// the track's level bytes, which the library reads while it mixes, so the player's fades reach
+// the movie. The hand-over itself is documented with the library's music tracks.
+#pragma once
+
+#include "TaloHelp.h"
+
+#include <cstdint>
+#include <string>
+
+// The library's music-track functions; tests hand in fakes.
+struct TMusicTrackCalls {
+    decltype(&SetAudioA) SetA = SetAudioA;
+    decltype(&SetAudioB) SetB = SetAudioB;
+};
+
+// Left and right level of track A and of track B (0 to 255). The library keeps their addresses
+// from the last hand-over and reads them while it mixes; written only through atomic stores.
+extern uint8_t LevelBytesA[2];
+extern uint8_t LevelBytesB[2];
+
+// Added to the run's error lines, followed by the file, when the library refused a track.
+inline constexpr const char* kMusicHandOverFailed = "音乐无法加入电影：";
+
+class TTaloMusicRecorder {
+public:
+    // Hands the clip [clipIn, clipOut) of `file` over, to start at `fileStart` in the file and
+    // at `playTime` in the movie; track B for background music, A otherwise. The levels are
+    // clamped to 255.
+    TTaloMusicRecorder(const std::string& file, uint32_t rightLevel, uint32_t leftLevel,
+                       bool trackB, int32_t clipOut, int32_t clipIn, int32_t playTime,
+                       int32_t fileStart, TMusicTrackCalls calls = {});
+    // Frees the object only: the track plays on to its end, or until the next hand-over on the
+    // same track replaces it.
+    ~TTaloMusicRecorder() = default;
+    TTaloMusicRecorder(const TTaloMusicRecorder&) = delete;
+    TTaloMusicRecorder& operator=(const TTaloMusicRecorder&) = delete;
+
+    // Store the level and, while this recorder's clip still owns its track, write it to the
+    // track's level byte; a track handed to a later clip keeps that clip's levels.
+    void SetLeftVolume(uint32_t level);
+    void SetRightVolume(uint32_t level);
+    // This recorder's clip is the one its track plays now.
+    bool OwnsTrack() const;
+
+    std::string FileName;
+    int32_t TrackLength = 0;  // ms, the clip's length
+    int32_t StopPosition = 0; // ms in the file where the clip ends; the library's answer
+    int32_t PlayTime = 0;     // ms, where the track starts in the movie
+    uint8_t LeftLevel = 0, RightLevel = 0;
+    bool TrackB = false;
+    bool Accepted = false; // the library took the track
+
+private:
+    uint8_t* LevelBytes() const { return TrackB ? LevelBytesB : LevelBytesA; }
+
+    int32_t fileStart_ = 0;
+    uint64_t handOver_ = 0; // number of this hand-over on its track
+};
