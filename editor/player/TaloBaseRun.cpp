@@ -6,6 +6,7 @@
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloPublic.h"
+#include "TaloRunMusic.h"
 #include "ZonGraphic.h"
 #include "kvDx8.h"
 
@@ -127,7 +128,7 @@ bool TTaloDemoer::StartRun() {
     if (position >= rangeEnd) return false; // an empty range
     StartPosition = position;
     ResultText.clear();
-    SkippedMusic = SkippedDecorations = SkippedVideos = 0;
+    SkippedDecorations = SkippedVideos = 0;
 
     if (Making) {
         if (!ValidOutputFile(outputFile_)) return false;
@@ -203,17 +204,34 @@ void TTaloDemoer::StartNextItem() {
     TTaloIBaseAnimate* item = Schedule[size_t(NextIndex)];
     ++NextIndex;
     NextStart = NextIndex < int32_t(Schedule.size()) ? Schedule[size_t(NextIndex)]->StartTime : -1;
+
+    if (dynamic_cast<TTaloIExchange*>(item)) {
+        StartExchange(item);
+    } else if (dynamic_cast<TTaloIPhoto*>(item)) {
+        StartPhoto(item);
+    } else if (auto* music = dynamic_cast<TTaloIMusic*>(item)) {
+        StartMusic(music->Channel, music->FileName, music->FadeOut, music->FadeIn,
+                   uint32_t(music->RightVolume), uint32_t(music->LeftVolume), music->Length,
+                   music->ClipOut, music->ClipIn, music->StartTime);
+    } else if (dynamic_cast<TTaloIAnimate*>(item)) {
+        ++SkippedDecorations;
+    }
+    // The sound moves on only once the music starting here is handed over, so none of it is
+    // made before the track is in place.
     if (Making && Recorder && Timeline)
         Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, Timeline->GetRangeEnd()));
+}
 
-    if (dynamic_cast<TTaloIExchange*>(item))
-        StartExchange(item);
-    else if (dynamic_cast<TTaloIPhoto*>(item))
-        StartPhoto(item);
-    else if (dynamic_cast<TTaloIMusic*>(item))
-        ++SkippedMusic; // music and karaoke join the player with their own units
-    else if (dynamic_cast<TTaloIAnimate*>(item))
-        ++SkippedDecorations;
+void TTaloDemoer::StartMusic(int32_t channel, const std::string& file, int32_t fadeOut,
+                             int32_t fadeIn, uint32_t right, uint32_t left, int32_t duration,
+                             int32_t clipOut, int32_t clipIn, int32_t start) {
+    auto music =
+        std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, fadeOut, fadeIn, right, left,
+                                        duration, clipOut, clipIn, start, position_, MusicCalls);
+    if (music->SoundFile.empty()) return; // a missing file is skipped
+    if (music->Track && !music->Track->Accepted && Recorder)
+        Recorder->AddError(kMusicHandOverFailed + music->SoundFile);
+    AddActive(std::move(music));
 }
 
 void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
@@ -237,8 +255,13 @@ void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
     else if (photo.Kind == TTaloIPhoto::kindVideo)
         ++SkippedVideos;
     if (!VideoSoundStarted && photo.Kind == TTaloIPhoto::kindVideo && photo.KeepAudio)
-        ++SkippedMusic; // the clip's sound plays once music joins the player
+        StartVideoSound(photo, photo.StartTime);
     VideoSoundStarted = false;
+}
+
+void TTaloDemoer::StartVideoSound(const TTaloIPhoto& video, int32_t start) {
+    StartMusic(1, video.FileName, video.FadeOut, video.FadeIn, video.RightVolume, video.LeftVolume,
+               video.Length, video.OutPoint, video.InPoint, start);
 }
 
 void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
@@ -255,7 +278,7 @@ void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
         NextVideoOffset = exchange.StartTime - next->InPoint;
         NextTexture->PlayVideo(VideoTime(position_, NextVideoOffset));
         if (next->KeepAudio) {
-            ++SkippedMusic;
+            StartVideoSound(*next, exchange.StartTime);
             VideoSoundStarted = true;
         }
     }
@@ -333,7 +356,10 @@ void TTaloDemoer::Finish() {
     NextTexture.reset();
     if (Recorder) {
         const bool succeeded = ResultText.rfind(TaloRunText::MovieMade, 0) == 0;
-        if (!Recorder->End() && succeeded) ResultText = Recorder->ErrorText();
+        if (!Recorder->End() && succeeded)
+            ResultText = Recorder->ErrorText();
+        else if (succeeded && !Recorder->ErrorText().empty())
+            ResultText += "\r\n" + Recorder->ErrorText(); // made, with music missing
         Recorder.reset();
     }
     const std::string skipped = SkippedText();
@@ -348,7 +374,6 @@ std::string TTaloDemoer::SkippedText() const {
         counts += std::string(kind) + " " + std::to_string(count) + " 个";
     };
     add(SkippedVideos, TaloRunText::SkippedVideo);
-    add(SkippedMusic, TaloRunText::SkippedMusic);
     add(SkippedDecorations, TaloRunText::SkippedDecoration);
     return counts.empty() ? "" : TaloRunText::Skipped + counts;
 }

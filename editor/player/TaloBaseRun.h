@@ -10,6 +10,7 @@
 #include "TaloBackFace.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
+#include "TaloMusicRecorder.h"
 #include "TaloPublicRecords.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 class TkvDx8;
 class TTaloIBaseAnimate;
+class TTaloIPhoto;
 
 // What the player asks of the frame recorder of a making run.
 class ITaloMakingRecorder {
@@ -37,6 +39,8 @@ public:
     virtual void SetStopLimit(int64_t limit) = 0;
     // The error lines collected, each ending in CR LF.
     virtual std::string ErrorText() const = 0;
+    // Adds an error line (once) to the run's result.
+    virtual void AddError(const std::string& text) {}
 };
 using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(TkvDx8* device)>;
 
@@ -97,7 +101,6 @@ inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
 inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
 // Items this version cannot play yet are skipped; the run's result text lists them.
 inline constexpr const char* Skipped = "以下节目项暂不能演示，已跳过：";
-inline constexpr const char* SkippedMusic = "音乐";
 inline constexpr const char* SkippedDecoration = "装饰";
 inline constexpr const char* SkippedVideo = "视频";
 } // namespace TaloRunText
@@ -160,12 +163,21 @@ public:
     int32_t FrameCount = 0;
     std::string ResultText;
     // Items skipped because this version cannot play them yet, by kind.
-    int SkippedMusic = 0, SkippedDecorations = 0, SkippedVideos = 0;
+    int SkippedDecorations = 0, SkippedVideos = 0;
+    // The library's music-track functions; tests hand in fakes.
+    TMusicTrackCalls MusicCalls;
 
 private:
     bool StartRun();
     void StartPhoto(TTaloIBaseAnimate* item);
     void StartExchange(TTaloIBaseAnimate* item);
+    // Adds the run object of a music clip or a video's sound, unless its sound file is missing;
+    // a track the library refused becomes an error line of the movie.
+    void StartMusic(int32_t channel, const std::string& file, int32_t fadeOut, int32_t fadeIn,
+                    uint32_t right, uint32_t left, int32_t duration, int32_t clipOut,
+                    int32_t clipIn, int32_t start);
+    // The sound of a video item on track A, from `start` on.
+    void StartVideoSound(const TTaloIPhoto& video, int32_t start);
     std::string SkippedText() const;
     bool running_ = false;
     bool busy_ = false;

@@ -1,12 +1,38 @@
 #include "TaloRecorderLink.h"
 
 #include "HelpConventions.h"
+#include "MakingClock.h"
+
+#include <algorithm>
 
 TTaloRecorderLink::TTaloRecorderLink(TkvDx8* device, TMakingCalls calls)
     : Recorder(device, calls) {}
 
+bool TTaloRecorderLink::Begin(int32_t offsetMs) {
+    framesDecided_ = 0;
+    WriteStopLimit();
+    return Recorder.Begin(offsetMs);
+}
+
+bool TTaloRecorderLink::GrabFrame() {
+    if (!Recorder.GrabFrame()) return false;
+    ++framesDecided_;
+    WriteStopLimit();
+    return true;
+}
+
 void TTaloRecorderLink::SetStopLimit(int64_t limit) {
-    TaloHelp::StoreCaller<int64_t>(&Recorder.StopLimit, limit);
+    itemLimit_ = limit;
+    WriteStopLimit();
+}
+
+void TTaloRecorderLink::WriteStopLimit() {
+    // The levels of the next frame are written in its tick: the sound is not made past its
+    // start before then, so fades reach the movie at their frames.
+    const int64_t frameLimit = Recorder.FrameRate > 0
+                                   ? TaloHelp::FrameStartUnits(framesDecided_, Recorder.FrameRate)
+                                   : itemLimit_;
+    TaloHelp::StoreCaller<int64_t>(&Recorder.StopLimit, std::min(itemLimit_, frameLimit));
 }
 
 TTaloRecorderFactory MediaLibraryRecorders() {

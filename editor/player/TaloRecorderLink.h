@@ -11,13 +11,21 @@ public:
 
     std::string FileName() const override { return Recorder.OutputFile; }
     void SetFileName(const std::string& file) override { Recorder.SetFileName(file); }
-    bool Begin(int32_t offsetMs) override { return Recorder.Begin(offsetMs); }
+    bool Begin(int32_t offsetMs) override;
     bool End() override { return Recorder.End(); }
-    bool GrabFrame() override { return Recorder.GrabFrame(); }
+    bool GrabFrame() override;
+    // The library's stop limit is the player's, but never past the start of the frame still
+    // to be rendered, where the music's levels for that frame are not written yet.
     void SetStopLimit(int64_t limit) override;
     std::string ErrorText() const override { return Recorder.ErrorText; }
+    void AddError(const std::string& text) override { Recorder.AddError(text); }
 
     TTaloRecorder Recorder;
+
+private:
+    void WriteStopLimit();
+    int64_t itemLimit_ = 0;     // 100-ns units from the run's start
+    int64_t framesDecided_ = 0; // frames handed over in this run
 };
 
 // Makes the frame recorder of the media library for each making run.

@@ -67,6 +67,7 @@ struct TRecorderLog {
     std::vector<int> grabPositions;
     std::string fileName;
     bool beginFails = false, grabFails = false, endFails = false;
+    std::string errors; // lines added by the player
 };
 
 class TFakeRecorder : public ITaloMakingRecorder {
@@ -88,7 +89,11 @@ public:
         return !log_.grabFails;
     }
     void SetStopLimit(int64_t limit) override { log_.stopLimits.push_back(limit); }
-    std::string ErrorText() const override { return "写文件失败\r\n"; }
+    std::string ErrorText() const override {
+        return (log_.beginFails || log_.grabFails || log_.endFails ? "写文件失败\r\n" : "") +
+               log_.errors;
+    }
+    void AddError(const std::string& text) override { log_.errors += text + "\r\n"; }
 
 private:
     TRecorderLog& log_;
@@ -225,7 +230,6 @@ TEST(TTaloDemoer, OneItemStartsATick) {
         ASSERT_TRUE(f.player->Tick());
         EXPECT_EQ(f.player->ActiveList.size(), expected);
     }
-    EXPECT_EQ(f.player->SkippedMusic, 1);
 }
 
 // A run object that notes when it draws.
@@ -392,7 +396,6 @@ TEST(TTaloDemoer, ResultTexts) {
     }
     { // items this version cannot play yet
         TPlayerFixture f;
-        f.program.Add<TTaloIMusic>(0, 1000);
         f.program.Add<TTaloIAnimate>(0, 1000);
         f.program.Add<TTaloIMusic>(0, 1000);
         ASSERT_TRUE(f.player->Start());
@@ -400,8 +403,7 @@ TEST(TTaloDemoer, ResultTexts) {
             f.player->Tick();
         f.player->RequestStop();
         f.player->Tick();
-        EXPECT_EQ(f.player->TakeResultText(),
-                  std::string(TaloRunText::Skipped) + "音乐 2 个，装饰 1 个");
+        EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::Skipped) + "装饰 1 个");
     }
 }
 

@@ -1,0 +1,61 @@
+#include "TaloRunMusic.h"
+
+#include "Paths.h"
+#include "TaloPublic.h"
+
+namespace {
+
+std::string ExistingFile(const std::string& file) {
+    return file.empty() ? "" : talo::FindExistingFile(file);
+}
+
+} // namespace
+
+TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
+                             int32_t fadeOutSeconds, int32_t fadeInSeconds, uint32_t rightVolume,
+                             uint32_t leftVolume, int32_t duration, int32_t clipOut, int32_t clipIn,
+                             int32_t start, int32_t playTime, TMusicTrackCalls calls)
+    : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
+      RightVolume(rightVolume), FadeIn(fadeInSeconds * 1000 + FadeExtraMs),
+      FadeOut(fadeOutSeconds * 1000 + FadeExtraMs), FileName(file) {
+    const std::string found = ExistingFile(file);
+    if (found.empty()) return;
+    SoundFile = talo::AsciiUpper(talo::ExtractFileExt(found)) == ".VOK"
+                    ? TaloPublic::FindSoundFile(found)
+                    : found;
+    SoundFile = ExistingFile(SoundFile);
+    if (SoundFile.empty()) return;
+    // A run that reaches the clip after its start begins the sound at that place of the file.
+    const int32_t fileStart = playTime - start + clipIn;
+    if (making) {
+        Track =
+            std::make_unique<TTaloMusicRecorder>(SoundFile, rightVolume, leftVolume, channel == 0,
+                                                 clipOut, clipIn, playTime, fileStart, calls);
+    } else {
+        Demo = std::make_unique<TTaloMusicDemo>(SoundFile, int16_t(channel));
+        Demo->Seek(fileStart);
+        Demo->Play();
+    }
+}
+
+void TTaloRunMusic::Run(int32_t t) {
+    if (!Track) return;
+    const int32_t d = t - StartTime;
+    if (d < 0) return;
+    if (d >= Duration) {
+        Track.reset(); // the library plays the track to its end
+        return;
+    }
+    if (d < FadeIn) {
+        Track->SetLeftVolume(uint32_t(int64_t(LeftVolume) * d / FadeIn));
+        Track->SetRightVolume(uint32_t(int64_t(RightVolume) * d / FadeIn));
+    } else if (d > Duration - FadeOut) {
+        Track->SetLeftVolume(uint32_t(int64_t(LeftVolume) * (Duration - d) / FadeOut));
+        Track->SetRightVolume(uint32_t(int64_t(RightVolume) * (Duration - d) / FadeOut));
+    } else {
+        // Between the ramps the clip plays at its own levels; the last step of the fade-in
+        // falls short of them by up to a frame.
+        Track->SetLeftVolume(LeftVolume);
+        Track->SetRightVolume(RightVolume);
+    }
+}

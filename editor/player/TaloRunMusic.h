@@ -1,0 +1,34 @@
+// A music clip, or the sound of a video clip, while the player runs (layer 7). In a movie being
+// made it hands the clip to the media library as a music track and fades the track's levels
+// once a frame; in preview it plays the clip on an audio preview player, without fades.
+#pragma once
+
+#include "TaloBaseRun.h"
+#include "TaloMusicPlayer.h"
+#include "TaloMusicRecorder.h"
+
+#include <memory>
+#include <string>
+
+class TTaloRunMusic : public TTaloRunBaseAnimate {
+public:
+    static constexpr int32_t RunLayer = 7;
+    // Fades are their whole seconds plus this, ms.
+    static constexpr int32_t FadeExtraMs = 100;
+
+    // `channel` 0 is background music (track B, the second preview player), 1 foreground music
+    // and video sound (track A, the first player). A karaoke lyric file plays its sound file.
+    // Nothing is played when the sound file is missing.
+    TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
+                  int32_t fadeOutSeconds, int32_t fadeInSeconds, uint32_t rightVolume,
+                  uint32_t leftVolume, int32_t duration, int32_t clipOut, int32_t clipIn,
+                  int32_t start, int32_t playTime, TMusicTrackCalls calls = {});
+    // The fades of a making track; between them the track is at the clip's levels.
+    void Run(int32_t t) override;
+
+    uint32_t LeftVolume, RightVolume;
+    int32_t FadeIn, FadeOut; // ms
+    std::string FileName, SoundFile;
+    std::unique_ptr<TTaloMusicDemo> Demo;      // preview
+    std::unique_ptr<TTaloMusicRecorder> Track; // making
+};

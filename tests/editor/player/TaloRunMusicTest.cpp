@@ -1,0 +1,340 @@
+// Music in the player: the making track's fades, the hand-overs the player makes as music and
+// video items come due, a refused track in the run's result, and a movie made from pictures and
+// a music file whose sound is decoded and measured.
+#include "TaloRunMusic.h"
+
+#include "Clock.h"
+#include "MakingFixtures.h"
+#include "RecordingDx8.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloRecorderLink.h"
+#include "ToneFixtures.h"
+#include "TransitionPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using namespace transitionpictures;
+
+struct THandOver {
+    char Track;
+    std::string File;
+    int32_t Stop, FileStart, TimelineStart;
+    int64_t StopLimitThen; // the recorder's stop limit when the track came
+};
+std::vector<THandOver> handOvers;
+TaloBool answer = 1;
+const int64_t* stopLimit = nullptr;
+
+TaloBool Record(char track, const char* file, int32_t* stop, int32_t* start, int32_t* at) {
+    handOvers.push_back({track, file, *stop, *start, *at, stopLimit ? *stopLimit : -2});
+    return answer;
+}
+TaloBool FakeA(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t*, uint8_t*) {
+    return Record('A', f, s, fs, at);
+}
+TaloBool FakeB(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t*, uint8_t*) {
+    return Record('B', f, s, fs, at);
+}
+
+// A recorder that takes every frame and keeps its stop limit and error lines.
+class TQuietRecorder : public ITaloMakingRecorder {
+public:
+    TQuietRecorder() { stopLimit = &limit; }
+    ~TQuietRecorder() override { stopLimit = nullptr; }
+    std::string FileName() const override { return file; }
+    void SetFileName(const std::string& f) override { file = f; }
+    bool Begin(int32_t) override { return true; }
+    bool End() override { return true; }
+    bool GrabFrame() override { return true; }
+    void SetStopLimit(int64_t l) override { limit = l; }
+    std::string ErrorText() const override { return errors; }
+    void AddError(const std::string& text) override { errors += text + "\r\n"; }
+    std::string file, errors;
+    int64_t limit = 0;
+};
+
+class TProgram : public ITaloPlayProgram {
+public:
+    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
+        std::vector<TTaloIBaseAnimate*> items;
+        for (const auto& item : Items)
+            items.push_back(item.get());
+        std::stable_sort(items.begin(), items.end(),
+                         [](auto* a, auto* b) { return a->StartTime < b->StartTime; });
+        return items;
+    }
+    int GetRangeStart() const override { return 0; }
+    int GetRangeEnd() const override { return RangeEnd; }
+    int GetCursorTime() const override { return 0; }
+    void SetCursorTime(int) override {}
+
+    TTaloIMusic& AddMusic(int channel, const std::string& file, int start, int clipIn,
+                          int clipOut) {
+        auto item = std::make_unique<TTaloIMusic>(nullptr);
+        item->Channel = channel;
+        item->FileName = file;
+        item->StartTime = start, item->Length = clipOut - clipIn;
+        item->EndTime = start + item->Length;
+        item->ClipIn = clipIn, item->ClipOut = clipOut;
+        item->FadeIn = item->FadeOut = 0;
+        TTaloIMusic& added = *item;
+        Items.push_back(std::move(item));
+        return added;
+    }
+    TTaloIPhoto& AddPicture(const std::string& file, int start, int length) {
+        auto item = std::make_unique<TTaloIPhoto>(nullptr);
+        item->Kind = TTaloIPhoto::kindPicture;
+        item->ComposedFile = file;
+        item->StartTime = start, item->Length = length, item->EndTime = start + length;
+        TTaloIPhoto& added = *item;
+        Items.push_back(std::move(item));
+        return added;
+    }
+    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
+    int RangeEnd = 1000;
+};
+
+struct TSettings {
+    TSettings() : rate(TaloPublic::AviFrameRate), gop(TaloPublic::GopSize) {
+        TaloPublic::AviFrameRate = 25;
+        TaloPublic::GopSize = 0;
+        TaloPublic::UseBackPicture = false;
+    }
+    ~TSettings() {
+        TaloPublic::AviFrameRate = rate;
+        TaloPublic::GopSize = gop;
+        TaloPublic::MakingNow = false;
+    }
+    int rate;
+    int16_t gop;
+};
+
+} // namespace
+
+TEST(TTaloRunMusic, FadesOfAMakingTrack) {
+    testpictures::TTempFolder folder;
+    const std::string file = folder / "a.wav";
+    fixtures::WriteToneWav(file, {{440, 100}});
+    // One second of fade-in (1100 ms), no fade-out (100 ms), over 5 s.
+    TTaloRunMusic music(nullptr, true, 1, file, 0, 1, 100, 200, 5000, 5000, 0, 1000, 1000,
+                        {FakeA, FakeB});
+    ASSERT_TRUE(music.Track);
+    const struct {
+        int d;
+        int left, right;
+    } cases[] = {{0, 0, 0},        {550, 100, 50},  {1080, 196, 98}, {1120, 200, 100},
+                 {3000, 200, 100}, {4950, 100, 50}, {4999, 2, 1}};
+    for (const auto& c : cases) {
+        music.Run(1000 + c.d);
+        EXPECT_EQ(LevelBytesA[0], c.left) << c.d;
+        EXPECT_EQ(LevelBytesA[1], c.right) << c.d;
+    }
+    // Past its end the track is left to the library.
+    music.Run(6000);
+    EXPECT_FALSE(music.Track);
+}
+
+TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
+    TSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string song = folder / "song.wav", clip = folder / "clip.mpg";
+    fixtures::WriteToneWav(song, {{440, 100}});
+    std::ofstream(clip) << "a video";
+    TProgram program;
+    program.RangeEnd = 2000;
+    program.AddMusic(0, song, 0, 500, 3000);               // background
+    program.AddMusic(1, song, 420, 0, 1000);               // foreground, reached at 440 ms
+    program.AddMusic(1, folder / "gone.wav", 600, 0, 500); // missing: skipped
+    TTaloIPhoto& video = program.AddPicture("", 800, 700);
+    video.Kind = TTaloIPhoto::kindVideo;
+    video.FileName = clip;
+    video.KeepAudio = 1;
+    video.InPoint = 2000, video.OutPoint = 2700;
+    auto dx8 = MakeRecordingDx8();
+    handOvers.clear();
+    answer = 1;
+    TTaloDemoer player(dx8.get(), &program,
+                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
+    player.MusicCalls = {FakeA, FakeB};
+    player.SetMaking(true);
+    player.SetOutputFile(folder / "movie.mpg");
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 30; ++i)
+        player.Tick();
+    ASSERT_EQ(handOvers.size(), 3u);
+    const struct {
+        char track;
+        std::string file;
+        int32_t stop, fileStart, at;
+        int64_t limitThen;
+    } expected[] = {
+        {'B', song, 3000, 500, 0, 0},
+        // Due at 420, reached at 440: the sound starts 20 ms into the clip.
+        {'A', song, 1000, 20, 440, 4200000},
+        {'A', clip, 2700, 2000, 800, 8000000},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(handOvers[i].Track, expected[i].track);
+        EXPECT_EQ(handOvers[i].File, expected[i].file);
+        EXPECT_EQ(handOvers[i].Stop, expected[i].stop);
+        EXPECT_EQ(handOvers[i].FileStart, expected[i].fileStart);
+        EXPECT_EQ(handOvers[i].TimelineStart, expected[i].at);
+        // The stop limit moves on only after the track is handed over.
+        EXPECT_EQ(handOvers[i].StopLimitThen, expected[i].limitThen);
+    }
+}
+
+TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
+    TSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string song = folder / "song.wav";
+    fixtures::WriteToneWav(song, {{440, 100}});
+    TProgram program;
+    program.RangeEnd = 200;
+    program.AddMusic(0, song, 0, 0, 200);
+    auto dx8 = MakeRecordingDx8();
+    handOvers.clear();
+    answer = 0;
+    TTaloDemoer player(dx8.get(), &program,
+                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
+    player.MusicCalls = {FakeA, FakeB};
+    player.SetMaking(true);
+    player.SetOutputFile(folder / "movie.mpg");
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 20 && player.Running(); ++i)
+        player.Tick();
+    EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) +
+                                           (folder / "movie.mpg") + "\r\n" + kMusicHandOverFailed +
+                                           song + "\r\n");
+    answer = 1;
+}
+
+TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
+    TSettings settings;
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-music-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TFrameSize frame(176, 144);
+    testpictures::TTempFolder folder;
+    const std::string movie = folder / "movie.mpg";
+    const std::string background = folder / "bg.wav", foreground = folder / "fg.wav";
+    fixtures::WriteToneWav(background, {{440, 3000}});
+    // The foreground clip is the file's 880 Hz part, 300 to 900 ms.
+    fixtures::WriteToneWav(foreground, {{660, 300}, {880, 600}, {660, 300}});
+    auto solid = [](QRgb colour) {
+        QImage image(176, 144, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    TProgram program;
+    program.RangeEnd = 2000;
+    program.AddPicture(WriteBmp(folder, "red.bmp", solid(qRgb(220, 30, 30))), 0, 1000);
+    program.AddPicture(WriteBmp(folder, "blue.bmp", solid(qRgb(30, 30, 220))), 1000, 1000);
+    TTaloIMusic& bg = program.AddMusic(0, background, 0, 0, 2000);
+    bg.LeftVolume = bg.RightVolume = 128;
+    bg.FadeIn = 1; // 1.1 s
+    program.AddMusic(1, foreground, 1200, 300, 900);
+    auto dx8 = MakeSoftwareDx8(176, 144);
+    ASSERT_TRUE(dx8->Ready);
+    int frames = 0;
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.SetMaking(true);
+        player.SetOutputFile(movie);
+        ASSERT_TRUE(player.Start());
+        while (player.Running() && frames < 100) {
+            player.Tick();
+            ++frames;
+        }
+        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+    }
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_GE(int(probe.Pictures.size()), 50);
+    EXPECT_GT(qRed(probe.Pictures[10].pixel(88, 72)), 150);
+    EXPECT_GT(qBlue(probe.Pictures[40].pixel(88, 72)), 150);
+
+    const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+    ASSERT_GE(sound.size() / 2, size_t(44100 * 19 / 10));
+    auto level = [&](double hz, int from) { return fixtures::ToneLevel(sound, hz, from, 100); };
+    // The background fades in, then holds at its level; B at 128 keeps 127/255 of A.
+    EXPECT_LT(level(440, 0), level(440, 400) - 0.03);
+    EXPECT_LT(level(440, 400), level(440, 800) - 0.03);
+    // Half way through the fade-in (550 ms of 1100) the level is about half: a level takes
+    // effect with its frame, or up to one sound sample (93 ms) before it.
+    EXPECT_NEAR(level(440, 500), 0.5 * 70 / 255, 0.025);
+    EXPECT_NEAR(level(440, 1400), 0.5 * 128 / 255, 0.03);
+    // The foreground plays its clip from 1200 to 1800 ms, in step with the pictures.
+    EXPECT_LT(level(880, 1050), 0.02);
+    EXPECT_GT(level(880, 1200), 0.05);
+    EXPECT_NEAR(level(880, 1350), 0.5 * 127 / 255, 0.03);
+    EXPECT_NEAR(level(880, 1500), 0.5 * 127 / 255, 0.03);
+    EXPECT_LT(level(880, 1700), 0.5 * 127 / 255 - 0.05) << "fading out";
+    EXPECT_LT(level(880, 1850), 0.02);
+    EXPECT_LT(level(660, 1250), 0.02) << "nothing from outside the clip";
+    EXPECT_LT(level(660, 1850), 0.02);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
+namespace {
+
+std::vector<std::string> previewCalls;
+TaloBool PreviewBegin(int32_t player, const char* file, int32_t* length, int32_t*) {
+    *length = 5000;
+    previewCalls.push_back("begin " + std::to_string(player) + " " +
+                           std::filesystem::path(file).filename().string());
+    return 1;
+}
+TaloBool PreviewEnd(int32_t player) {
+    previewCalls.push_back("end " + std::to_string(player));
+    return 1;
+}
+TaloBool PreviewSeek(int32_t player, int32_t ms) {
+    previewCalls.push_back("seek " + std::to_string(player) + " " + std::to_string(ms));
+    return 1;
+}
+int32_t PreviewPosition(int32_t) {
+    return 0;
+}
+TaloBool PreviewCommand(int32_t player, int32_t command) {
+    previewCalls.push_back("command " + std::to_string(player) + " " + std::to_string(command));
+    return 1;
+}
+int32_t PreviewState(int32_t) {
+    return 2;
+}
+
+} // namespace
+
+TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
+    testpictures::TTempFolder folder;
+    const std::string file = folder / "a.wav";
+    fixtures::WriteToneWav(file, {{440, 100}});
+    const TTaloMusicLibrary fake{PreviewBegin,   PreviewEnd,   PreviewSeek, PreviewPosition,
+                                 PreviewCommand, PreviewState, nullptr,     nullptr};
+    SetMusicLibrary(&fake);
+    previewCalls.clear();
+    {
+        // Background music on the second player (0), reached 300 ms after its start.
+        TTaloRunMusic music(nullptr, false, 0, file, 0, 0, 255, 255, 4000, 5000, 1000, 2000, 2300,
+                            {FakeA, FakeB});
+        EXPECT_FALSE(music.Track);
+        ASSERT_TRUE(music.Demo);
+    }
+    SetMusicLibrary(nullptr);
+    ASSERT_GE(previewCalls.size(), 4u);
+    EXPECT_EQ(previewCalls[1], "begin 0 a.wav");
+    EXPECT_EQ(previewCalls[2], "seek 0 1300");
+    EXPECT_EQ(previewCalls[3].rfind("command 0 ", 0), 0u) << previewCalls[3];
+    EXPECT_EQ(previewCalls.back(), "end 0") << "freeing the run object ends its sound";
+}
