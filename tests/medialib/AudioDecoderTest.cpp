@@ -73,13 +73,15 @@ TEST_F(AudioDecoder, SeekLandsOnTheExactFrame) {
     }
 }
 
-TEST_F(AudioDecoder, SoundOfVideoFilesAndMp3) {
+TEST_F(AudioDecoder, SoundOfMpegAudioAndVideoFiles) {
     const struct {
         const char* name;
         fixtures::TClipSpec spec;
     } cases[] = {
         {"clip.mpg", {"mpeg", "mpeg1video", 10, "mp2", 0.4}},
+        {"vcd.mpg", {"vcd", "mpeg1video", 10, "mp2", 0.4}},
         {"song.mp3", {"mp3", nullptr, 0, "libmp3lame", 0.4}},
+        {"song.mpa", {"mp2", nullptr, 0, "mp2", 0.4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
