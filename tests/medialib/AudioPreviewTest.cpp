@@ -161,7 +161,8 @@ TEST_F(AudioPreviewTest, PlayMusicFilePlaysToTheEndOrUntilStopped) {
     EXPECT_EQ(duration, 200);
     EXPECT_EQ(position, -1);
 
-    // Stopped from another thread after 150 ms of a 5 s file.
+    // Stopped from another thread after 150 ms of a 20 s file: it returns long before the end,
+    // however loaded the machine is.
     std::atomic<bool> done = false;
     position = 0;
     std::thread stopper([&] {
@@ -170,9 +171,9 @@ TEST_F(AudioPreviewTest, PlayMusicFilePlaysToTheEndOrUntilStopped) {
         done = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(PlayMusicFileBlocking(Tone("long.wav", 5000), &duration, &position, &command));
+    EXPECT_TRUE(PlayMusicFileBlocking(Tone("long.wav", 20000), &duration, &position, &command));
     stopper.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_EQ(position, -1);
 
     // A file that cannot be played is a failure, not a success.
