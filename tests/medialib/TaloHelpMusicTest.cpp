@@ -259,8 +259,9 @@ TEST_F(MusicMaking, RefusedOutsideARunAndTheArgumentsOfAHandOver) {
     EXPECT_TRUE(fixtures::ProduceFrames(memory, kWidth, kHeight, 0, 5));
     EXPECT_TRUE(fixtures::WaitUntilTaken(memory));
     fixtures::MarkEnd(memory);
-    // Both tracks still decoding: the end stops them at once.
-    // Both tracks still decoding: the end stops them at once, not after a pass limit of many seconds.
+    // Both tracks still decoding: the end stops them at once, not after a pass limit of many
+    // seconds.
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(end(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(threads(), threadsBefore);
