@@ -18,15 +18,13 @@ std::unique_ptr<TAudioDecoder> TAudioDecoder::Open(const std::string& path) {
 TAudioDecoder::~TAudioDecoder() = default;
 
 bool TAudioDecoder::Init(const std::string& path) {
-    input_ = OpenInput(path.c_str());
-    if (!input_ || avformat_find_stream_info(input_.get(), nullptr) < 0) return false;
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) return false;
-    AVStream* stream = input_->streams[stream_];
-    codec_.reset(avcodec_alloc_context3(codec));
-    if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
-    codec_->pkt_timebase = stream->time_base;
+    TDecoderStream found = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_AUDIO);
+    if (!found.Input) return false;
+    AVStream* stream = found.Stream();
+    const AVCodec* codec = found.Codec;
+    input_ = std::move(found.Input);
+    stream_ = found.Index;
+    codec_ = std::move(found.Context);
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
     if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
 

@@ -51,4 +51,16 @@ using TScaler = std::unique_ptr<SwsContext, TScalerCloser>;
 // Opens `path` for reading; null when FFmpeg cannot open it.
 TFormatInput OpenInput(const char* path);
 
+// The best stream of `type` in a file, with a decoder context made from its parameters (not yet
+// opened, so the caller can set its options first).
+struct TDecoderStream {
+    TFormatInput Input;
+    int Index = -1;
+    const AVCodec* Codec = nullptr;
+    TCodecContext Context;
+    AVStream* Stream() const { return Input->streams[Index]; }
+};
+// Empty (no Input) when the file cannot be opened or has no such stream with a decoder.
+TDecoderStream FindDecoderStream(const char* path, AVMediaType type);
+
 } // namespace TaloHelp

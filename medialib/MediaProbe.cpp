@@ -12,6 +12,21 @@ TFormatInput OpenInput(const char* path) {
     return TFormatInput(context);
 }
 
+TDecoderStream FindDecoderStream(const char* path, AVMediaType type) {
+    TDecoderStream found;
+    TFormatInput input = OpenInput(path);
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0) return {};
+    found.Index = av_find_best_stream(input.get(), type, -1, -1, &found.Codec, 0);
+    if (found.Index < 0 || !found.Codec) return {};
+    AVStream* stream = input->streams[found.Index];
+    found.Context.reset(avcodec_alloc_context3(found.Codec));
+    if (!found.Context || avcodec_parameters_to_context(found.Context.get(), stream->codecpar) < 0)
+        return {};
+    found.Context->pkt_timebase = stream->time_base;
+    found.Input = std::move(input);
+    return found;
+}
+
 namespace {
 
 // FFmpeg also reads text screens and still pictures as "video"; they have no playing length.

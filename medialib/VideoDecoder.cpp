@@ -63,19 +63,17 @@ std::unique_ptr<TVideoDecoder> TVideoDecoder::Open(const std::string& path) {
 TVideoDecoder::~TVideoDecoder() = default;
 
 bool TVideoDecoder::Init(const std::string& path) {
-    input_ = OpenInput(path.c_str());
-    if (!input_ || avformat_find_stream_info(input_.get(), nullptr) < 0) return false;
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (stream_ < 0 || !codec) return false;
-    AVStream* stream = input_->streams[stream_];
+    TDecoderStream found = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
+    if (!found.Input) return false;
+    AVStream* stream = found.Stream();
+    const AVCodec* codec = found.Codec;
+    input_ = std::move(found.Input);
+    stream_ = found.Index;
+    codec_ = std::move(found.Context);
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false; // a cover picture
     size_ = FittedPictureSize(stream->codecpar->width, stream->codecpar->height);
     if (size_.Width == 0) return false;
 
-    codec_.reset(avcodec_alloc_context3(codec));
-    if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0) return false;
-    codec_->pkt_timebase = stream->time_base;
     codec_->thread_count = 2;
     codec_->thread_type = FF_THREAD_SLICE; // frame threads would hold pictures back
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
