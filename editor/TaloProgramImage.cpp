@@ -377,40 +377,33 @@ void TTaloProgramImage::SetTransitionBefore(TTaloIBaseAnimate* item, const std::
 }
 
 void TTaloProgramImage::AddBackgroundMusic(int x, const std::string& files) {
-    const std::string file = talo::FirstLine(files);
-    if (!Exists(file) || !talo::TrackAccepts(2, talo::MediaKindOf(file))) return;
-    auto music = NewItem<TTaloIMusic>();
-    music->SetFile(file);
-    music->SetLeft(x);
-    music->SetTop(Tracks.Track2Top + 1);
-    music->SetHeight(TTrackGeometry::MusicHeight);
-    music->CanMoveX = 1;
-    music->CanMoveY = 0;
-    music->Show();
-    music->LeftVolume = music->RightVolume = 255;
-    music->FadeIn = music->FadeOut = 5;
-    music->Channel = 0;
-    Track[1].push_back(std::move(music));
-    OrderTrack2();
-    Remeasure();
+    AddMusic(2, x, files);
 }
 
 void TTaloProgramImage::AddForegroundMusic(int x, const std::string& files) {
+    AddMusic(3, x, files);
+}
+
+// Background music (track 2) plays at full level on channel 0, foreground music (track 3) at
+// half level on channel 1; both fade 5 s in and out and are kept apart on their track.
+void TTaloProgramImage::AddMusic(int trackNumber, int x, const std::string& files) {
     const std::string file = talo::FirstLine(files);
-    if (!Exists(file) || !talo::TrackAccepts(3, talo::MediaKindOf(file))) return;
+    if (!Exists(file) || !talo::TrackAccepts(trackNumber, talo::MediaKindOf(file))) return;
+    const bool background = trackNumber == 2;
     auto music = NewItem<TTaloIMusic>();
     music->SetFile(file);
     music->SetLeft(x);
-    music->SetTop(Tracks.Track3Top + 1);
+    music->SetTop((background ? Tracks.Track2Top : Tracks.Track3Top) + 1);
     music->SetHeight(TTrackGeometry::MusicHeight);
     music->CanMoveX = 1;
     music->CanMoveY = 0;
     music->Show();
-    music->LeftVolume = music->RightVolume = 127;
+    music->LeftVolume = music->RightVolume = background ? 255 : 127;
     music->FadeIn = music->FadeOut = 5;
-    music->Channel = 1;
-    Track[2].push_back(std::move(music));
-    OrderTrack3();
+    music->Channel = background ? 0 : 1;
+    TTaloTrack& track = Track[trackNumber - 1];
+    track.push_back(std::move(music));
+    OrderMusic(track);
     Remeasure();
 }
 

@@ -195,6 +195,7 @@ private:
     void FreeItem(TTaloTrack& track, size_t index);
     void Forget(const TTaloIBaseAnimate* item);
     void OrderMusic(TTaloTrack& track);
+    void AddMusic(int trackNumber, int x, const std::string& files);
     void PlaceLoadedItem(int track, TTaloIBaseAnimate& item);
     // The composed pictures of a loaded program take the temporary names counted from 0 in
     // track order, as if the program had been read into an empty editor, and video items keep
