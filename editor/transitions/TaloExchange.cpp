@@ -35,6 +35,11 @@ TTaloExchange::TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
         Engine = std::make_unique<TTaloExchangeAlpha>(dx8, Kind, FirstTexture, SecondTexture, Depth,
                                                       Width, Height, overlay);
         break;
+    case 1:
+        Engine1 = std::make_unique<TTaloExchange1>(dx8, Kind, FirstTexture, Pattern, Variant,
+                                                   Spread, Columns, Rows, AlphaWipe, Diagonal,
+                                                   HasBackFace, Depth, Width, Height, overlay);
+        break;
     default:
         // The mesh (1), geometric (6), scene (7) and sphere (8) engines are built here as
         // they are added; until then these families, like unknown ones, draw nothing.
@@ -50,9 +55,11 @@ TTaloExchange::~TTaloExchange() = default;
 
 int TTaloExchange::Render(float progress) {
     if (HasBackFace && BackFace) BackFace->Render();
+    if (Engine1) return Engine1->Render(progress);
     return Engine ? Engine->Render(progress) : 0;
 }
 
 void TTaloExchange::SetWorldMatrix(const D3DXMATRIX* matrix) {
     if (Engine) Engine->OneShotWorld = matrix;
+    if (Engine1) Engine1->SetWorldMatrix(matrix);
 }

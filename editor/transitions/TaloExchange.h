@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TaloBackFace.h"
+#include "TaloExchange1.h"
 #include "TaloExchangeBase.h"
 #include "TaloPublicRecords.h"
 
@@ -13,7 +14,7 @@
 
 class TTaloExchange {
 public:
-    // Families: 0 alpha; 1, 6, 7 and 8 once their engines exist. Any other family builds no
+    // Families: 0 alpha, 1 mesh; 6, 7 and 8 once their engines exist. Any other family builds no
     // engine and draws nothing. A missing picture is replaced by an empty texture owned here.
     TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
                   TTaloExchangeTexture* secondTexture,
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<TTaloBackFace> BackFace;
     // The engine of families 0, 6, 7 and 8; none for a family without one.
     std::unique_ptr<TTaloBaseExchange> Engine;
+    // The mesh engine of family 1, which is no TTaloBaseExchange.
+    std::unique_ptr<TTaloExchange1> Engine1;
 
     // The back face of the facade: 215.6 deep and wide, ViewAspect high.
     static constexpr float BackFaceSize = 215.6f;

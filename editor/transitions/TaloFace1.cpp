@@ -1,6 +1,7 @@
 #include "TaloFace1.h"
 
 #include "TaloExchangeTexture.h"
+#include "TaloFace.h"
 #include "TaloPublic.h"
 #include "kvDx8.h"
 
@@ -362,6 +363,97 @@ void WalkEveryVertex(TTaloFace1& face, const TKernel& kernel) {
         if (face.Rest[i].Back)
             vertex.nx = -vertex.nx, vertex.ny = -vertex.ny, vertex.nz = -vertex.nz;
     }
+}
+
+// ---- Kernel walkers ----
+
+void PageCurl(TTaloFace1& face, int direction, float p, float radius) {
+    const float extent = face.Width;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::PageCurl(rest, v, direction, p, radius, extent);
+    });
+}
+
+void SphereWrap(TTaloFace1& face, float p) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::SphereWrap(rest, v, p, h, w);
+    });
+}
+
+void Twist(TTaloFace1& face, int mode, float scale, float s) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Twist(rest, v, mode, scale, s, h, w);
+    });
+}
+
+void Fold(TTaloFace1& face, bool vertical, float scale, float p) {
+    const float cellWidth = face.Width / face.Columns, cellHeight = face.Height / face.Rows;
+    WalkEveryVertex(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Fold(rest, v, vertical, scale, p, cellHeight, cellWidth);
+    });
+}
+
+void ConeWrap(TTaloFace1& face, float radius, float baseY, float topY, float apexY, float p) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::ConeWrap(rest, v, p, h, w, radius, baseY, topY, apexY);
+    });
+}
+
+void RevolveWrap(TTaloFace1& face, int profile, float topRadius, float bottomRadius, float p) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::RevolveWrap(rest, v, profile, p, h, w, topRadius, bottomRadius);
+    });
+}
+
+void TorusWrap(TTaloFace1& face, float offsetRight, float offsetLeft, float longitudeRight,
+               float longitudeLeft, float latitudeTop, float latitudeBottom, float ringRadius,
+               float tubeRadius, float p) {
+    const float w = face.Width, h = face.Height;
+    const TaloFace::TTorus torus{offsetRight, offsetLeft,     longitudeRight, longitudeLeft,
+                                 latitudeTop, latitudeBottom, ringRadius,     tubeRadius};
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::TorusWrap(rest, v, p, h, w, torus);
+    });
+}
+
+void Relief(TTaloFace1& face, int mode, float p) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Relief(rest, v, mode, p, h, w);
+    });
+}
+
+void PinPush(TTaloFace1& face, int mode, int pattern, float spread, float p) {
+    const float w = face.Width, depthScale = 4 * face.Height;
+    const int columns = face.Columns, rows = face.Rows;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::PinPush(rest, v, columns, p, mode, pattern, spread, rows, depthScale, w);
+    });
+}
+
+void Bend(TTaloFace1& face, bool open, bool depth, float p) {
+    const float w = face.Width, h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Bend(rest, v, depth, p, open, h, w);
+    });
+}
+
+void Swing(TTaloFace1& face, int mode, float p) {
+    const float h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Swing(rest, v, mode, p, h);
+    });
+}
+
+void Sweep(TTaloFace1& face, bool fan, float p) {
+    const float h = face.Height;
+    WalkGrid(face, [&](const TTaloRestVertex& rest, TkvVertex& v) {
+        TaloFace::Sweep(rest, v, fan, p, h);
+    });
 }
 
 } // namespace TaloFace1

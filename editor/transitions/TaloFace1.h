@@ -121,4 +121,21 @@ void WalkGrid(TTaloFace1& face, const TKernel& kernel);
 // Applies the kernel to every vertex, then negates the normals of back vertices.
 void WalkEveryVertex(TTaloFace1& face, const TKernel& kernel);
 
+// The walkers of the deformation kernels (TaloFace): each runs its kernel over the whole face
+// with the face's sizes; the fold alone visits every vertex, the others each grid point once.
+void PageCurl(TTaloFace1& face, int direction, float p, float radius);
+void SphereWrap(TTaloFace1& face, float p);
+void Twist(TTaloFace1& face, int mode, float scale, float s);
+void Fold(TTaloFace1& face, bool vertical, float scale, float p);
+void ConeWrap(TTaloFace1& face, float radius, float baseY, float topY, float apexY, float p);
+void RevolveWrap(TTaloFace1& face, int profile, float topRadius, float bottomRadius, float p);
+void TorusWrap(TTaloFace1& face, float offsetRight, float offsetLeft, float longitudeRight,
+               float longitudeLeft, float latitudeTop, float latitudeBottom, float ringRadius,
+               float tubeRadius, float p);
+void Relief(TTaloFace1& face, int mode, float p);
+void PinPush(TTaloFace1& face, int mode, int pattern, float spread, float p);
+void Bend(TTaloFace1& face, bool open, bool depth, float p);
+void Swing(TTaloFace1& face, int mode, float p);
+void Sweep(TTaloFace1& face, bool fan, float p);
+
 } // namespace TaloFace1

@@ -30,7 +30,7 @@ TEST(TTaloExchange, EngineByFamily) {
         int family, kind;
         bool engine;
     } cases[] = {
-        {0, 1, true},  {0, 2, true},  {1, 3, false}, {2, 1, false}, {3, 1, false},  {5, 1, false},
+        {0, 1, true},  {0, 2, true},  {1, 3, true},  {2, 1, false}, {3, 1, false},  {5, 1, false},
         {6, 4, false}, {7, 1, false}, {8, 1, false}, {9, 1, false}, {-1, 1, false},
     };
     ASSERT_TRUE(pictures.dx8->BeginScene());
@@ -40,13 +40,15 @@ TEST(TTaloExchange, EngineByFamily) {
         parameter.Kind = int16_t(c.kind);
         TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
                                parameter, 66, 66, 54, false);
-        EXPECT_EQ(exchange.Engine != nullptr, c.engine) << c.family;
+        EXPECT_EQ(exchange.Engine != nullptr || exchange.Engine1 != nullptr, c.engine) << c.family;
         EXPECT_EQ(exchange.Family, c.family);
         EXPECT_EQ(exchange.Kind, c.kind);
-        EXPECT_FALSE(exchange.BackFace);
+        // The mesh family always shows the incoming picture behind its face.
+        EXPECT_EQ(exchange.BackFace != nullptr, c.family == 1) << c.family;
+        const bool draws = (c.family == 0 && c.kind == 1) || c.family == 1;
         Recorder(*pictures.dx8).Forget();
-        EXPECT_EQ(exchange.Render(0.5f), c.family == 0 && c.kind == 1 ? 1 : 0) << c.family;
-        EXPECT_EQ(Recorder(*pictures.dx8).Draws().empty(), !(c.family == 0 && c.kind == 1));
+        EXPECT_EQ(exchange.Render(0.5f), draws ? 1 : 0) << c.family;
+        EXPECT_EQ(Recorder(*pictures.dx8).Draws().empty(), !draws);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "BmpFile.h"
 #include "Prompt.h"
+#include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
 #include "TestPictures.h"
 #include "kvDx8.h"
@@ -87,5 +88,20 @@ inline std::unique_ptr<TkvDx8> MakeSoftwareDx8(int width = 352, int height = 288
     talo::TScopedPrompts installed(prompts);
     return std::make_unique<TkvDx8>(nullptr, false, width, height, 0, 0, false, true);
 }
+
+// The two marked pictures of 352 × 288 (in 512 × 512 textures) on a device, at that frame size.
+struct TTwoPictures {
+    explicit TTwoPictures(std::unique_ptr<TkvDx8> device)
+        : frame(352, 288), dx8(std::move(device)) {
+        first = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(folder, "first.bmp", MarkedPicture(picFirst)));
+        second = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(folder, "second.bmp", MarkedPicture(picSecond)));
+    }
+    TFrameSize frame;
+    testpictures::TTempFolder folder;
+    std::unique_ptr<TkvDx8> dx8;
+    std::unique_ptr<TTaloExchangeTexture> first, second;
+};
 
 } // namespace transitionpictures

@@ -1,0 +1,70 @@
+// Frames per second of the mesh transitions on the software device at 720 × 576: kind 0 with
+// 40 × 30 tiles drawn one by one, and kind 23 (the torus spring) on a 40 × 30 two-sided grid
+// whose points are recomputed every frame. A frame is clear, back face, face and the read of
+// the finished picture, as a making run does it.
+#include "BmpFile.h"
+#include "TaloExchange.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublic.h"
+#include "kvDx8.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 720, kHeight = 576;
+
+struct TScene {
+    TScene() : dx8(nullptr, false, kWidth, kHeight, 0, 0, false, true) {
+        TaloPublic::AviFrameWidth = kWidth;
+        TaloPublic::AviFrameHeight = kHeight;
+        TaloPublic::FillRandomTable(1);
+        QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 40, 40));
+        const std::string path = folder.filePath("picture.bmp").toStdString();
+        ZonFiles::SaveBmpFile(path, talo::TBitmap::FromImage(picture));
+        first = std::make_unique<TTaloExchangeTexture>(&dx8, path);
+        second = std::make_unique<TTaloExchangeTexture>(&dx8, path);
+    }
+    QTemporaryDir folder;
+    TkvDx8 dx8;
+    std::unique_ptr<TTaloExchangeTexture> first, second;
+};
+
+void MeshFrames(benchmark::State& state, int kind) {
+    TScene scene;
+    if (!scene.dx8.Ready) {
+        state.SkipWithError("no software device");
+        return;
+    }
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = 1;
+    parameter.Kind = int16_t(kind);
+    parameter.Columns = 40, parameter.Rows = 30, parameter.Spread = 15, parameter.Variant = 1;
+    TTaloExchange exchange(&scene.dx8, scene.first.get(), scene.second.get(), parameter, 66, 66,
+                           66 / TaloPublic::ViewAspect, false);
+    int frame = 0;
+    for (auto _ : state) {
+        scene.dx8.BeginFrame();
+        exchange.Render(float(frame++ % 100) / 100);
+        scene.dx8.EndScene();
+        benchmark::DoNotOptimize(scene.dx8.Device->FrameImage());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Kind0Tiles40x30(benchmark::State& state) {
+    MeshFrames(state, 0);
+}
+void BM_Kind23Torus40x30TwoSided(benchmark::State& state) {
+    MeshFrames(state, 23);
+}
+BENCHMARK(BM_Kind0Tiles40x30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Kind23Torus40x30TwoSided)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
