@@ -61,54 +61,43 @@ TWorld Slide(TTaloExchange1& e, const TFrame& f) {
     }
 }
 
+// The turns of patterns 0 to 3: about y one way and the other, then about x the same.
+void TurnAboutYOrX(TWorld& w, int pattern, float angle) {
+    switch (pattern) {
+    case 0:
+        w.ry = angle;
+        break;
+    case 1:
+        w.ry = -angle;
+        break;
+    case 2:
+        w.rx = angle;
+        break;
+    default:
+        w.rx = -angle;
+        break;
+    }
+}
+
 TWorld SpinAway(TTaloExchange1& e, const TFrame& f) {
     const float a = f.p * f.p, b = 2 * kPi * a;
     TWorld w = Rest(e);
     w.z = e.D + a * (e.F + e.H - e.D);
-    switch (e.Pattern) {
-    case 0:
-        w.ry = b;
-        break;
-    case 1:
-        w.ry = -b;
-        break;
-    case 2:
-        w.rx = b;
-        break;
-    case 3:
-        w.rx = -b;
-        break;
-    case 10:
+    if (e.Pattern <= 3)
+        TurnAboutYOrX(w, e.Pattern, b);
+    else if (e.Pattern == 10)
         w.rz = b;
-        break;
-    case 11:
+    else if (e.Pattern == 11)
         w.rz = -b;
-        break;
-    default:
+    else
         w.rx = w.ry = w.rz = b;
-        break;
-    }
     return w;
 }
 
 TWorld FlipAway(TTaloExchange1& e, const TFrame& f) {
-    const float b = f.p * kPi;
     TWorld w = Rest(e);
     w.z = e.D + 220 * f.p;
-    switch (e.Pattern) {
-    case 0:
-        w.ry = b;
-        break;
-    case 1:
-        w.ry = -b;
-        break;
-    case 2:
-        w.rx = b;
-        break;
-    default:
-        w.rx = -b;
-        break;
-    }
+    TurnAboutYOrX(w, std::min(e.Pattern, 3), f.p * kPi);
     return w;
 }
 

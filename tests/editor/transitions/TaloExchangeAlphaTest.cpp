@@ -22,19 +22,7 @@ TaloPublic::TTaloExchangeParameter AlphaParameter(int kind = 1) {
     return parameter;
 }
 
-// Two picture textures of 352 × 288 (in 512 × 512 textures) on a device.
-struct TPictures {
-    explicit TPictures(std::unique_ptr<TkvDx8> device) : frame(352, 288), dx8(std::move(device)) {
-        first = std::make_unique<TTaloExchangeTexture>(
-            dx8.get(), WriteBmp(folder, "first.bmp", MarkedPicture(picFirst)));
-        second = std::make_unique<TTaloExchangeTexture>(
-            dx8.get(), WriteBmp(folder, "second.bmp", MarkedPicture(picSecond)));
-    }
-    TFrameSize frame;
-    testpictures::TTempFolder folder;
-    std::unique_ptr<TkvDx8> dx8;
-    std::unique_ptr<TTaloExchangeTexture> first, second;
-};
+using TPictures = TTwoPictures;
 
 std::vector<uint8_t> Bits(const IDirect3DTexture8& texture) {
     return {texture.Bits(), texture.Bits() + size_t(texture.Width()) * texture.Height() * 4};

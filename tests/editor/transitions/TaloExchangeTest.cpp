@@ -11,18 +11,7 @@ namespace {
 
 using namespace transitionpictures;
 
-struct TPictures {
-    explicit TPictures(std::unique_ptr<TkvDx8> device) : frame(352, 288), dx8(std::move(device)) {
-        first = std::make_unique<TTaloExchangeTexture>(
-            dx8.get(), WriteBmp(folder, "first.bmp", MarkedPicture(picFirst)));
-        second = std::make_unique<TTaloExchangeTexture>(
-            dx8.get(), WriteBmp(folder, "second.bmp", MarkedPicture(picSecond)));
-    }
-    TFrameSize frame;
-    testpictures::TTempFolder folder;
-    std::unique_ptr<TkvDx8> dx8;
-    std::unique_ptr<TTaloExchangeTexture> first, second;
-};
+using TPictures = TTwoPictures;
 
 TEST(TTaloExchange, EngineByFamily) {
     TPictures pictures(MakeRecordingDx8());
