@@ -1,5 +1,7 @@
 #include "TaloExchange1.h"
 
+#include "TaloExchangeTexture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -543,7 +545,9 @@ int TTaloExchange1::Render(float progress) {
     TTaloFace1* face = Face.get();
     const TKindRow* row = RowOf(Kind);
     bool drawn = false;
-    if (face && face->HasDevice() && row) {
+    // Without a first picture there is nothing to move; the back face alone shows the second.
+    const bool hasPicture = FirstTexture && FirstTexture->Texture;
+    if (face && face->HasDevice() && row && hasPicture) {
         if (row->tiles) {
             drawn = face->RenderTiles(TileType, Pattern, float(Spread), 1 - progress, D);
             face->SetWorld(0, 0, D, 0, 0, 0);

@@ -24,7 +24,8 @@ public:
                    bool& backFace, float depth, float width, float height, bool overlay);
 
     // Draws the kind's frame at `progress`: 1 when the face was drawn, 0 otherwise (no device,
-    // a failed draw, or a kind outside 0 … 44). The one-shot matrix is dropped in any case.
+    // no first picture, a failed draw, or a kind outside 0 … 44). The one-shot matrix is
+    // dropped in any case.
     int Render(float progress);
     // A caller's matrix used in place of the face's own world matrix by the next render only.
     void SetWorldMatrix(const D3DXMATRIX* matrix);

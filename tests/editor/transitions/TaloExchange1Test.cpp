@@ -198,6 +198,20 @@ TEST(TTaloExchange1, KindsOutsideTheTableDrawOnlyTheBackFace) {
     }
 }
 
+TEST(TTaloExchange1, WithoutAFirstPictureOnlyTheSecondShows) {
+    TTwoPictures pictures(MakeRecordingDx8());
+    ASSERT_TRUE(pictures.dx8->BeginScene());
+    for (int kind : {0, 2, 23}) {
+        TTaloExchange exchange(pictures.dx8.get(), nullptr, pictures.second.get(),
+                               MeshParameter(kind), 66, W, H, false);
+        Recorder(*pictures.dx8).Forget();
+        EXPECT_EQ(exchange.Render(0.5f), 0) << kind;
+        const auto& draws = Recorder(*pictures.dx8).Draws();
+        ASSERT_EQ(draws.size(), 1u) << kind;
+        EXPECT_EQ(draws[0].State.Texture, pictures.second->Texture.get());
+    }
+}
+
 TEST(TTaloExchange1, RenderReportsAFailedDraw) {
     TTwoPictures pictures(MakeRecordingDx8());
     ASSERT_TRUE(pictures.dx8->BeginScene());
