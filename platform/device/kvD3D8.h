@@ -1,8 +1,9 @@
-// The Direct3D-8-style device layer: the Direct3D object, the device and its textures, with the
-// Direct3D 8 names, values and meaning, limited to what the editor draws with. Two backends
-// implement it: OpenGL 3.3 core through EGL (kvGLDevice.h) and a recorder for exact geometry
-// tests (kvRecordingDevice.h). The device keeps the render state machine with Direct3D's
-// defaults; a backend only clears, draws, reads and presents.
+// The Direct3D-8-style device layer: the Direct3D object, the device, its textures and
+// surfaces, with the Direct3D 8 names, values and meaning, limited to what the editor draws
+// with. Two backends implement it: OpenGL 3.3 core through EGL (kvGLDevice.h) and a recorder for
+// exact geometry tests (kvRecordingDevice.h). The device keeps the render state machine with
+// Direct3D's defaults and refuses what it cannot draw as Direct3D 8 would; a backend only
+// clears, draws, reads, writes and presents.
 #pragma once
 
 #include "D3D8Types.h"
@@ -19,6 +20,14 @@ using HRESULT = int32_t;
 using DWORD = uint32_t;
 using UINT = uint32_t;
 using BOOL = int32_t;
+using LONG = int32_t;
+
+struct RECT {
+    LONG left = 0, top = 0, right = 0, bottom = 0;
+};
+struct POINT {
+    LONG x = 0, y = 0;
+};
 
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086CU);
@@ -56,6 +65,9 @@ enum D3DFORMAT : DWORD {
 
 enum D3DPOOL : DWORD { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2 };
 enum D3DSWAPEFFECT : DWORD { D3DSWAPEFFECT_DISCARD = 1 };
+enum D3DMULTISAMPLE_TYPE : DWORD { D3DMULTISAMPLE_NONE = 0 };
+enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0 };
+constexpr DWORD D3DUSAGE_RENDERTARGET = 0x1;
 
 enum D3DPRIMITIVETYPE : DWORD {
     D3DPT_TRIANGLELIST = 4,
@@ -71,6 +83,7 @@ enum D3DTRANSFORMSTATETYPE : DWORD {
 
 enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ZENABLE = 7,
+    D3DRS_FILLMODE = 8,
     D3DRS_SHADEMODE = 9,
     D3DRS_ZWRITEENABLE = 14,
     D3DRS_ALPHATESTENABLE = 15,
@@ -80,8 +93,11 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ZFUNC = 23,
     D3DRS_ALPHAREF = 24,
     D3DRS_ALPHAFUNC = 25,
+    D3DRS_DITHERENABLE = 26,
     D3DRS_ALPHABLENDENABLE = 27,
+    D3DRS_FOGENABLE = 28,
     D3DRS_SPECULARENABLE = 29,
+    D3DRS_TEXTUREFACTOR = 60,
     D3DRS_LIGHTING = 137,
     D3DRS_AMBIENT = 139,
     D3DRS_COLORVERTEX = 141,
@@ -101,6 +117,7 @@ enum D3DTEXTURESTAGESTATETYPE : DWORD {
     D3DTSS_ALPHAOP = 4,
     D3DTSS_ALPHAARG1 = 5,
     D3DTSS_ALPHAARG2 = 6,
+    D3DTSS_TEXCOORDINDEX = 11,
     D3DTSS_ADDRESSU = 13,
     D3DTSS_ADDRESSV = 14,
     D3DTSS_MAGFILTER = 16,
@@ -110,16 +127,38 @@ enum D3DTEXTURESTAGESTATETYPE : DWORD {
 constexpr DWORD kvStageStateCount = 32;
 constexpr DWORD kvStageCount = 2;
 
+// The operations up to DISABLE ... MODULATE are drawn; the others are named so that they can
+// be refused.
 enum D3DTEXTUREOP : DWORD {
     D3DTOP_DISABLE = 1,
     D3DTOP_SELECTARG1 = 2,
     D3DTOP_SELECTARG2 = 3,
     D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+    D3DTOP_ADDSIGNED = 8,
+    D3DTOP_SUBTRACT = 10,
+    D3DTOP_BLENDDIFFUSEALPHA = 12,
+    D3DTOP_BLENDTEXTUREALPHA = 13,
+    D3DTOP_DOTPRODUCT3 = 24,
 };
-constexpr DWORD D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2;
+// Arguments: DIFFUSE, CURRENT and TEXTURE are drawn; TFACTOR, SPECULAR and the modifiers not.
+constexpr DWORD D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3,
+                D3DTA_SPECULAR = 4, D3DTA_COMPLEMENT = 0x10, D3DTA_ALPHAREPLICATE = 0x20;
 
-enum D3DTEXTUREFILTERTYPE : DWORD { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2 };
-enum D3DTEXTUREADDRESS : DWORD { D3DTADDRESS_WRAP = 1, D3DTADDRESS_CLAMP = 3 };
+enum D3DTEXTUREFILTERTYPE : DWORD {
+    D3DTEXF_NONE = 0,
+    D3DTEXF_POINT = 1,
+    D3DTEXF_LINEAR = 2,
+    D3DTEXF_ANISOTROPIC = 3,
+};
+enum D3DTEXTUREADDRESS : DWORD {
+    D3DTADDRESS_WRAP = 1,
+    D3DTADDRESS_MIRROR = 2,
+    D3DTADDRESS_CLAMP = 3,
+    D3DTADDRESS_BORDER = 4,
+};
 enum D3DCULL : DWORD { D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3 };
 enum D3DCMPFUNC : DWORD {
     D3DCMP_NEVER = 1,
@@ -142,8 +181,9 @@ enum D3DBLEND : DWORD {
     D3DBLEND_INVDESTALPHA = 8,
     D3DBLEND_DESTCOLOR = 9,
     D3DBLEND_INVDESTCOLOR = 10,
+    D3DBLEND_SRCALPHASAT = 11,
 };
-enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
+enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2 };
 enum D3DSHADEMODE : DWORD { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };
 enum D3DMATERIALCOLORSOURCE : DWORD { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2 };
 enum D3DLIGHTTYPE : DWORD { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
@@ -184,7 +224,9 @@ struct D3DLOCKED_RECT {
 
 struct D3DSURFACE_DESC {
     D3DFORMAT Format = D3DFMT_UNKNOWN;
+    DWORD Usage = 0;
     D3DPOOL Pool = D3DPOOL_DEFAULT;
+    D3DMULTISAMPLE_TYPE MultiSampleType = D3DMULTISAMPLE_NONE;
     UINT Width = 0, Height = 0;
 };
 
@@ -256,6 +298,41 @@ private:
 };
 using LPDIRECT3DTEXTURE8 = std::shared_ptr<IDirect3DTexture8>;
 
+// A surface of 32-bit pixels (bytes B, G, R, then A or unused) whose row 0 is the top row, as
+// in Direct3D. An image or render-target surface keeps its pixels in memory; the device's frame
+// (GetRenderTarget, GetBackBuffer) holds none of its own and is reached through CopyRects.
+class IDirect3DSurface8 {
+public:
+    // A memory surface.
+    IDirect3DSurface8(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage,
+                      bool lockable);
+    // The frame of a device, `width` × `height`.
+    static std::shared_ptr<IDirect3DSurface8> Frame(UINT width, UINT height);
+    virtual ~IDirect3DSurface8() = default;
+
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) const;
+    // The whole surface, or `rect` of it; refused for the frame and surfaces made unlockable.
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT UnlockRect();
+
+    UINT Width() const { return desc_.Width; }
+    UINT Height() const { return desc_.Height; }
+    D3DFORMAT Format() const { return desc_.Format; }
+    bool IsFrame() const { return frame_; }
+    bool IsLocked() const { return locked_; }
+    UINT Pitch() const { return desc_.Width * 4; }
+    // Row `y` (0 the top) of a memory surface.
+    uint8_t* Row(UINT y) { return bits_.data() + size_t(y) * Pitch(); }
+    const uint8_t* Row(UINT y) const { return bits_.data() + size_t(y) * Pitch(); }
+
+private:
+    IDirect3DSurface8() = default;
+    D3DSURFACE_DESC desc_;
+    bool lockable_ = false, frame_ = false, locked_ = false;
+    std::vector<uint8_t> bits_;
+};
+using LPDIRECT3DSURFACE8 = std::shared_ptr<IDirect3DSurface8>;
+
 // Every state a draw depends on, as the device holds it at the draw call.
 struct TkvPipelineState {
     std::array<DWORD, kvRenderStateCount> RenderStates{};
@@ -271,9 +348,18 @@ struct TkvPipelineState {
     DWORD TSS(D3DTEXTURESTAGESTATETYPE type) const { return StageStates[0][type]; }
 };
 
+// A revision for each group of the pipeline state, raised whenever a call changes something in
+// that group, so a backend uploads only the groups that changed since its last draw. The
+// vertex format counts with the render states (it decides where material colours come from).
+struct TkvStateRevisions {
+    uint64_t Transforms = 1, Light = 1, Material = 1, RenderStates = 1, StageStates = 1,
+             Texture = 1;
+};
+
 // The device: the state machine with Direct3D 8's defaults, validation of the calls, and the
 // backend operations below. Only light 0 and texture stage 0 take part in drawing; stage 1
-// stays disabled.
+// stays disabled. A render state, stage state or value that the backends cannot draw as
+// Direct3D 8 would is refused with D3DERR_INVALIDCALL and changes nothing.
 class IDirect3DDevice8 {
 public:
     IDirect3DDevice8(const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type);
@@ -297,6 +383,24 @@ public:
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, LPDIRECT3DTEXTURE8* texture);
+
+    // The frame as a surface (X8R8G8B8, the back buffer's size); both name the same surface.
+    HRESULT GetRenderTarget(LPDIRECT3DSURFACE8* surface);
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, LPDIRECT3DSURFACE8* surface);
+    // A system-memory surface (A8R8G8B8 or X8R8G8B8).
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
+                               LPDIRECT3DSURFACE8* surface);
+    // A render-target surface without multisampling; lockable when asked. It is a copy source
+    // and destination; drawing always goes to the frame.
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                               D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
+                               LPDIRECT3DSURFACE8* surface);
+    // Copies rectangles between two surfaces of one format, one of which may be this device's
+    // frame: no rectangle list copies the whole source, no point list keeps each rectangle's
+    // place. Inside a scene a copy out of the frame holds every draw so far, and a copy into it
+    // lies under the scene's later draws. Every rectangle is checked before any is copied.
+    HRESULT CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count,
+                      IDirect3DSurface8* destination, const POINT* points);
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                             UINT stride);
     HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float z,
@@ -315,6 +419,7 @@ public:
     QImage FrameImage();
 
     const TkvPipelineState& State() const { return state_; }
+    const TkvStateRevisions& Revisions() const { return revisions_; }
     bool InScene() const { return inScene_; }
     UINT Width() const { return params_.BackBufferWidth; }
     UINT Height() const { return params_.BackBufferHeight; }
@@ -325,14 +430,24 @@ protected:
                            const uint8_t* vertices, UINT stride) = 0;
     // Rows bottom-up, B G R.
     virtual HRESULT DoReadFrame(uint8_t* bits, UINT pitch) = 0;
+    // `rect` of the frame (0 the top row) to or from 32-bit rows B G R X, top row first,
+    // `pitch` bytes apart. The rectangle lies inside the frame.
+    virtual HRESULT DoReadRect(const RECT& rect, uint8_t* bits, UINT pitch) = 0;
+    virtual HRESULT DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) = 0;
     virtual HRESULT DoBeginScene() { return D3D_OK; }
     virtual HRESULT DoEndScene() { return D3D_OK; }
 
     D3DPRESENT_PARAMETERS params_;
     D3DDEVTYPE type_;
     TkvPipelineState state_;
+    TkvStateRevisions revisions_;
     LPDIRECT3DTEXTURE8 texture_; // keeps the texture of stage 0 alive while it is set
+    LPDIRECT3DSURFACE8 frame_;   // the frame as a surface, made on first request
     bool inScene_ = false;
+
+private:
+    HRESULT CopyRect(IDirect3DSurface8& source, const RECT& rect, IDirect3DSurface8& destination,
+                     POINT at);
 };
 
 // The Direct3D object: adapter queries and device creation.

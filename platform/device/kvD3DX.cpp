@@ -78,3 +78,26 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
     *out = {r.x, r.y, r.z, r.w};
     return out;
 }
+
+namespace {
+
+UINT PowerOfTwoAtLeast(UINT side, UINT largest) {
+    UINT power = 1;
+    while (power < side && power < largest)
+        power <<= 1;
+    return power;
+}
+
+} // namespace
+
+HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels,
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          LPDIRECT3DTEXTURE8* texture) {
+    if (!device || !texture) return D3DERR_INVALIDCALL;
+    D3DCAPS8 caps;
+    if (FAILED(device->GetDeviceCaps(&caps))) return D3DERR_INVALIDCALL;
+    if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_UNKNOWN) format = D3DFMT_A8R8G8B8;
+    return device->CreateTexture(PowerOfTwoAtLeast(width, caps.MaxTextureWidth),
+                                 PowerOfTwoAtLeast(height, caps.MaxTextureHeight), mipLevels, usage,
+                                 format, pool, texture);
+}

@@ -1,5 +1,5 @@
-// The D3DX helpers the drawing code names, as thin wrappers over GLM. Matrices are Direct3D's
-// row-vector matrices; each function returns its output pointer, as D3DX does.
+// The D3DX helpers the drawing code names, as thin wrappers over GLM and the device. Matrices
+// are Direct3D's row-vector matrices; each function returns its output pointer, as D3DX does.
 #pragma once
 
 #include "kvD3D8.h"
@@ -29,3 +29,9 @@ D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float x, float y, float z);
 D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 // (v, 1) × m.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
+
+// CreateTexture with the corrections D3DX makes: each side rounded up to a power of two (0 as
+// 1) and limited to the device's largest texture, and a format the device does not hold
+// (X8R8G8B8, UNKNOWN) given as A8R8G8B8.
+HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels,
+                          DWORD usage, D3DFORMAT format, D3DPOOL pool, LPDIRECT3DTEXTURE8* texture);

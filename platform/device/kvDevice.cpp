@@ -1,5 +1,5 @@
-// The backend-independent half of the device: textures in memory, the state machine with
-// Direct3D 8's defaults, and the checks every call makes before a backend sees it.
+// The backend-independent half of the device: textures and surfaces in memory, the state
+// machine with Direct3D 8's defaults, and the checks every call makes before a backend sees it.
 #include "kvD3D8.h"
 
 #include <QImage>
@@ -52,6 +52,66 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) {
     return D3D_OK;
 }
 
+// ---- IDirect3DSurface8 ----
+
+namespace {
+
+bool IsSurfaceFormat(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+}
+
+// A rectangle with its right and bottom edges exclusive, inside a `width` × `height` surface.
+bool Inside(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           UINT(r.right) <= width && UINT(r.bottom) <= height;
+}
+
+} // namespace
+
+IDirect3DSurface8::IDirect3DSurface8(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                     DWORD usage, bool lockable)
+    : lockable_(lockable), bits_(size_t(width) * height * 4, 0) {
+    desc_.Format = format;
+    desc_.Usage = usage;
+    desc_.Pool = pool;
+    desc_.Width = width;
+    desc_.Height = height;
+}
+
+std::shared_ptr<IDirect3DSurface8> IDirect3DSurface8::Frame(UINT width, UINT height) {
+    std::shared_ptr<IDirect3DSurface8> frame(new IDirect3DSurface8());
+    frame->desc_.Format = D3DFMT_X8R8G8B8;
+    frame->desc_.Usage = D3DUSAGE_RENDERTARGET;
+    frame->desc_.Pool = D3DPOOL_DEFAULT;
+    frame->desc_.Width = width;
+    frame->desc_.Height = height;
+    frame->frame_ = true;
+    return frame;
+}
+
+HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc) const {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = desc_;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (!locked || frame_ || !lockable_ || locked_) return D3DERR_INVALIDCALL;
+    const RECT whole{0, 0, LONG(Width()), LONG(Height())};
+    const RECT& r = rect ? *rect : whole;
+    if (!Inside(r, Width(), Height())) return D3DERR_INVALIDCALL;
+    locked->pBits = Row(UINT(r.top)) + size_t(r.left) * 4;
+    locked->Pitch = int(Pitch());
+    locked_ = true;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface8::UnlockRect() {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return D3D_OK;
+}
+
 // ---- IDirect3DDevice8 ----
 
 namespace {
@@ -65,6 +125,76 @@ D3DMATRIX Identity() {
 
 bool IsPowerOfTwo(UINT v) {
     return v != 0 && (v & (v - 1)) == 0;
+}
+
+// The values of a state that the backends draw as Direct3D 8 does: every value from `Low` to
+// `High`. A state may have several rows; a state without a row is not drawn at all.
+struct TkvStateRule {
+    DWORD State, Low, High;
+};
+constexpr DWORD kAnyValue = 0xFFFFFFFF;
+
+constexpr TkvStateRule kRenderStateRules[] = {
+    {D3DRS_ZENABLE, D3DZB_FALSE, D3DZB_TRUE},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, 0, kAnyValue},
+    {D3DRS_ALPHATESTENABLE, 0, kAnyValue},
+    {D3DRS_SRCBLEND, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR},
+    {D3DRS_CULLMODE, D3DCULL_NONE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_NEVER, D3DCMP_ALWAYS},
+    {D3DRS_ALPHAREF, 0, 0xFF},
+    {D3DRS_ALPHAFUNC, D3DCMP_NEVER, D3DCMP_ALWAYS},
+    {D3DRS_ALPHABLENDENABLE, 0, kAnyValue},
+    {D3DRS_SPECULARENABLE, 0, kAnyValue},
+    {D3DRS_LIGHTING, 0, kAnyValue},
+    {D3DRS_AMBIENT, 0, kAnyValue},
+    {D3DRS_COLORVERTEX, 0, kAnyValue},
+    {D3DRS_LOCALVIEWER, 0, kAnyValue},
+    {D3DRS_NORMALIZENORMALS, 0, 0},
+    // No format carries a specular colour, so COLOR2 falls back to the material, as it does
+    // in Direct3D for a vertex without that colour.
+    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},
+    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},
+    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},
+    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},
+};
+
+// Stage 0 computes select and modulate of texture and diffuse; stage 1 stays disabled.
+constexpr TkvStateRule kStageStateRules[] = {
+    {D3DTSS_COLOROP, D3DTOP_DISABLE, D3DTOP_MODULATE},
+    {D3DTSS_ALPHAOP, D3DTOP_DISABLE, D3DTOP_MODULATE},
+    {D3DTSS_COLORARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+    {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+    {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+    {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+    {D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},
+    {D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+    {D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},
+    {D3DTSS_MAGFILTER, D3DTEXF_POINT, D3DTEXF_LINEAR},
+    {D3DTSS_MINFILTER, D3DTEXF_POINT, D3DTEXF_LINEAR},
+    // Only level 0 of a texture holds pixels.
+    {D3DTSS_MIPFILTER, D3DTEXF_NONE, D3DTEXF_NONE},
+};
+
+template <size_t N> bool Drawable(const TkvStateRule (&rules)[N], DWORD state, DWORD value) {
+    return std::any_of(std::begin(rules), std::end(rules), [&](const TkvStateRule& rule) {
+        return rule.State == state && value >= rule.Low && value <= rule.High;
+    });
+}
+
+bool StageStateDrawable(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (stage == 1 && (type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP))
+        return value == D3DTOP_DISABLE;
+    return Drawable(kStageStateRules, type, value);
+}
+
+// Sets `target` to `value` and raises `revision` when that changes it.
+template <typename T> void Change(T& target, const T& value, uint64_t& revision) {
+    if (target == value) return;
+    target = value;
+    ++revision;
 }
 
 } // namespace
@@ -91,8 +221,7 @@ IDirect3DDevice8::IDirect3DDevice8(const D3DPRESENT_PARAMETERS& params, D3DDEVTY
     rs[D3DRS_NORMALIZENORMALS] = 0;
     rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
     rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-    // The drawing code relies on a vertex's diffuse colour lighting its ambient term as well.
-    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
 
     for (DWORD stage = 0; stage < kvStageCount; ++stage) {
@@ -115,8 +244,8 @@ IDirect3DDevice8::IDirect3DDevice8(const D3DPRESENT_PARAMETERS& params, D3DDEVTY
 }
 
 HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    if (state >= kvRenderStateCount) return D3DERR_INVALIDCALL;
-    state_.RenderStates[state] = value;
+    if (!Drawable(kRenderStateRules, state, value)) return D3DERR_INVALIDCALL;
+    Change(state_.RenderStates[state], value, revisions_.RenderStates);
     return D3D_OK;
 }
 
@@ -128,8 +257,8 @@ HRESULT IDirect3DDevice8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD value) {
-    if (stage >= kvStageCount || type >= kvStageStateCount) return D3DERR_INVALIDCALL;
-    state_.StageStates[stage][type] = value;
+    if (stage >= kvStageCount || !StageStateDrawable(stage, type, value)) return D3DERR_INVALIDCALL;
+    Change(state_.StageStates[stage][type], value, revisions_.StageStates);
     return D3D_OK;
 }
 
@@ -144,13 +273,13 @@ HRESULT IDirect3DDevice8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
     if (!matrix) return D3DERR_INVALIDCALL;
     switch (state) {
     case D3DTS_WORLD:
-        state_.World = *matrix;
+        Change(state_.World, *matrix, revisions_.Transforms);
         return D3D_OK;
     case D3DTS_VIEW:
-        state_.View = *matrix;
+        Change(state_.View, *matrix, revisions_.Transforms);
         return D3D_OK;
     case D3DTS_PROJECTION:
-        state_.Projection = *matrix;
+        Change(state_.Projection, *matrix, revisions_.Transforms);
         return D3D_OK;
     }
     return D3DERR_INVALIDCALL;
@@ -175,7 +304,7 @@ HRESULT IDirect3DDevice8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
 // One light: the drawing code uses light 0 only, and as a directional light.
 HRESULT IDirect3DDevice8::SetLight(DWORD index, const D3DLIGHT8* light) {
     if (index != 0 || !light || light->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-    state_.Light = *light;
+    Change(state_.Light, *light, revisions_.Light);
     return D3D_OK;
 }
 
@@ -187,13 +316,13 @@ HRESULT IDirect3DDevice8::GetLight(DWORD index, D3DLIGHT8* light) const {
 
 HRESULT IDirect3DDevice8::LightEnable(DWORD index, BOOL enable) {
     if (index != 0) return D3DERR_INVALIDCALL;
-    state_.LightEnabled = enable != 0;
+    Change(state_.LightEnabled, enable != 0, revisions_.Light);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::SetMaterial(const D3DMATERIAL8* material) {
     if (!material) return D3DERR_INVALIDCALL;
-    state_.Material = *material;
+    Change(state_.Material, *material, revisions_.Material);
     return D3D_OK;
 }
 
@@ -207,13 +336,13 @@ HRESULT IDirect3DDevice8::SetTexture(DWORD stage, const LPDIRECT3DTEXTURE8& text
     if (stage >= kvStageCount) return D3DERR_INVALIDCALL;
     if (stage != 0) return texture ? D3DERR_INVALIDCALL : D3D_OK;
     texture_ = texture;
-    state_.Texture = texture.get();
+    Change(state_.Texture, texture.get(), revisions_.Texture);
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::SetVertexShader(DWORD fvf) {
     if (kvVertexSize(fvf) == 0) return D3DERR_INVALIDCALL;
-    state_.FVF = fvf;
+    Change(state_.FVF, fvf, revisions_.RenderStates);
     return D3D_OK;
 }
 
@@ -232,6 +361,86 @@ HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DW
         ++chain;
     if (levels == 0 || levels > chain) levels = chain;
     *texture = std::make_shared<IDirect3DTexture8>(width, height, levels, format, pool);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::GetRenderTarget(LPDIRECT3DSURFACE8* surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    if (!frame_) frame_ = IDirect3DSurface8::Frame(Width(), Height());
+    *surface = frame_;
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type,
+                                        LPDIRECT3DSURFACE8* surface) {
+    if (index != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+    return GetRenderTarget(surface);
+}
+
+HRESULT IDirect3DDevice8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format,
+                                             LPDIRECT3DSURFACE8* surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    surface->reset();
+    if (!IsSurfaceFormat(format) || width == 0 || height == 0 || width > 4096 || height > 4096)
+        return D3DERR_INVALIDCALL;
+    *surface =
+        std::make_shared<IDirect3DSurface8>(width, height, format, D3DPOOL_SYSTEMMEM, 0, true);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
+                                             D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
+                                             LPDIRECT3DSURFACE8* surface) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    surface->reset();
+    if (!IsSurfaceFormat(format) || multiSample != D3DMULTISAMPLE_NONE || width == 0 ||
+        height == 0 || width > 4096 || height > 4096)
+        return D3DERR_INVALIDCALL;
+    *surface = std::make_shared<IDirect3DSurface8>(width, height, format, D3DPOOL_DEFAULT,
+                                                   D3DUSAGE_RENDERTARGET, lockable != 0);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT count,
+                                    IDirect3DSurface8* destination, const POINT* points) {
+    if (!source || !destination || source == destination) return D3DERR_INVALIDCALL;
+    if (source->Format() != destination->Format() || source->IsLocked() || destination->IsLocked())
+        return D3DERR_INVALIDCALL;
+    // The frame of another device, or a copy within the frame, is not drawn by this one.
+    for (IDirect3DSurface8* s : {source, destination})
+        if (s->IsFrame() && s != frame_.get()) return D3DERR_INVALIDCALL;
+    if (source->IsFrame() && destination->IsFrame()) return D3DERR_INVALIDCALL;
+
+    const RECT whole{0, 0, LONG(source->Width()), LONG(source->Height())};
+    if (!rects) count = 1;
+    for (UINT i = 0; i < count; ++i) {
+        const RECT& r = rects ? rects[i] : whole;
+        const POINT at = points ? points[i] : POINT{r.left, r.top};
+        const RECT target{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+        if (!Inside(r, source->Width(), source->Height()) ||
+            !Inside(target, destination->Width(), destination->Height()))
+            return D3DERR_INVALIDCALL;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        const RECT& r = rects ? rects[i] : whole;
+        HRESULT hr = CopyRect(*source, r, *destination, points ? points[i] : POINT{r.left, r.top});
+        if (FAILED(hr)) return hr;
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice8::CopyRect(IDirect3DSurface8& source, const RECT& rect,
+                                   IDirect3DSurface8& destination, POINT at) {
+    const UINT width = UINT(rect.right - rect.left), height = UINT(rect.bottom - rect.top);
+    const RECT target{at.x, at.y, at.x + LONG(width), at.y + LONG(height)};
+    if (source.IsFrame())
+        return DoReadRect(rect, destination.Row(UINT(at.y)) + size_t(at.x) * 4,
+                          destination.Pitch());
+    const uint8_t* from = source.Row(UINT(rect.top)) + size_t(rect.left) * 4;
+    if (destination.IsFrame()) return DoWriteRect(target, from, source.Pitch());
+    for (UINT y = 0; y < height; ++y)
+        std::memmove(destination.Row(UINT(at.y) + y) + size_t(at.x) * 4,
+                     from + size_t(y) * source.Pitch(), size_t(width) * 4);
     return D3D_OK;
 }
 

@@ -6,10 +6,12 @@
 //    the lit colour and alpha clamped to [0, 1];
 //  - texture stage 0 (select and modulate of texture and diffuse), then specular added;
 //  - the alpha test on the 8-bit alpha, depth, culling and blending as fixed GL state;
+//  - per draw, only the state groups changed since the last one are sent, and vertices are
+//    streamed through one buffer that is orphaned when full;
 //  - clip depth mapped from Direct3D's [0, w] to GL's [-w, w], and pixel centres moved to
 //    integer coordinates as Direct3D 8 rasterises them.
 // The frame lives in an offscreen framebuffer whose row 0 is the bottom row, which is the
-// order of the frame read as 24-bit rows.
+// order of the frame read as 24-bit rows; surfaces, top row first, are turned over on copies.
 #define GL_GLEXT_PROTOTYPES 1
 #include "kvGLDevice.h"
 
@@ -22,6 +24,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -304,14 +307,17 @@ glm::vec4 ArgbToVec(D3DCOLOR c) {
 class TkvGLDevice : public IDirect3DDevice8 {
 public:
     TkvGLDevice(const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type,
-                std::shared_ptr<TkvGLContext> context)
-        : IDirect3DDevice8(params, type), context_(std::move(context)) {}
+                std::shared_ptr<TkvGLContext> context, const TkvGLOptions& options)
+        : IDirect3DDevice8(params, type), context_(std::move(context)), options_(options) {}
 
     ~TkvGLDevice() override {
         if (!context_->MakeCurrent()) return;
         glDeleteProgram(program_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteBuffers(1, &vbo_);
+        glDeleteSamplers(1, &sampler_);
+        glDeleteTextures(1, &copyTexture_);
+        glDeleteFramebuffers(1, &copyFbo_);
         glDeleteFramebuffers(1, &fbo_);
         glDeleteRenderbuffers(2, renderbuffers_);
     }
@@ -333,6 +339,7 @@ public:
 
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
+        glGenSamplers(1, &sampler_);
         glGenFramebuffers(1, &fbo_);
         glGenRenderbuffers(2, renderbuffers_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -353,6 +360,12 @@ public:
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glUseProgram(program_);
         glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+        glBindSampler(0, sampler_);
+        glUniform2f(u_.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
+        // The frame is X8R8G8B8: its alpha stays 1, which is what a destination-alpha blend
+        // reads in Direct3D.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        glCullFace(GL_BACK);
         // A new back buffer holds black, as Direct3D's does in practice.
         return SUCCEEDED(DoClear(D3DCLEAR_TARGET |
                                      (params_.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0),
@@ -366,7 +379,7 @@ protected:
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET) {
             glm::vec4 c = ArgbToVec(color);
-            glClearColor(c.r, c.g, c.b, c.a);
+            glClearColor(c.r, c.g, c.b, 1.0f);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             mask |= GL_COLOR_BUFFER_BIT;
         }
@@ -376,20 +389,22 @@ protected:
             mask |= GL_DEPTH_BUFFER_BIT;
         }
         glClear(mask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        applied_.RenderStates = 0; // the depth mask is set again before the next draw
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount,
                    const uint8_t* vertices, UINT stride) override {
         if (!context_->MakeCurrent()) return E_FAIL;
-        ApplyFixedState();
-        ApplyUniforms();
-        if (!BindTexture()) return E_FAIL;
-        BindVertices(vertices, vertexCount, stride);
+        if (!options_.StateCache) applied_ = TkvStateRevisions{0, 0, 0, 0, 0, 0};
+        ApplyChangedGroups();
+        if (!UploadTexture()) return E_FAIL;
+        const GLint first = StreamVertices(vertices, vertexCount, stride);
         GLenum mode = type == D3DPT_TRIANGLELIST    ? GL_TRIANGLES
                       : type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
                                                     : GL_TRIANGLE_FAN;
-        glDrawArrays(mode, 0, GLsizei(vertexCount));
+        glDrawArrays(mode, first, GLsizei(vertexCount));
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
@@ -406,6 +421,59 @@ protected:
             for (UINT y = 0; y < Height(); ++y)
                 std::memcpy(bits + size_t(y) * pitch, readBuffer_.data() + size_t(y) * row, row);
         }
+        return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
+    }
+
+    // GL's rows run bottom-up, a surface's top-down: rows are turned over on the way.
+    HRESULT DoReadRect(const RECT& rect, uint8_t* bits, UINT pitch) override {
+        if (!context_->MakeCurrent()) return E_FAIL;
+        const GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
+        const size_t row = size_t(w) * 4;
+        readBuffer_.resize(row * size_t(h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(rect.left, GLint(Height()) - rect.bottom, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
+                     readBuffer_.data());
+        for (GLsizei y = 0; y < h; ++y) {
+            uint8_t* to = bits + size_t(y) * pitch;
+            std::memcpy(to, readBuffer_.data() + size_t(h - 1 - y) * row, row);
+            for (GLsizei x = 0; x < w; ++x)
+                to[4 * x + 3] = 0xFF;
+        }
+        return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
+    }
+
+    // Uploads the rows into a scratch texture on unit 1 (leaving stage 0's binding alone) and
+    // blits it into the frame; depth is untouched, so later draws of the scene lie over it.
+    HRESULT DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) override {
+        if (!context_->MakeCurrent()) return E_FAIL;
+        const GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
+        const size_t row = size_t(w) * 4;
+        readBuffer_.resize(row * size_t(h));
+        for (GLsizei y = 0; y < h; ++y) {
+            uint8_t* to = readBuffer_.data() + size_t(h - 1 - y) * row;
+            std::memcpy(to, bits + size_t(y) * pitch, row);
+            for (GLsizei x = 0; x < w; ++x)
+                to[4 * x + 3] = 0xFF;
+        }
+        if (!copyTexture_) {
+            glGenTextures(1, &copyTexture_);
+            glGenFramebuffers(1, &copyFbo_);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, copyTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     readBuffer_.data());
+        glActiveTexture(GL_TEXTURE0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFbo_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               copyTexture_, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        const GLint bottom = GLint(Height()) - rect.bottom;
+        glBlitFramebuffer(0, 0, w, h, rect.left, bottom, rect.right, bottom + h,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
@@ -429,7 +497,60 @@ private:
             at("uAlphaRef")};
     }
 
-    void ApplyFixedState() {
+    // Sends each state group whose revision moved since the last draw; with the cache off,
+    // every group on every draw.
+    void ApplyChangedGroups() {
+        const TkvStateRevisions& now = Revisions();
+        const bool transforms = applied_.Transforms != now.Transforms;
+        if (transforms) ApplyTransforms();
+        // The light's direction is uploaded in camera space, so a new view moves it too.
+        if (applied_.Light != now.Light || (transforms && !(lightView_ == state_.View)))
+            ApplyLight();
+        if (applied_.Material != now.Material) ApplyMaterial();
+        if (applied_.RenderStates != now.RenderStates) ApplyRenderStates();
+        if (applied_.StageStates != now.StageStates) ApplyStageStates();
+        if (applied_.Texture != now.Texture) BindTexture();
+        applied_ = now;
+    }
+
+    void ApplyTransforms() {
+        const auto& s = state_;
+        const glm::mat4 worldView = ToGlm(s.View) * ToGlm(s.World);
+        glUniformMatrix4fv(u_.WorldView, 1, GL_FALSE, glm::value_ptr(worldView));
+        glUniformMatrix4fv(u_.Projection, 1, GL_FALSE, glm::value_ptr(ToGlm(s.Projection)));
+        glm::mat3 linear(worldView);
+        // A singular transform (a scaling by 0) leaves no normal rather than infinities.
+        glm::mat3 normalMatrix = std::abs(glm::determinant(linear)) > 1e-20f
+                                     ? glm::transpose(glm::inverse(linear))
+                                     : glm::mat3(0.0f);
+        glUniformMatrix3fv(u_.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    }
+
+    void ApplyLight() {
+        const auto& s = state_;
+        lightView_ = s.View;
+        glUniform1i(u_.LightEnabled, s.LightEnabled);
+        glm::vec3 dir(s.Light.Direction.x, s.Light.Direction.y, s.Light.Direction.z);
+        glm::vec3 toLight = glm::mat3(ToGlm(s.View)) * -dir;
+        float length = glm::length(toLight);
+        glUniform3fv(u_.ToLight, 1,
+                     glm::value_ptr(length > 0 ? toLight / length : glm::vec3(0.0f)));
+        glUniform4fv(u_.LightDiffuse, 1, glm::value_ptr(ToVec(s.Light.Diffuse)));
+        glUniform4fv(u_.LightSpecular, 1, glm::value_ptr(ToVec(s.Light.Specular)));
+        glUniform4fv(u_.LightAmbient, 1, glm::value_ptr(ToVec(s.Light.Ambient)));
+    }
+
+    void ApplyMaterial() {
+        const auto& m = state_.Material;
+        glUniform4fv(u_.MatDiffuse, 1, glm::value_ptr(ToVec(m.Diffuse)));
+        glUniform4fv(u_.MatAmbient, 1, glm::value_ptr(ToVec(m.Ambient)));
+        glUniform4fv(u_.MatSpecular, 1, glm::value_ptr(ToVec(m.Specular)));
+        glUniform4fv(u_.MatEmissive, 1, glm::value_ptr(ToVec(m.Emissive)));
+        glUniform1f(u_.MatPower, m.Power);
+    }
+
+    // The render states, as uniforms and as fixed GL state, and the vertex format.
+    void ApplyRenderStates() {
         const auto& s = state_;
         if (params_.EnableAutoDepthStencil && s.RS(D3DRS_ZENABLE) != D3DZB_FALSE) {
             glEnable(GL_DEPTH_TEST);
@@ -452,47 +573,18 @@ private:
             glDisable(GL_CULL_FACE);
             break;
         }
-        glCullFace(GL_BACK);
         if (s.RS(D3DRS_ALPHABLENDENABLE)) {
             glEnable(GL_BLEND);
             glBlendFunc(BlendFactor(s.RS(D3DRS_SRCBLEND)), BlendFactor(s.RS(D3DRS_DESTBLEND)));
         } else {
             glDisable(GL_BLEND);
         }
-    }
-
-    void ApplyUniforms() {
-        const auto& s = state_;
-        const glm::mat4 view = ToGlm(s.View);
-        const glm::mat4 worldView = view * ToGlm(s.World);
-        glUniformMatrix4fv(u_.WorldView, 1, GL_FALSE, glm::value_ptr(worldView));
-        glUniformMatrix4fv(u_.Projection, 1, GL_FALSE, glm::value_ptr(ToGlm(s.Projection)));
-        glm::mat3 linear(worldView);
-        // A singular transform (a scaling by 0) leaves no normal rather than infinities.
-        glm::mat3 normalMatrix = std::abs(glm::determinant(linear)) > 1e-20f
-                                     ? glm::transpose(glm::inverse(linear))
-                                     : glm::mat3(0.0f);
-        glUniformMatrix3fv(u_.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform2f(u_.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
 
         const bool lighting = s.RS(D3DRS_LIGHTING) != 0;
         glUniform1i(u_.Lighting, lighting);
-        glUniform1i(u_.LightEnabled, s.LightEnabled);
-        glm::vec3 dir(s.Light.Direction.x, s.Light.Direction.y, s.Light.Direction.z);
-        glm::vec3 toLight = glm::mat3(view) * -dir;
-        float length = glm::length(toLight);
-        glUniform3fv(u_.ToLight, 1,
-                     glm::value_ptr(length > 0 ? toLight / length : glm::vec3(0.0f)));
-        glUniform4fv(u_.LightDiffuse, 1, glm::value_ptr(ToVec(s.Light.Diffuse)));
-        glUniform4fv(u_.LightSpecular, 1, glm::value_ptr(ToVec(s.Light.Specular)));
-        glUniform4fv(u_.LightAmbient, 1, glm::value_ptr(ToVec(s.Light.Ambient)));
-        glUniform4fv(u_.MatDiffuse, 1, glm::value_ptr(ToVec(s.Material.Diffuse)));
-        glUniform4fv(u_.MatAmbient, 1, glm::value_ptr(ToVec(s.Material.Ambient)));
-        glUniform4fv(u_.MatSpecular, 1, glm::value_ptr(ToVec(s.Material.Specular)));
-        glUniform4fv(u_.MatEmissive, 1, glm::value_ptr(ToVec(s.Material.Emissive)));
-        glUniform1f(u_.MatPower, s.Material.Power);
         glUniform4fv(u_.GlobalAmbient, 1, glm::value_ptr(ArgbToVec(s.RS(D3DRS_AMBIENT))));
-        // The vertex colour is COLOR1; no supported format carries COLOR2 (specular).
+        // The vertex colour is COLOR1; no supported format carries COLOR2 (specular), so a
+        // source of COLOR2 falls back to the material.
         const bool vertexColor = s.RS(D3DRS_COLORVERTEX) && (s.FVF & D3DFVF_DIFFUSE);
         auto fromVertex = [&](D3DRENDERSTATETYPE source) {
             return vertexColor && s.RS(source) == D3DMCS_COLOR1;
@@ -505,20 +597,30 @@ private:
         glUniform1i(u_.SpecularEnable, specular);
         glUniform1i(u_.AddSpecular, specular);
         glUniform1i(u_.LocalViewer, s.RS(D3DRS_LOCALVIEWER) != 0);
-
-        glUniform1i(u_.HasTexture, s.Texture != nullptr);
-        glUniform3i(u_.ColorStage, GLint(s.TSS(D3DTSS_COLOROP)), GLint(s.TSS(D3DTSS_COLORARG1)),
-                    GLint(s.TSS(D3DTSS_COLORARG2)));
-        glUniform3i(u_.AlphaStage, GLint(s.TSS(D3DTSS_ALPHAOP)), GLint(s.TSS(D3DTSS_ALPHAARG1)),
-                    GLint(s.TSS(D3DTSS_ALPHAARG2)));
         glUniform1i(u_.AlphaFunc, s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0);
         glUniform1i(u_.AlphaRef, GLint(s.RS(D3DRS_ALPHAREF) & 0xFF));
     }
 
-    // Uploads level 0 when it changed since the last draw that used it.
-    bool BindTexture() {
+    // Stage 0's operations and its sampler; the sampler object holds filters and addressing
+    // apart from the texture, so a new texture needs none of them again.
+    void ApplyStageStates() {
+        const auto& s = state_;
+        glUniform3i(u_.ColorStage, GLint(s.TSS(D3DTSS_COLOROP)), GLint(s.TSS(D3DTSS_COLORARG1)),
+                    GLint(s.TSS(D3DTSS_COLORARG2)));
+        glUniform3i(u_.AlphaStage, GLint(s.TSS(D3DTSS_ALPHAOP)), GLint(s.TSS(D3DTSS_ALPHAARG1)),
+                    GLint(s.TSS(D3DTSS_ALPHAARG2)));
+        auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
+        auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
+        glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter(s.TSS(D3DTSS_MAGFILTER)));
+        glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter(s.TSS(D3DTSS_MINFILTER)));
+        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, wrap(s.TSS(D3DTSS_ADDRESSU)));
+        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, wrap(s.TSS(D3DTSS_ADDRESSV)));
+    }
+
+    void BindTexture() {
         IDirect3DTexture8* texture = state_.Texture;
-        if (!texture) return true;
+        glUniform1i(u_.HasTexture, texture != nullptr);
+        if (!texture) return;
         auto* gl = static_cast<TkvGLTexture*>(texture->BackendObject.get());
         if (!gl) {
             auto created = std::make_shared<TkvGLTexture>();
@@ -530,27 +632,50 @@ private:
             texture->BackendObject = created;
             texture->BackendRevision = UINT64_MAX;
         }
-        glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, gl->Name);
-        if (texture->BackendRevision != texture->Revision()) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture->Width()),
-                         GLsizei(texture->Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture->Bits());
-            texture->BackendRevision = texture->Revision();
-        }
-        auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
-        auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter(state_.TSS(D3DTSS_MAGFILTER)));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter(state_.TSS(D3DTSS_MINFILTER)));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(state_.TSS(D3DTSS_ADDRESSU)));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(state_.TSS(D3DTSS_ADDRESSV)));
+    }
+
+    // Uploads level 0 of the bound texture when it changed since it was last uploaded.
+    bool UploadTexture() {
+        IDirect3DTexture8* texture = state_.Texture;
+        if (!texture || texture->BackendRevision == texture->Revision()) return true;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture->Width()),
+                     GLsizei(texture->Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture->Bits());
+        texture->BackendRevision = texture->Revision();
         return true;
     }
 
-    void BindVertices(const uint8_t* vertices, UINT vertexCount, UINT stride) {
+    // Appends the vertices to the one stream buffer and answers the index of the first. A full
+    // buffer is orphaned (given new storage, the old one left to the draws still reading it),
+    // so no write ever waits for the GPU. Vertices start at a multiple of the stride, so the
+    // attribute layout changes only with the format or the stride.
+    GLint StreamVertices(const uint8_t* vertices, UINT vertexCount, UINT stride) {
+        const size_t bytes = size_t(vertexCount) * stride;
+        size_t offset = (streamOffset_ + stride - 1) / stride * stride;
+        if (bytes > streamSize_ || offset + bytes > streamSize_) {
+            streamSize_ = std::max(streamSize_, std::max(kStreamBytes, bytes));
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
+            offset = 0;
+        }
+        void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                            GL_MAP_UNSYNCHRONIZED_BIT);
+        if (target) {
+            std::memcpy(target, vertices, bytes);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), vertices);
+        }
+        streamOffset_ = offset + bytes;
+        if (layoutFVF_ != state_.FVF || layoutStride_ != stride) SetLayout(stride);
+        return GLint(offset / stride);
+    }
+
+    void SetLayout(UINT stride) {
         const DWORD fvf = state_.FVF;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(vertexCount) * stride), vertices,
-                     GL_STREAM_DRAW);
+        layoutFVF_ = fvf;
+        layoutStride_ = stride;
         auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), offset(0));
@@ -576,23 +701,34 @@ private:
         }
     }
 
+    static constexpr size_t kStreamBytes = 4 << 20;
+
     std::shared_ptr<TkvGLContext> context_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, fbo_ = 0;
+    TkvGLOptions options_;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0, fbo_ = 0;
     GLuint renderbuffers_[2] = {};
+    GLuint copyTexture_ = 0, copyFbo_ = 0;
     Uniforms u_{};
+    // The revisions of the groups as last sent; 0 is never a device's revision.
+    TkvStateRevisions applied_{0, 0, 0, 0, 0, 0};
+    D3DMATRIX lightView_;
+    size_t streamSize_ = 0, streamOffset_ = 0;
+    DWORD layoutFVF_ = 0;
+    UINT layoutStride_ = 0;
     std::vector<uint8_t> readBuffer_;
 };
 
 } // namespace
 
 std::unique_ptr<IDirect3DDevice8> kvCreateGLDevice(D3DDEVTYPE type,
-                                                   const D3DPRESENT_PARAMETERS& params) {
+                                                   const D3DPRESENT_PARAMETERS& params,
+                                                   const TkvGLOptions& options) {
     if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0 ||
         params.BackBufferWidth > 4096 || params.BackBufferHeight > 4096)
         return nullptr;
     auto context = TkvGLContext::Create(type);
     if (!context) return nullptr;
-    auto device = std::make_unique<TkvGLDevice>(params, type, context);
+    auto device = std::make_unique<TkvGLDevice>(params, type, context, options);
     if (!device->Init()) {
         talo::LogLine("3D device: the OpenGL resources could not be created");
         return nullptr;

@@ -7,10 +7,17 @@
 
 #include <memory>
 
+struct TkvGLOptions {
+    // Send only the state groups changed since the last draw; off, every draw sends them all
+    // (for comparing the two).
+    bool StateCache = true;
+};
+
 // Which EGL display a device runs on: the hardware device is EGL's default display, the
 // reference device Mesa's software renderer.
 std::unique_ptr<IDirect3DDevice8> kvCreateGLDevice(D3DDEVTYPE type,
-                                                   const D3DPRESENT_PARAMETERS& params);
+                                                   const D3DPRESENT_PARAMETERS& params,
+                                                   const TkvGLOptions& options = {});
 
 // The name of the OpenGL renderer of the last device created, for logs and reports.
 const char* kvGLRendererName();

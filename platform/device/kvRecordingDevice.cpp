@@ -1,17 +1,18 @@
 #include "kvRecordingDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 TkvRecordingDevice::TkvRecordingDevice(const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type)
-    : IDirect3DDevice8(params, type) {}
+    : IDirect3DDevice8(params, type), pixels_(size_t(Width()) * Height(), 0) {}
 
 HRESULT TkvRecordingDevice::DoClear(DWORD flags, D3DCOLOR color, float z) {
     char line[64];
     std::snprintf(line, sizeof line, "Clear %u %08X %g", unsigned(flags), unsigned(color), z);
     events_.push_back(line);
     if (Failing("Clear")) return E_FAIL;
-    if (flags & D3DCLEAR_TARGET) frameColor_ = color;
+    if (flags & D3DCLEAR_TARGET) std::fill(pixels_.begin(), pixels_.end(), color & 0xFFFFFF);
     return D3D_OK;
 }
 
@@ -41,10 +42,46 @@ HRESULT TkvRecordingDevice::DoReadFrame(uint8_t* bits, UINT pitch) {
     if (Failing("ReadFrame")) return E_FAIL;
     for (UINT y = 0; y < Height(); ++y) {
         uint8_t* row = bits + size_t(y) * pitch;
+        const uint32_t* from = pixels_.data() + size_t(Height() - 1 - y) * Width();
         for (UINT x = 0; x < Width(); ++x) {
-            row[3 * x] = uint8_t(frameColor_);
-            row[3 * x + 1] = uint8_t(frameColor_ >> 8);
-            row[3 * x + 2] = uint8_t(frameColor_ >> 16);
+            row[3 * x] = uint8_t(from[x]);
+            row[3 * x + 1] = uint8_t(from[x] >> 8);
+            row[3 * x + 2] = uint8_t(from[x] >> 16);
+        }
+    }
+    return D3D_OK;
+}
+
+void TkvRecordingDevice::LogRect(const char* call, const RECT& rect) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %d %d %d %d", call, int(rect.left), int(rect.top),
+                  int(rect.right), int(rect.bottom));
+    events_.push_back(line);
+}
+
+HRESULT TkvRecordingDevice::DoReadRect(const RECT& rect, uint8_t* bits, UINT pitch) {
+    LogRect("ReadRect", rect);
+    if (Failing("ReadRect")) return E_FAIL;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* row = bits + size_t(y - rect.top) * pitch;
+        const uint32_t* from = pixels_.data() + size_t(y) * Width() + rect.left;
+        for (LONG x = 0; x < rect.right - rect.left; ++x) {
+            const uint32_t pixel = from[x] | 0xFF000000u;
+            std::memcpy(row + 4 * x, &pixel, 4);
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT TkvRecordingDevice::DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) {
+    LogRect("WriteRect", rect);
+    if (Failing("WriteRect")) return E_FAIL;
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+        const uint8_t* row = bits + size_t(y - rect.top) * pitch;
+        uint32_t* to = pixels_.data() + size_t(y) * Width() + rect.left;
+        for (LONG x = 0; x < rect.right - rect.left; ++x) {
+            std::memcpy(&to[x], row + 4 * x, 4);
+            to[x] &= 0xFFFFFF;
         }
     }
     return D3D_OK;

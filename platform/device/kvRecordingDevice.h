@@ -1,7 +1,7 @@
 // The recording backend: a device and a Direct3D object that draw nothing but log every
-// clear, scene bracket and draw with the full pipeline state in force and the vertices as
-// given, so geometry and state can be tested exactly without rendering. Calls can be made to
-// fail, to test how callers react.
+// clear, scene bracket, draw and frame copy with the full pipeline state in force and the
+// vertices as given, so geometry and state can be tested exactly without rendering. Its frame
+// holds what clears and copies put there. Calls can be made to fail, to test how callers react.
 #pragma once
 
 #include "kvD3D8.h"
@@ -37,25 +37,29 @@ public:
         events_.clear();
         draws_.clear();
     }
-    // Makes the named backend call ("Clear", "Draw", "BeginScene", "EndScene", "ReadFrame")
-    // fail from now on.
+    // Makes the named backend call ("Clear", "Draw", "BeginScene", "EndScene", "ReadFrame",
+    // "ReadRect", "WriteRect") fail from now on.
     void Fail(const std::string& call) { failing_.insert(call); }
 
 protected:
     HRESULT DoClear(DWORD flags, D3DCOLOR color, float z) override;
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount,
                    const uint8_t* vertices, UINT stride) override;
-    // The last colour cleared to, everywhere: nothing else is drawn.
+    // Draws leave no pixels: the frame holds the last clear and what was copied in since.
     HRESULT DoReadFrame(uint8_t* bits, UINT pitch) override;
+    HRESULT DoReadRect(const RECT& rect, uint8_t* bits, UINT pitch) override;
+    HRESULT DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) override;
     HRESULT DoBeginScene() override;
     HRESULT DoEndScene() override;
 
 private:
     bool Failing(const char* call) const { return failing_.count(call) != 0; }
+    void LogRect(const char* call, const RECT& rect);
     std::vector<std::string> events_;
     std::vector<TkvRecordedDraw> draws_;
     std::set<std::string> failing_;
-    D3DCOLOR frameColor_ = 0xFF000000;
+    // The frame, top row first, as 0x00RRGGBB.
+    std::vector<uint32_t> pixels_;
 };
 
 // Creates recording devices; each device type can be made unavailable.

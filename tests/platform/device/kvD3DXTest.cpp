@@ -1,4 +1,5 @@
 #include "kvD3DX.h"
+#include "kvRecordingDevice.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -82,6 +83,34 @@ TEST(D3DX, LookAtLHLooksAlongPositiveZ) {
     D3DXVECTOR3 side{5, 0, 0};
     D3DXMatrixLookAtLH(&m, &side, &at, &up); // looking along -x: +z is to the right
     ExpectPoint(Transform(0, 0, 1, m), 1, 0, 5);
+}
+
+TEST(D3DX, CreateTextureRoundsSidesUpToPowersOfTwo) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = params.BackBufferHeight = 8;
+    TkvRecordingDevice device(params, D3DDEVTYPE_REF);
+    const struct {
+        UINT width, height, wantWidth, wantHeight;
+    } cases[] = {{100, 60, 128, 64}, {256, 256, 256, 256},   {257, 1, 512, 1},
+                 {0, 3, 1, 4},       {720, 576, 1024, 1024}, {5000, 2, 4096, 2}};
+    for (const auto& c : cases) {
+        LPDIRECT3DTEXTURE8 texture;
+        ASSERT_EQ(D3DXCreateTexture(&device, c.width, c.height, 1, 0, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_MANAGED, &texture),
+                  D3D_OK)
+            << c.width << "x" << c.height;
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, c.wantWidth) << c.width;
+        EXPECT_EQ(desc.Height, c.wantHeight) << c.height;
+        EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+    }
+    LPDIRECT3DTEXTURE8 texture;
+    EXPECT_EQ(D3DXCreateTexture(&device, 64, 64, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 7u);
+    EXPECT_EQ(D3DXCreateTexture(nullptr, 64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3DERR_INVALIDCALL);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <glm/glm.hpp>
 
+#include <cstring>
+#include <functional>
+
 #include "kvD3DX.h"
 
 namespace {
@@ -74,13 +77,14 @@ TEST_F(GLDevice, UnlitTexturedQuadEqualsItsTexture) {
     }
 }
 
-// The Direct3D 8 lighting of one vertex, computed here from its definition.
+// The Direct3D 8 lighting of one vertex, computed here from its definition: the diffuse
+// material is the vertex colour, the ambient one the material's (the default sources).
 glm::vec3 DirectLighting(glm::vec3 position, glm::vec3 normal, glm::vec3 lightDirection,
-                         glm::vec3 vertexColor, glm::vec3 globalAmbient, glm::vec3 emissive,
-                         glm::vec3 specular, float power) {
+                         glm::vec3 vertexColor, glm::vec3 ambient, glm::vec3 globalAmbient,
+                         glm::vec3 emissive, glm::vec3 specular, float power) {
     glm::vec3 toLight = -glm::normalize(lightDirection);
     float nDotL = glm::dot(normal, toLight);
-    glm::vec3 color = emissive + vertexColor * globalAmbient;
+    glm::vec3 color = emissive + ambient * globalAmbient;
     glm::vec3 highlight(0);
     if (nDotL > 0) {
         color += vertexColor * nDotL;
@@ -111,7 +115,8 @@ TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
     device->SetLight(0, &light);
     device->LightEnable(0, TRUE);
     D3DMATERIAL8 material;
-    material.Diffuse = material.Ambient = {0, 0, 1, 1}; // replaced by the vertex colour
+    material.Diffuse = {0, 0, 1, 1}; // replaced by the vertex colour
+    material.Ambient = {0.5f, 1, 0.25f, 1};
     material.Emissive = {0.1f, 0, 0, 0};
     material.Specular = {1, 1, 1, 1};
     material.Power = 2;
@@ -121,13 +126,34 @@ TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
     device->SetRenderState(D3DRS_AMBIENT, 0x00404040);
     ASSERT_EQ(DrawQuad(-6, -6, 6, 6, 5, 0xFFCC9966), D3D_OK);
 
-    glm::vec3 expected = DirectLighting({12, 12, 10}, {0, 0, -0.5f}, {0, 0, 1}, {0.8f, 0.6f, 0.4f},
-                                        glm::vec3(64 / 255.0f), {0.1f, 0, 0}, glm::vec3(1), 2);
+    glm::vec3 expected =
+        DirectLighting({12, 12, 10}, {0, 0, -0.5f}, {0, 0, 1}, {0.8f, 0.6f, 0.4f}, {0.5f, 1, 0.25f},
+                       glm::vec3(64 / 255.0f), {0.1f, 0, 0}, glm::vec3(1), 2);
     uint32_t want = uint32_t(expected.r * 255 + 0.5f) << 16 |
                     uint32_t(expected.g * 255 + 0.5f) << 8 | uint32_t(expected.b * 255 + 0.5f);
     for (auto [x, y] : {std::pair{8, 8}, {0, 0}, {15, 15}, {3, 12}})
         EXPECT_TRUE(Near(PixelAt(*device, x, y), want, 2))
             << x << "," << y << " " << std::hex << PixelAt(*device, x, y) << " want " << want;
+}
+
+// Direct3D 8 takes the ambient colour from the material by default, not from the vertex: with
+// the light off only emissive + material ambient × global ambient shows.
+TEST_F(GLDevice, AmbientComesFromTheMaterialByDefault) {
+    D3DMATERIAL8 material;
+    material.Diffuse = {1, 1, 1, 1};
+    material.Ambient = {1, 0, 0, 1};
+    material.Emissive = {0, 0, 0.25f, 0};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->LightEnable(0, FALSE);
+    device->SetRenderState(D3DRS_AMBIENT, 0x00808080);
+    ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.5f, 0xFF00FF00), D3D_OK);
+    // Red × grey (0x80) + emissive blue 0.25 (0x40); the vertex green takes no part.
+    EXPECT_TRUE(Near(PixelAt(*device, 8, 8), 0x800040, 1)) << std::hex << PixelAt(*device, 8, 8);
+    // Asked for, the vertex colour is the ambient source again.
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+    ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.5f, 0xFF00FF00), D3D_OK);
+    EXPECT_TRUE(Near(PixelAt(*device, 8, 8), 0x008040, 1)) << std::hex << PixelAt(*device, 8, 8);
 }
 
 TEST_F(GLDevice, AlphaBlendingWithSourceAlpha) {
@@ -190,6 +216,215 @@ TEST_F(GLDevice, CullingByScreenWinding) {
             EXPECT_EQ(PixelAt(*device, 8, 8), drawn ? 0xFF0000u : 0x0000FFu) << c.cull;
         }
     }
+}
+
+// ---- Surfaces ----
+
+// A lockable surface's pixel (x, y), y from the top, as 0xRRGGBB.
+uint32_t SurfacePixel(IDirect3DSurface8& surface, int x, int y) {
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface.LockRect(&locked, nullptr, 0))) return 0xDEADBEEF;
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    surface.UnlockRect();
+    return pixel & 0xFFFFFF;
+}
+
+void FillSurface(IDirect3DSurface8& surface, const std::function<uint32_t(int, int)>& color) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface.LockRect(&locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < surface.Height(); ++y)
+        for (UINT x = 0; x < surface.Width(); ++x) {
+            const uint32_t c = color(int(x), int(y)) | 0xFF000000u;
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &c, 4);
+        }
+    surface.UnlockRect();
+}
+
+// The frame copied out in the middle of a scene holds every draw so far, top row first.
+TEST_F(GLDevice, FrameCopiedOutMidSceneHasItsTopRowFirst) {
+    LPDIRECT3DSURFACE8 frame, image;
+    ASSERT_EQ(device->GetRenderTarget(&frame), D3D_OK);
+    ASSERT_EQ(device->CreateImageSurface(16, 16, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    // A marker over the top rows (pixel centres lie on integer coordinates, so the quad reaches
+    // past the frame's edges rather than onto a row of centres).
+    ASSERT_EQ(DrawQuad(-1.5f, 0.7f, 1.5f, 1.5f, 0.5f, 0xFFFF0000), D3D_OK);
+    ASSERT_EQ(device->CopyRects(frame.get(), nullptr, 0, image.get(), nullptr), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    for (int x : {0, 7, 15}) {
+        EXPECT_EQ(SurfacePixel(*image, x, 0), 0xFF0000u) << x;
+        EXPECT_EQ(SurfacePixel(*image, x, 1), 0xFF0000u) << x;
+        EXPECT_EQ(SurfacePixel(*image, x, 15), 0x0000FFu) << x;
+    }
+}
+
+// A pattern copied into the frame lies under the scene's later draws.
+TEST_F(GLDevice, PatternCopiedInLiesUnderLaterDraws) {
+    LPDIRECT3DSURFACE8 frame, target;
+    ASSERT_EQ(device->GetRenderTarget(&frame), D3D_OK);
+    ASSERT_EQ(
+        device->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target),
+        D3D_OK);
+    auto pattern = [](int x, int y) { return (x + y) % 2 ? 0x00FFFF00u : 0x00FF00FFu; };
+    FillSurface(*target, pattern);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->CopyRects(target.get(), nullptr, 0, frame.get(), nullptr), D3D_OK);
+    ASSERT_EQ(DrawQuad(-1.5f, -1.5f, -0.06f, 1.5f, 0.5f, 0xFF00FF00), D3D_OK); // the left half
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            // PixelAt counts rows from the bottom; the pattern's row 0 is the top.
+            const uint32_t want = x < 8 ? 0x00FF00u : pattern(x, 15 - y);
+            ASSERT_EQ(PixelAt(*device, x, y), want) << x << "," << y;
+        }
+}
+
+// Rectangles with destination points move exactly those pixels, both ways.
+TEST_F(GLDevice, CopyRectsMovesExactlyTheRectangles) {
+    LPDIRECT3DSURFACE8 frame, source, image;
+    ASSERT_EQ(device->GetRenderTarget(&frame), D3D_OK);
+    ASSERT_EQ(device->CreateImageSurface(16, 16, D3DFMT_X8R8G8B8, &source), D3D_OK);
+    ASSERT_EQ(device->CreateImageSurface(16, 16, D3DFMT_X8R8G8B8, &image), D3D_OK);
+    auto pattern = [](int x, int y) { return uint32_t(x * 16 + y * 4096 + 0x808080); };
+    FillSurface(*source, pattern);
+    const RECT rects[] = {{0, 0, 3, 2}, {10, 12, 16, 16}};
+    const POINT points[] = {{5, 6}, {0, 0}};
+    ASSERT_EQ(device->CopyRects(source.get(), rects, 2, frame.get(), points), D3D_OK);
+    auto moved = [&](int x, int y, uint32_t* from) {
+        for (int i = 0; i < 2; ++i) {
+            const int sx = x - points[i].x + rects[i].left, sy = y - points[i].y + rects[i].top;
+            if (sx >= rects[i].left && sx < rects[i].right && sy >= rects[i].top &&
+                sy < rects[i].bottom) {
+                *from = pattern(sx, sy) & 0xFFFFFF;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t from = 0;
+            const uint32_t want = moved(x, y, &from) ? from : 0x0000FFu;
+            ASSERT_EQ(PixelAt(*device, x, 15 - y), want) << x << "," << y;
+        }
+
+    // Out again: the same rectangles of the frame land at their own places in the image.
+    FillSurface(*image, [](int, int) { return 0x123456u; });
+    const RECT out[] = {{5, 6, 8, 8}, {14, 0, 16, 1}};
+    ASSERT_EQ(device->CopyRects(frame.get(), out, 2, image.get(), nullptr), D3D_OK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool inside = false;
+            for (const RECT& r : out)
+                inside |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            const uint32_t want = inside ? PixelAt(*device, x, 15 - y) : 0x123456u;
+            ASSERT_EQ(SurfacePixel(*image, x, y), want) << x << "," << y;
+        }
+}
+
+// ---- The state cache ----
+
+// A run of overlapping draws, each after a change of one state group (and one clear, which
+// resets the depth mask behind the cache's back), drawn on `device`.
+void DrawOneGroupAtATime(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
+    D3DXMATRIX view, projection, world;
+    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+    device.SetTransform(D3DTS_VIEW, &view);
+    device.SetTransform(D3DTS_PROJECTION, &projection);
+    D3DLIGHT8 light;
+    light.Diffuse = light.Specular = {1, 1, 1, 1};
+    light.Direction = {0.3f, -0.2f, 1};
+    device.SetLight(0, &light);
+    device.LightEnable(0, 1);
+    D3DMATERIAL8 material;
+    material.Diffuse = material.Ambient = {0.6f, 0.5f, 0.4f, 0.8f};
+    material.Specular = {1, 1, 1, 1};
+    material.Power = 8;
+    device.SetMaterial(&material);
+    device.SetRenderState(D3DRS_LIGHTING, 1);
+    device.SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device.SetRenderState(D3DRS_AMBIENT, 0x00303030);
+    device.SetVertexShader(kvFVF_PosNormalDiffuseTex);
+    device.SetTexture(0, texture);
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+
+    TTestVertex quad[6];
+    MakeQuad(quad, -3, -3, 3, 3, 0, 0x80FFFFFF);
+    int step = 0;
+    auto draw = [&] {
+        D3DXMatrixTranslation(&world, float(step % 3) - 1, float(step % 2), 6 + step * 0.1f);
+        device.SetTransform(D3DTS_WORLD, &world);
+        device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TTestVertex));
+        ++step;
+    };
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1, 0);
+    device.BeginScene();
+    draw(); // the transforms change with every draw
+    light.Direction = {-0.5f, 0.4f, 1};
+    device.SetLight(0, &light);
+    draw();
+    material.Ambient = {0.2f, 0.9f, 0.3f, 0.5f}; // the diffuse colour is the vertex's
+    material.Emissive = {0.3f, 0, 0.1f, 0};
+    device.SetMaterial(&material);
+    draw();
+    device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    draw();
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    draw();
+    device.SetTexture(0, nullptr);
+    draw();
+    device.SetTexture(0, texture);
+    draw();
+    device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    draw();
+    device.Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0);
+    draw();
+    draw(); // farther, but depth is not written: drawn over the last one
+    device.EndScene();
+}
+
+TEST(GLDeviceCache, OneGroupChangesGiveTheSameFrameWithAndWithoutTheCache) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = params.BackBufferHeight = 32;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    auto cached = kvCreateGLDevice(D3DDEVTYPE_REF, params);
+    auto uncached = kvCreateGLDevice(D3DDEVTYPE_REF, params, TkvGLOptions{false});
+    ASSERT_TRUE(cached && uncached) << "no software OpenGL device";
+    LPDIRECT3DTEXTURE8 texture;
+    ASSERT_EQ(cached->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int i = 0; i < 16; ++i)
+        static_cast<uint32_t*>(locked.pBits)[i] = 0xFF000000u | uint32_t(i) * 0x0F0B07u;
+    texture->UnlockRect(0);
+    // Each device makes its own GL texture of the shared one; they must not share the name.
+    LPDIRECT3DTEXTURE8 second;
+    ASSERT_EQ(uncached->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &second),
+              D3D_OK);
+    ASSERT_EQ(second->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    std::memcpy(locked.pBits, texture->Bits(), 64);
+    second->UnlockRect(0);
+
+    DrawOneGroupAtATime(*cached, texture);
+    DrawOneGroupAtATime(*uncached, second);
+    const QImage a = cached->FrameImage(), b = uncached->FrameImage();
+    EXPECT_EQ(a, b);
+    if (a != b) {
+        a.save("failed-GLDeviceCache-cached.png");
+        b.save("failed-GLDeviceCache-uncached.png");
+    }
+    // And the draws did show: more than the clear colour is on the frame.
+    EXPECT_NE(a.pixel(16, 16) & 0xFFFFFF, 0x102030u);
 }
 
 } // namespace
