@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "TaloFormPictures.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,20 +37,18 @@ QColor ToQColor(uint32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// The Chinese faces the box names, with the installed fonts that stand in for them.
-QFont SongTi(int pixels) {
-    QFont font;
-    font.setFamilies({"宋体", "AR PL UMing CN", "WenQuanYi Zen Hei"});
-    font.setPixelSize(pixels);
-    return font;
+// The box's fonts: the form font, 16-pixel "宋体", underlined for the web line, and the
+// slogans' 29-pixel bold "隶书" (pixel sizes of the character, GDI heights below 0).
+QFont FormFont(bool underline = false) {
+    talo::TFontSpec spec = talo::TFontSpec::FromHeight(QString::fromUtf8("宋体"), -16);
+    spec.Underline = underline;
+    return talo::TTextFont(spec).Font();
 }
 
-QFont LiShu(int pixels) {
-    QFont font;
-    font.setFamilies({"隶书", "AR PL UKai CN", "WenQuanYi Zen Hei"});
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
+QFont SloganFont() {
+    talo::TFontSpec spec = talo::TFontSpec::FromHeight(QString::fromUtf8("隶书"), -29);
+    spec.Bold = true;
+    return talo::TTextFont(spec).Font();
 }
 
 } // namespace
@@ -98,7 +97,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     colours.setColor(QPalette::WindowText, ToQColor(kLime));
     setPalette(colours);
     setAutoFillBackground(true);
-    setFont(SongTi(16));
+    setFont(FormFont());
     PumpMessages = [] { QCoreApplication::processEvents(); };
 
     auto* bevel = new QFrame(this);
@@ -120,7 +119,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     LabelC2 = new QLabel(QString::fromUtf8(kSlogan2), this);
     LabelC2->move(144, 152);
     for (QLabel* slogan : {LabelC1, LabelC2}) {
-        slogan->setFont(LiShu(29));
+        slogan->setFont(SloganFont());
         slogan->hide();
         BuildSloganCharacters(slogan);
     }
@@ -132,9 +131,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     LabelHttp = new QLabel(QString::fromUtf8(kWebLine), this);
     LabelHttp->move(32, 272);
     LabelHttp->setCursor(Qt::PointingHandCursor);
-    QFont underlined = font();
-    underlined.setUnderline(true);
-    LabelHttp->setFont(underlined);
+    LabelHttp->setFont(FormFont(true));
     LabelEmail = new QLabel(QString::fromUtf8(kContactLine), this);
     LabelEmail->move(32, 296);
     Label1 = new QLabel(QString::fromUtf8(kVersionLine), this);
