@@ -4,8 +4,8 @@
 #include "Paths.h"
 #include "TaloFormPictures.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 
-#include <QFont>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -316,23 +316,18 @@ QImage AboutTitle() {
         for (int x = 4; x < 342; x += 14)
             p.fillRect(QRect(x, band + 3, 7, 6), QColor(230, 230, 230));
     }
-    QFont font("DejaVu Sans");
-    font.setPixelSize(58);
-    font.setBold(true);
-    font.setItalic(true);
+    talo::TFontSpec titleFont = talo::TFontSpec::FromHeight("DejaVu Sans", -58);
+    titleFont.Bold = titleFont.Italic = true;
     QPainterPath text;
-    text.addText(24, 72, font, "Talo");
+    text.addText(24, 72, talo::TTextFont(titleFont).Font(), "Talo");
     QLinearGradient gold(0, 20, 0, 80);
     gold.setColorAt(0, QColor(255, 250, 200));
     gold.setColorAt(1, QColor(255, 170, 40));
     p.setPen(QPen(QColor(255, 255, 255), 1.5));
     p.setBrush(gold);
     p.drawPath(text);
-    QFont small;
-    small.setFamilies({"WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "AR PL UMing CN"});
-    small.setPixelSize(20);
     p.setPen(QColor(180, 230, 255));
-    p.setFont(small);
+    p.setFont(talo::TTextFont(talo::TFontSpec::FromHeight("黑体", -20)).Font());
     p.drawText(QRect(190, 22, 148, 30), Qt::AlignLeft | Qt::AlignVCenter, "音乐电视");
     p.drawText(QRect(190, 52, 148, 30), Qt::AlignLeft | Qt::AlignVCenter, "创作软件");
     // Two notes rising to the right.

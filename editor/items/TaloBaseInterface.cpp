@@ -3,10 +3,9 @@
 #include "Paths.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextLayer.h"
 #include "ZonGraphic.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPolygon>
 
 #include <algorithm>
@@ -179,19 +178,17 @@ void TTaloIBaseAnimate::Show() {
 
 void TTaloIBaseAnimate::PaintCaption() {
     if (Caption.empty() || Bitmap.Empty()) return;
-    talo::TBitmapPainter painter(Bitmap);
-    QFont font(QString::fromUtf8("宋体"));
-    font.setPixelSize(std::max(1, BoxHeight - 2));
-    painter->setFont(font);
-    painter->setPen(ToQColor(ZonGraphic::ThresholdColor(Color)));
+    // A GDI height: the whole cell is BoxHeight - 2, so the caption keeps inside the item.
+    const talo::TTextFont font(
+        talo::TFontSpec::FromHeight(QString::fromUtf8("宋体"), std::max(1, BoxHeight - 2)));
     const QString text = QString::fromStdString(Caption);
-    const QFontMetrics metrics(font);
-    const int spacing = metrics.horizontalAdvance(text) * 4 / 3;
+    const int spacing = font.Extent(text).Width * 4 / 3;
     if (spacing <= 0) return;
-    const int top = (BoxHeight - metrics.height()) / 2;
+    const int top = (BoxHeight - font.CellHeight()) / 2;
     const int repeats = BoxWidth / spacing + 2;
+    const uint32_t colour = ZonGraphic::ThresholdColor(Color) & 0xFFFFFF;
     for (int i = 0; i < repeats; ++i)
-        painter->drawText(Margin + i * spacing, top + metrics.ascent(), text);
+        font.Draw(Bitmap, Margin + i * spacing, top, text, colour, talo::TTextQuality::Antialiased);
 }
 
 void TTaloIBaseAnimate::Paint() {

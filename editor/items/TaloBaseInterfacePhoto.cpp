@@ -6,10 +6,8 @@
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextLayer.h"
 #include "ZonGraphic.h"
-
-#include <QFont>
-#include <QFontMetrics>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,10 +23,6 @@ const TRect WholeSpace{0, 0, ComposeWidth, ComposeHeight};
 
 QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Width(), r.Height());
-}
-
-QColor ToQColor(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 TRect SizeRect(const talo::TBitmap& bitmap) {
@@ -293,22 +287,18 @@ void TTaloIPhoto::Paint() {
         talo::StretchDraw(Bitmap, ToQRect(FirstFrameRect), Picture, ToQRect(SizeRect(Picture)));
         talo::StretchDraw(Bitmap, ToQRect(LastFrameRect), LastFrame, ToQRect(SizeRect(LastFrame)));
 
-        talo::TBitmapPainter painter(Bitmap);
-        QFont font(QString::fromUtf8("宋体"));
-        font.setPointSize(12);
-        painter->setFont(font);
-        painter->setPen(ToQColor(ZonGraphic::ThresholdColor(Color)));
+        const talo::TTextFont font(talo::TFontSpec::FromPoints(QString::fromUtf8("宋体"), 12));
+        const uint32_t colour = ZonGraphic::ThresholdColor(Color) & 0xFFFFFF;
         const QRect middle(FirstFrameRect.Right, 0, LastFrameRect.Left - FirstFrameRect.Right,
                            BoxHeight);
-        painter->setClipRect(middle);
-        const int ascent = QFontMetrics(font).ascent();
-        const auto text = [](const std::string& s) { return QString::fromStdString(s); };
-        painter->drawText(middle.left(), 1 + ascent,
-                          text(FileName + "（长度：" + FormatTime(ClipLength) + "）"));
-        painter->drawText(middle.left(), 15 + ascent, text("开始时间：" + FormatTime(InPoint)));
-        const QString end = text("结束时间：" + FormatTime(OutPoint));
-        painter->drawText(middle.right() + 1 - QFontMetrics(font).horizontalAdvance(end),
-                          29 + ascent, end);
+        const auto line = [&](int x, int y, const std::string& s) {
+            font.Draw(Bitmap, x, y, QString::fromStdString(s), colour,
+                      talo::TTextQuality::Antialiased, &middle);
+        };
+        line(middle.left(), 1, FileName + "（长度：" + FormatTime(ClipLength) + "）");
+        line(middle.left(), 15, "开始时间：" + FormatTime(InPoint));
+        const std::string end = "结束时间：" + FormatTime(OutPoint);
+        line(middle.right() + 1 - font.Extent(QString::fromStdString(end)).Width, 29, end);
     }
 }
 

@@ -2,10 +2,9 @@
 
 #include "SystemColors.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 #include "ZonGraphic.h"
 
-#include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -24,22 +23,20 @@ QColor Shade(uint8_t amount) {
     return ToQColor(ZonGraphic::SubColor(talo::ColorToRGB(FormColor), step));
 }
 
-// Transparent text repeated along the image every 4/3 of its width, starting at x = 0.
-void RepeatText(QPainter& painter, const QString& text, const QFont& font, const QColor& colour,
-                int y, int imageWidth) {
-    painter.setFont(font);
-    painter.setPen(colour);
-    const QFontMetrics metrics(font);
-    const int spacing = std::max(1, metrics.horizontalAdvance(text) * 4 / 3);
+// Transparent text repeated along the image every 4/3 of its width, starting at x = 0, with
+// the cells' tops at y.
+void RepeatText(QPainter& painter, const QString& text, const talo::TTextFont& font,
+                const QColor& colour, int y, int imageWidth) {
+    const int spacing = std::max(1, font.Extent(text).Width * 4 / 3);
     const int count = imageWidth / spacing + 1;
     for (int i = 0; i < count; ++i)
-        painter.drawText(i * spacing, y + metrics.ascent(), text);
+        font.Draw(painter, i * spacing, y, text, colour);
 }
 
-QFont PixelFont(const char* family, int pixelHeight) {
-    QFont font(QString::fromUtf8(family));
-    font.setPixelSize(std::max(1, pixelHeight));
-    return font;
+// A font of the given GDI height: the whole cell, so the text keeps inside its band.
+talo::TTextFont CellFont(const char* face, int height) {
+    return talo::TTextFont(
+        talo::TFontSpec::FromHeight(QString::fromUtf8(face), std::max(1, height)));
 }
 
 } // namespace
@@ -123,28 +120,25 @@ void DrawRulerLabels(QImage& image, const QImage& background, const TRulerScale&
     if (!background.isNull())
         painter.drawImage(QPoint(0, stripTop), background,
                           QRect(0, stripTop, background.width(), stripBottom - stripTop));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    painter.setFont(font);
-    painter.setPen(ToQColor(RulerTextColor));
-    const int ascent = QFontMetrics(font).ascent();
+    const talo::TTextFont font(talo::TFontSpec::FromPoints(QStringLiteral("MS Sans Serif"), 8));
+    const QColor colour = ToQColor(RulerTextColor);
     const int spacing = std::max(1, scale.LabelSpacing);
     for (int c = 0; c <= image.width() / spacing; ++c) {
         const int t = RulerLabelSeconds(scale, imageLeft, c);
-        painter.drawText(c * spacing + 1, stripTop + ascent,
-                         QString::fromStdString(RulerLabelText(t)));
+        font.Draw(painter, c * spacing + 1, stripTop, QString::fromStdString(RulerLabelText(t)),
+                  colour);
     }
 }
 
 void DrawTrackTitles(QImage& image, const TTrackGeometry& tracks) {
     QPainter painter(&image);
     const int width = image.width();
-    const QFont song = PixelFont("宋体", 18);
+    const talo::TTextFont song = CellFont("宋体", 18);
     RepeatText(painter, QStringLiteral("背景音乐"), song, Shade(0x30), tracks.Track2Top + 1, width);
     RepeatText(painter, QStringLiteral("前景音乐"), song, Shade(0x30), tracks.Track3Top + 2, width);
-    RepeatText(painter, QStringLiteral("电子相册 视频 背景"), PixelFont("华文彩云", 46),
-               Shade(0x10), tracks.Track1Top + 2, width);
-    RepeatText(painter, QStringLiteral("前景装饰"), PixelFont("华文彩云", tracks.Track4Height - 4),
+    RepeatText(painter, QStringLiteral("电子相册 视频 背景"), CellFont("华文彩云", 46), Shade(0x10),
+               tracks.Track1Top + 2, width);
+    RepeatText(painter, QStringLiteral("前景装饰"), CellFont("华文彩云", tracks.Track4Height - 4),
                Shade(0x09), 22, width);
 }
 

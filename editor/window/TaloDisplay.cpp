@@ -10,6 +10,7 @@
 #include "TaloMixer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 #include "ZonGraphic.h"
 
 #include <QAction>
@@ -214,10 +215,10 @@ TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent), Services(DefaultS
     setObjectName("FormDisplay");
     setWindowTitle("Talo5");
     setWindowFlags(Qt::FramelessWindowHint);
-    QFont font = this->font();
-    font.setBold(true);
-    font.setPixelSize(16);
-    setFont(font);
+    // The form's font: the class library's default face, green, bold, 16 pixels.
+    talo::TFontSpec font = talo::TFontSpec::FromHeight(QStringLiteral("MS Sans Serif"), -16);
+    font.Bold = true;
+    setFont(talo::TTextFont(font).Font());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::green);
     setPalette(colours);

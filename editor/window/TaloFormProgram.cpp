@@ -7,6 +7,7 @@
 #include "TaloProgramView.h"
 #include "TaloProjectFile.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -68,9 +69,8 @@ TFormProgram::TFormProgram(QWidget* parent) : QWidget(parent) {
     setObjectName("FormProgram");
     setWindowTitle(QString::fromUtf8(TaloFormProgramText::Caption));
     resize(563, 371);
-    QFont font = this->font();
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(
+        talo::TTextFont(talo::TFontSpec::FromHeight(QStringLiteral("MS Sans Serif"), -13)).Font());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::green);
     setPalette(colours);

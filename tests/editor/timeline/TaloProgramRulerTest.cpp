@@ -112,4 +112,38 @@ TEST(RulerDrawing, TicksTitlesAndLabelsDrawIntoTheImage) {
         << "labels stay in their strip";
 }
 
+// Each title's cells (GDI heights: the whole cell) stay inside the band it is written into.
+TEST(RulerDrawing, TrackTitlesStayInsideTheirBands) {
+    testapp::EnsureApp();
+    TaloPublic::FormColor = 0xC0C0C0;
+    for (int height : {200, 260}) {
+        const TTrackGeometry g = TTrackGeometry::For(height, 12);
+        QImage image(600, height, QImage::Format_RGB888);
+        image.fill(Qt::white);
+        DrawTrackTitles(image, g);
+        const struct {
+            int top, bottom; // rows [top, bottom) a title may touch
+        } bands[] = {{22, g.Track3Top},
+                     {g.Track3Top + 2, g.Track2Top},
+                     {g.Track2Top + 1, g.Track1Top},
+                     {g.Track1Top + 2, g.Track1Top + TTrackGeometry::PhotoHeight}};
+        int inked = 0;
+        for (int y = 0; y < height; ++y) {
+            bool allowed = false;
+            for (const auto& band : bands)
+                allowed |= y >= band.top && y < band.bottom;
+            for (int x = 0; x < image.width(); ++x) {
+                const bool ink = image.pixelColor(x, y) != QColor(Qt::white);
+                inked += ink;
+                if (ink && !allowed) {
+                    ADD_FAILURE() << "row " << y << " of " << height;
+                    image.save(QString("failed-TrackTitles-%1.png").arg(height));
+                    return;
+                }
+            }
+        }
+        EXPECT_GT(inked, 1000) << height;
+    }
+}
+
 } // namespace
