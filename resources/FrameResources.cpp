@@ -12,32 +12,19 @@
 #include <iterator>
 #include <vector>
 
-namespace {
-
-using talo::TBitmap;
-using TaloFrame::SpaceHeight;
-using TaloFrame::SpaceWidth;
-
-constexpr double Pi = 3.14159265358979323846;
-
-struct TRgb {
-    double R, G, B;
-};
-
 TRgb Mix(TRgb a, TRgb b, double t) {
     t = std::clamp(t, 0.0, 1.0);
     return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
 }
 
-// A small deterministic noise in [0, 1) for texture.
 double Hash(int x, int y) {
     uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return double((h ^ (h >> 16)) & 0xFFFF) / 65536.0;
 }
 
-TBitmap Paint(int width, int height, const std::function<TRgb(double x, double y)>& colour) {
-    TBitmap bitmap(width, height);
+talo::TBitmap Paint(int width, int height, const std::function<TRgb(double x, double y)>& colour) {
+    talo::TBitmap bitmap(width, height);
     for (int y = 0; y < height; ++y) {
         uint8_t* p = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x, p += 3) {
@@ -49,6 +36,14 @@ TBitmap Paint(int width, int height, const std::function<TRgb(double x, double y
     }
     return bitmap;
 }
+
+namespace {
+
+using talo::TBitmap;
+using TaloFrame::SpaceHeight;
+using TaloFrame::SpaceWidth;
+
+constexpr double Pi = 3.14159265358979323846;
 
 // ---- Shapes of the window, in the 800 × 600 space ----
 
@@ -202,6 +197,8 @@ TBitmap GreenLattice() {
     });
 }
 
+} // namespace
+
 // ---- Writing ----
 
 // Writes `bytes` unless the file already holds exactly them.
@@ -218,7 +215,7 @@ bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes) 
     return false;
 }
 
-bool WriteBmpIfChanged(const std::string& path, const TBitmap& bitmap) {
+bool WriteBmpIfChanged(const std::string& path, const talo::TBitmap& bitmap) {
     ZonFiles::TMemoryStream stream;
     ZonFiles::WriteBmp(stream, bitmap);
     return WriteIfChanged(path, stream.Bytes());
@@ -229,8 +226,6 @@ bool MakeFolder(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     return !error;
 }
-
-} // namespace
 
 bool MakeFrameResources(const std::string& frameDirectory) {
     // The media browser opens this album of the frame folder; the resource scan takes it in too.

@@ -1,9 +1,10 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
 // settings name, under its Chinese name, the generated frames and pictures, the pictures of the
-// programs' own windows, and the default karaoke styles "OkFont.old". Run by the build; running
-// it again changes nothing.
+// programs' own windows, the surface pictures of the scene transitions, and the default karaoke
+// styles "OkFont.old". Run by the build; running it again changes nothing.
 #include "FormPictures.h"
 #include "FrameResources.h"
+#include "SceneTextures.h"
 #include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
 
@@ -74,5 +75,6 @@ int main(int argc, char* argv[]) {
     ok &= MakeFrameResources(FrameDirectory);
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
     ok &= MakeOkFont();
+    ok &= MakeSceneTextures(WorkDirectory);
     return ok ? 0 : 1;
 }

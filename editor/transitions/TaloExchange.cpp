@@ -1,5 +1,6 @@
 #include "TaloExchange.h"
 
+#include "TaloExchange7.h"
 #include "TaloExchangeAlpha.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
@@ -40,9 +41,14 @@ TTaloExchange::TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
                                                    Spread, Columns, Rows, AlphaWipe, Diagonal,
                                                    HasBackFace, Depth, Width, Height, overlay);
         break;
+    case 7:
+        Engine = std::make_unique<TTaloExchange7>(dx8, Kind, FirstTexture, SecondTexture, Texture1,
+                                                  Texture2, Texture3, Texture4, Depth, Width,
+                                                  Height, overlay);
+        break;
     default:
-        // The mesh (1), geometric (6), scene (7) and sphere (8) engines are built here as
-        // they are added; until then these families, like unknown ones, draw nothing.
+        // The geometric (6) and sphere (8) engines are built here as they are added; until
+        // then these families, like unknown ones, draw nothing.
         break;
     }
 

@@ -18,9 +18,11 @@ TEST(TTaloExchange, EngineByFamily) {
     const struct {
         int family, kind;
         bool engine;
+        int drawn;
     } cases[] = {
-        {0, 1, true},  {0, 2, true},  {1, 3, true},  {2, 1, false}, {3, 1, false},  {5, 1, false},
-        {6, 4, false}, {7, 1, false}, {8, 1, false}, {9, 1, false}, {-1, 1, false},
+        {0, 1, true, 1},  {0, 2, true, 0},  {1, 3, true, 1},   {2, 1, false, 0},  {3, 1, false, 0},
+        {5, 1, false, 0}, {6, 4, false, 0}, {7, 1, true, 1},   {7, 22, true, 1},  {7, 0, true, 0},
+        {7, 36, true, 0}, {8, 1, false, 0}, {9, 1, false, 0},  {-1, 1, false, 0},
     };
     ASSERT_TRUE(pictures.dx8->BeginScene());
     for (const auto& c : cases) {
@@ -34,10 +36,9 @@ TEST(TTaloExchange, EngineByFamily) {
         EXPECT_EQ(exchange.Kind, c.kind);
         // The mesh family always shows the incoming picture behind its face.
         EXPECT_EQ(exchange.BackFace != nullptr, c.family == 1) << c.family;
-        const bool draws = (c.family == 0 && c.kind == 1) || c.family == 1;
         Recorder(*pictures.dx8).Forget();
-        EXPECT_EQ(exchange.Render(0.5f), draws ? 1 : 0) << c.family;
-        EXPECT_EQ(Recorder(*pictures.dx8).Draws().empty(), !draws);
+        EXPECT_EQ(exchange.Render(0.5f), c.drawn) << c.family << " " << c.kind;
+        EXPECT_EQ(Recorder(*pictures.dx8).Draws().empty(), c.drawn == 0);
     }
 }
 

@@ -1,0 +1,538 @@
+#include "TaloExchange7.h"
+
+#include "RecordingDx8.h"
+#include "TaloExchange.h"
+#include "TaloExchange7Scenes.h"
+#include "TaloExchangeTexture.h"
+#include "TransitionPictures.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace transitionpictures;
+using TaloExchange7::TShapeCorner;
+
+constexpr float Pi = 3.14159265358979f;
+constexpr float W = 66, H = 66 / 1.2222222f, Depth = 66;
+
+// A colour that is neither picture, so a surface never passes for one.
+const QRgb WoodColour = qRgb(60, 160, 60);
+
+QImage Solid(QRgb colour, int side = 8) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray BmpBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const QByteArray& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+}
+
+// ARGB of a texel; row 0 is the file's top row.
+uint32_t Texel(const LPDIRECT3DTEXTURE8& texture, int x, int y) {
+    const uint8_t* p = texture->Bits() + (size_t(y) * texture->Width() + size_t(x)) * 4;
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+uint32_t Argb(QRgb colour) {
+    return 0xFF000000u | (colour & 0xFFFFFFu);
+}
+
+// The work folder of a test: the program folder the engines look for surface pictures in.
+struct TWorkFolder {
+    TWorkFolder() : old(TaloPublic::WorkDirectory) { TaloPublic::WorkDirectory = folder / ""; }
+    ~TWorkFolder() { TaloPublic::WorkDirectory = old; }
+    void AddPicture(const std::string& relative, QRgb colour) {
+        WriteBytes(folder / relative, BmpBytes(Solid(colour)));
+    }
+    testpictures::TTempFolder folder;
+    std::string old;
+};
+
+struct TScenes {
+    explicit TScenes(std::unique_ptr<TkvDx8> device) : frame(352, 288), dx8(std::move(device)) {
+        first = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(work.folder, "first.bmp", MarkedPicture(picFirst)));
+        second = std::make_unique<TTaloExchangeTexture>(
+            dx8.get(), WriteBmp(work.folder, "second.bmp", MarkedPicture(picSecond)));
+        work.AddPicture("Texture/Wood/Wood1.bmp", WoodColour);
+        work.AddPicture("Texture/Ceiling/Ceiling1.bmp", WoodColour);
+    }
+    std::unique_ptr<TTaloExchange7> Make(int kind, const std::string& name1 = "") {
+        return std::make_unique<TTaloExchange7>(dx8.get(), kind, first.get(), second.get(), name1,
+                                                "", "", "", Depth, W, H, false);
+    }
+    TFrameSize frame;
+    TWorkFolder work;
+    std::unique_ptr<TkvDx8> dx8;
+    std::unique_ptr<TTaloExchangeTexture> first, second;
+};
+
+// ---- Surface pictures ----
+
+TEST(TTaloExchange7, RandomTextureCountsNumberedPicturesUpToTheFirstGap) {
+    TScenes scenes(MakeRecordingDx8());
+    auto engine = scenes.Make(1);
+    const QByteArray plain = BmpBytes(Solid(qRgb(10, 20, 30), 4));
+    auto colourOf = [](int k) { return qRgb(k % 200 + 20, k / 200 + 40, 90); };
+    const struct {
+        const char* name;
+        std::vector<int> numbers;
+        int counted; // what the random source is asked for; 0: not asked
+        std::vector<int> picks;
+    } cases[] = {
+        {"one to four", {1, 2, 3, 4}, 4, {0, 1, 2, 3}},
+        {"only two", {2}, 0, {0}},
+        {"gap before five", {1, 2, 3, 5}, 3, {2}},
+        {"eleven hundred", {}, 1024, {1023}},
+    };
+    for (const auto& c : cases) {
+        testpictures::TTempFolder folder;
+        std::vector<int> numbers = c.numbers;
+        if (numbers.empty())
+            for (int k = 1; k <= 1100; ++k)
+                numbers.push_back(k);
+        for (int k : numbers) {
+            const bool picked = k <= c.counted;
+            WriteBytes(folder / ("Wood/Wood" + std::to_string(k) + ".bmp"),
+                       picked ? BmpBytes(Solid(colourOf(k), 4)) : plain);
+        }
+        for (int pick : c.picks) {
+            int asked = 0;
+            engine->RandomSource = [&](int n) {
+                asked = n;
+                return pick;
+            };
+            LPDIRECT3DTEXTURE8 slot;
+            engine->LoadRandomTexture(folder / "Wood/Wood", slot);
+            EXPECT_EQ(asked, c.counted) << c.name;
+            if (c.counted == 0) {
+                EXPECT_FALSE(slot) << c.name;
+                continue;
+            }
+            ASSERT_TRUE(slot) << c.name;
+            EXPECT_EQ(Texel(slot, 0, 0), Argb(colourOf(pick + 1))) << c.name << " pick " << pick;
+        }
+    }
+}
+
+TEST(TTaloExchange7, WithoutSurfacePictureOnlyThePicturesAreDrawn) {
+    TScenes scenes(MakeRecordingDx8());
+    std::filesystem::remove(scenes.work.folder / "Texture/Wood/Wood1.bmp");
+    scenes.work.AddPicture("Texture/Wood/Wood2.bmp", WoodColour);
+    auto engine = scenes.Make(2);
+    ASSERT_EQ(engine->Groups.size(), 3u);
+    EXPECT_FALSE(engine->Groups[2].Texture);
+    ASSERT_TRUE(scenes.dx8->BeginScene());
+    Recorder(*scenes.dx8).Forget();
+    EXPECT_EQ(engine->Render(0.5f), 1);
+    const auto& draws = Recorder(*scenes.dx8).Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].State.Texture, scenes.second->Texture.get());
+    EXPECT_EQ(draws[1].State.Texture, scenes.first->Texture.get());
+}
+
+TEST(TTaloExchange7, NamedSurfaceFileIsUsedAndPictureOnlyKindsReadNone) {
+    TScenes scenes(MakeRecordingDx8());
+    const QRgb mine = qRgb(200, 180, 20);
+    scenes.work.AddPicture("elsewhere/Mine.bmp", mine);
+    const std::string named = scenes.work.folder / "elsewhere/Mine.bmp";
+    for (int kind : {2, 10, 18, 22}) {
+        auto engine = scenes.Make(kind, named);
+        ASSERT_GE(engine->Groups.size(), 3u) << kind;
+        ASSERT_TRUE(engine->Groups[2].Texture) << kind;
+        EXPECT_EQ(Texel(engine->Groups[2].Texture, 0, 0), Argb(mine)) << kind;
+        // A name that names no file falls back to the kind's folder.
+        auto fallback = scenes.Make(kind, scenes.work.folder / "missing.bmp");
+        ASSERT_TRUE(fallback->Groups[2].Texture) << kind;
+        EXPECT_EQ(Texel(fallback->Groups[2].Texture, 0, 0), Argb(WoodColour)) << kind;
+    }
+    for (int kind : {1, 11}) {
+        auto engine = scenes.Make(kind, named);
+        ASSERT_EQ(engine->Groups.size(), 2u) << kind;
+        EXPECT_EQ(engine->Groups[0].Texture, scenes.first->Texture);
+        EXPECT_EQ(engine->Groups[1].Texture, scenes.second->Texture);
+    }
+}
+
+TEST(TTaloExchange7, BlackTexelsOfSurfacePicturesAreTransparent) {
+    TScenes scenes(MakeRecordingDx8());
+    QImage picture = Solid(qRgb(10, 20, 30));
+    picture.setPixel(0, 0, qRgb(0, 0, 0));
+    picture.setPixel(1, 0, qRgb(0, 0, 1));
+    const std::string path = scenes.work.folder / "keyed.bmp";
+    WriteBytes(path, BmpBytes(picture));
+    auto engine = scenes.Make(1);
+    LPDIRECT3DTEXTURE8 slot;
+    engine->LoadTextureFile(path, slot);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(Texel(slot, 0, 0), 0u);
+    EXPECT_EQ(Texel(slot, 1, 0), 0xFF000001u);
+    EXPECT_EQ(Texel(slot, 2, 0), Argb(qRgb(10, 20, 30)));
+    engine->LoadTextureFile(scenes.work.folder / "none.bmp", slot);
+    EXPECT_FALSE(slot);
+}
+
+TEST(TTaloExchange7, ProgramFolderShipsSurfacePictures) {
+    for (const char* name : {"Texture/Wood/Wood1.bmp", "Texture/Wood/Wood2.bmp",
+                             "Texture/Wood/Wood3.bmp", "Texture/Wood/Wood4.bmp",
+                             "Texture/Ceiling/Ceiling1.bmp", "Texture/Ceiling/Ceiling2.bmp"}) {
+        const std::string path = std::string(TALO_PROGRAM_DIR) + name;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        char header[30] = {};
+        in.read(header, sizeof header);
+        EXPECT_EQ(header[28], 24) << path << ": 24-bit";
+        talo::TBitmap picture;
+        ASSERT_TRUE(ZonFiles::LoadBmpFile(path, picture)) << path;
+        EXPECT_EQ(picture.Width(), 256) << path;
+        EXPECT_EQ(picture.Height(), 256) << path;
+        int black = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            const uint8_t* p = picture.ScanLine(y);
+            for (int x = 0; x < picture.Width(); ++x, p += 3)
+                black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+        EXPECT_EQ(black, 0) << path;
+    }
+    EXPECT_EQ(
+        TaloExchange7::CountNumberedFiles(std::string(TALO_PROGRAM_DIR) + "Texture/Wood/Wood"), 4);
+}
+
+// ---- Geometry on the recording backend ----
+
+D3DXVECTOR3 CornerAt(const TkvTriangleGroup& group, int quad, int corner) {
+    static constexpr int cornerSlots[4] = {0, 1, 2, 5};
+    const TkvVertex& v = group.Vertices()[size_t(6 * quad + cornerSlots[corner])];
+    return {v.x, v.y, v.z};
+}
+
+D3DXVECTOR3 NormalAt(const TkvTriangleGroup& group, int quad) {
+    const TkvVertex& v = group.Vertices()[size_t(6 * quad)];
+    return {v.nx, v.ny, v.nz};
+}
+
+bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e-3f) {
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
+           std::fabs(a.z - b.z) < tolerance;
+}
+
+// Quad q of a group at progress p, as its four corners.
+std::array<D3DXVECTOR3, 4> QuadAt(TTaloExchange7& engine, int group, int quad, float p) {
+    engine.Step(p);
+    std::array<D3DXVECTOR3, 4> corners;
+    for (int c = 0; c < 4; ++c)
+        corners[size_t(c)] = CornerAt(engine.Group(group), quad, c);
+    return corners;
+}
+
+bool SameQuad(const std::array<D3DXVECTOR3, 4>& a, const std::array<D3DXVECTOR3, 4>& b) {
+    for (int c = 0; c < 4; ++c)
+        if (!Near(a[size_t(c)], b[size_t(c)])) return false;
+    return true;
+}
+
+D3DXVECTOR3 TransformNormal(const D3DXMATRIX& m, const D3DXVECTOR3& n) {
+    return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0],
+            n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
+            n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2]};
+}
+
+TEST(TTaloExchange7, EdgeCasesOfTheScenes) {
+    TScenes scenes(MakeRecordingDx8());
+    TaloPublic::FillRandomTable(11);
+    const float d = 0.99f * Depth;
+    const struct {
+        const char* name;
+        int kind;
+        std::function<void(TTaloExchange7&)> check;
+    } cases[] = {
+        {"kind 1 has finished every row at 14/15", 1,
+         [](TTaloExchange7& e) {
+             for (int row = 0; row < 9; ++row) {
+                 EXPECT_TRUE(SameQuad(QuadAt(e, 1, row, 14 / 15.0f), QuadAt(e, 1, row, 1)));
+                 EXPECT_TRUE(SameQuad(QuadAt(e, 1, row, 14 / 15.0f), QuadAt(e, 1, row, 3)));
+             }
+             EXPECT_FALSE(SameQuad(QuadAt(e, 1, 8, 13.5f / 15), QuadAt(e, 1, 8, 1)));
+         }},
+        {"kind 2 at 0.5: rows 8 to 6 done, 0 to 3 at rest", 2,
+         [](TTaloExchange7& e) {
+             for (int row = 0; row < 9; ++row) {
+                 const auto half = QuadAt(e, 0, row, 0.5f);
+                 if (row >= 6) {
+                     EXPECT_TRUE(SameQuad(half, QuadAt(e, 0, row, 1))) << row;
+                 }
+                 if (row <= 3) {
+                     EXPECT_TRUE(SameQuad(half, QuadAt(e, 0, row, 0))) << row;
+                 }
+                 if (row == 4 || row == 5) {
+                     EXPECT_FALSE(SameQuad(half, QuadAt(e, 0, row, 1))) << row;
+                     EXPECT_FALSE(SameQuad(half, QuadAt(e, 0, row, 0))) << row;
+                 }
+             }
+         }},
+        {"kind 6: a block turns by its random number", 6,
+         [](TTaloExchange7& e) {
+             using TaloExchange7::RandomBlockTurn;
+             EXPECT_EQ(RandomBlockTurn(0, 0), 0.0f);
+             EXPECT_GT(RandomBlockTurn(0, 0.001f), 0.0f);
+             EXPECT_EQ(RandomBlockTurn(0.999999f, 1), 1.0f);
+             EXPECT_LT(RandomBlockTurn(0.999999f, 0.999f), 1.0f);
+             EXPECT_EQ(RandomBlockTurn(0.5f, 0.3836f), 0.0f);
+             for (int block : {0, 17, 58, 98}) {
+                 const int i = block / 11, j = block % 11;
+                 const float r = TaloPublic::RandomTable(j * 65 + i)[17];
+                 const float p = 0.5f;
+                 const float theta = ((i + j) % 2 ? -1 : 1) * Pi * RandomBlockTurn(r, p);
+                 e.Step(p);
+                 const D3DXVECTOR3 n = NormalAt(e.Group(0), block);
+                 EXPECT_TRUE(Near(n, {0, std::sin(Pi + theta), std::cos(Pi + theta)})) << block;
+             }
+         }},
+        {"kind 10 at 0.5: left door open, right half open, second picture behind", 10,
+         [](TTaloExchange7& e) {
+             e.Step(0.5f);
+             const TkvTriangleGroup& doors = e.Group(0);
+             EXPECT_NEAR(CornerAt(doors, 0, 0).x, -W, 1e-3);
+             EXPECT_NEAR(CornerAt(doors, 0, 3).x, -W / 2, 1e-3);
+             EXPECT_TRUE(Near(NormalAt(doors, 0), {0, 1, 0}));
+             EXPECT_NEAR(CornerAt(doors, 1, 0).x, W / 4, 1e-3);
+             EXPECT_NEAR(CornerAt(doors, 1, 2).x, 3 * W / 4, 1e-3);
+             const float half = std::sqrt(0.5f);
+             EXPECT_TRUE(Near(NormalAt(doors, 1), {0, half, -half}));
+             for (int c = 0; c < 4; ++c)
+                 EXPECT_NEAR(CornerAt(e.Group(1), 0, c).z, 0.3f * W, 1e-3);
+             EXPECT_NEAR(e.ExchangeWorld.m[3][2], 0.99f * Depth, 1e-3);
+         }},
+        {"kind 16 at 0.5 stands edge-on", 16,
+         [](TTaloExchange7& e) {
+             e.Step(0.5f);
+             const D3DXVECTOR3 picture = TransformNormal(e.ExchangeWorld, NormalAt(e.Group(0), 0));
+             EXPECT_NEAR(picture.z, 0, 1e-5);
+             const D3DXVECTOR3 edge = TransformNormal(e.ExchangeWorld, NormalAt(e.Group(2), 1));
+             EXPECT_NEAR(edge.z, -1, 1e-5);
+         }},
+        {"kind 18 at 0.25: ring 0 turned, the rest at rest", 18,
+         [&](TTaloExchange7& e) {
+             std::vector<std::array<D3DXVECTOR3, 4>> rest;
+             for (int q = 0; q < 13; ++q)
+                 rest.push_back(QuadAt(e, 0, q, 0));
+             e.Step(0.25f);
+             for (int q = 0; q < 13; ++q) {
+                 const bool turned = q < 4;
+                 EXPECT_TRUE(Near(NormalAt(e.Group(0), q), {0, 0, turned ? 1.0f : -1.0f})) << q;
+                 EXPECT_TRUE(Near(NormalAt(e.Group(1), q), {0, 0, turned ? -1.0f : 1.0f})) << q;
+                 if (turned) {
+                     EXPECT_NEAR(CornerAt(e.Group(1), q, 0).z, -0.1f * H, 1e-3) << q;
+                 } else {
+                     std::array<D3DXVECTOR3, 4> now;
+                     for (int c = 0; c < 4; ++c)
+                         now[size_t(c)] = CornerAt(e.Group(0), q, c);
+                     EXPECT_TRUE(SameQuad(now, rest[size_t(q)])) << q;
+                 }
+             }
+             // Ring 0's sides along the turning axis keep their normals while it turns.
+             for (float p : {0.1f, 0.25f}) {
+                 e.Step(p);
+                 EXPECT_TRUE(Near(NormalAt(e.Group(2), 0), {-1, 0, 0}));
+                 EXPECT_TRUE(Near(NormalAt(e.Group(2), 2), {1, 0, 0}));
+                 EXPECT_TRUE(Near(NormalAt(e.Group(2), 4), {1, 0, 0}));
+                 EXPECT_TRUE(Near(NormalAt(e.Group(2), 6), {-1, 0, 0}));
+             }
+             EXPECT_NEAR(e.ExchangeWorld.m[3][2], 0.1f * H + d, 1e-3);
+         }},
+        {"a corner turned a full turn returns", 18,
+         [](TTaloExchange7& e) {
+             for (int axis : {0, 1})
+                 for (int quad : {0, 5, 12}) {
+                     const auto rest = QuadAt(e, 0, quad, 0);
+                     for (float angle : {0.0f, 2 * Pi}) {
+                         e.RotateQuad(0, quad, angle, axis, 2, quad);
+                         std::array<D3DXVECTOR3, 4> now;
+                         for (int c = 0; c < 4; ++c)
+                             now[size_t(c)] = CornerAt(e.Group(0), quad, c);
+                         EXPECT_TRUE(SameQuad(now, rest)) << axis << " " << quad << " " << angle;
+                     }
+                 }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = scenes.Make(c.kind);
+        c.check(*engine);
+    }
+}
+
+TEST(TTaloExchange7, SlantFacesCarryTheUnitNormalOfTheirCorners) {
+    TScenes scenes(MakeRecordingDx8());
+    auto engine = scenes.Make(1);
+    engine->ShapeX0 = engine->ShapeY0 = engine->ShapeZ0 = 0;
+    engine->ShapeSX = engine->ShapeSY = engine->ShapeSZ = 1;
+    const int group = int(engine->Groups.size());
+    engine->AddGroup(2 * 16);
+    const int types[] = {10, 11, 12, 13, 14, 15, 16, 17};
+    for (int type : types)
+        engine->AddBoxFace(2, group, -1, type, 0.1f, 0.4f, 0.2f, 0.9f, 0.3f, 0.5f);
+    // Narrower than 0.1 across the slant: widened to 0.1.
+    engine->AddBoxFace(2, group, -1, 11, 0.1f, 0.12f, 0.2f, 0.9f, 0.3f, 0.5f);
+    engine->AddBoxFace(2, group, -1, 15, 0.1f, 0.4f, 0.2f, 0.9f, 0.3f, 0.35f);
+    const TkvTriangleGroup& faces = engine->Group(group);
+    for (int q = 0; q < 10; ++q) {
+        const D3DXVECTOR3 p1 = CornerAt(faces, q, 0), p2 = CornerAt(faces, q, 1),
+                          p3 = CornerAt(faces, q, 2);
+        float nx = 0, ny = 0, nz = 0;
+        D3DVECTOR unused;
+        kvD3D::FaceNormal(nx, ny, nz, kvD3D::MakeVector(p1.x, p1.y, p1.z),
+                          kvD3D::MakeVector(p2.x, p2.y, p2.z), kvD3D::MakeVector(p3.x, p3.y, p3.z),
+                          unused);
+        const D3DXVECTOR3 n = NormalAt(faces, q);
+        EXPECT_TRUE(Near(n, {nx, ny, nz}, 1e-5f)) << "quad " << q;
+        EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1, 1e-5) << "quad " << q;
+    }
+    float xs[4], zs[4];
+    for (int c = 0; c < 4; ++c)
+        xs[c] = CornerAt(faces, 8, c).x, zs[c] = CornerAt(faces, 9, c).z;
+    EXPECT_NEAR(*std::max_element(xs, xs + 4), 0.2f, 1e-6);
+    EXPECT_NEAR(*std::max_element(zs, zs + 4), 0.4f, 1e-6);
+}
+
+// Every triangle turns its front (clockwise on screen) the way its normal points, at every
+// progress, so back-face culling hides exactly the faces turned away.
+TEST(TTaloExchange7, TrianglesWindTheWayTheirNormalsPoint) {
+    TScenes scenes(MakeRecordingDx8());
+    for (int kind = 1; kind <= 22; ++kind) {
+        auto engine = scenes.Make(kind);
+        ASSERT_GE(engine->Groups.size(), 2u) << kind;
+        for (float p : {0.0f, 0.3f, 0.6f, 1.0f}) {
+            engine->Step(p);
+            for (size_t g = 0; g < engine->Groups.size(); ++g) {
+                const auto& v = engine->Group(int(g)).Vertices();
+                for (size_t t = 0; t + 2 < v.size(); t += 3) {
+                    const D3DXVECTOR3 a{v[t].x - v[t + 2].x, v[t].y - v[t + 2].y,
+                                        v[t].z - v[t + 2].z};
+                    const D3DXVECTOR3 b{v[t + 1].x - v[t + 2].x, v[t + 1].y - v[t + 2].y,
+                                        v[t + 1].z - v[t + 2].z};
+                    const D3DXVECTOR3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z,
+                                        a.x * b.y - a.y * b.x};
+                    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                    if (length < 1e-3f) continue;
+                    const float dot = (n.x * v[t].nx + n.y * v[t].ny + n.z * v[t].nz) / length;
+                    EXPECT_GT(dot, -1e-3f)
+                        << "kind " << kind << " p " << p << " group " << g << " triangle " << t / 3;
+                }
+            }
+        }
+    }
+}
+
+TEST(TTaloExchange7, KindsOutsideTheFamilyAndKindsStillToComeDrawNothing) {
+    TScenes scenes(MakeRecordingDx8());
+    ASSERT_TRUE(scenes.dx8->BeginScene());
+    for (int kind : {0, 23, 30, 35, 36}) {
+        TaloPublic::TTaloExchangeParameter parameter;
+        parameter.Family = 7, parameter.Kind = int16_t(kind);
+        TTaloExchange exchange(scenes.dx8.get(), scenes.first.get(), scenes.second.get(), parameter,
+                               Depth, W, H, false);
+        ASSERT_TRUE(exchange.Engine) << kind;
+        EXPECT_TRUE(exchange.Engine->Groups.empty()) << kind;
+        Recorder(*scenes.dx8).Forget();
+        EXPECT_EQ(exchange.Render(0.5f), 0) << kind;
+        EXPECT_TRUE(Recorder(*scenes.dx8).Draws().empty()) << kind;
+        EXPECT_EQ(exchange.Engine->Step(0.5f), kind >= 1 && kind <= 35) << kind;
+    }
+}
+
+TEST(TTaloExchange7, LightOfEachKindAndDrawOrder) {
+    TScenes scenes(MakeRecordingDx8());
+    ASSERT_TRUE(scenes.dx8->BeginScene());
+    const struct {
+        int kind;
+        D3DVECTOR light;
+        size_t draws;
+    } cases[] = {{1, {0, -0.9f, 0.5f}, 2},
+                 {10, {0, -0.9f, 0.5f}, 3},
+                 {11, {-0.9f, 0, 0.5f}, 2},
+                 {21, {-0.9f, 0, 0.5f}, 3},
+                 {22, {-0.7f, -0.4f, 0.5f}, 3}};
+    for (const auto& c : cases) {
+        auto engine = scenes.Make(c.kind);
+        Recorder(*scenes.dx8).Forget();
+        EXPECT_EQ(engine->Render(0.4f), 1);
+        const auto& draws = Recorder(*scenes.dx8).Draws();
+        ASSERT_EQ(draws.size(), c.draws) << c.kind;
+        EXPECT_EQ(draws[0].State.Light.Direction, c.light) << c.kind;
+        // Surfaces first, the first picture last.
+        EXPECT_EQ(draws.back().State.Texture, scenes.first->Texture.get());
+        EXPECT_EQ(draws.back().State.World, engine->ExchangeWorld);
+        if (c.draws == 3) {
+            EXPECT_EQ(draws[0].State.Texture, engine->Groups[2].Texture.get());
+        }
+    }
+    // A failed draw ends the frame's drawing.
+    auto engine = scenes.Make(2);
+    Recorder(*scenes.dx8).Fail("Draw");
+    EXPECT_EQ(engine->Render(0.4f), 0);
+}
+
+// ---- Frames on the software device ----
+
+bool Finite(const D3DXMATRIX& m) {
+    for (const auto& row : m.m)
+        for (float value : row)
+            if (!std::isfinite(value)) return false;
+    return true;
+}
+
+TEST(TTaloExchange7, SoftwareFramesStartWithTheFirstPictureAndEndWithTheSecond) {
+    TScenes scenes(MakeSoftwareDx8());
+    ASSERT_TRUE(scenes.dx8->Ready);
+    for (int kind = 1; kind <= 22; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        TaloPublic::TTaloExchangeParameter parameter;
+        parameter.Family = 7, parameter.Kind = int16_t(kind);
+        TTaloExchange exchange(scenes.dx8.get(), scenes.first.get(), scenes.second.get(), parameter,
+                               Depth, W, H, false);
+        auto frameAt = [&](float progress) {
+            scenes.dx8->ClearColor = 0xFF00FF00;
+            EXPECT_TRUE(scenes.dx8->BeginFrame());
+            EXPECT_EQ(exchange.Render(progress), 1);
+            scenes.dx8->EndScene();
+            return scenes.dx8->Device->FrameImage();
+        };
+        const std::string name = "scene-" + std::to_string(kind);
+        ExpectShows(frameAt(0), picFirst, name + "-at-0");
+        ExpectShows(frameAt(1), picSecond, name + "-at-1");
+        const QImage fresh = frameAt(0.3f);
+        frameAt(0.9f);
+        EXPECT_EQ(fresh, frameAt(0.3f));
+        frameAt(0.1f);
+        EXPECT_EQ(fresh, frameAt(0.3f));
+        for (float p : {0.0f, 0.001f, 0.5f, 0.999f, 1.0f}) {
+            exchange.Engine->Step(p);
+            EXPECT_TRUE(Finite(exchange.Engine->ExchangeWorld)) << p;
+            for (const TkvGroup& group : exchange.Engine->Groups)
+                for (const TkvVertex& v : group.Group->Vertices())
+                    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+                                std::isfinite(v.nx) && std::isfinite(v.ny) && std::isfinite(v.nz) &&
+                                std::isfinite(v.u) && std::isfinite(v.v))
+                        << p;
+        }
+    }
+}
+
+} // namespace
