@@ -84,6 +84,8 @@ int main(int argc, char* argv[]) {
     TaloPublic::AviFrameWidth = kFrameWidth;
     TaloPublic::AviFrameHeight = kFrameHeight;
     TaloPublic::FillRandomTable(1);
+    // The scene transitions take their surface pictures from the built program folder.
+    TaloPublic::WorkDirectory = TALO_PROGRAM_DIR;
     TkvDx8 dx8(nullptr, false, kFrameWidth, kFrameHeight, 0, 0, false, true);
     if (!dx8.Ready) {
         std::fprintf(stderr, "no software device\n");

@@ -1,12 +1,13 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
 // settings name, under its Chinese name, the generated frames and pictures, the pictures of the
-// programs' own windows, the surface pictures of the scene transitions, and the default karaoke
-// styles "OkFont.old". Run by the build; running it again changes nothing.
+// programs' own windows, the surface pictures and presets of the transitions, and the default
+// karaoke styles "OkFont.old". Run by the build; running it again changes nothing.
 #include "FormPictures.h"
 #include "FrameResources.h"
 #include "SceneTextures.h"
 #include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
+#include "TransitionPresets.h"
 
 #include "Paths.h"
 
@@ -76,5 +77,6 @@ int main(int argc, char* argv[]) {
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
     ok &= MakeOkFont();
     ok &= MakeSceneTextures(WorkDirectory);
+    ok &= MakeTransitionPresets(ExchangeDirectory + "/淡入淡出/");
     return ok ? 0 : 1;
 }

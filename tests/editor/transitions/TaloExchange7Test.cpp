@@ -4,6 +4,7 @@
 #include "TaloExchange.h"
 #include "TaloExchange7Scenes.h"
 #include "TaloExchangeTexture.h"
+#include "TaloExchanging.h"
 #include "TransitionPictures.h"
 
 #include <QBuffer>
@@ -212,6 +213,47 @@ TEST(TTaloExchange7, ProgramFolderShipsSurfacePictures) {
     }
     EXPECT_EQ(
         TaloExchange7::CountNumberedFiles(std::string(TALO_PROGRAM_DIR) + "Texture/Wood/Wood"), 4);
+}
+
+TEST(TTaloExchange7, ProgramFolderShipsAPresetForEveryKind) {
+    const std::string folder = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出/";
+    int found[23] = {};
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        TTaloExchanging preset(nullptr, {});
+        ASSERT_TRUE(preset.LoadFromFile(entry.path().string())) << entry.path();
+        const auto& parameter = *preset.Parameter;
+        if (parameter.Family != 7) continue;
+        ASSERT_GE(parameter.Kind, 1);
+        ASSERT_LE(parameter.Kind, 22);
+        ++found[parameter.Kind];
+        const bool surfaces = parameter.Kind != 1 && parameter.Kind != 11;
+        EXPECT_EQ(parameter.TextureCount, surfaces ? 1 : 0) << parameter.Kind;
+        EXPECT_TRUE(parameter.Texture1.empty() && parameter.Texture2.empty());
+        EXPECT_EQ(preset.FrameCount, 30);
+        EXPECT_EQ(preset.Strip.Width(), 80);
+        EXPECT_EQ(preset.Strip.Height(), 1800);
+        if (parameter.Kind != 10) continue;
+        // Frame 0 is the first sample picture whole; the last frame has moved on.
+        talo::TBitmap sample;
+        ASSERT_TRUE(
+            ZonFiles::LoadBmpFile(std::string(TALO_PROGRAM_DIR) + "底图/AJ005.Bmp", sample));
+        const QImage expected =
+            sample.ToImage().scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage strip = preset.Strip.ToImage();
+        double difference = 0, moved = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const QRgb a = strip.pixel(x, y), b = expected.pixel(x, y),
+                           last = strip.pixel(x, 29 * 60 + y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+                moved += std::abs(qRed(a) - qRed(last)) + std::abs(qBlue(a) - qBlue(last));
+            }
+        EXPECT_LT(difference / (80 * 60 * 3), 12);
+        EXPECT_GT(moved / (80 * 60 * 2), 12);
+    }
+    for (int kind = 1; kind <= 22; ++kind)
+        EXPECT_EQ(found[kind], 1) << "kind " << kind;
 }
 
 // ---- Geometry on the recording backend ----

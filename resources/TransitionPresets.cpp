@@ -1,0 +1,95 @@
+#include "TransitionPresets.h"
+
+#include "BmpFile.h"
+#include "FrameResources.h"
+#include "Prompt.h"
+#include "TaloExchange.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublic.h"
+#include "ZonFiles.h"
+#include "kvDx8.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+struct TPreset {
+    int16_t Family, Kind;
+    const char* Name;
+    int16_t TextureCount; // texture boxes the dialog shows
+};
+
+// The scene transitions (family 7) of the strips, prisms and wooden shapes.
+constexpr TPreset Presets[] = {
+    {7, 1, "三棱横条翻转", 0},  {7, 2, "木面三棱横条", 1},    {7, 3, "横向木百叶", 1},
+    {7, 4, "交错百叶横条", 1},  {7, 5, "棋盘木块翻转", 1},    {7, 6, "随机木块翻转", 1},
+    {7, 7, "木块随机浮出", 1},  {7, 8, "木板依次翻转", 1},    {7, 9, "薄木板交错翻转", 1},
+    {7, 10, "推拉木门", 1},     {7, 11, "三棱竖条翻转", 0},   {7, 12, "木面三棱竖条", 1},
+    {7, 13, "竖向木百叶", 1},   {7, 14, "交错百叶竖条", 1},   {7, 15, "木块竖轴翻转", 1},
+    {7, 16, "厚木板翻面", 1},   {7, 17, "画面升起露木箱", 1}, {7, 18, "层层画框翻转", 1},
+    {7, 19, "斜边画框翻转", 1}, {7, 20, "木箱画框旋转", 1},   {7, 21, "画架摇摆", 1},
+    {7, 22, "褶边托盘摇摆", 1},
+};
+
+constexpr int FrameCount = 30;
+constexpr int StripWidth = 80, StripFrameHeight = 60;
+constexpr int RenderWidth = 320, RenderHeight = 240;
+
+// The values of a new transition item, with the preset's family and kind.
+TaloPublic::TTaloExchangeParameter ParameterOf(const TPreset& preset) {
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = preset.Family, parameter.Kind = preset.Kind;
+    parameter.TextureCount = preset.TextureCount;
+    parameter.Columns = 20, parameter.Rows = 15, parameter.Spread = 15;
+    parameter.Variant = 1, parameter.Pattern = 0;
+    return parameter;
+}
+
+// 30 frames at progress i / 30, scaled to 80 × 60 and stacked from the top.
+QImage RenderStrip(TkvDx8& dx8, TTaloExchangeTexture& first, TTaloExchangeTexture& second,
+                   const TaloPublic::TTaloExchangeParameter& parameter) {
+    TTaloExchange exchange(&dx8, &first, &second, parameter, 66, 66, 66 / TaloPublic::ViewAspect,
+                           false);
+    QImage strip(StripWidth, StripFrameHeight * FrameCount, QImage::Format_RGB32);
+    QPainter painter(&strip);
+    for (int i = 0; i < FrameCount; ++i) {
+        dx8.BeginFrame();
+        exchange.Render(float(i) / FrameCount);
+        dx8.EndScene();
+        const QImage frame = dx8.Device->FrameImage().scaled(
+            StripWidth, StripFrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(0, i * StripFrameHeight, frame);
+    }
+    return strip;
+}
+
+} // namespace
+
+bool MakeTransitionPresets(const std::string& folder) {
+    if (!MakeFolder(folder)) return false;
+    // No one answers questions during the build; the device's messages are only logged.
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    TkvDx8 dx8(nullptr, false, RenderWidth, RenderHeight, 0, 0, false, true);
+    if (!dx8.Ready) {
+        std::fprintf(stderr, "no software device for the transition presets\n");
+        return false;
+    }
+    TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
+    TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
+    bool ok = true;
+    for (const TPreset& preset : Presets) {
+        TaloPublic::FillRandomTable(uint32_t(preset.Family * 100 + preset.Kind));
+        const TaloPublic::TTaloExchangeParameter parameter = ParameterOf(preset);
+        ZonFiles::TMemoryStream stream;
+        parameter.SaveToStream(stream);
+        ZonFiles::WriteInt16(stream, FrameCount);
+        ZonFiles::WriteBmp(stream,
+                           talo::TBitmap::FromImage(RenderStrip(dx8, first, second, parameter)));
+        ok &= WriteIfChanged(folder + preset.Name + ".Exc", stream.Bytes());
+    }
+    return ok;
+}
