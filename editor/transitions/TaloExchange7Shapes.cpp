@@ -244,6 +244,37 @@ void SetShape(TTaloExchange7& s, float x0, float y0, float z0, float sx, float s
     s.ShapeSX = sx, s.ShapeSY = sy, s.ShapeSZ = sz;
 }
 
+// The groups of the framed and standing pictures: both pictures over the whole shape square in
+// the plane R, the second either on the back (mirrored in u, to read right after a half turn
+// about y) or facing the camera too; then the surface group.
+void AddPictures(TTaloExchange7& s, float z0, float sz, float R, bool secondOnBack,
+                 int surfaceTriangles) {
+    SetShape(s, 0.5f, 0.5f, z0, s.Width, s.Height, sz);
+    s.AddGroup(2, s.PictureTexture(0));
+    s.AddGroup(2, s.PictureTexture(1));
+    s.AddGroup(surfaceTriangles);
+    s.AddShapeRect(0, 0, -1, 0, 0, 1, 0, 1, R);
+    s.AddShapeRect(1, 1, -1, secondOnBack ? 1 : 0, 0, 1, 0, 1, R);
+}
+
+void AddSurfaceFace(TTaloExchange7& s, int type, float x0, float x1, float y0, float y1, float z0,
+                    float z1) {
+    s.AddBoxFace(2, 2, -1, type, x0, x1, y0, y1, z0, z1);
+}
+
+// The outer sides of the shape square (types 0 to 3: x = 0, y = 1, x = 1, y = 0) in the order
+// given, from depth z0 to z1.
+void AddRim(TTaloExchange7& s, const std::array<int, 4>& types, float z0, float z1) {
+    for (int type : types) {
+        const bool alongY = type == 0 || type == 2;
+        const float at = type == 1 || type == 2 ? 1 : 0;
+        if (alongY)
+            AddSurfaceFace(s, type, at, at, 0, 1, z0, z1);
+        else
+            AddSurfaceFace(s, type, 0, 1, at, at, z0, z1);
+    }
+}
+
 // ---- Kind 18 ----
 
 constexpr int RingRects = 13, RingSides = 28;
@@ -333,22 +364,13 @@ void StepRings(TTaloExchange7& s, float progress) {
 // ---- Kind 19 ----
 
 void BuildBevelFrame(TTaloExchange7& s) {
-    const float W = s.Width, H = s.Height;
-    SetShape(s, 0.5f, 0.5f, 0.5f, W, H, 0.2f * H);
-    s.AddGroup(2, s.PictureTexture(0));
-    s.AddGroup(2, s.PictureTexture(1));
-    s.AddGroup(44);
-    s.AddShapeRect(0, 0, -1, 0, 0, 1, 0, 1, 0.5f);
-    s.AddShapeRect(1, 1, -1, 1, 0, 1, 0, 1, 0.5f);
-    s.ShapeSX = 1.5f * W, s.ShapeSY = 1.5f * H;
+    AddPictures(s, 0.5f, 0.2f * s.Height, 0.5f, true, 44);
+    s.ShapeSX = 1.5f * s.Width, s.ShapeSY = 1.5f * s.Height;
     auto face = [&](int type, float x0, float x1, float y0, float y1, float z0, float z1) {
-        s.AddBoxFace(2, 2, -1, type, x0, x1, y0, y1, z0, z1);
+        AddSurfaceFace(s, type, x0, x1, y0, y1, z0, z1);
     };
     // The outer rim over the full depth.
-    face(0, 0, 0, 0, 1, 0, 1);
-    face(1, 0, 1, 1, 1, 0, 1);
-    face(2, 1, 1, 0, 1, 0, 1);
-    face(3, 0, 1, 0, 0, 0, 1);
+    AddRim(s, {0, 1, 2, 3}, 0, 1);
     // Bevels and mat, front half then back half; the mat frames the picture at 1/6 to 5/6.
     const float m0 = 0.1f, m1 = 0.167f, m2 = 0.833f, m3 = 0.9f;
     const int bevels[2][4] = {{11, 10, 15, 14}, {12, 13, 16, 17}};
@@ -375,21 +397,12 @@ void StepBevelFrame(TTaloExchange7& s, float progress) {
 // ---- Kind 20 ----
 
 void BuildBoxFrame(TTaloExchange7& s) {
-    const float W = s.Width, H = s.Height;
-    SetShape(s, 0.5f, 0.5f, 0, W, H, 0.2f * H);
-    s.AddGroup(2, s.PictureTexture(0));
-    s.AddGroup(2, s.PictureTexture(1));
-    s.AddGroup(28);
-    s.AddShapeRect(0, 0, -1, 0, 0, 1, 0, 1, 0);
-    s.AddShapeRect(1, 1, -1, 0, 0, 1, 0, 1, 0);
-    s.ShapeSX = 1.2f * W, s.ShapeSY = 1.2f * H;
+    AddPictures(s, 0, 0.2f * s.Height, 0, false, 28);
+    s.ShapeSX = 1.2f * s.Width, s.ShapeSY = 1.2f * s.Height;
     auto face = [&](int type, float x0, float x1, float y0, float y1, float z0, float z1) {
-        s.AddBoxFace(2, 2, -1, type, x0, x1, y0, y1, z0, z1);
+        AddSurfaceFace(s, type, x0, x1, y0, y1, z0, z1);
     };
-    face(0, 0, 0, 0, 1, 0, 0.5f);
-    face(2, 1, 1, 0, 1, 0, 0.5f);
-    face(1, 0, 1, 1, 1, 0, 0.5f);
-    face(3, 0, 1, 0, 0, 0, 0.5f);
+    AddRim(s, {0, 2, 1, 3}, 0, 0.5f);
     // The front border, whose opening is exactly the picture.
     const float b0 = 1.0f / 12, b1 = 11.0f / 12;
     face(4, 0, b0, 0, 1, 0, 0);
@@ -420,22 +433,8 @@ void StepBoxFrame(TTaloExchange7& s, float progress) {
 
 // ---- Kinds 21 and 22 ----
 
-namespace {
-
-// The picture on both sides of one plane: the front at R = 0, the back mirrored in u.
-void AddTwoSidedPicture(TTaloExchange7& s) {
-    SetShape(s, 0.5f, 0.5f, 0, s.Width, s.Height, s.Height);
-    s.AddGroup(2, s.PictureTexture(0));
-    s.AddGroup(2, s.PictureTexture(1));
-    s.AddShapeRect(0, 0, -1, 0, 0, 1, 0, 1, 0);
-    s.AddShapeRect(1, 1, -1, 1, 0, 1, 0, 1, 0);
-}
-
-} // namespace
-
 void BuildStand(TTaloExchange7& s) {
-    AddTwoSidedPicture(s);
-    s.AddGroup(14);
+    AddPictures(s, 0, s.Height, 0, true, 14);
     s.ShapeX0 = 0.5f, s.ShapeY0 = 1, s.ShapeZ0 = 0.5f;
     const TShapeCorner p[7] = {Corner(0.3f, 0, 0.5f),    Corner(0.7f, 0, 0.5f),
                                Corner(0.5f, 0.5f, 0.5f), Corner(0, 0.3f, 0.5f),
@@ -451,8 +450,8 @@ void BuildStand(TTaloExchange7& s) {
 }
 
 void BuildCollar(TTaloExchange7& s) {
-    AddTwoSidedPicture(s);
-    TkvTriangleGroup& collar = s.AddGroup(200);
+    AddPictures(s, 0, s.Height, 0, true, 200);
+    TkvTriangleGroup& collar = s.Group(2);
     const float H = s.Height;
     struct TPoint {
         float x, y, z;
