@@ -163,6 +163,14 @@ TEST(TTaloExchange7, NamedSurfaceFileIsUsedAndPictureOnlyKindsReadNone) {
         ASSERT_TRUE(fallback->Groups[2].Texture) << kind;
         EXPECT_EQ(Texel(fallback->Groups[2].Texture, 0, 0), Argb(WoodColour)) << kind;
     }
+    // A stored Windows-style name, or one that differs from the file in letter case, finds it.
+    std::string windowsName = named;
+    windowsName.replace(windowsName.rfind('/'), 1, "\\");
+    for (const std::string& stored : {windowsName, scenes.work.folder / "elsewhere/MINE.bmp"}) {
+        auto engine = scenes.Make(3, stored);
+        ASSERT_TRUE(engine->Groups[2].Texture) << stored;
+        EXPECT_EQ(Texel(engine->Groups[2].Texture, 0, 0), Argb(mine)) << stored;
+    }
     for (int kind : {1, 11}) {
         auto engine = scenes.Make(kind, named);
         ASSERT_EQ(engine->Groups.size(), 2u) << kind;
@@ -397,6 +405,18 @@ TEST(TTaloExchange7, EdgeCasesOfTheScenes) {
                  EXPECT_TRUE(Near(NormalAt(e.Group(2), 6), {-1, 0, 0}));
              }
              EXPECT_NEAR(e.ExchangeWorld.m[3][2], 0.1f * H + d, 1e-3);
+         }},
+        {"kind 22: every collar point takes the texture by its own place", 22,
+         [](TTaloExchange7& e) {
+             float uLow = 1, uHigh = 0;
+             for (const TkvVertex& v : e.Group(2).Vertices()) {
+                 EXPECT_NEAR(v.u, 0.5f + v.x / (1.8f * H), 1e-5);
+                 EXPECT_NEAR(v.v, 0.5f + v.z / (1.44f * H), 1e-5);
+                 uLow = std::min(uLow, v.u), uHigh = std::max(uHigh, v.u);
+             }
+             // The outer rim nearly spans the picture: its points lie half a step off the axes.
+             EXPECT_NEAR(uLow, 0, 0.002);
+             EXPECT_NEAR(uHigh, 1, 0.002);
          }},
         {"a corner turned a full turn returns", 18,
          [](TTaloExchange7& e) {
