@@ -172,6 +172,31 @@ void PlaceParticle(D3DXMATRIX* world, int i, int frame) {
     D3DXMatrixMultiply(world, &rotation, &translation);
 }
 
+// Clears, begins the scene and draws the lit colour without a texture, as the lit shapes do.
+void BeginLitFrame(IDirect3DDevice8& device) {
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    device.BeginScene();
+    device.SetVertexShader(kvFVF_PosNormal);
+    device.SetTexture(0, nullptr);
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+}
+
+// A shiny material of `colour` and a white light along `direction`.
+void SetShine(IDirect3DDevice8& device, D3DCOLORVALUE colour, D3DVECTOR direction) {
+    D3DMATERIAL8 material;
+    material.Diffuse = material.Ambient = colour;
+    material.Specular = {0.8f, 0.8f, 0.8f, 1};
+    material.Power = 40;
+    device.SetMaterial(&material);
+    D3DLIGHT8 light;
+    light.Diffuse = light.Specular = {1, 1, 1, 1};
+    light.Direction = direction;
+    device.SetLight(0, &light);
+}
+
 // Ends the scene and reads the frame, so every draw of the frame has been rasterised.
 void FinishFrame(IDirect3DDevice8& device) {
     device.EndScene();
@@ -198,28 +223,13 @@ void BM_Particles1000(benchmark::State& state) {
     device->SetRenderState(D3DRS_SPECULARENABLE, 1);
     int frame = 0;
     for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
-        device->BeginScene();
-        device->SetVertexShader(kvFVF_PosNormal);
-        device->SetTexture(0, nullptr);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        BeginLitFrame(*device);
         for (int i = 0; i < 1000; ++i) {
             D3DXMATRIX world;
             PlaceParticle(&world, i, frame);
             device->SetTransform(D3DTS_WORLD, &world);
-            D3DMATERIAL8 material;
-            float c = float(i % 256) / 256;
-            material.Diffuse = material.Ambient = {c, 1 - c, 0.5f, 0.996f};
-            material.Specular = {0.8f, 0.8f, 0.8f, 1};
-            material.Power = 40;
-            device->SetMaterial(&material);
-            D3DLIGHT8 light;
-            light.Diffuse = light.Specular = {1, 1, 1, 1};
-            light.Direction = {0.7f, -0.5f, 0.4f + 0.001f * float(i)};
-            device->SetLight(0, &light);
+            const float c = float(i % 256) / 256;
+            SetShine(*device, {c, 1 - c, 0.5f, 0.996f}, {0.7f, -0.5f, 0.4f + 0.001f * float(i)});
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TMeshVertex));
         }
         FinishFrame(*device);
@@ -306,26 +316,11 @@ void BM_PetalFlowers100(benchmark::State& state) {
                         d = point(i + 1, j);
             petal.insert(petal.end(), {a, b, c, a, c, d});
         }
-    D3DMATERIAL8 material;
-    material.Diffuse = material.Ambient = {0.9f, 0.4f, 0.6f, 0.996f};
-    material.Specular = {0.8f, 0.8f, 0.8f, 1};
-    material.Power = 40;
-    device->SetMaterial(&material);
-    D3DLIGHT8 light;
-    light.Diffuse = light.Specular = {1, 1, 1, 1};
-    light.Direction = {0.7f, -0.5f, 0.4f};
-    device->SetLight(0, &light);
+    SetShine(*device, {0.9f, 0.4f, 0.6f, 0.996f}, {0.7f, -0.5f, 0.4f});
     device->SetRenderState(D3DRS_SPECULARENABLE, 1);
     int frame = 0;
     for (auto _ : state) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
-        device->BeginScene();
-        device->SetVertexShader(kvFVF_PosNormal);
-        device->SetTexture(0, nullptr);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        BeginLitFrame(*device);
         for (int i = 0; i < 100; ++i) {
             D3DXMATRIX flower;
             PlaceParticle(&flower, i * 10, frame);
