@@ -256,10 +256,12 @@ GLenum BlendFactor(DWORD blend) {
         return GL_SRC_ALPHA;
     case D3DBLEND_INVSRCALPHA:
         return GL_ONE_MINUS_SRC_ALPHA;
+    // The frame is X8R8G8B8: the destination alpha Direct3D blends with is always 1, whatever
+    // the GL buffer's alpha holds.
     case D3DBLEND_DESTALPHA:
-        return GL_DST_ALPHA;
+        return GL_ONE;
     case D3DBLEND_INVDESTALPHA:
-        return GL_ONE_MINUS_DST_ALPHA;
+        return GL_ZERO;
     case D3DBLEND_DESTCOLOR:
         return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR:
@@ -362,9 +364,6 @@ public:
         glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
         glBindSampler(0, sampler_);
         glUniform2f(u_.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
-        // The frame is X8R8G8B8: its alpha stays 1, which is what a destination-alpha blend
-        // reads in Direct3D.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         glCullFace(GL_BACK);
         // A new back buffer holds black, as Direct3D's does in practice.
         return SUCCEEDED(DoClear(D3DCLEAR_TARGET |
@@ -380,7 +379,6 @@ protected:
         if (flags & D3DCLEAR_TARGET) {
             glm::vec4 c = ArgbToVec(color);
             glClearColor(c.r, c.g, c.b, 1.0f);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             mask |= GL_COLOR_BUFFER_BIT;
         }
         if (flags & D3DCLEAR_ZBUFFER) {
@@ -389,7 +387,6 @@ protected:
             mask |= GL_DEPTH_BUFFER_BIT;
         }
         glClear(mask);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         applied_.RenderStates = 0; // the depth mask is set again before the next draw
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }

@@ -164,6 +164,17 @@ TEST_F(GLDevice, AlphaBlendingWithSourceAlpha) {
     EXPECT_TRUE(Near(PixelAt(*device, 8, 8), 0x80007F, 1)) << std::hex << PixelAt(*device, 8, 8);
 }
 
+// The frame has no alpha of its own (X8R8G8B8): blends read its alpha as 1, whatever alpha
+// the draws before wrote.
+TEST_F(GLDevice, DestinationAlphaOfTheFrameIsOne) {
+    ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.5f, 0x40C08000), D3D_OK);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_INVDESTALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_DESTALPHA);
+    ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.4f, 0xFF00FFFF), D3D_OK);
+    EXPECT_EQ(PixelAt(*device, 8, 8), 0xC08000u) << std::hex << PixelAt(*device, 8, 8);
+}
+
 TEST_F(GLDevice, AlphaTestComparesTheByteWithTheReference) {
     const struct {
         DWORD alpha, ref, func;
