@@ -14,8 +14,9 @@
 
 class TTaloExchange {
 public:
-    // Families: 0 alpha, 1 mesh; 6, 7 and 8 once their engines exist. Any other family builds no
-    // engine and draws nothing. A missing picture is replaced by an empty texture owned here.
+    // Families: 0 alpha, 1 mesh, 7 scenes; 6 and 8 once their engines exist. Any other family
+    // builds no engine and draws nothing. A missing picture is replaced by an empty texture owned
+    // here.
     TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
                   TTaloExchangeTexture* secondTexture,
                   const TaloPublic::TTaloExchangeParameter& parameter, float depth, float width,
