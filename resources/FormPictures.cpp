@@ -386,6 +386,40 @@ QImage PageButtonBase() {
     return image;
 }
 
+// ---- Batch dialog ----
+
+// The recycle bin jobs are dragged onto: a grey bin with a lid and ribbed sides on the window
+// colour.
+QImage RecycleBin() {
+    QImage image(32, 33, QImage::Format_RGB888);
+    const uint32_t c = TaloPublic::DefaultFormColor; // 0x00BBGGRR
+    image.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient body(7, 0, 25, 0);
+    body.setColorAt(0, Grey(205));
+    body.setColorAt(0.5, Grey(245));
+    body.setColorAt(1, Grey(150));
+    QPainterPath bin;
+    bin.moveTo(7, 9);
+    bin.lineTo(25, 9);
+    bin.lineTo(23, 31);
+    bin.lineTo(9, 31);
+    bin.closeSubpath();
+    p.setPen(QPen(Grey(70), 1));
+    p.setBrush(body);
+    p.drawPath(bin);
+    Stroke(p, Grey(110), 1.2);
+    for (const qreal x : {11.5, 16.0, 20.5})
+        p.drawLine(QPointF(x, 12), QPointF(x + (16 - x) * 0.12, 28));
+    p.setPen(QPen(Grey(70), 1));
+    p.setBrush(Grey(185));
+    p.drawRoundedRect(QRectF(5, 5, 22, 4), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(13, 2, 6, 3), 1, 1);
+    p.end();
+    return image;
+}
+
 } // namespace
 
 bool MakeFormPictures() {
@@ -426,6 +460,7 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormDisplay", "ImageNumber"), DigitStrip());
     ok &= Save(FormPictureFile("FormDisplay", "ImageLED"), LedFace());
     ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
+    ok &= Save(FormPictureFile("FormBatFiles", "ImageDel"), RecycleBin());
 
     const struct {
         const char* name;

@@ -28,4 +28,6 @@ public:
     virtual bool Tick() = 0;
     // The message a finished run left ("" when none); taking it clears it.
     virtual std::string TakeResultText() = 0;
+    // The last making run that ended wrote its movie completely.
+    virtual bool MovieMade() const = 0;
 };

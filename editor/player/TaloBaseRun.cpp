@@ -114,6 +114,7 @@ bool TTaloDemoer::Start() {
 }
 
 bool TTaloDemoer::StartRun() {
+    movieMade_ = false;
     VideoSoundStarted = false;
     MakingNow = Making;
     if (!Timeline || !Dx8) return false;
@@ -356,10 +357,12 @@ void TTaloDemoer::Finish() {
     NextTexture.reset();
     if (Recorder) {
         const bool succeeded = ResultText.rfind(TaloRunText::MovieMade, 0) == 0;
-        if (!Recorder->End() && succeeded)
+        const bool closed = Recorder->End();
+        if (!closed && succeeded)
             ResultText = Recorder->ErrorText();
         else if (succeeded && !Recorder->ErrorText().empty())
             ResultText += "\r\n" + Recorder->ErrorText(); // made, with music missing
+        movieMade_ = succeeded && closed;
         Recorder.reset();
     }
     const std::string skipped = SkippedText();

@@ -131,6 +131,7 @@ public:
     void RequestStop() override { StopRequested = true; }
     bool Tick() override;
     std::string TakeResultText() override;
+    bool MovieMade() const override { return movieMade_; }
 
     void Finish();
     void Seek(int32_t ms);
@@ -181,6 +182,7 @@ private:
     std::string SkippedText() const;
     bool running_ = false;
     bool busy_ = false;
+    bool movieMade_ = false;
     int32_t position_ = 0;
     std::string outputFile_;
     TTaloRecorderFactory createRecorder_;

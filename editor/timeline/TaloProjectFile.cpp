@@ -104,8 +104,13 @@ bool LoadProject(TTaloProgramImage& timeline, const std::string& path, bool inte
         ReportWrongFormat(interactive, found);
         return false;
     }
-    if (header.Version != TaloPublic::CurrentVersion && !header.Notice.empty())
-        talo::ShowMessage(header.Notice);
+    // Loading without questions runs unattended (a batch): the notice must not stop it.
+    if (header.Version != TaloPublic::CurrentVersion && !header.Notice.empty()) {
+        if (interactive)
+            talo::ShowMessage(header.Notice);
+        else
+            talo::LogLine(header.Notice + ": " + found);
+    }
 
     bool recompose = true;
     if (header.Width == TaloPublic::AviFrameWidth && header.Height == TaloPublic::AviFrameHeight &&

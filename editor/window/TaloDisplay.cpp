@@ -5,6 +5,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloBatFiles.h"
 #include "TaloFormPictures.h"
 #include "TaloFormProgram.h"
 #include "TaloMixer.h"
@@ -238,6 +239,8 @@ TFormDisplay::~TFormDisplay() {
     if (ProgramPanel == FormProgram) ProgramPanel = nullptr;
     delete FormProgram;
     FormProgram = nullptr;
+    delete FormBatFiles;
+    FormBatFiles = nullptr;
     FormImage.reset();
     Fps.reset();
     if (Dx8 == Device.get()) Dx8 = nullptr;
@@ -508,6 +511,78 @@ void TFormDisplay::StartStop(bool start, bool record) {
         Player->RequestStop();
     }
     ShowRunState();
+    if (!start && record && !Player->Running()) ContinueBatch();
+}
+
+namespace {
+
+// The error lines of a run as one log line.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) line += (line.empty() ? "" : " ") + text.substr(start, end - start);
+        start = end + 1;
+    }
+    return line;
+}
+
+std::string Failed(const std::string& output, const std::string& errors) {
+    const std::string detail = OneLine(errors);
+    return output + TaloBatFilesText::JobFailed + (detail.empty() ? "" : " " + detail);
+}
+
+} // namespace
+
+void TFormDisplay::ContinueBatch() {
+    TFormBatFiles* batch = FormBatFiles;
+    if (!batch || !Player) return;
+    if (batch->Busy) {
+        // The run's result goes to the log, not into a message box that would stop the batch.
+        const std::string result = Player->TakeResultText();
+        batch->AddLog(Player->MovieMade() ? Player->OutputFile() + TaloBatFilesText::JobMade
+                                          : Failed(Player->OutputFile(), result));
+    }
+    batch->SetBusy(false);
+    std::string project, output;
+    while (!batch->isHidden() && batch->Running && batch->NextJob(project, output))
+        if (StartBatchJob(project, output)) return;
+}
+
+bool TFormDisplay::StartBatchJob(const std::string& project, const std::string& output) {
+    TFormBatFiles& batch = *FormBatFiles;
+    // A job that cannot be made is logged and skipped: the program shown before must not be
+    // made under its name.
+    if (!talo::FileExistsAnyCase(project)) {
+        batch.AddLog(project + TaloBatFilesText::ProjectMissing);
+        return false;
+    }
+    if (!ProgramPanel || !ProgramPanel->LoadProject(project, false)) {
+        batch.AddLog(Failed(output, ""));
+        return false;
+    }
+    if (Player->Busy()) {
+        batch.AddLog(TaloBatFilesText::PlayerBusy);
+        batch.Running = false;
+        return false;
+    }
+    batch.SetBusy(true);
+    SaveDialogRecord.FileName = output;
+    Player->SetOutputFile(output);
+    batch.AddLog(output + TaloBatFilesText::JobStart);
+    Player->SetMaking(true);
+    const bool started = Player->Start();
+    // The encoder's settings pages are offered for the first job only.
+    TaloPublic::ShowMpegPages = false;
+    if (started) {
+        ShowRunState();
+        return true;
+    }
+    batch.AddLog(Failed(output, Player->TakeResultText()));
+    batch.SetBusy(false);
+    return false;
 }
 
 void TFormDisplay::ShowRunState() {
@@ -644,13 +719,33 @@ void TFormDisplay::ImageRecordClick() {
 }
 
 void TFormDisplay::ImageStopClick() {
-    // The batch dialog, once it exists, is told of the cancelled job here.
+    if (FormBatFiles) {
+        FormBatFiles->hide();
+        if (FormBatFiles->Busy && Player)
+            FormBatFiles->AddLog(Player->OutputFile() + TaloBatFilesText::UserCancelled);
+        FormBatFiles->SetBusy(false);
+        // A stop ends the batch: a later run must not take up its remaining jobs.
+        FormBatFiles->Running = false;
+    }
     StartStop(false, false);
 }
 
 void TFormDisplay::ImageBatClick() {
-    // The batch dialog opens here once it exists.
-    AskSave();
+    if (!AskSave()) return;
+    if (!FormBatFiles) {
+        FormBatFiles = new TFormBatFiles(this);
+        FormBatFiles->OnMake = [this] { StartStop(false, true); };
+    }
+    QPalette colours = FormBatFiles->palette();
+    colours.setColor(QPalette::Window, ToQColor(TaloPublic::FormColor));
+    FormBatFiles->setPalette(colours);
+    // Beside the preview, over the resource panel, which starts at PreviewRight.
+    const int top = 8;
+    FormBatFiles->setGeometry(PreviewRight + 10, top, width() - PreviewRight - 30,
+                              PreviewBottom - top - 20);
+    FormBatFiles->SetBusy(false);
+    FormBatFiles->show();
+    FormBatFiles->raise();
 }
 
 void TFormDisplay::NCreateAnimateClick() {

@@ -25,6 +25,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class TFormBatFiles;
 class TFormProgram;
 
 // The texts the main window shows.
@@ -125,6 +126,9 @@ public:
     void LayoutControls();
     // Ends an open run before the window closes; false when it did not end.
     bool FinishRun();
+    // The batch chain, when no run is open: logs the outcome of the job that was being made
+    // and starts the next job that can be started.
+    void ContinueBatch();
 
     // Commands.
     void ImageExitClick();
@@ -170,6 +174,8 @@ public:
     TFormProgram* FormProgram = nullptr;
     // The program panel the commands use: FormProgram, or one set from outside.
     ITaloProgramPanel* ProgramPanel = nullptr;
+    // The batch dialog, made by the first ImageBatClick; a child of the window.
+    TFormBatFiles* FormBatFiles = nullptr;
     int PreviewRight = 0, PreviewBottom = 0;
     std::vector<QAction*> ToolItems;
     QTimer* IdleTimer = nullptr;
@@ -184,6 +190,8 @@ private:
     void SetControlBounds(const char* name, const QRect& bounds);
     void AppIdle();
     void ShowRunState();
+    // Starts a batch job; false when it did not start (its outcome is then logged).
+    bool StartBatchJob(const std::string& project, const std::string& output);
     bool inIdle_ = false;
 };
 

@@ -364,6 +364,12 @@ TEST(TTaloDemoer, ResultTexts) {
         EXPECT_EQ(f.player->TakeResultText(),
                   std::string(TaloRunText::MovieMade) + (f.folder / "movie.mpg"));
         EXPECT_EQ(f.player->TakeResultText(), ""); // taken once
+        EXPECT_TRUE(f.player->MovieMade());
+        // A start that fails forgets the last movie.
+        f.player->SetOutputFile("");
+        f.player->SetMaking(true);
+        EXPECT_FALSE(f.player->Start());
+        EXPECT_FALSE(f.player->MovieMade());
     }
     { // the movie could not be written completely
         TPlayerFixture f;
@@ -374,6 +380,7 @@ TEST(TTaloDemoer, ResultTexts) {
         for (int i = 0; i < 10 && f.player->Running(); ++i)
             f.player->Tick();
         EXPECT_EQ(f.player->TakeResultText(), "写文件失败\r\n");
+        EXPECT_FALSE(f.player->MovieMade());
     }
     { // a frame not taken
         TPlayerFixture f;
@@ -384,6 +391,7 @@ TEST(TTaloDemoer, ResultTexts) {
         EXPECT_FALSE(f.player->Running());
         EXPECT_EQ(f.player->TakeResultText(),
                   std::string("写文件失败\r\n") + TaloRunText::GrabFailed);
+        EXPECT_FALSE(f.player->MovieMade());
     }
     { // the device fails
         TPlayerFixture f;

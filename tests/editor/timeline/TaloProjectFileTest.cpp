@@ -169,7 +169,7 @@ TEST_F(ProjectFile, WrongKindOfFileIsRefused) {
     EXPECT_EQ(prompts.Texts().size(), 1u) << "a missing file is not a wrong format";
 }
 
-TEST_F(ProjectFile, OlderVersionShowsItsNoticeAndLoads) {
+TEST_F(ProjectFile, OlderVersionTellsItsNoticeAndLoads) {
     const std::string notice = "旧版本的说明";
     const auto bytes = testbytes::TBytes()
                            .Str(talo::Utf8ToGbk("Kavo项目文件"))
@@ -191,12 +191,18 @@ TEST_F(ProjectFile, OlderVersionShowsItsNoticeAndLoads) {
                            .I32(20000)
                            .Bytes();
     WriteAll(project, bytes);
-    ASSERT_TRUE(TaloProject::LoadProject(timeline, project, false));
-    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{notice});
-    EXPECT_EQ(TaloPublic::FileVersion, "Version4.0");
-    EXPECT_EQ(TaloPublic::SavedFilePath, "C:\\show.kv4");
-    EXPECT_EQ(timeline.GetRangeStart(), 1000);
-    EXPECT_EQ(timeline.GetRangeEnd(), 20000);
+    // With questions the notice is shown; without (a batch) it is only logged.
+    for (const bool interactive : {true, false}) {
+        talo::TScriptedPrompts asked;
+        talo::TScopedPrompts use(asked);
+        ASSERT_TRUE(TaloProject::LoadProject(timeline, project, interactive));
+        EXPECT_EQ(asked.Texts(),
+                  interactive ? std::vector<std::string>{notice} : std::vector<std::string>{});
+        EXPECT_EQ(TaloPublic::FileVersion, "Version4.0");
+        EXPECT_EQ(TaloPublic::SavedFilePath, "C:\\show.kv4");
+        EXPECT_EQ(timeline.GetRangeStart(), 1000);
+        EXPECT_EQ(timeline.GetRangeEnd(), 20000);
+    }
 }
 
 TEST_F(ProjectFile, ProjectMadeOnWindowsFindsItsMovedMedia) {

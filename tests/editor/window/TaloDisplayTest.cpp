@@ -1,11 +1,5 @@
-#include "TaloDisplay.h"
-
-#include "Prompt.h"
-#include "TaloPreviewDialogs.h"
-#include "TaloPublic.h"
-#include "TestApplication.h"
+#include "DisplayFixture.h"
 #include "TestPictures.h"
-#include "kvRecordingDevice.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,6 +11,9 @@
 using talo::TPromptAnswer;
 
 namespace {
+
+using displayfakes::DisplayFixture;
+using displayfakes::TFakeDialog;
 
 TEST(HoltCommands, ParserTable) {
     testpictures::TTempFolder folder;
@@ -58,127 +55,6 @@ TEST(FileDialogs, FilterAndRecordTypeChange) {
     TFormDisplay::SaveDialogRecordTypeChange(dialog);
     EXPECT_EQ(dialog.FileName, "/out/movie.Mpg");
 }
-
-// ---- Fakes ----
-
-struct TFakePlayer : ITaloDemoer {
-    bool running = false, making = false, startResult = true, busy = false;
-    bool stopRequested = false;
-    int ticksToEnd = -1; // after a stop request: ticks until the run finishes
-    int position = 0, ticks = 0, starts = 0;
-    std::string output, result;
-
-    bool Running() const override { return running; }
-    bool Busy() const override { return busy; }
-    void SetMaking(bool m) override { making = m; }
-    std::string OutputFile() const override { return output; }
-    void SetOutputFile(const std::string& f) override { output = f; }
-    int Position() const override { return position; }
-    bool Start() override {
-        ++starts;
-        if (!startResult) return false;
-        running = true;
-        stopRequested = false;
-        return true;
-    }
-    void RequestStop() override { stopRequested = running; }
-    bool Tick() override {
-        ++ticks;
-        position += 40;
-        if (stopRequested && --ticksToEnd <= 0) {
-            running = false;
-            result = making ? "成功制作电影文件：" + output : "";
-        }
-        return true;
-    }
-    std::string TakeResultText() override { return std::exchange(result, ""); }
-};
-
-struct TFakeProgram : ITaloProgramPanel {
-    bool modified = true, saveResult = true;
-    std::vector<std::string> calls;
-    bool ShowProgramStrip() override {
-        calls.push_back("strip");
-        return modified;
-    }
-    bool SaveProject(const std::string& file) override {
-        calls.push_back("save " + file);
-        return saveResult;
-    }
-    bool LoadProject(const std::string& file, bool questions) override {
-        calls.push_back("load " + file + (questions ? " ask" : ""));
-        return true;
-    }
-    void ClearProgram() override { calls.push_back("clear"); }
-    void SetActive(bool active) override { calls.push_back(active ? "active" : "inactive"); }
-};
-
-struct TFakeDialog : ITaloPreviewDialog {
-    int renders = 0;
-    bool RenderPreview() override {
-        ++renders;
-        return true;
-    }
-};
-
-struct DisplayFixture : ::testing::Test {
-    testapp::TWithApplication app;
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installedPrompts{prompts};
-    TkvRecordingDirect3D* d3d = nullptr;
-    bool hardware = true, reference = true, holder = true;
-    std::vector<std::string> started;
-    std::vector<std::string> dialogAnswers; // "" cancels
-    int terminations = 0;
-    TFakePlayer* player = nullptr;
-    TFakeProgram program;
-    std::unique_ptr<TFormDisplay> display;
-
-    void SetUp() override { display = std::make_unique<TFormDisplay>(); }
-    void TearDown() override { display.reset(); }
-
-    void Start() {
-        auto& s = display->Services;
-        s.InitPublic = [] {
-            TaloPublic::SetDefaults();
-            TaloPublic::ScreenWidth = 1024;
-            TaloPublic::ScreenHeight = 768;
-            TaloPublic::HoltCommands = "";
-        };
-        s.CreateDevice = [this](HWND window, int w, int h) -> std::unique_ptr<TkvDx8> {
-            if (!holder) return nullptr;
-            return std::make_unique<TkvDx8>(window, false, w, h, 0, 0, true, true,
-                                            [this](UINT) -> std::unique_ptr<IDirect3D8> {
-                                                auto d = std::make_unique<TkvRecordingDirect3D>();
-                                                d->HardwareAvailable = hardware;
-                                                d->ReferenceAvailable = reference;
-                                                return d;
-                                            });
-        };
-        s.CreatePlayer = [this](TkvDx8&, ITaloPlayProgram*) {
-            auto p = std::make_unique<TFakePlayer>();
-            player = p.get();
-            return p;
-        };
-        s.ExecuteDialog = [this](TFileDialogSpec& dialog) {
-            std::string answer = dialogAnswers.empty() ? "" : dialogAnswers.front();
-            if (!dialogAnswers.empty()) dialogAnswers.erase(dialogAnswers.begin());
-            if (answer.empty()) return false;
-            dialog.FileName = answer;
-            return true;
-        };
-        s.StartProgram = [this](const std::string& path) {
-            started.push_back(path);
-            return true;
-        };
-        s.OpenPath = [this](const std::string& path) {
-            started.push_back("open " + path);
-            return true;
-        };
-        s.Terminate = [this] { ++terminations; };
-        display->FormCreate();
-    }
-};
 
 TEST_F(DisplayFixture, StartUpLaysOutTheWindow) {
     Start();

@@ -1,6 +1,8 @@
 // The whole editor as main() puts it together: the main window with its program panel, the
 // player on the timeline, a program laid out, saved, cleared, opened and played.
+#include "MakingFixtures.h"
 #include "TaloBaseRun.h"
+#include "TaloBatFiles.h"
 #include "TaloDisplay.h"
 #include "TaloFormProgram.h"
 #include "TaloRecorderLink.h"
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -132,6 +135,61 @@ TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {
     EXPECT_TRUE(display.FormProgram->isEnabled());
     EXPECT_TRUE(display.FormProgram->TimerExchanging->isActive());
     EXPECT_EQ(timeline.Track1().size(), 2u);
+}
+
+TEST(TaloEditor, BatchMakesTwoProjectsIntoTwoMovies) {
+    TEditor editor;
+    // The recorder writes the encoder settings into the settings store.
+    ::setenv("TALO_REGISTRY", (editor.folder / "registry.json").c_str(), 1);
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    ASSERT_NE(display.Player, nullptr);
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    TaloPublic::SaveDir = editor.folder / "out";
+    std::filesystem::create_directories(TaloPublic::SaveDir);
+
+    // Two one-second programs of one picture each.
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } programs[] = {{"red", 0x2020D0}, {"blue", 0xD02020}};
+    std::vector<std::string> projects;
+    for (const auto& p : programs) {
+        display.FormProgram->ClearProgram();
+        timeline.AddToTrack1(
+            0, Picture(editor.folder, std::string(p.name) + ".bmp", 352, 288, p.colour) + "\r\n");
+        timeline.Arm->SetRangeEnd(1000);
+        projects.push_back(editor.folder / (std::string(p.name) + ".kv4"));
+        ASSERT_TRUE(display.FormProgram->SaveProject(projects.back()));
+    }
+
+    display.ImageBatClick();
+    TFormBatFiles* batch = display.FormBatFiles;
+    ASSERT_NE(batch, nullptr);
+    for (const std::string& project : projects)
+        batch->AddJob(project);
+    batch->BitBtnOkClick();
+    for (int pass = 0; pass < 2000 && (batch->Running || display.Player->Running()); ++pass)
+        display.IdleStep();
+    EXPECT_FALSE(batch->Running);
+    EXPECT_FALSE(batch->Busy);
+
+    const std::vector<std::string> log = batch->LogLines();
+    ASSERT_EQ(log.size(), 7u);
+    for (const auto& p : programs) {
+        const std::string movie = TaloPublic::SaveDir + "/" + p.name + ".mpg";
+        const auto made = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.size() > movie.size() &&
+                   line.find(" " + movie + "制作成功") != std::string::npos;
+        });
+        EXPECT_EQ(made, 1) << movie;
+        const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+        EXPECT_EQ(probe.Error, "") << movie;
+        EXPECT_EQ(probe.Width, 352);
+        EXPECT_GE(probe.Pictures.size(), 25u) << movie;
+    }
+    EXPECT_TRUE(std::filesystem::exists(editor.folder / "kvMTVLog10.txt"));
+    EXPECT_TRUE(editor.prompts.Requests().empty()) << editor.prompts.Texts().front();
 }
 
 } // namespace
