@@ -6,6 +6,7 @@
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
+#include "TextLayer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,10 +130,7 @@ void TTaloBatchList::dropEvent(QDropEvent* event) {
 TFormBatFiles::TFormBatFiles(QWidget* parent) : QWidget(parent) {
     setObjectName("FormBatFiles");
     setWindowTitle(QString::fromUtf8(TaloBatFilesText::Caption));
-    QFont font = this->font();
-    font.setFamily(QString::fromUtf8("宋体"));
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(talo::TTextFont(talo::TFontSpec::FromHeight(QString::fromUtf8("宋体"), -16)).Font());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::blue);
     colours.setColor(QPalette::Text, Qt::blue);
