@@ -45,7 +45,11 @@ std::vector<std::string> EntriesOf(const std::string& folder, bool folders) {
         if (!folders && talo::AsciiUpper(talo::ExtractFileExt(name)) != ".KV4") continue;
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
+    // In the order a user reads them: letter case aside.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string upperA = talo::AsciiUpper(a), upperB = talo::AsciiUpper(b);
+        return upperA != upperB ? upperA < upperB : a < b;
+    });
     return names;
 }
 
@@ -145,63 +149,61 @@ TFormBatFiles::TFormBatFiles(QWidget* parent) : QWidget(parent) {
 }
 
 void TFormBatFiles::CreateControls() {
-    auto named = [](QWidget* widget, const char* name) {
+    auto named = []<typename T>(T* widget, const char* name) {
         widget->setObjectName(name);
         return widget;
     };
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Splitter3 = static_cast<QSplitter*>(named(new QSplitter(Qt::Vertical, this), "Splitter3"));
+    // A panel whose controls stand one above the other, edge to edge.
+    auto stack = [](QWidget* panel) {
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        return layout;
+    };
+    auto* outer = stack(this);
+    Splitter3 = named(new QSplitter(Qt::Vertical, this), "Splitter3");
     outer->addWidget(Splitter3);
 
     // The three columns: folders, project files, jobs.
-    Panel2 = static_cast<QSplitter*>(named(new QSplitter(Qt::Horizontal), "Panel2"));
+    Panel2 = named(new QSplitter(Qt::Horizontal), "Panel2");
     Panel3 = named(new QWidget, "Panel3");
-    auto* column1 = new QVBoxLayout(Panel3);
-    column1->setContentsMargins(0, 0, 0, 0);
-    column1->setSpacing(0);
     Panel7 = named(new QWidget, "Panel7");
     Panel7->setFixedHeight(29);
-    DriveComboBox1 = static_cast<QComboBox*>(named(new QComboBox(Panel7), "DriveComboBox1"));
-    DirectoryListBox1 = static_cast<QListWidget*>(named(new QListWidget, "DirectoryListBox1"));
+    DriveComboBox1 = named(new QComboBox(Panel7), "DriveComboBox1");
+    DirectoryListBox1 = named(new QListWidget, "DirectoryListBox1");
+    QVBoxLayout* column1 = stack(Panel3);
     column1->addWidget(Panel7);
     column1->addWidget(DirectoryListBox1);
 
     Panel4 = named(new QWidget, "Panel4");
-    auto* column2 = new QVBoxLayout(Panel4);
-    column2->setContentsMargins(0, 0, 0, 0);
-    FileListBox1 = static_cast<TTaloBatchList*>(named(new TTaloBatchList, "FileListBox1"));
+    FileListBox1 = named(new TTaloBatchList, "FileListBox1");
     FileListBox1->setDragEnabled(true);
-    column2->addWidget(FileListBox1);
+    stack(Panel4)->addWidget(FileListBox1);
 
     Panel5 = named(new QWidget, "Panel5");
-    auto* column3 = new QVBoxLayout(Panel5);
-    column3->setContentsMargins(0, 0, 0, 0);
-    column3->setSpacing(0);
-    ListBoxBatFiles = static_cast<TTaloBatchList*>(named(new TTaloBatchList, "ListBoxBatFiles"));
+    ListBoxBatFiles = named(new TTaloBatchList, "ListBoxBatFiles");
     ListBoxBatFiles->setDragEnabled(true);
     Panel6 = named(new QWidget, "Panel6");
     Panel6->setFixedHeight(42);
     auto* bottom = new QHBoxLayout(Panel6);
     bottom->setContentsMargins(4, 4, 4, 4);
-    ImageDel = static_cast<TTaloImage*>(named(new TTaloImage, "ImageDel"));
+    ImageDel = named(new TTaloImage, "ImageDel");
     ImageDel->setFixedSize(32, 33);
-    ImageDel->setToolTip(QString::fromUtf8("把要删除的任务拖到这里"));
     const std::string bin =
         talo::FindExistingFile(TaloPublic::FormPictureFile("FormBatFiles", "ImageDel"));
     if (!bin.empty()) ImageDel->SetPicture(QImage(QString::fromStdString(bin)));
     Panel8 = named(new QWidget, "Panel8");
     auto* buttons = new QHBoxLayout(Panel8);
     buttons->setContentsMargins(0, 0, 0, 0);
-    BitBtnOk = static_cast<QPushButton*>(
-        named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk"));
-    BitBtnCancel = static_cast<QPushButton*>(
-        named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Cancel)), "BitBtnCancel"));
+    BitBtnOk = named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk");
+    BitBtnCancel =
+        named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Cancel)), "BitBtnCancel");
     buttons->addWidget(BitBtnOk);
     buttons->addWidget(BitBtnCancel);
     bottom->addWidget(ImageDel);
     bottom->addStretch();
     bottom->addWidget(Panel8);
+    QVBoxLayout* column3 = stack(Panel5);
     column3->addWidget(ListBoxBatFiles);
     column3->addWidget(Panel6);
 
@@ -212,10 +214,8 @@ void TFormBatFiles::CreateControls() {
     Panel2->setSizes({120, 101, DesignedWidth - 120 - 101});
 
     Panel1 = named(new QWidget, "Panel1");
-    auto* logPanel = new QVBoxLayout(Panel1);
-    logPanel->setContentsMargins(0, 0, 0, 0);
-    ListBoxLog = static_cast<TTaloBatchList*>(named(new TTaloBatchList, "ListBoxLog"));
-    logPanel->addWidget(ListBoxLog);
+    ListBoxLog = named(new TTaloBatchList, "ListBoxLog");
+    stack(Panel1)->addWidget(ListBoxLog);
     Splitter3->addWidget(Panel2);
     Splitter3->addWidget(Panel1);
     Splitter3->setStretchFactor(0, 1);

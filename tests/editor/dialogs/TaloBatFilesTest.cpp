@@ -159,6 +159,7 @@ TEST_F(BatFiles, BusyDisablesTheJobsTheLogAndMake) {
 
 TEST_F(BatFiles, BrowsingListsProjectsInAnyCaseAndAddsTheSelected) {
     Touch("b.kv4");
+    Touch("Z.kv4");
     Touch("a.KV4");
     Touch("c.Kv4");
     Touch("notes.txt");
@@ -170,7 +171,7 @@ TEST_F(BatFiles, BrowsingListsProjectsInAnyCaseAndAddsTheSelected) {
     std::vector<std::string> files;
     for (int i = 0; i < form->FileListBox1->count(); ++i)
         files.push_back(form->FileListBox1->item(i)->text().toStdString());
-    EXPECT_EQ(files, (std::vector<std::string>{"a.KV4", "b.kv4", "c.Kv4"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"a.KV4", "b.kv4", "c.Kv4", "Z.kv4"}));
     const int rows = form->DirectoryListBox1->count();
     ASSERT_GE(rows, 2);
     EXPECT_EQ(form->DirectoryListBox1->item(rows - 1)->text().trimmed().toStdString(), "sub");
