@@ -4,8 +4,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace ZonFiles {
@@ -14,6 +16,8 @@ namespace {
 constexpr int FileHeaderBytes = 14;
 constexpr int InfoHeaderBytes = 40;
 constexpr int CoreHeaderBytes = 12;
+// The information headers the format defines: version 1, the two with colour masks, 4 and 5.
+constexpr uint32_t KnownInfoHeaderBytes[] = {40, 52, 56, 108, 124};
 
 enum : uint32_t { biRGB = 0, biRLE8 = 1, biRLE4 = 2, biBitFields = 3 };
 
@@ -114,7 +118,9 @@ bool ReadHeader(TStream& stream, THeader& h, std::string* error) {
         h.BitCount = ReadWord(stream);
         return stream.ok();
     }
-    if (infoSize < InfoHeaderBytes || infoSize > 1024 || stream.Remaining() < infoSize - 4)
+    if (std::find(std::begin(KnownInfoHeaderBytes), std::end(KnownInfoHeaderBytes), infoSize) ==
+            std::end(KnownInfoHeaderBytes) ||
+        stream.Remaining() < infoSize - 4)
         return Fail(stream, error, "unsupported BMP header");
     h.Width = ReadInteger(stream);
     h.Height = ReadInteger(stream);

@@ -1,5 +1,7 @@
 #include "ZonStream.h"
 
+#include "Paths.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +33,14 @@ bool TMemoryStream::Seek(int64_t position) {
 
 size_t TMemoryStream::DoRead(void* buffer, size_t count) {
     size_t got = std::min(count, bytes_.size() - position_);
+    if (got == 0) return 0; // an empty stream has no data pointer to copy from
     std::memcpy(buffer, bytes_.data() + position_, got);
     position_ += got;
     return got;
 }
 
 size_t TMemoryStream::DoWrite(const void* buffer, size_t count) {
+    if (count == 0) return 0;
     if (position_ + count > bytes_.size()) bytes_.resize(position_ + count);
     std::memcpy(bytes_.data() + position_, buffer, count);
     position_ += count;
@@ -75,11 +79,8 @@ size_t TFileStream::DoWrite(const void* buffer, size_t count) {
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& path) : path_(path) {
-    std::string pattern = path + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd >= 0) {
-        close(fd);
-        tempPath_ = pattern;
+    tempPath_ = talo::CreateTemporaryBeside(path);
+    if (!tempPath_.empty()) {
         temp_ = std::make_unique<TFileStream>(tempPath_, TFileStream::TMode::Write);
     } else {
         temp_ = std::make_unique<TFileStream>("", TFileStream::TMode::Read);
@@ -98,16 +99,9 @@ bool TSafeFileWriter::Commit() {
     if (committed_) return true;
     if (ok() && temp_->ok() && temp_->Flush()) {
         temp_.reset();
-        // mkstemp creates the file for the owner only; give it the usual permissions.
-        std::error_code ec;
-        std::filesystem::permissions(tempPath_,
-                                     std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read,
-                                     ec);
         if (std::rename(tempPath_.c_str(), path_.c_str()) == 0) {
             committed_ = true;
+            talo::RemoveStaleTemporaries(path_);
             return true;
         }
     }

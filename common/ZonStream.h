@@ -86,7 +86,7 @@ public:
 
 // Writes to a temporary file beside `path`; Commit() renames it over `path` only when every
 // write succeeded, so a failed save never damages the file that was there. Without Commit()
-// the temporary file is removed.
+// the temporary file is removed; temporaries a killed save left go at the next good Commit().
 class TSafeFileWriter : public TStream {
 public:
     explicit TSafeFileWriter(const std::string& path);

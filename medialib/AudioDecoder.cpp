@@ -15,7 +15,9 @@ std::unique_ptr<TAudioDecoder> TAudioDecoder::Open(const std::string& path) {
     return decoder;
 }
 
-TAudioDecoder::~TAudioDecoder() = default;
+TAudioDecoder::~TAudioDecoder() {
+    av_channel_layout_uninit(&inLayout_);
+}
 
 bool TAudioDecoder::Init(const std::string& path) {
     TDecoderStream found = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_AUDIO);
@@ -28,26 +30,11 @@ bool TAudioDecoder::Init(const std::string& path) {
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
     if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
 
-    AVChannelLayout stereo;
-    av_channel_layout_default(&stereo, kAudioChannels);
-    SwrContext* resampler = nullptr;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &codec_->ch_layout,
-                            codec_->sample_fmt, codec_->sample_rate, 0, nullptr) < 0)
-        return false;
-    resampler_.reset(resampler);
-    // A mono file sounds in both channels as loud as it is, not 3 dB softer.
-    const double monoToStereo[kAudioChannels] = {1.0, 1.0};
-    if (codec_->ch_layout.nb_channels == 1) swr_set_matrix(resampler, monoToStereo, 1);
-    if (swr_init(resampler) < 0) return false;
-
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     timeBase_ = stream->time_base;
     startPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        duration_ = av_rescale_q(stream->duration, timeBase_, {1, 10000000});
-    else if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-        duration_ = input_->duration * 10; // microseconds
+    duration_ = StreamLength(input_.get(), stream);
     // A file whose sound does not decode is not one that plays.
     return DecodeMore();
 }
@@ -57,42 +44,76 @@ int64_t TAudioDecoder::FrameIndexOf(const AVFrame* frame) const {
     return av_rescale_q(frame->best_effort_timestamp - startPts_, timeBase_, {1, kAudioRate});
 }
 
+bool TAudioDecoder::FitResampler(const AVFrame* frame) {
+    const AVChannelLayout& layout =
+        frame->ch_layout.nb_channels > 0 ? frame->ch_layout : codec_->ch_layout;
+    if (resampler_ && frame->format == inFormat_ && frame->sample_rate == inRate_ &&
+        av_channel_layout_compare(&layout, &inLayout_) == 0)
+        return true;
+    if (resampler_) Convert(nullptr, 0); // the old conversion's last samples come first
+    resampler_.reset();
+    av_channel_layout_uninit(&inLayout_);
+    inFormat_ = -1;
+    if (frame->sample_rate <= 0 || layout.nb_channels <= 0) return false;
+
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, kAudioChannels);
+    SwrContext* resampler = nullptr;
+    // FFmpeg 5 takes the input layout without const; it only reads it.
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, kAudioRate,
+                            const_cast<AVChannelLayout*>(&layout), AVSampleFormat(frame->format),
+                            frame->sample_rate, 0, nullptr) < 0)
+        return false;
+    TResampler owned(resampler);
+    // A mono file sounds in both channels as loud as it is, not 3 dB softer.
+    const double monoToStereo[kAudioChannels] = {1.0, 1.0};
+    if (layout.nb_channels == 1) swr_set_matrix(resampler, monoToStereo, 1);
+    if (swr_init(resampler) < 0) return false;
+    if (av_channel_layout_copy(&inLayout_, &layout) < 0) return false;
+    resampler_ = std::move(owned);
+    inFormat_ = frame->format;
+    inRate_ = frame->sample_rate;
+    return true;
+}
+
+void TAudioDecoder::Convert(const uint8_t** input, int frames) {
+    const int capacity = swr_get_out_samples(resampler_.get(), frames);
+    if (capacity <= 0) return;
+    std::vector<int16_t> block(size_t(capacity) * kAudioChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(block.data())};
+    const int made = swr_convert(resampler_.get(), out, capacity, input, frames);
+    if (made > 0) Queue(block.data(), made);
+}
+
+void TAudioDecoder::Queue(const int16_t* block, int made) {
+    int skip = 0;
+    if (dropUntil_ >= 0) {
+        skip = int(std::clamp<int64_t>(dropUntil_ - nextIndex_, 0, made));
+        if (skip < made) dropUntil_ = -1;
+    }
+    nextIndex_ += made;
+    pending_.insert(pending_.end(), block + size_t(skip) * kAudioChannels,
+                    block + size_t(made) * kAudioChannels);
+}
+
 bool TAudioDecoder::DecodeMore() {
-    while (!ended_) {
+    const size_t before = pending_.size();
+    while (!ended_ && pending_.size() == before) {
         const int received = avcodec_receive_frame(codec_.get(), frame_.get());
         if (received == 0) {
             const int64_t index = FrameIndexOf(frame_.get());
-            if (index >= 0 && dropUntil_ >= 0) nextIndex_ = index; // exact after a seek
-            const int capacity = swr_get_out_samples(resampler_.get(), frame_->nb_samples);
-            std::vector<int16_t> block(size_t(std::max(capacity, 0)) * kAudioChannels);
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(block.data())};
-            const int made =
-                swr_convert(resampler_.get(), out, capacity,
-                            const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
-            av_frame_unref(frame_.get());
-            if (made <= 0) continue;
-            int skip = 0;
-            if (dropUntil_ >= 0) {
-                skip = int(std::clamp<int64_t>(dropUntil_ - nextIndex_, 0, made));
-                if (skip < made) dropUntil_ = -1;
+            if (FitResampler(frame_.get())) {
+                if (index >= 0 && dropUntil_ >= 0) nextIndex_ = index; // exact after a seek
+                Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
             }
-            nextIndex_ += made;
-            if (skip == made) continue;
-            pending_.insert(pending_.end(), block.begin() + skip * kAudioChannels,
-                            block.begin() + made * kAudioChannels);
-            return true;
+            av_frame_unref(frame_.get());
+            continue;
         }
         if (received != AVERROR(EAGAIN) || draining_) {
             ended_ = true;
             // The last few frames a rate conversion holds back end the sound.
-            const int capacity = swr_get_out_samples(resampler_.get(), 0);
-            if (capacity <= 0) break;
-            std::vector<int16_t> tail(size_t(capacity) * kAudioChannels);
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(tail.data())};
-            const int made = swr_convert(resampler_.get(), out, capacity, nullptr, 0);
-            if (made <= 0) break;
-            pending_.insert(pending_.end(), tail.begin(), tail.begin() + made * kAudioChannels);
-            return true;
+            if (resampler_) Convert(nullptr, 0);
+            break;
         }
         if (av_read_frame(input_.get(), packet_.get()) < 0) {
             draining_ = true;
@@ -102,7 +123,7 @@ bool TAudioDecoder::DecodeMore() {
         if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
     }
-    return false;
+    return pending_.size() > before;
 }
 
 bool TAudioDecoder::Seek(int64_t ms) {
@@ -112,7 +133,7 @@ bool TAudioDecoder::Seek(int64_t ms) {
         av_seek_frame(input_.get(), stream_, startPts_, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(codec_.get());
-    swr_init(resampler_.get()); // drops what the resampler held back
+    if (resampler_) swr_init(resampler_.get()); // drops what the resampler held back
     pending_.clear();
     pendingRead_ = 0;
     draining_ = ended_ = false;

@@ -1,6 +1,7 @@
 // The sound of a music or video file decoded into 16-bit stereo samples at 44100 Hz, read in
 // blocks from a position found to the sample (a seek lands before it; what comes before the
-// position is decoded and dropped).
+// position is decoded and dropped). Each decoded frame is converted by its own channel layout,
+// sample format and rate: joined files change them mid-stream.
 #pragma once
 
 #include "FFmpegOwn.h"
@@ -34,10 +35,21 @@ private:
     // Decodes the next block into pending_; false at the end or on an error.
     bool DecodeMore();
     int64_t FrameIndexOf(const AVFrame* frame) const; // in output samples, -1 when unknown
+    // Makes the resampler fit `frame`, first ending the sound the old one held back; false when
+    // no conversion from the frame's format exists.
+    bool FitResampler(const AVFrame* frame);
+    // Converts `frames` input samples (null: what the resampler holds back) and queues them.
+    void Convert(const uint8_t** input, int frames);
+    // Queues `made` converted pairs, dropping those before the seek target.
+    void Queue(const int16_t* block, int made);
 
     TFormatInput input_;
     TCodecContext codec_;
     TResampler resampler_;
+    // What the resampler was made for.
+    AVChannelLayout inLayout_{};
+    int inFormat_ = -1;
+    int inRate_ = 0;
     TPacket packet_;
     TFrame frame_;
     int stream_ = -1;

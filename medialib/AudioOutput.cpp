@@ -15,7 +15,9 @@ namespace {
 constexpr int kDeviceFrames = 512;
 
 struct TOutput {
-    std::mutex mutex; // opening the device and changing the voices, on the callers' threads
+    // Opening the device and changing the voices, on the callers' threads; taken again by a
+    // player that holds the output off inside a caller's WithOutputLocked.
+    std::recursive_mutex mutex;
     SDL_AudioDeviceID device = 0;
     std::vector<TAudioVoice*> voices; // changed only while the callback is held off
     std::vector<int32_t> mix;
@@ -92,16 +94,18 @@ void DetachVoice(TAudioVoice* voice) {
     if (silent) SDL_PauseAudioDevice(output.device, 1);
 }
 
+// The output's mutex is held until UnlockOutput, so the two locks are always taken in one order:
+// the mutex, then the device (SDL's callback holds only the device's).
 void LockOutput() {
     TOutput& output = Output();
-    std::lock_guard lock(output.mutex);
+    output.mutex.lock();
     if (output.device != 0) SDL_LockAudioDevice(output.device);
 }
 
 void UnlockOutput() {
     TOutput& output = Output();
-    std::lock_guard lock(output.mutex);
     if (output.device != 0) SDL_UnlockAudioDevice(output.device);
+    output.mutex.unlock();
 }
 
 } // namespace TaloHelp

@@ -22,7 +22,7 @@ public:
 bool AttachVoice(TAudioVoice* voice);
 // Detaches a voice; once this returns the callback no longer calls it.
 void DetachVoice(TAudioVoice* voice);
-// Holds the callback off, so a voice can change what it plays at one instant.
+// Holds the callback off, so a voice can change what it plays at one instant. May be nested.
 void LockOutput();
 void UnlockOutput();
 template <class Body> void WithOutputLocked(Body body) {

@@ -163,9 +163,17 @@ bool TBufMakeGraph::Finish() {
     } else if (stopLimit_) {
         StoreCaller(stopLimit_, kFarFuture);
     }
+    // A run either source gave up (a stalled producer, a failed sink) made no movie.
+    const bool aborted = clocks_.VideoAborted();
     clocks_.Video.store(kClockAborted);
     if (tracks_) tracks_->ClearAll();
-    if (writer_) written = writer_->Finish();
+    if (writer_) {
+        if (aborted) {
+            talo::LogLine("making: the run was aborted; no movie is kept");
+            writer_->Abandon();
+        }
+        written = writer_->Finish();
+    }
     musicSource_.reset();
     // The music thread has stopped: nobody holds a track any more.
     tracks_.reset();
@@ -195,7 +203,10 @@ bool ValidKind(int32_t kind) {
 
 bool BeginBufMake(const TBufMakeArgs& args) {
     graph.Close();
-    if (!ValidKind(args.OutputKind)) {
+    // Without both counters there is no hand-off: such a run would make black frames.
+    const bool counters = args.Produced && args.Consumed;
+    if (!counters) talo::LogLine("making: refused, the frame counters are missing");
+    if (!ValidKind(args.OutputKind) || !counters) {
         makingFlag = false;
         outputKind = 0;
         if (args.Consumed) StoreCaller<int32_t>(args.Consumed, -1);

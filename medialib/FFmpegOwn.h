@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
 
 namespace TaloHelp {
@@ -62,5 +63,14 @@ struct TDecoderStream {
 };
 // Empty (no Input) when the file cannot be opened or has no such stream with a decoder.
 TDecoderStream FindDecoderStream(const char* path, AVMediaType type);
+
+// The longest length a file may declare, in 100-ns units: what a millisecond count of the
+// exported interface holds (24.8 days). Longer declarations are held to it.
+inline constexpr int64_t kMaxMediaLength = int64_t{INT32_MAX} * 10000;
+// The length `input` declares for itself, in 100-ns units, held to kMaxMediaLength; 0 when it
+// does not tell.
+int64_t FileLength(const AVFormatContext* input);
+// The length of `stream` in 100-ns units, else the file's; 0 when neither tells.
+int64_t StreamLength(const AVFormatContext* input, const AVStream* stream);
 
 } // namespace TaloHelp

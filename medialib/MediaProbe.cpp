@@ -2,6 +2,7 @@
 
 #include "FFmpegOwn.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace TaloHelp {
@@ -25,6 +26,21 @@ TDecoderStream FindDecoderStream(const char* path, AVMediaType type) {
     found.Context->pkt_timebase = stream->time_base;
     found.Input = std::move(input);
     return found;
+}
+
+int64_t FileLength(const AVFormatContext* input) {
+    if (input->duration == AV_NOPTS_VALUE || input->duration <= 0) return 0;
+    // AV_TIME_BASE is microseconds.
+    return std::min(input->duration, kMaxMediaLength / 10) * 10;
+}
+
+int64_t StreamLength(const AVFormatContext* input, const AVStream* stream) {
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 || stream->time_base.num <= 0 ||
+        stream->time_base.den <= 0)
+        return FileLength(input);
+    // Rescaled in 128 bits; a result past 64 bits comes back as INT64_MIN.
+    const int64_t units = av_rescale_q(stream->duration, stream->time_base, {1, 10000000});
+    return units < 0 ? kMaxMediaLength : std::min(units, kMaxMediaLength);
 }
 
 namespace {
@@ -63,8 +79,7 @@ int64_t MediaLength(const std::string& path) {
         ++mediaStreams;
     }
     if (mediaStreams == 0 || input->duration == AV_NOPTS_VALUE || input->duration < 0) return -1;
-    // AV_TIME_BASE is microseconds.
-    return input->duration * 10;
+    return FileLength(input.get());
 }
 
 } // namespace TaloHelp

@@ -1,6 +1,7 @@
 #include "MovieWriter.h"
 
 #include "Log.h"
+#include "Paths.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -9,7 +10,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -51,7 +54,25 @@ std::unique_ptr<TMovieWriter> TMovieWriter::Open(const TMoviePlan& plan, TOpenFa
     return writer;
 }
 
-TMovieWriter::~TMovieWriter() = default;
+TMovieWriter::~TMovieWriter() {
+    if (!finished_) {
+        Fail();
+        CloseFile();
+    }
+}
+
+namespace {
+
+// A device or pipe named as the movie is written directly; a regular file is replaced only once
+// the movie is complete.
+std::string WritingPath(const std::string& target) {
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return target;
+    return talo::CreateTemporaryBeside(target);
+}
+
+} // namespace
 
 TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
     AVFormatContext* context = nullptr;
@@ -71,9 +92,15 @@ TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
     if (!OpenVideo(plan.Video) || !OpenAudio(plan.Audio)) return TOpenFailure::Setup;
 
     if (!(context->oformat->flags & AVFMT_NOFILE)) {
-        int code = avio_open(&context->pb, plan.Path.c_str(), AVIO_FLAG_WRITE);
+        target_ = plan.Path;
+        writing_ = WritingPath(target_);
+        if (writing_.empty()) {
+            talo::LogLine("movie writer: cannot create a file beside " + target_);
+            return TOpenFailure::File;
+        }
+        int code = avio_open(&context->pb, writing_.c_str(), AVIO_FLAG_WRITE);
         if (code < 0) {
-            LogError("cannot create " + plan.Path, code);
+            LogError("cannot create " + writing_, code);
             return TOpenFailure::File;
         }
     }
@@ -317,12 +344,26 @@ bool TMovieWriter::Finish() {
             }
         }
     }
+    CloseFile();
+    return !failed_.load();
+}
+
+void TMovieWriter::CloseFile() {
     if (output_ && output_->pb) {
         avio_flush(output_->pb);
         if (output_->pb->error < 0) Fail();
         if (avio_closep(&output_->pb) < 0) Fail();
     }
-    return !failed_.load();
+    if (writing_.empty() || writing_ == target_) return;
+    if (!failed_.load() && std::rename(writing_.c_str(), target_.c_str()) != 0) {
+        talo::LogLine("movie writer: cannot move the movie to " + target_);
+        Fail();
+    }
+    if (failed_.load())
+        std::remove(writing_.c_str());
+    else
+        talo::RemoveStaleTemporaries(target_);
+    writing_.clear();
 }
 
 } // namespace TaloHelp

@@ -2,7 +2,9 @@
 // multiplexer writing the movie file. The frame source's thread hands in pictures, the music
 // source's thread hands in sound; each encodes on the calling thread and the multiplexer
 // interleaves both under one lock. The sound is held to the pictures' length, so the file
-// ends with exactly the frames taken and the sound that belongs under them.
+// ends with exactly the frames taken and the sound that belongs under them. The movie is
+// written under a temporary name beside its path and takes the path only when it was finished
+// without an error: a failed or abandoned run leaves the file that was there as it was.
 #pragma once
 
 #include "FFmpegOwn.h"
@@ -77,8 +79,11 @@ public:
     bool WriteSamples(const int16_t* samples, int frames);
 
     // After both threads have stopped: pads or cuts the sound to the pictures' length, drains
-    // both encoders, writes the trailer and closes the file. False when anything failed.
+    // both encoders, writes the trailer, closes the file and moves it to its path. False when
+    // anything failed or the run was abandoned; then no file of the run is left.
     bool Finish();
+    // Marks the run failed, for a run its sources gave up: Finish keeps nothing.
+    void Abandon() { Fail(); }
 
     bool Failed() const { return failed_.load(); }
     int64_t FramesEncoded() const { return framesEncoded_.load(); }
@@ -91,7 +96,11 @@ private:
     bool EncodeAudioUpTo(int64_t samples, bool last);
     bool Drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet);
     bool Fail();
+    // Closes the file, then moves it to the movie's path or removes it.
+    void CloseFile();
 
+    std::string target_;  // the movie's path
+    std::string writing_; // the file being written: a temporary beside it, or the path itself
     TFormatOutput output_;
     TCodecContext video_, audio_;
     AVStream* videoStream_ = nullptr;

@@ -87,10 +87,7 @@ bool TVideoDecoder::Init(const std::string& path) {
     framePts_ = std::max<int64_t>(1, rate.num > 0 && rate.den > 0
                                          ? av_rescale_q(1, av_inv_q(rate), timeBase_)
                                          : av_rescale_q(40, {1, 1000}, timeBase_));
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        duration_ = av_rescale_q(stream->duration, timeBase_, {1, 10000000});
-    else if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
-        duration_ = input_->duration * 10; // microseconds
+    duration_ = StreamLength(input_.get(), stream);
     lastPts_ = startPts_ - framePts_;
 
     // A stream that gives no picture at all is not a video that plays. The clip's time counts

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +155,39 @@ std::string AsciiUpper(std::string_view text) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return upper;
+}
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".~talo-";
+
+} // namespace
+
+std::string CreateTemporaryBeside(const std::string& path) {
+    std::string name = path + std::string(kTemporaryMark) + "XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return "";
+    // mkstemp makes it for the owner only; the finished file gets the usual permissions.
+    fchmod(fd, 0644);
+    close(fd);
+    return name;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + std::string(kTemporaryMark);
+    std::error_code error;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        // mkstemp's six characters after the mark, nothing else.
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+            std::error_code ignored;
+            fs::remove(entry->path(), ignored);
+        }
+    }
 }
 
 } // namespace talo

@@ -41,4 +41,12 @@ std::string ExtractFileExt(std::string_view path);   // "a/b/c.x" -> ".x"; "" wh
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string AsciiUpper(std::string_view text);
 
+// Files written under a temporary name beside their target and renamed over it only when
+// complete. Creates a new empty file "<path>.~talo-XXXXXX" and returns its name; "" when the
+// folder is not writable.
+std::string CreateTemporaryBeside(const std::string& path);
+// Removes the temporaries of `path` that a killed writer left behind; called once a write of
+// `path` has succeeded.
+void RemoveStaleTemporaries(const std::string& path);
+
 } // namespace talo

@@ -142,9 +142,15 @@ bool SaveStore(const QString& path, const TStore& store) {
             values[QString::fromStdString(value.Name)] = ValueToJson(value);
         keys[QString::fromStdString(key.Name)] = values;
     }
+    const QByteArray text = QJsonDocument(keys).toJson(QJsonDocument::Indented);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(keys).toJson(QJsonDocument::Indented));
+    // A full disk shows only as a short write, which QSaveFile would still commit: the store
+    // is replaced only when all of it was written.
+    if (file.write(text) != text.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 

@@ -24,14 +24,29 @@ IconvHandle OpenConverter(const char* to, const char* from) {
     return IconvHandle(cd);
 }
 
-// Converts with iconv; an invalid or incomplete sequence skips one input byte and emits
-// `replacement`, so damaged text never stops a reader.
+// Bytes of the UTF-8 sequence at `at` that iconv refused: its lead byte and the continuation
+// bytes that follow it, so one character becomes one replacement.
+size_t Utf8SequenceBytes(const char* at, size_t left) {
+    const unsigned char lead = static_cast<unsigned char>(at[0]);
+    const size_t wanted = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 1;
+    size_t bytes = 1;
+    while (bytes < wanted && bytes < left && (static_cast<unsigned char>(at[bytes]) & 0xC0) == 0x80)
+        ++bytes;
+    return bytes;
+}
+
+// Converts with iconv; an invalid or incomplete sequence emits `replacement` and is skipped
+// (one byte of GB18030, one whole character of UTF-8), so damaged text never stops a reader.
 std::string Convert(const char* to, const char* from, std::string_view input,
                     std::string_view replacement) {
     if (IsAscii(input)) return std::string(input);
     thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
     thread_local IconvHandle toGbk = OpenConverter("GB18030", "UTF-8");
-    iconv_t cd = static_cast<iconv_t>(std::string_view(to) == "UTF-8" ? toUtf8.get() : toGbk.get());
+    const bool fromUtf8 = std::string_view(from) == "UTF-8";
+    iconv_t cd = static_cast<iconv_t>(fromUtf8 ? toGbk.get() : toUtf8.get());
     if (!cd) return std::string(input);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
@@ -47,8 +62,9 @@ std::string Convert(const char* to, const char* from, std::string_view input,
         output.append(buffer, out - buffer);
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             output.append(replacement);
-            ++in;
-            --inLeft;
+            const size_t skipped = fromUtf8 ? Utf8SequenceBytes(in, inLeft) : 1;
+            in += skipped;
+            inLeft -= skipped;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }

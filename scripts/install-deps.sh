@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, runs and tests with.
 # Idempotent: when everything is present it returns without touching apt.
+#   scripts/install-deps.sh [--fuzz]   (--fuzz: also clang with libFuzzer, for scripts/fuzz.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +20,11 @@ PACKAGES=(
     # looking at the windows without a desktop
     xvfb xauth
 )
+
+# Only for fuzzing (scripts/fuzz.sh); CI does without.
+if [ "${1:-}" = "--fuzz" ]; then
+    PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

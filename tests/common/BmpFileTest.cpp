@@ -153,6 +153,47 @@ TEST(BmpFile, RefusesHugeOrNonsenseHeadersBeforeAllocating) {
     }
 }
 
+// A 2 × 2 16-bit bit-field image (red, green / blue, white) whose information header is
+// `headerSize` bytes, the colour masks being its fields after the first 40.
+std::vector<uint8_t> BitFieldImage(uint32_t headerSize) {
+    TMemoryStream out;
+    WriteByte(out, 'B');
+    WriteByte(out, 'M');
+    WriteUInt32(out, 0);
+    WriteUInt32(out, 0);
+    WriteUInt32(out, 14 + headerSize);
+    WriteUInt32(out, headerSize);
+    WriteInteger(out, 2);
+    WriteInteger(out, 2);
+    WriteInt16(out, 1);
+    WriteInt16(out, 16);
+    WriteUInt32(out, 3);
+    for (int i = 0; i < 5; ++i)
+        WriteUInt32(out, 0);
+    const uint32_t masks[] = {0xF800, 0x07E0, 0x001F};
+    for (uint32_t written = 40; written < headerSize; ++written)
+        WriteByte(out, written < 52 ? uint8_t(masks[(written - 40) / 4] >> 8 * (written % 4)) : 0);
+    WriteBytes(out, {0x1F, 0x00, 0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07});
+    return out.Bytes();
+}
+
+TEST(BmpFile, OnlyTheDefinedHeaderSizesAreRead) {
+    const struct {
+        uint32_t headerSize;
+        bool read;
+    } cases[] = {{52, true},  {56, true},  {108, true}, {124, true},  {41, false},
+                 {45, false}, {51, false}, {64, false}, {1000, false}};
+    for (const auto& c : cases) {
+        TMemoryStream in(BitFieldImage(c.headerSize));
+        TBitmap bitmap;
+        std::string error;
+        ASSERT_EQ(ReadBmp(in, bitmap, &error), c.read) << c.headerSize << ": " << error;
+        if (!c.read) continue;
+        EXPECT_TRUE(Near(bitmap.Pixel(0, 0), Red, 8)) << c.headerSize;
+        EXPECT_TRUE(Near(bitmap.Pixel(1, 1), White, 8)) << c.headerSize;
+    }
+}
+
 TEST(BmpFile, ReadsTheOtherStoredKinds) {
     // Each image is 2 × 2 with red top left, green top right, blue bottom left, white bottom
     // right, followed by a marker that must be the next thing read.

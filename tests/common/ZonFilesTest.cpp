@@ -1,8 +1,12 @@
 #include "ZonFiles.h"
+#include "FullDisk.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -158,6 +162,49 @@ TEST_F(ZonFilesOnDisk, SafeWriterReplacesOnlyOnCommit) {
         EXPECT_TRUE(writer.Commit());
     }
     EXPECT_EQ(ReadAll(target), std::string("\x03\x00new", 5));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(ZonFilesOnDisk, AKilledSavesTemporaryGoesAtTheNextGoodSave) {
+    const fs::path target = root / "p.kv4";
+    std::ofstream(target) << "good";
+    std::ofstream(root / "p.kv4.backup") << "the user's own";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSafeFileWriter writer(target.string());
+        for (int i = 0; i < 500; ++i)
+            WriteString(writer, std::string(200, 'k'));
+        ::kill(::getpid(), SIGKILL); // killed mid-save: no destructor runs
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadAll(target), "good");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 3);
+    {
+        TSafeFileWriter writer(target.string());
+        WriteString(writer, "new");
+        EXPECT_TRUE(writer.Commit());
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"p.kv4", "p.kv4.backup"}));
+}
+
+TEST_F(ZonFilesOnDisk, SafeWriterOntoAFullDiskKeepsTheOldFile) {
+    const fs::path target = root / "p.kv4";
+    std::ofstream(target) << "good";
+    {
+        testsupport::TFullDisk full(1000);
+        TSafeFileWriter writer(target.string());
+        for (int i = 0; i < 100; ++i)
+            WriteString(writer, std::string(200, 'f'));
+        EXPECT_FALSE(writer.Commit());
+    }
+    EXPECT_EQ(ReadAll(target), "good");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
 

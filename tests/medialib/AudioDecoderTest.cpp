@@ -101,3 +101,32 @@ TEST_F(AudioDecoder, FilesWithoutSoundAreRefused) {
     for (const char* name : {"odd.wav", "text.mp3", "mute.mpg", "missing.wav"})
         EXPECT_FALSE(TAudioDecoder::Open(folder + name)) << name;
 }
+
+TEST_F(AudioDecoder, AFileThatChangesItsFormatMidStreamPlaysWhole) {
+    // Joined files as `cat stereo.mp3 mono.mp3` makes them: each part with its own channels and
+    // rate, both carrying a 440 Hz tone.
+    const struct {
+        const char* name;
+        const char* muxer;
+        const char* encoder;
+        int secondRate, secondChannels;
+    } cases[] = {
+        {"joined.mp3", "mp3", "libmp3lame", 44100, 1},
+        {"joined-rates.mp3", "mp3", "libmp3lame", 22050, 1},
+        {"joined.mpa", "mp2", "mp2", 22050, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name;
+        ASSERT_EQ(
+            fixtures::WriteJoinedToneClip(path, c.muxer, c.encoder, c.secondRate, c.secondChannels),
+            "");
+        const std::vector<int16_t> sound = fixtures::DecodeSound(path);
+        // Both halves, the second as long as the first, at the same strength.
+        EXPECT_NEAR(double(sound.size()) / 2, 44100, 4000);
+        EXPECT_NEAR(fixtures::ToneLevel(sound, 440, 150, 200), 0.5, 0.05);
+        EXPECT_NEAR(fixtures::ToneLevel(sound, 440, 650, 200), 0.5, 0.05);
+        ASSERT_GT(sound.size(), 2u * 30000);
+        EXPECT_EQ(sound[2 * 30000], sound[2 * 30000 + 1]);
+    }
+}

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,8 @@ struct TStream {
     TaloHelp::TCodecContext Codec;
 };
 
-std::string OpenEncoder(AVFormatContext* output, const char* name, bool video, TStream& out) {
+std::string OpenEncoder(AVFormatContext* output, const char* name, bool video, TStream& out,
+                        const TClipSpec& spec) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (!codec) return Error(std::string("no encoder ") + name);
     out.Codec.reset(avcodec_alloc_context3(codec));
@@ -54,11 +56,11 @@ std::string OpenEncoder(AVFormatContext* output, const char* name, bool video, T
         c->bit_rate = 1150000;
         c->gop_size = 12;
     } else {
-        c->sample_rate = 44100;
+        c->sample_rate = spec.AudioRate;
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&c->ch_layout, 2);
-        c->bit_rate = 224000;
-        c->time_base = {1, 44100};
+        av_channel_layout_default(&c->ch_layout, spec.AudioChannels);
+        c->bit_rate = spec.AudioChannels == 1 ? 64000 : 224000;
+        c->time_base = {1, spec.AudioRate};
     }
     if (output->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int e = avcodec_open2(c, codec, nullptr); e < 0) return Error("open encoder", e);
@@ -101,21 +103,42 @@ std::string WriteVideo(AVFormatContext* output, TStream& stream, int frames) {
     return Encode(output, stream, nullptr);
 }
 
-std::string WriteSilence(AVFormatContext* output, TStream& stream, double seconds) {
+std::string WriteSound(AVFormatContext* output, TStream& stream, const TClipSpec& spec) {
     AVCodecContext* c = stream.Codec.get();
     const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
-    const int64_t total = static_cast<int64_t>(seconds * 44100);
-    TaloHelp::TFrame frame(av_frame_alloc());
+    const int64_t total = static_cast<int64_t>(spec.AudioSeconds * c->sample_rate);
+    const int channels = c->ch_layout.nb_channels;
+    // Made as 16-bit samples, handed over in the encoder's own sample format.
+    SwrContext* swr = nullptr;
+    swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &c->ch_layout,
+                        AV_SAMPLE_FMT_S16, c->sample_rate, 0, nullptr);
+    TaloHelp::TResampler resampler(swr);
+    if (!swr || swr_init(swr) < 0) return "no sample conversion";
+    TaloHelp::TFrame frame;
     for (int64_t done = 0; done < total; done += frameSize) {
         frame.reset(av_frame_alloc());
-        frame->format = c->sample_fmt;
+        frame->format = AV_SAMPLE_FMT_S16;
         frame->nb_samples = frameSize;
-        frame->sample_rate = 44100;
+        frame->sample_rate = c->sample_rate;
         av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
         av_frame_get_buffer(frame.get(), 0);
-        av_samples_set_silence(frame->extended_data, 0, frameSize, 2, c->sample_fmt);
-        frame->pts = done;
-        if (std::string e = Encode(output, stream, frame.get()); !e.empty()) return e;
+        int16_t* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+        for (int i = 0; i < frameSize; ++i) {
+            const double t = double(done + i) / c->sample_rate;
+            const auto value = int16_t(16383 * std::sin(2 * M_PI * spec.ToneHertz * t));
+            for (int k = 0; k < channels; ++k)
+                samples[i * channels + k] = value;
+        }
+        TaloHelp::TFrame converted(av_frame_alloc());
+        converted->format = c->sample_fmt;
+        converted->nb_samples = frameSize;
+        converted->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&converted->ch_layout, &c->ch_layout);
+        av_frame_get_buffer(converted.get(), 0);
+        swr_convert(swr, converted->extended_data, frameSize,
+                    const_cast<const uint8_t**>(frame->extended_data), frameSize);
+        converted->pts = done;
+        if (std::string e = Encode(output, stream, converted.get()); !e.empty()) return e;
     }
     return Encode(output, stream, nullptr);
 }
@@ -157,17 +180,38 @@ std::string WriteClip(const std::string& path, const TClipSpec& spec) {
     TaloHelp::TFormatOutput output(raw);
     TStream video, audio;
     if (spec.VideoEncoder)
-        if (std::string e = OpenEncoder(raw, spec.VideoEncoder, true, video); !e.empty()) return e;
+        if (std::string e = OpenEncoder(raw, spec.VideoEncoder, true, video, spec); !e.empty())
+            return e;
     if (spec.AudioEncoder)
-        if (std::string e = OpenEncoder(raw, spec.AudioEncoder, false, audio); !e.empty()) return e;
+        if (std::string e = OpenEncoder(raw, spec.AudioEncoder, false, audio, spec); !e.empty())
+            return e;
     if (int e = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0)
         return Error("open file", e);
     if (int e = avformat_write_header(raw, nullptr); e < 0) return Error("header", e);
     if (spec.VideoEncoder)
         if (std::string e = WriteVideo(raw, video, spec.VideoFrames); !e.empty()) return e;
     if (spec.AudioEncoder)
-        if (std::string e = WriteSilence(raw, audio, spec.AudioSeconds); !e.empty()) return e;
+        if (std::string e = WriteSound(raw, audio, spec); !e.empty()) return e;
     if (int e = av_write_trailer(raw); e < 0) return Error("trailer", e);
+    return "";
+}
+
+std::string WriteJoinedToneClip(const std::string& path, const char* muxer, const char* encoder,
+                                int secondRate, int secondChannels) {
+    TClipSpec part{muxer, nullptr, 0, encoder, 0.5};
+    part.ToneHertz = 440;
+    const std::string first = path + ".first", second = path + ".second";
+    if (std::string e = WriteClip(first, part); !e.empty()) return e;
+    part.AudioRate = secondRate;
+    part.AudioChannels = secondChannels;
+    if (std::string e = WriteClip(second, part); !e.empty()) return e;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& piece : {first, second})
+            out << std::ifstream(piece, std::ios::binary).rdbuf();
+    }
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
     return "";
 }
 

@@ -20,10 +20,19 @@ struct TClipSpec {
     const char* VideoEncoder = nullptr; // e.g. "mpeg1video"; none for sound only
     int VideoFrames = 10;               // at 25 frames a second, 352 x 288
     const char* AudioEncoder = nullptr; // e.g. "mp2", "libmp3lame"; none for pictures only
-    double AudioSeconds = 0.4;          // stereo at 44100 Hz
+    double AudioSeconds = 0.4;
+    int AudioRate = 44100;
+    int AudioChannels = 2;
+    double ToneHertz = 0; // a sine at half of full scale; 0: silence
 };
-// Encodes a clip of moving grey pictures and silence. Result: "" or what went wrong.
+// Encodes a clip of moving grey pictures and silence (or a tone). Result: "" or what went wrong.
 std::string WriteClip(const std::string& path, const TClipSpec& spec);
+
+// A stereo clip of a 440 Hz tone followed by one with `secondChannels` at `secondRate`, joined
+// byte by byte as `cat first second` does, as `muxer`/`encoder` ("mp3"/"libmp3lame",
+// "mp2"/"mp2") write them; half a second each. Result: "" or what went wrong.
+std::string WriteJoinedToneClip(const std::string& path, const char* muxer, const char* encoder,
+                                int secondRate, int secondChannels);
 
 // Writes `programStream` into 2352-byte CD sectors of 2324 bytes of data each, behind the
 // RIFF "CDXA" header of a VCD's ".dat" file.

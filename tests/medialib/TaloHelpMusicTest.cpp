@@ -273,3 +273,18 @@ TEST_F(MusicMaking, RefusedOutsideARunAndTheArgumentsOfAHandOver) {
     EXPECT_EQ(setA(file.c_str(), &stop, nullptr, nullptr, &levels[0], &levels[1]), 0);
     EXPECT_EQ(stop, 5000);
 }
+
+TEST_F(MusicMaking, AStereoThenMonoMp3OnTrackBMakesItsMovie) {
+    const std::string joined = folder + "joined.mp3";
+    ASSERT_EQ(fixtures::WriteJoinedToneClip(joined, "mp3", "libmp3lame", 22050, 1), "");
+    uint8_t levels[2] = {255, 255};
+    const std::vector<int16_t> sound = Make(
+        "joined.avi", 25,
+        {{0, [&] {
+              EXPECT_EQ(setB(joined.c_str(), nullptr, nullptr, nullptr, &levels[0], &levels[1]), 1);
+          }}});
+    ASSERT_GE(sound.size() / 2, size_t(44100 * 95 / 100));
+    // Both parts sound: the stereo one, and the mono one after the change at 500 ms.
+    ExpectWindows(sound, {{100, 0.5, 0, 0}, {300, 0.5, 0, 0}, {600, 0.5, 0, 0}, {800, 0.5, 0, 0}},
+                  0.05);
+}

@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "FullDisk.h"
 #include "Paths.h"
 
 #include <filesystem>
@@ -145,4 +146,28 @@ TEST_F(Registry, DamagedStoreIsKeptAside) {
         ++keptAside;
     }
     EXPECT_EQ(keptAside, 1);
+}
+
+TEST_F(Registry, ASaveOntoAFullDiskFailsAndKeepsTheOldStore) {
+    {
+        TRegistry store;
+        ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+        store.WriteString("MusicDir", "/music");
+        ASSERT_TRUE(store.CloseKey());
+    }
+    const auto before = fs::file_size(file);
+    {
+        testsupport::TFullDisk full(before + 64);
+        TRegistry store;
+        ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+        store.WriteString("Notes", std::string(4000, 'n'));
+        EXPECT_FALSE(store.CloseKey());
+    }
+    TRegistry store;
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(store.ReadString("MusicDir"), "/music");
+    EXPECT_FALSE(store.ValueExists("Notes"));
+    // Nothing but the store and its lock is left beside it.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_TRUE(entry.path() == file || entry.path().extension() == ".lock") << entry.path();
 }

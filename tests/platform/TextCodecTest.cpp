@@ -28,3 +28,18 @@ TEST(TextCodec, DamagedBytesAreReplacedNotDropped) {
     EXPECT_EQ(GbkToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
     EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
 }
+
+TEST(TextCodec, ACharacterGb18030CannotHoldBecomesOneQuestionMark) {
+    const struct {
+        const char* utf8;
+        const char* gbk;
+    } cases[] = {
+        {"a\xED\xA0\x80z", "a?z"},         // a surrogate half, three bytes
+        {"\xF8\x88\x80\x80\x80", "?????"}, // no UTF-8 lead byte: each byte alone
+        {"\xE5\xAEz", "?z"},               // a character cut short
+        {"\x80\x80", "??"},                // stray continuation bytes
+        {"\xF4\x90\x80\x80z", "?z"},       // past U+10FFFF
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.gbk;
+}

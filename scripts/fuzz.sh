@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# into build-fuzz/ and runs each for SECONDS seconds, all at once, one process each.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
+# A target starts from its seeds (tests/fuzz/corpus/<target>) and the inputs earlier runs found
+# (build-fuzz/corpus/<target>); crashes are kept in build-fuzz/findings/<target>/ and logs in
+# build-fuzz/logs/. A crash input that shows a mended fault goes into the seed folder, where
+# CTest replays it on every build. Non-zero when any target found something.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-600}"
+shift || true
+
+scripts/install-deps.sh --fuzz
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTALO_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target fuzz_targets
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for folder in tests/fuzz/corpus/*/; do targets+=("$(basename "$folder")"); done
+fi
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
+export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+mkdir -p build-fuzz/logs
+pids=()
+for target in "${targets[@]}"; do
+    mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+    build-fuzz/fuzz/"fuzz_$target" "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/findings/$target/" >"build-fuzz/logs/$target.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        echo "${targets[$i]}: no finding in $seconds s ($(grep -o 'stat::number_of_executed_units: [0-9]*' \
+            "build-fuzz/logs/${targets[$i]}.log" | grep -o '[0-9]*$') runs)"
+    else
+        echo "${targets[$i]}: FINDING, see build-fuzz/logs/${targets[$i]}.log"
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/), then the
+# media library, player and music tests under ThreadSanitizer (build-tsan/).
+#   scripts/sanitize.sh [asan] [tsan]        (default: both)
+# Reports that lie wholly inside third-party libraries are suppressed by the files in
+# scripts/sanitize/; anything else fails the run. CI runs the plain suite only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(asan tsan)
+
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
+jobs="${JOBS:-$(nproc)}"
+status=0
+
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+    asan)
+        cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTALO_SANITIZE=address >/dev/null
+        cmake --build build-asan -j"$jobs"
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+        export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitize/ubsan.supp"
+        ctest --test-dir build-asan --output-on-failure --timeout 1200 -j"$jobs" || status=1
+        unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+        ;;
+    tsan)
+        cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DTALO_SANITIZE=thread >/dev/null
+        cmake --build build-tsan -j"$jobs"
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
+        # The media library's, the editor's player and the music tests, one process each.
+        ctest --test-dir build-tsan --output-on-failure --timeout 1200 -j"$jobs" \
+            -L '^(medialib_tests|player_tests|makeok_tests)$' || status=1
+        unset TSAN_OPTIONS
+        ;;
+    *)
+        echo "unknown kind $kind (asan or tsan)" >&2
+        exit 2
+        ;;
+    esac
+done
+exit $status
