@@ -1,5 +1,6 @@
 #include "TaloBaseInterface.h"
 
+#include "Log.h"
 #include "Paths.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
@@ -9,6 +10,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 
 using namespace ZonFiles;
@@ -43,6 +45,10 @@ void VerticalLine(talo::TBitmap& bitmap, int x, TColor color) {
 }
 
 } // namespace
+
+int32_t HeldProgramTime(int64_t ms) {
+    return int32_t(std::clamp<int64_t>(ms, 0, MaxProgramMs));
+}
 
 bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind) {
     using namespace talo;
@@ -119,13 +125,13 @@ void TTaloIBaseAnimate::SetWidth(int px) {
 
 void TTaloIBaseAnimate::SetHeight(int px) {
     if (px == BoxHeight) return;
-    BoxHeight = std::max(px, MinItemWidth);
+    BoxHeight = std::clamp(px, MinItemWidth, MaxItemHeight);
     Dirty = true;
 }
 
 void TTaloIBaseAnimate::SetLength(int ms) {
     if (ms == Length) return;
-    Length = std::max(ms, UnitsToMs(MinItemWidth));
+    Length = std::max(HeldProgramTime(ms), UnitsToMs(MinItemWidth));
     EndTime = StartTime + Length;
     BoxWidth = MsToUnits(Length);
     Dirty = true;
@@ -159,7 +165,19 @@ void TTaloIBaseAnimate::Unhighlight() {
 }
 
 void TTaloIBaseAnimate::Relayout() {
-    Bitmap.SetSize(BoxWidth, BoxHeight);
+    // A box too large for a picture is drawn as nothing rather than ending the program.
+    const int64_t pixels = int64_t(std::max(BoxWidth, 0)) * std::max(BoxHeight, 0);
+    try {
+        if (pixels > talo::MaxPicturePixels) throw std::bad_alloc();
+        Bitmap.SetSize(BoxWidth, BoxHeight);
+    } catch (const std::bad_alloc&) {
+        talo::LogLine("item " + Caption + ": no picture of " + std::to_string(BoxWidth) + " x " +
+                      std::to_string(BoxHeight) + " pixels");
+        Bitmap = talo::TBitmap();
+        Dirty = false;
+        NotifyView();
+        return;
+    }
     Paint();
     Dirty = false;
     NotifyView();
@@ -452,7 +470,11 @@ void TTaloIBaseAnimate::ApplyBaseRecord(const TBaseRecord& r) {
     CanMoveY = r.CanMoveY;
     Caption = r.Caption;
     FileName = TaloPublic::RelocateFile(r.FileName);
-    Length = EndTime - StartTime;
+    // Stored times are held to what the timeline can show, the length taken in 64 bits.
+    StartTime = HeldProgramTime(r.StartTime);
+    EndTime = std::max(HeldProgramTime(r.EndTime), StartTime);
+    BoxHeight = std::clamp(r.BoxHeight, MinItemWidth, MaxItemHeight);
+    Length = HeldProgramTime(int64_t(EndTime) - StartTime);
     SetLeft(MsToUnits(StartTime));
     BoxWidth = MsToUnits(Length);
     Dirty = true;

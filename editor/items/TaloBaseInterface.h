@@ -100,6 +100,13 @@ struct TItemDragSource {
 
 // The minimum width of an item, px.
 constexpr int MinItemWidth = 15;
+// Program times and item lengths from files, presets and edits are held to this: three hours,
+// far above any real program, and small enough that a sum of two stays within 32 bits.
+constexpr int32_t MaxProgramMs = 3 * 3600 * 1000;
+// The tallest box an item can have on any track, px.
+constexpr int32_t MaxItemHeight = 1000;
+// `ms` held to [0, MaxProgramMs].
+int32_t HeldProgramTime(int64_t ms);
 // The composing space of picture items.
 constexpr int ComposeWidth = 800, ComposeHeight = 600;
 

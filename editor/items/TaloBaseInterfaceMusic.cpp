@@ -48,7 +48,7 @@ void TTaloIMusic::SetClipOut(int ms) {
 void TTaloIMusic::UpdateCaption() {
     Caption = talo::ExtractFileName(FileName) + "（长度：" + FormatTime(MediaLength) + " 剪切：" +
               FormatTime(ClipIn) + "~~~" + FormatTime(ClipOut) + "）";
-    Length = ClipOut - ClipIn;
+    Length = HeldProgramTime(int64_t(ClipOut) - ClipIn);
 }
 
 void TTaloIMusic::SetFile(const std::string& path) {

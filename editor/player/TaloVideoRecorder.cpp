@@ -111,11 +111,12 @@ void TTaloVideoRecorder::Stop() {
 }
 
 void TTaloVideoRecorder::WantFrame(int32_t ms, bool jump) {
-    if (FrameTime < MinFrameTime) FrameTime = DefaultFrameTime;
+    int32_t frameTime = Load(FrameTime);
+    if (frameTime < MinFrameTime) Store(FrameTime, frameTime = DefaultFrameTime);
     WantedTime = ms;
     const int32_t wanted = Load(WantedCount);
     if (wanted == -1 || Load(DeliveredCount) == -1) return; // the end stays the end
-    const int32_t target = int32_t(uint32_t(ms) / uint32_t(FrameTime));
+    const int32_t target = int32_t(uint32_t(ms) / uint32_t(frameTime));
     // While making, pictures the movie has no frame for are skipped, never shown late.
     if (jump || target > wanted) Store(WantedCount, target);
 }

@@ -55,6 +55,10 @@ public:
     void GetFrame(int32_t ms, talo::TBitmap* bitmap);
 
     const uint8_t* Buffer() const { return buffer_.get(); }
+    // The counters and the frame time are written by the library's player thread too: every
+    // access goes through these.
+    int32_t Load(const int32_t& counter) const;
+    void Store(int32_t& counter, int32_t value);
 
     int32_t Slot = 0;
     bool IsOpen = false;
@@ -71,8 +75,6 @@ public:
     int32_t FrameDuration = 0; // the start handed to OpenVideo; then each picture's duration
 
 private:
-    int32_t Load(const int32_t& counter) const;
-    void Store(int32_t& counter, int32_t value);
     void ZeroCounters();
     // A stop or the end of the clip has set a counter to -1.
     bool HandoffEnded() const;

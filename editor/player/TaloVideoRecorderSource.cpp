@@ -4,6 +4,7 @@
 #include <cstring>
 
 bool TTaloVideoRecorderSource::Open(const std::string& fileName) {
+    lastWanted_ = 0;
     recorder_.Open(fileName);
     return recorder_.Slot != 0 && recorder_.FileName == fileName;
 }
@@ -36,6 +37,7 @@ const uint8_t* TTaloVideoRecorderSource::FrameBuffer() const {
 }
 
 void TTaloVideoRecorderSource::Play(uint32_t fromTime) {
+    lastWanted_ = 0;
     recorder_.Play(int32_t(fromTime));
 }
 
@@ -44,6 +46,7 @@ void TTaloVideoRecorderSource::Stop() {
 }
 
 void TTaloVideoRecorderSource::Seek(uint32_t time) {
+    lastWanted_ = 0;
     recorder_.Seek(int32_t(time));
 }
 
@@ -56,8 +59,9 @@ void TTaloVideoRecorderSource::WantFrame(uint32_t time, bool jump) {
 }
 
 int64_t TTaloVideoRecorderSource::Position() const {
-    const int32_t wanted = std::max(recorder_.WantedCount, 0);
-    return SeekBase() + int64_t(wanted) * std::max(recorder_.FrameTime, 1);
+    const int32_t wanted = recorder_.Load(recorder_.WantedCount);
+    if (wanted >= 0) lastWanted_ = wanted;
+    return SeekBase() + int64_t(lastWanted_) * std::max(recorder_.Load(recorder_.FrameTime), 1);
 }
 
 int64_t TTaloVideoRecorderSource::SeekBase() const {

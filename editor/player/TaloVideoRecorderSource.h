@@ -33,6 +33,8 @@ public:
 
 private:
     TTaloVideoRecorder recorder_;
+    // The last picture asked for: the end of the clip (-1 in the counter) keeps the position.
+    mutable int32_t lastWanted_ = 0;
     int frameWidth_ = 0, frameHeight_ = 0;
     mutable talo::TBitmap picture_, scaled_;
     mutable std::vector<uint8_t> frame_;

@@ -1,5 +1,6 @@
 #include "TaloArm.h"
 
+#include "TaloBaseInterface.h"
 #include "TaloPublicResources.h"
 #include "ZonFiles.h"
 
@@ -79,8 +80,9 @@ bool TTaloArm::ReadRange(TStream& stream, int32_t& start, int32_t& end) {
     const int32_t readStart = ReadInteger(stream);
     const int32_t readEnd = ReadInteger(stream);
     if (!stream.ok()) return false;
-    start = readStart;
-    end = readEnd;
+    // Held to what the timeline can show, as the items' times are.
+    start = HeldProgramTime(readStart);
+    end = HeldProgramTime(readEnd);
     return true;
 }
 

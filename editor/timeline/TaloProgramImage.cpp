@@ -766,18 +766,32 @@ void TTaloProgramImage::RenameComposedFiles() {
     }
 }
 
+namespace {
+
+// A stored height is held to what the item's track shows.
+void HoldHeight(TTaloIBaseAnimate& item, int tallest) {
+    if (item.BoxHeight > tallest) item.SetHeight(tallest);
+}
+
+} // namespace
+
 void TTaloProgramImage::PlaceLoadedItem(int track, TTaloIBaseAnimate& item) {
     switch (track) {
     case 1:
+        HoldHeight(item, TTrackGeometry::PhotoHeight);
         item.SetTop(Tracks.Track1Top + 1);
         break;
     case 2:
+        HoldHeight(item, TTrackGeometry::MusicHeight);
         item.SetTop(Tracks.Track2Top + 1);
         break;
     case 3:
+        HoldHeight(item, TTrackGeometry::MusicHeight);
         item.SetTop(Tracks.Track3Top + 1);
         break;
     default:
+        HoldHeight(item,
+                   std::max(Tracks.Track3Top - 1 - TTrackGeometry::DecorationMinTop, MinItemWidth));
         if (item.BoxTop + item.BoxHeight > Tracks.Track3Top)
             item.SetTop(Tracks.Track3Top - item.BoxHeight);
         item.SetVerticalBounds(TTrackGeometry::DecorationMinTop, Tracks.Track3Top - 1);

@@ -232,6 +232,47 @@ TEST(TaloItemRecord, TruncatedRecordLeavesTheItem) {
     EXPECT_EQ(read.FileName, "");
 }
 
+TEST(TaloItemRecord, StoredTimesAndHeightsAreHeldToWhatTheTimelineShows) {
+    testapp::EnsureApp();
+    TTestItemHost host;
+    const struct {
+        const char* what;
+        int32_t start, end, height;
+        int32_t wantStart, wantLength, wantHeight;
+    } cases[] = {
+        {"ends at the last millisecond", 0, INT32_MAX, 17, 0, MaxProgramMs, 17},
+        {"end before start overflows", INT32_MAX, INT32_MIN, 17, MaxProgramMs, 0, 17},
+        {"negative start", -5000, 1000, 17, 0, 1000, 17},
+        {"huge height", 1000, 3000, 2000000000, 1000, 2000, MaxItemHeight},
+        {"ordinary", 1000, 3000, 17, 1000, 2000, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBytes b;
+        b.I32(0).I32(0).I32(0).I32(c.height).I32(c.start).I32(c.end).I32(7).I32(7).I32(0).I32(0);
+        b.U8(1).U8(0).Str("cap").Str("");
+        TMemoryStream in(b.Bytes());
+        TTaloIBaseAnimate item(&host);
+        ASSERT_TRUE(item.LoadFromStream(in));
+        EXPECT_EQ(item.StartTime, c.wantStart);
+        EXPECT_EQ(item.Length, c.wantLength);
+        EXPECT_EQ(item.BoxHeight, c.wantHeight);
+        item.Show(); // a bitmap of the held box, quickly
+        if (c.wantLength > 0) EXPECT_EQ(item.Bitmap.Height(), c.wantHeight);
+    }
+}
+
+TEST(TaloItemRecord, ABoxTooLargeForAPictureIsDrawnAsNothing) {
+    testapp::EnsureApp();
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    Place(item, 0, 60);
+    item.BoxWidth = 1000000;
+    item.BoxHeight = MaxItemHeight;
+    item.Show();
+    EXPECT_TRUE(item.Bitmap.Empty());
+}
+
 TEST(TaloItemPaint, RidgesCornersAndHighlight) {
     testapp::EnsureApp();
     TTestItemHost host;

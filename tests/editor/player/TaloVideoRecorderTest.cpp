@@ -1,4 +1,5 @@
 #include "TaloVideoRecorder.h"
+#include "TaloVideoRecorderSource.h"
 
 #include "Clock.h"
 #include "MediaFixtures.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -276,3 +278,17 @@ TEST_F(TaloVideoRecorderLibrary, TwoReadersAtOnceAndAThirdRefused) {
 }
 
 } // namespace
+
+TEST_F(TaloVideoRecorderFake, TheEndOfTheClipKeepsTheSourcesPosition) {
+    TTaloVideoRecorderSource source;
+    ASSERT_TRUE(source.Open(clip));
+    source.Play(0);
+    source.WantFrame(200, true);
+    EXPECT_EQ(source.Position(), 200);
+    // The library's thread marks the end of the clip in the wanted counter.
+    std::atomic_ref<int32_t>(*TFake::wanted).store(-1);
+    EXPECT_EQ(source.Position(), 200);
+    // Playing again starts from the new position.
+    source.Play(0);
+    EXPECT_EQ(source.Position(), 0);
+}
