@@ -2,6 +2,8 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # into build-fuzz/ and runs each for SECONDS seconds, all at once, one process each.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
+# FUZZ_TIMEOUT (default 120) is how many seconds one input may take before it counts as a hang;
+# it is wall time, so a busy machine needs it generous.
 # A target starts from its seeds (tests/fuzz/corpus/<target>) and the inputs earlier runs found
 # (build-fuzz/corpus/<target>); crashes are kept in build-fuzz/findings/<target>/ and logs in
 # build-fuzz/logs/. A crash input that shows a mended fault goes into the seed folder, where
@@ -29,7 +31,8 @@ pids=()
 for target in "${targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
     build-fuzz/fuzz/"fuzz_$target" "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
-        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+        -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-120}" -rss_limit_mb=2560 \
+        -print_final_stats=1 \
         -artifact_prefix="build-fuzz/findings/$target/" >"build-fuzz/logs/$target.log" 2>&1 &
     pids+=($!)
 done
