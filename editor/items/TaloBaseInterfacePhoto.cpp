@@ -1,6 +1,7 @@
 #include "TaloBaseInterfacePhoto.h"
 
 #include "BmpFile.h"
+#include "Log.h"
 #include "Paths.h"
 #include "Prompt.h"
 #include "TaloMixer.h"
@@ -133,6 +134,23 @@ void TTaloIPhoto::SetVideoOpen(bool open) {
     if (found.empty()) return;
     if (!VideoReader) VideoReader = MakeItemVideo();
     VideoReader->Open(found);
+    // Clips laid down before their frames could be read show them once selected.
+    if (ReadPointFrames()) {
+        Paint();
+        NotifyView();
+    }
+}
+
+bool TTaloIPhoto::ReadPointFrames() {
+    if (!VideoReader) return false;
+    const bool in = VideoReader->GetFrame(InPoint, Picture);
+    const bool out = VideoReader->GetFrame(OutFrameTime(), LastFrame);
+    return in && out;
+}
+
+int TTaloIPhoto::OutFrameTime() const {
+    // An out point at the clip's end lies after its last frame: that frame closes the clip.
+    return OutPoint < ClipLength ? OutPoint : std::max(0, ClipLength - 1);
 }
 
 void TTaloIPhoto::SetInPoint(int ms) {
@@ -194,6 +212,8 @@ void TTaloIPhoto::SetFile(const std::string& path) {
             ClipLength = Length;
             InPoint = 0;
             OutPoint = Length;
+            if (!ReadPointFrames())
+                talo::LogLine("No frames could be read from the video " + found);
             // The library has two video player slots: an item holds one only while it is
             // selected, so clips laid on the timeline never starve the preview.
             if (!IsHighlighted()) VideoReader.reset();
@@ -220,7 +240,7 @@ bool TTaloIPhoto::EdgeDrag(int zone, int& x, int y) {
         NotifyView();
     } else if (zone == zoneOutFrame) {
         SetOutPoint(DownOutPoint + std::min(d, ClipLength - DownOutPoint));
-        if (VideoReader && VideoReader->GetFrame(OutPoint, LastFrame))
+        if (VideoReader && VideoReader->GetFrame(OutFrameTime(), LastFrame))
             Timeline->ShowPreview(LastFrame);
         Paint();
         NotifyView();

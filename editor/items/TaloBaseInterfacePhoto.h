@@ -56,7 +56,8 @@ public:
     void Refresh();
     // Stores Window as the mask file's window ("保存照片位置"); clears UserWindow.
     bool SaveWindowToMask();
-    // Opens (or frees) the video reader of a video item.
+    // Opens (or frees) the video reader of a video item; opening reads the frames at the in
+    // and out points again.
     void SetVideoOpen(bool open);
     void SetInPoint(int ms);
     void SetOutPoint(int ms);
@@ -81,6 +82,11 @@ protected:
     // fails, then a message; the item keeps working with the picture in memory.
     bool SaveComposedPicture(const talo::TBitmap& picture);
     void DeleteComposedFile();
+    // Reads the frames at the in and out points into Picture and LastFrame through the open
+    // video reader; false when either did not come (the bitmap keeps what it held).
+    bool ReadPointFrames();
+    // The time of the out point's frame; at the clip's end, that of the clip's last frame.
+    int OutFrameTime() const;
 };
 
 class TTaloIExchange : public TTaloIPhoto {

@@ -11,6 +11,7 @@
 #include "kvDx8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 using namespace TaloPublic;
@@ -49,6 +50,15 @@ bool ValidOutputFile(const std::string& file) {
     return folder.empty() || std::filesystem::is_directory(folder, ec);
 }
 
+// The height of a back face at `depth` that reaches just beyond the top and bottom of the view
+// (the face lies at 0.99 of its depth, seen from just in front of the origin through a quarter
+// turn). A face of the depth's own width stops a quarter of a pixel short of the view's edges,
+// which would leave the frame's first row and column at the clear colour.
+float FillingHeight(float depth) {
+    constexpr float margin = 1.001f;
+    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
+}
+
 uint32_t VideoTime(int32_t position, int32_t offset) {
     return uint32_t(std::max(position - offset, 0));
 }
@@ -61,8 +71,9 @@ TTaloRunPhoto::TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,
                              std::shared_ptr<TTaloExchangeTexture> texture)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), Texture(std::move(texture)) {
     if (!Texture) return;
-    Face = std::make_unique<TTaloBackFace>(dx8, Texture.get(), FaceSize, FaceSize,
-                                           FaceSize / ViewAspect, false);
+    const float height = FillingHeight(FaceSize);
+    Face = std::make_unique<TTaloBackFace>(dx8, Texture.get(), FaceSize, height * ViewAspect,
+                                           height, false);
 }
 
 void TTaloRunPhoto::Run(int32_t t) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -169,11 +170,32 @@ void TTaloExchangeTexture::CopyToTexture(const uint8_t* pixels, bool setAlpha, u
                 dst[3] = alpha;
         }
     }
+    RepeatEdgesIntoPadding(static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch), width,
+                           height);
     Texture->UnlockRect(0);
     uMin = 0;
     vMin = 0;
     uMax = TextureWidth > 0 ? float(BitmapWidth) / float(TextureWidth) : 0;
     vMax = TextureHeight > 0 ? float(BitmapHeight) / float(TextureHeight) : 0;
+}
+
+void TTaloExchangeTexture::RepeatEdgesIntoPadding(uint8_t* bits, size_t pitch, int width,
+                                                  int height) const {
+    if (width <= 0 || height <= 0) return;
+    // Filtering at the picture's edges reaches one texel beyond them: to the right and above into
+    // the padding, to the left and below (the texture wraps) into the last column and row.
+    auto texel = [&](int column, int row) {
+        return bits + size_t(row) * pitch + size_t(column) * 4;
+    };
+    const int right = width < TextureWidth ? width : -1;
+    const int wrappedLeft = TextureWidth - 1 > width ? TextureWidth - 1 : -1;
+    for (int r = 0; r < height; ++r) {
+        if (right >= 0) std::memcpy(texel(right, r), texel(width - 1, r), 4);
+        if (wrappedLeft >= 0) std::memcpy(texel(wrappedLeft, r), texel(0, r), 4);
+    }
+    const size_t rowBytes = size_t(TextureWidth) * 4;
+    if (height < TextureHeight) std::memcpy(texel(0, height), texel(0, height - 1), rowBytes);
+    if (TextureHeight - 1 > height) std::memcpy(texel(0, TextureHeight - 1), texel(0, 0), rowBytes);
 }
 
 void TTaloExchangeTexture::Clear() {

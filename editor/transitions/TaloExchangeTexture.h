@@ -52,6 +52,8 @@ public:
     bool SetBitmapSize(int width, int height);
     void FreeBitmap();
     // Copies a block of packed 24-bit rows of the bitmap size into level 0 and sets the window.
+    // The picture's edge texels are repeated into the padding next to them, so filtering at the
+    // picture's edges does not blend in the empty part of the texture.
     void CopyToTexture(const uint8_t* pixels, bool setAlpha, uint8_t alpha);
     // Releases the texture and the video reader and zeroes the sizes and the window.
     void Clear();
@@ -87,4 +89,8 @@ public:
     uint32_t VideoLength = 0;
     uint32_t LastTime = 0, StartTime = 0;
     bool Playing = false;
+
+private:
+    // Repeats the edge texels of the locked level's width × height picture into the padding.
+    void RepeatEdgesIntoPadding(uint8_t* bits, size_t pitch, int width, int height) const;
 };

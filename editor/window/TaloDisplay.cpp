@@ -185,6 +185,11 @@ void TPreviewPanel::ShowFrame(const QImage& frame) {
     repaint();
 }
 
+void TPreviewPanel::ClearFrame() {
+    frame_ = QImage();
+    update();
+}
+
 void TPreviewPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!frame_.isNull()) {
@@ -703,7 +708,10 @@ void TFormDisplay::ImageOpenClick() {
 
 void TFormDisplay::NNewProgramClick() {
     if (Player && Player->Running()) return;
-    if (AskSave() && ProgramPanel) ProgramPanel->ClearProgram();
+    if (!AskSave() || !ProgramPanel) return;
+    ProgramPanel->ClearProgram();
+    // The last frame played belongs to the program just cleared.
+    PanelDisplay->ClearFrame();
 }
 
 void TFormDisplay::ImagePlayClick() {

@@ -75,6 +75,9 @@ public:
     int ClientWidth() const override { return width(); }
     int ClientHeight() const override { return height(); }
     void ShowFrame(const QImage& frame) override;
+    // Back to the caption on the background colour, as before the first frame.
+    void ClearFrame();
+    bool HasFrame() const { return !frame_.isNull(); }
     QString Caption;
 
 protected:

@@ -1,4 +1,5 @@
 // The editor's main block: the application, the main window and its start-up, the message loop.
+#include "QtTranslations.h"
 #include "TaloBaseRun.h"
 #include "TaloDisplay.h"
 #include "TaloItemVideoReader.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    talo::InstallQtTranslations(application);
     InstallVideoRecorderSource();
     InstallItemVideoReader();
     TFormDisplay display;

@@ -19,11 +19,24 @@ struct TYuv {
 };
 constexpr TYuv kWhite{235, 128, 128};
 constexpr TYuv kBlue{41, 240, 110};
+constexpr TYuv kRed{81, 90, 240};
 
 bool CellIsWhite(int index, int column, int row) {
     if (row == kRows - 1) return kMarker[column];
     const int bit = 15 - (row * kColumns + column);
     return (index >> bit) & 1;
+}
+
+void PaintPlain(AVFrame* frame, TYuv c) {
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane == 0 ? 0 : 1;
+        for (int y = 0; y < frame->height >> shift; ++y)
+            std::memset(frame->data[plane] + y * frame->linesize[plane],
+                        plane == 0   ? c.Y
+                        : plane == 1 ? c.U
+                                     : c.V,
+                        frame->width >> shift);
+    }
 }
 
 void PaintPicture(AVFrame* frame, int index) {
@@ -58,9 +71,9 @@ void PutLe(std::ofstream& out, uint32_t value, int bytes) {
         out.put(char((value >> (8 * i)) & 0xFF));
 }
 
-} // namespace
-
-std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec) {
+// Encodes spec.Frames pictures, each painted by `paint` (frame, index).
+template <typename TPaint>
+std::string WriteClip(const std::string& path, const TIndexedClip& spec, TPaint paint) {
     av_log_set_level(AV_LOG_ERROR); // the muxers' advice on buffer sizes is not for tests
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, spec.Muxer, path.c_str()) < 0)
@@ -93,7 +106,7 @@ std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec) 
     av_frame_get_buffer(frame.get(), 0);
     for (int i = 0; i < spec.Frames; ++i) {
         av_frame_make_writable(frame.get());
-        PaintPicture(frame.get(), i);
+        paint(frame.get(), i);
         frame->pts = i;
         frame->quality = codec->global_quality;
         if (!Encode(raw, codec.get(), stream, frame.get())) return "encoding failed";
@@ -101,6 +114,18 @@ std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec) 
     if (!Encode(raw, codec.get(), stream, nullptr)) return "flush failed";
     if (av_write_trailer(raw) < 0) return "trailer";
     return "";
+}
+
+} // namespace
+
+std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec) {
+    return WriteClip(path, spec, PaintPicture);
+}
+
+std::string WriteTwoColourClip(const std::string& path, const TIndexedClip& spec, int firstBlue) {
+    return WriteClip(path, spec, [firstBlue](AVFrame* frame, int index) {
+        PaintPlain(frame, index < firstBlue ? kRed : kBlue);
+    });
 }
 
 int ReadPictureIndex(const uint8_t* picture, int width, int height, int stride) {

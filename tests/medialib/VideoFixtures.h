@@ -20,6 +20,9 @@ struct TIndexedClip {
 // Result: "" or what went wrong.
 std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec);
 
+// A clip whose pictures before `firstBlue` are plain red and the others plain blue.
+std::string WriteTwoColourClip(const std::string& path, const TIndexedClip& spec, int firstBlue);
+
 // The index shown by a picture of packed 24-bit rows (B G R, bottom row first, `stride` bytes a
 // row; 0 means width × 3); -1 when the marker row is not where it belongs.
 int ReadPictureIndex(const uint8_t* picture, int width, int height, int stride = 0);

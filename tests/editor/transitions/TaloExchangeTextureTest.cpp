@@ -94,11 +94,19 @@ TEST(TTaloExchangeTexture, PictureLiesBottomRowFirstInTheLowerLeft) {
     EXPECT_EQ(texture.uMin, 0);
     EXPECT_EQ(texture.vMin, 0);
     // Row 0 holds the picture's bottom row: blue on the left, white on the right; the top rows
-    // red and green. Outside the window nothing is written.
+    // red and green. The edge texels repeat into the padding next to the window, on the left
+    // and below across the texture's wrap; further out nothing is written.
     EXPECT_TRUE(testpictures::Near(Texel(texture, 10, 2), 0xFF0000FF, 8));
     EXPECT_TRUE(testpictures::Near(Texel(texture, 340, 2), 0xFFFFFFFF, 8));
     EXPECT_TRUE(testpictures::Near(Texel(texture, 10, 278), 0xFFFF0000, 8));
     EXPECT_TRUE(testpictures::Near(Texel(texture, 340, 278), 0xFF00FF00, 8));
+    const struct {
+        int column, row, fromColumn, fromRow;
+    } repeated[] = {{352, 2, 351, 2}, {511, 2, 0, 2},       {10, 281, 10, 280},
+                    {10, 511, 10, 0}, {352, 281, 351, 280}, {511, 511, 0, 0}};
+    for (const auto& r : repeated)
+        EXPECT_EQ(Texel(texture, r.column, r.row), Texel(texture, r.fromColumn, r.fromRow))
+            << r.column << ", " << r.row;
     EXPECT_EQ(Texel(texture, 400, 2), 0u);
     EXPECT_EQ(Texel(texture, 10, 300), 0u);
 

@@ -9,15 +9,19 @@
 
 #include "BmpFile.h"
 #include "Prompt.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloItemVideoReader.h"
 #include "TaloPublic.h"
 #include "TestApp.h"
 #include "TestPictures.h"
+#include "VideoFixtures.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -135,6 +139,78 @@ TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {
     EXPECT_TRUE(display.FormProgram->isEnabled());
     EXPECT_TRUE(display.FormProgram->TimerExchanging->isActive());
     EXPECT_EQ(timeline.Track1().size(), 2u);
+
+    // A new program shows the empty background again, not the last frame played.
+    EXPECT_TRUE(display.PanelDisplay->HasFrame());
+    display.NNewProgramClick();
+    EXPECT_TRUE(timeline.Track1().empty());
+    EXPECT_FALSE(display.PanelDisplay->HasFrame());
+}
+
+// Video items read their clips through the media library while it lives.
+struct TLibraryVideoReader {
+    TLibraryVideoReader() { InstallItemVideoReader(); }
+    ~TLibraryVideoReader() { SetItemVideoFactory({}); }
+};
+
+uint32_t PixelOf(const QImage& image, int x, int y) {
+    const QRgb c = image.pixel(x, y);
+    return uint32_t(qBlue(c)) << 16 | uint32_t(qGreen(c)) << 8 | uint32_t(qRed(c));
+}
+
+uint32_t CentreOf(const talo::TBitmap& bitmap, const ZonFiles::TRect& box) {
+    return bitmap.Pixel((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+}
+
+TEST(TaloEditor, AVideoClipShowsItsFramesOnTheTimelineAndInThePreview) {
+    using testpictures::Blue, testpictures::Near, testpictures::Red;
+    TEditor editor;
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    TLibraryVideoReader reader;
+    // 2 s: red for the first second, blue for the second; the points are the clip's ends.
+    const std::string clip = editor.folder / "clip.mpg";
+    ASSERT_EQ(fixtures::WriteTwoColourClip(clip, {.Width = 64, .Height = 48, .Frames = 50}, 25),
+              "");
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    timeline.AddToTrack1(0, clip + "\r\n");
+    ASSERT_EQ(timeline.Track1().size(), 1u);
+    auto* item = dynamic_cast<TTaloIPhoto*>(timeline.Track1()[0].get());
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Kind, TTaloIPhoto::kindVideo);
+    ASSERT_GT(item->OutPoint, 1000); // in the blue half
+
+    // The in box shows red, the out box blue.
+    ASSERT_FALSE(item->Bitmap.Empty());
+    ASSERT_GT(item->FirstFrameRect.Width(), 0);
+    EXPECT_TRUE(Near(CentreOf(item->Bitmap, item->FirstFrameRect), Red, 40));
+    EXPECT_TRUE(Near(CentreOf(item->Bitmap, item->LastFrameRect), Blue, 40));
+
+    // Selected, the preview shows the in-point frame.
+    timeline.SetSelected(item);
+    ASSERT_NE(PreviewImage, nullptr);
+    EXPECT_FALSE(PreviewImage->isHidden());
+    const QImage& shown = PreviewImage->Picture();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(Near(PixelOf(shown, shown.width() / 2, shown.height() / 2), Red, 40));
+    timeline.SetSelected(nullptr);
+}
+
+TEST(TaloEditor, AClipThatDoesNotDecodeKeepsItsBoxesBlack) {
+    TEditor editor;
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    const std::string clip = editor.folder / "broken.mpg";
+    std::ofstream(clip, std::ios::binary) << std::string(4000, 'x');
+    TLibraryVideoReader reader;
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    timeline.AddToTrack1(0, clip + "\r\n");
+    for (const auto& item : timeline.Track1()) {
+        auto* photo = dynamic_cast<TTaloIPhoto*>(item.get());
+        ASSERT_NE(photo, nullptr);
+        for (const talo::TBitmap* frame : {&photo->Picture, &photo->LastFrame})
+            if (!frame->Empty()) EXPECT_EQ(frame->Pixel(0, 0), 0u);
+    }
 }
 
 TEST(TaloEditor, BatchMakesTwoProjectsIntoTwoMovies) {
