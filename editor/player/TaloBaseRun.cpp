@@ -50,20 +50,16 @@ bool ValidOutputFile(const std::string& file) {
     return folder.empty() || std::filesystem::is_directory(folder, ec);
 }
 
-// The height of a back face at `depth` that reaches just beyond the top and bottom of the view
-// (the face lies at 0.99 of its depth, seen from just in front of the origin through a quarter
-// turn). A face of the depth's own width stops a quarter of a pixel short of the view's edges,
-// which would leave the frame's first row and column at the clear colour.
-float FillingHeight(float depth) {
-    constexpr float margin = 1.001f;
-    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
-}
-
 uint32_t VideoTime(int32_t position, int32_t offset) {
     return uint32_t(std::max(position - offset, 0));
 }
 
 } // namespace
+
+float ViewFillingHeight(float depth) {
+    constexpr float margin = 1.001f;
+    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
+}
 
 // ---- Run objects ----
 
@@ -71,7 +67,7 @@ TTaloRunPhoto::TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,
                              std::shared_ptr<TTaloExchangeTexture> texture)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), Texture(std::move(texture)) {
     if (!Texture) return;
-    const float height = FillingHeight(FaceSize);
+    const float height = ViewFillingHeight(FaceSize);
     Face = std::make_unique<TTaloBackFace>(dx8, Texture.get(), FaceSize, height * ViewAspect,
                                            height, false);
 }
@@ -160,9 +156,11 @@ bool TTaloDemoer::StartRun() {
     BackTexture.reset();
     if (UseBackPicture && FileExists(BackPhoto)) {
         BackTexture = std::make_unique<TTaloExchangeTexture>(Dx8, BackPhoto);
-        BackPlane = std::make_unique<TTaloBackFace>(
-            Dx8, BackTexture.get(), BackPlaneSize, BackPlaneSize,
-            float(AviFrameHeight) * BackPlaneSize / float(AviFrameWidth), false);
+        // The camera's aspect is fixed, so a plane of the frame's own shape would leave bands
+        // on frames of another shape (720 × 576): the picture is stretched over the view.
+        const float height = ViewFillingHeight(BackPlaneSize);
+        BackPlane = std::make_unique<TTaloBackFace>(Dx8, BackTexture.get(), BackPlaneSize,
+                                                    height * ViewAspect, height, false);
     }
     StartTick = talo::GetTickCount();
     Seek(position);

@@ -468,7 +468,8 @@ TEST(TTaloDemoer, BackgroundPictureBehindEverything) {
     TaloPublic::BackPhoto = f.Picture("back.bmp");
     ASSERT_TRUE(f.player->Start());
     ASSERT_TRUE(f.player->BackPlane);
-    EXPECT_FLOAT_EQ(f.player->BackPlane->Height, 288 * 217.8f / 352);
+    EXPECT_FLOAT_EQ(f.player->BackPlane->Height, ViewFillingHeight(217.8f));
+    EXPECT_FLOAT_EQ(f.player->BackPlane->Width, ViewFillingHeight(217.8f) * TaloPublic::ViewAspect);
     Recorder(*f.dx8).Forget();
     f.player->Tick();
     ASSERT_EQ(Recorder(*f.dx8).Draws().size(), 1u);
@@ -517,35 +518,47 @@ TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
 namespace {
 
 // A light picture filling the view is drawn right to the frame's edges: its edge texels are not
-// mixed with the empty part of its power-of-two texture.
-TEST(TTaloDemoer, APictureFillsTheFrameToItsEdges) {
-    for (const auto& [width, height] : {std::pair{352, 288}, std::pair{720, 576}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        talo::TManualClock clock;
-        talo::TScopedClock scopedClock(clock);
-        TRunSettings settings;
-        TFrameSize frame(width, height);
-        testpictures::TTempFolder folder;
-        auto dx8 = MakeSoftwareDx8(width, height);
-        ASSERT_TRUE(dx8->Ready);
-        QImage light(width, height, QImage::Format_RGB32);
-        light.fill(qRgb(230, 230, 230));
-        TFakeProgram program;
-        program.AddPicture(0, 3000, WriteBmp(folder, "light.bmp", light));
-        TTaloDemoer player(dx8.get(), &program, nullptr);
-        ASSERT_TRUE(player.Start());
-        ASSERT_TRUE(player.Tick());
-        const QImage image = dx8->Device->FrameImage();
-        ASSERT_EQ(image.size(), QSize(width, height));
-        const int inner = qGray(image.pixel(width / 2, height / 2));
-        EXPECT_NEAR(inner, 230, 6);
-        for (int x = 0; x < width; x += 7)
-            for (int y : {0, height - 1})
-                ASSERT_NEAR(qGray(image.pixel(x, y)), inner, 6) << x << ", " << y;
-        for (int y = 0; y < height; y += 7)
-            for (int x : {0, width - 1})
-                ASSERT_NEAR(qGray(image.pixel(x, y)), inner, 6) << x << ", " << y;
-    }
+// mixed with the empty part of its power-of-two texture, and its plane reaches the view's edges.
+// So does the background picture, whatever the frame's shape.
+TEST(TTaloDemoer, PicturesFillTheFrameToItsEdges) {
+    const auto sizes = {std::pair{352, 288}, std::pair{720, 576}};
+    for (const bool background : {false, true})
+        for (const auto& [width, height] : sizes) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
+                         (background ? ", background" : ", picture"));
+            talo::TManualClock clock;
+            talo::TScopedClock scopedClock(clock);
+            TRunSettings settings;
+            TFrameSize frame(width, height);
+            testpictures::TTempFolder folder;
+            auto dx8 = MakeSoftwareDx8(width, height);
+            ASSERT_TRUE(dx8->Ready);
+            QImage light(width, height, QImage::Format_RGB32);
+            light.fill(qRgb(230, 230, 230));
+            const std::string file = WriteBmp(folder, "light.bmp", light);
+            const std::string oldBackPhoto = TaloPublic::BackPhoto;
+            TFakeProgram program;
+            if (background) {
+                TaloPublic::UseBackPicture = true;
+                TaloPublic::BackPhoto = file;
+            } else {
+                program.AddPicture(0, 3000, file);
+            }
+            TTaloDemoer player(dx8.get(), &program, nullptr);
+            ASSERT_TRUE(player.Start());
+            player.Tick();
+            TaloPublic::BackPhoto = oldBackPhoto;
+            const QImage image = dx8->Device->FrameImage();
+            ASSERT_EQ(image.size(), QSize(width, height));
+            const int inner = qGray(image.pixel(width / 2, height / 2));
+            EXPECT_NEAR(inner, 230, 6);
+            for (int x = 0; x < width; x += 7)
+                for (int y : {0, 1, height - 2, height - 1})
+                    ASSERT_NEAR(qGray(image.pixel(x, y)), inner, 6) << x << ", " << y;
+            for (int y = 0; y < height; y += 7)
+                for (int x : {0, 1, width - 2, width - 1})
+                    ASSERT_NEAR(qGray(image.pixel(x, y)), inner, 6) << x << ", " << y;
+        }
 }
 
 } // namespace
