@@ -1,5 +1,6 @@
 #include "BufMake.h"
 
+#include "EncoderSettings.h"
 #include "FilterCatalogue.h"
 #include "FrameSource.h"
 #include "HelpUi.h"
@@ -16,16 +17,6 @@ namespace {
 
 // The frame source's smallest picture.
 constexpr int kMinFrameSide = 20;
-// Key-frame interval of AVI compressors.
-constexpr int kAviKeyFrameInterval = 4;
-
-// Fixed quantiser scales where a compressor takes one; the others keep their own defaults.
-int AviQuality(const std::string& encoder) {
-    if (encoder == "mpeg4" || encoder == "libxvid" || encoder == "msmpeg4") return 4;
-    if (encoder == "mjpeg") return 3;
-    return 0;
-}
-
 // Hands the frames to the writer.
 class TWriterFrames : public TFrameSink {
 public:
@@ -87,19 +78,23 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
         // A size or rate the streams cannot take is a failed connection of the MPEG kit.
         tellUser = true;
         if (!sizeOk) return std::nullopt;
-        std::optional<TMoviePlan> plan =
-            PlanMpegMovie(ReadKitValues(), args.OutputFile, args.Width, args.Height, args.Rate);
-        return plan;
+        if (args.ShowMpegPages)
+            return PlanMpegMovieAsking(ReadKitValues(), args.OutputFile, args.Width, args.Height,
+                                       args.Rate);
+        return PlanMpegMovie(ReadKitValues(), args.OutputFile, args.Width, args.Height, args.Rate);
     }
 
-    // AVI: the audio compressor is chosen first, then the video compressor.
+    // AVI: the audio compressor is chosen first, then the video compressor; one chosen by the
+    // user shows its settings right away, the others when the caller asks, each once.
+    TRunSettingsAsker asker;
     std::optional<TFoundFilter> audio = FindFilter("Audio Compressor", args.AudioCompressor);
     if (!audio) return std::nullopt;
+    if (audio->ChosenByUser) asker.Ask(audio->Entry);
     std::optional<TFoundFilter> video = FindFilter("Video Compressor", args.VideoCompressor);
     if (!video) return std::nullopt;
-    if (args.ShowVideoSettings || args.ShowAudioSettings || video->ChosenByUser ||
-        audio->ChosenByUser)
-        talo::LogLine("making: compressor settings dialogs are not offered; defaults are used");
+    if (video->ChosenByUser) asker.Ask(video->Entry);
+    if (args.ShowVideoSettings) asker.Ask(video->Entry);
+    if (args.ShowAudioSettings) asker.Ask(audio->Entry);
     if (!sizeOk || args.Rate <= 0) return std::nullopt;
 
     TMoviePlan plan;
@@ -110,9 +105,9 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     plan.Video.Width = args.Width;
     plan.Video.Height = args.Height;
     plan.Video.Rate = ExactFrameRate(args.Rate);
-    plan.Video.GopSize = kAviKeyFrameInterval;
-    plan.Video.Quality = AviQuality(plan.Video.Encoder);
+    ApplyVideoSettings(video->Entry, plan.Video);
     plan.Audio.Encoder = audio->Entry.Encoder;
+    ApplyAudioSettings(audio->Entry, plan.Audio);
     return plan;
 }
 

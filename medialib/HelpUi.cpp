@@ -5,11 +5,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace TaloHelp {
 namespace {
@@ -46,6 +51,35 @@ private:
     std::optional<std::string> chosen_;
 };
 
+// A settings dialog: one spin box a field, OK and Cancel.
+class CSettingsDialog : public QDialog {
+public:
+    explicit CSettingsDialog(const TSettingsForm& form) {
+        setWindowTitle(QString::fromStdString(form.Caption));
+        auto* layout = new QFormLayout(this);
+        for (const TSettingField& field : form.Fields) {
+            auto* box = new QSpinBox(this);
+            box->setObjectName(QString::fromStdString(field.Label));
+            box->setRange(int(std::clamp<int64_t>(field.Min, INT_MIN, INT_MAX)),
+                          int(std::clamp<int64_t>(field.Max, INT_MIN, INT_MAX)));
+            box->setValue(int(std::clamp<int64_t>(field.Value, INT_MIN, INT_MAX)));
+            layout->addRow(QString::fromStdString(field.Label), box);
+            boxes_.push_back(box);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    void Store(TSettingsForm& form) const {
+        for (size_t i = 0; i < boxes_.size(); ++i)
+            form.Fields[i].Value = boxes_[i]->value();
+    }
+
+private:
+    std::vector<QSpinBox*> boxes_;
+};
+
 bool OnGuiThread() {
     QCoreApplication* application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();
@@ -58,6 +92,16 @@ public:
         CCompressorDialog dialog(list);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.Chosen();
+    }
+    TFormAnswer EditSettings(TSettingsForm& form) override {
+        if (!OnGuiThread()) {
+            talo::LogLine("settings of " + form.Caption + " not shown off the GUI thread");
+            return TFormAnswer::NotShown;
+        }
+        CSettingsDialog dialog(form);
+        if (dialog.exec() != QDialog::Accepted) return TFormAnswer::Cancelled;
+        dialog.Store(form);
+        return TFormAnswer::Accepted;
     }
     void ShowMessage(const THelpMessage& message) override {
         if (OnGuiThread()) {
@@ -109,6 +153,35 @@ std::optional<std::string> THeadlessHelpUi::ChooseCompressor(const std::string& 
 
 void THeadlessHelpUi::ShowMessage(const THelpMessage& message) {
     talo::LogLine("[" + message.Caption + "] " + message.Text);
+}
+
+TFormAnswer THeadlessHelpUi::EditSettings(TSettingsForm& form) {
+    std::string values;
+    for (const TSettingField& field : form.Fields)
+        values += " " + field.Label + "=" + std::to_string(field.Value);
+    talo::LogLine("settings of " + form.Caption + " stand without a display:" + values);
+    return TFormAnswer::NotShown;
+}
+
+TFormAnswer TScriptedHelpUi::EditSettings(TSettingsForm& form) {
+    std::lock_guard lock(mutex_);
+    forms_.push_back(form);
+    if (edits_.empty()) return TFormAnswer::Cancelled;
+    for (const auto& [label, value] : edits_.front())
+        for (TSettingField& field : form.Fields)
+            if (field.Label == label) field.Value = std::clamp(value, field.Min, field.Max);
+    edits_.erase(edits_.begin());
+    return TFormAnswer::Accepted;
+}
+
+void TScriptedHelpUi::AnswerSettings(std::vector<std::pair<std::string, int64_t>> edits) {
+    std::lock_guard lock(mutex_);
+    edits_.push_back(std::move(edits));
+}
+
+std::vector<TSettingsForm> TScriptedHelpUi::Forms() const {
+    std::lock_guard lock(mutex_);
+    return forms_;
 }
 
 std::optional<std::string> TScriptedHelpUi::ChooseCompressor(const std::string& list) {

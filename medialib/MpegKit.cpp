@@ -48,6 +48,32 @@ TKitValues ReadKitValues() {
     return values;
 }
 
+TKitValues FilledKitValues(TKitValues values, int width, int height) {
+    const TMpegFormat& format = MpegFormatFor(width, height);
+    if (!values.BitRate) values.BitRate = uint32_t(format.BitRate);
+    if (!values.GopSize) values.GopSize = kDefaultGopSize;
+    if (!values.IPDistance) values.IPDistance = kDefaultIPDistance;
+    if (!values.MinQ) values.MinQ = kDefaultMinQ;
+    if (!values.Mpeg) values.Mpeg = uint32_t(format.Mpeg);
+    if (!values.Vbr) values.Vbr = 0;
+    if (!values.AudioBitRate) values.AudioBitRate = kDefaultAudioBitRate;
+    return values;
+}
+
+TMuxPacking MuxPackingFor(std::string_view muxer) {
+    TMuxPacking packing;
+    if (muxer == "vcd" || muxer == "svcd") packing.PacketSize = 2324;
+    if (muxer == "vcd") {
+        packing.MuxRate = 2352 * 75 * 8; // one CD sector stream
+        packing.PreloadUs = 440000;
+    }
+    if (muxer == "dvd") {
+        packing.PacketSize = 2048;
+        packing.MuxRate = 10080000;
+    }
+    return packing;
+}
+
 bool IsMpegFrameRate(TFrameRate rate) {
     const TFrameRate known[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
                                 {30, 1},       {50, 1}, {60, 1}};
@@ -104,15 +130,10 @@ std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::str
     const uint32_t audioRate = values.AudioBitRate.value_or(kDefaultAudioBitRate);
     plan.Audio.BitRate = ValidMp2BitRate(audioRate) ? audioRate : kDefaultAudioBitRate;
 
-    if (muxer == "vcd" || muxer == "svcd") plan.PacketSize = 2324;
-    if (muxer == "vcd") {
-        plan.MuxRate = 2352 * 75 * 8; // one CD sector stream
-        plan.PreloadUs = 440000;
-    }
-    if (muxer == "dvd") {
-        plan.PacketSize = 2048;
-        plan.MuxRate = 10080000;
-    }
+    const TMuxPacking packing = MuxPackingFor(muxer);
+    plan.PacketSize = packing.PacketSize;
+    plan.MuxRate = packing.MuxRate;
+    plan.PreloadUs = packing.PreloadUs;
     return plan;
 }
 

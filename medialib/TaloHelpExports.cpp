@@ -4,12 +4,16 @@
 #include "TaloHelp.h"
 
 #include "AudioPreview.h"
+#include "AudioRecorder.h"
 #include "BufMake.h"
 #include "BufferPreview.h"
+#include "EncoderSettings.h"
+#include "FilePlayer.h"
 #include "FilterCatalogue.h"
 #include "HelpConventions.h"
 #include "HelpUi.h"
 #include "MediaProbe.h"
+#include "MuxMpeg.h"
 #include "SetAudio.h"
 #include "VideoPlayer.h"
 
@@ -183,29 +187,36 @@ TaloBool PlayMusicFile(const char* file, int32_t* duration, int32_t* position, i
 }
 
 // ---- File player and media length ----
-TaloBool SetFiler(const char*, const char*) {
-    return kFalse;
+TaloBool SetFiler(const char* sourceFile, const char* targetFile) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(
+            FilePlayer().Set(std::string(NameArg(sourceFile)), std::string(NameArg(targetFile))));
+    });
 }
 TaloBool ClearFiler(void) {
+    Guarded<bool>(false, [] {
+        FilePlayer().Clear();
+        return true;
+    });
     return kTrue;
 }
 TaloBool PlayFiler(void) {
-    return kFalse;
+    return Guarded<TBool>(kFalse, [] { return ToBool(FilePlayer().Play()); });
 }
 TaloBool StopFiler(void) {
-    return kFalse;
+    return Guarded<TBool>(kFalse, [] { return ToBool(FilePlayer().Stop()); });
 }
 TaloBool GetFilerPlayying(void) {
-    return kFalse;
+    return ToBool(FilePlayer().Running() && FilePlayer().Playing());
 }
-TaloBool SeekFiler(int32_t) {
-    return kFalse;
+TaloBool SeekFiler(int32_t positionMs) {
+    return Guarded<TBool>(kFalse, [&] { return ToBool(FilePlayer().Seek(positionMs)); });
 }
 int32_t GetFilerPos(void) {
-    return 0;
+    return FilePlayer().Running() ? FilePlayer().PositionMs() : 0;
 }
 int32_t GetFilerLength(void) {
-    return 0;
+    return FilePlayer().Running() ? FilePlayer().LengthMs() : 0;
 }
 
 int64_t GetMediaLength(const char* file) {
@@ -213,11 +224,14 @@ int64_t GetMediaLength(const char* file) {
 }
 
 // ---- Recording ----
-TaloBool BeginRecordAudio(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    return kFalse;
+TaloBool BeginRecordAudio(const char* outputFile, int32_t, int32_t, int32_t mode, int32_t,
+                          int32_t) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(AudioRecorder().Begin(std::string(NameArg(outputFile)), mode));
+    });
 }
 TaloBool StopRecordAudio(void) {
-    return kFalse;
+    return Guarded<TBool>(kFalse, [] { return ToBool(AudioRecorder().Stop()); });
 }
 TaloBool PlayRecordAudio(void) {
     return kTrue;
@@ -234,8 +248,12 @@ TaloBool FindFilters(const char* category, char* buffer) {
 TaloBool FindCFilter(void) {
     return Guarded<TBool>(kFalse, [] { return ToBool(TaloHelp::FindCFilter()); });
 }
-TaloBool SetAviCompParament(const char*) {
-    return kFalse;
+TaloBool SetAviCompParament(const char* videoCompressor) {
+    return Guarded<TBool>(kFalse, [&] {
+        std::optional<TFoundFilter> found =
+            FindFilter("Video Compressor", NameArg(videoCompressor));
+        return ToBool(found && AskCompressorSettings(found->Entry));
+    });
 }
 // The outside MPEG encoder is not part of this system: it cannot be created.
 int32_t SetLigosMpegParament(void) {
@@ -243,13 +261,22 @@ int32_t SetLigosMpegParament(void) {
 }
 
 // ---- Remultiplexing ----
-TaloBool MuxMpegBegin(const char*, const char*, const char*, int32_t, int32_t) {
-    return kFalse;
+TaloBool MuxMpegBegin(const char* videoStreamFile, const char* audioStreamFile,
+                      const char* outputFile, int32_t, int32_t) {
+    return Guarded<TBool>(kFalse, [&] {
+        return ToBool(MuxMpegGraph().Begin(std::string(NameArg(videoStreamFile)),
+                                           std::string(NameArg(audioStreamFile)),
+                                           std::string(NameArg(outputFile))));
+    });
 }
-TaloBool MuxMpegState(int32_t*, int32_t*, int32_t*) {
-    return kFalse;
+TaloBool MuxMpegState(int32_t* position, int32_t* duration, int32_t* state) {
+    return ToBool(MuxMpegGraph().State(position, duration, state));
 }
 TaloBool MuxMpegEnd(void) {
+    Guarded<bool>(false, [] {
+        MuxMpegGraph().End();
+        return true;
+    });
     return kTrue;
 }
 

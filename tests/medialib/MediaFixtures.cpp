@@ -103,42 +103,55 @@ std::string WriteVideo(AVFormatContext* output, TStream& stream, int frames) {
     return Encode(output, stream, nullptr);
 }
 
-std::string WriteSound(AVFormatContext* output, TStream& stream, const TClipSpec& spec) {
-    AVCodecContext* c = stream.Codec.get();
+// One frame of sound starting at sample `first`, in the encoder's own sample format: a tone of
+// `hertz` at half of full scale, or silence. Made as 16-bit samples and converted by `swr`.
+TaloHelp::TFrame ToneFrame(const AVCodecContext* c, SwrContext* swr, int64_t first, double hertz) {
     const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
-    const int64_t total = static_cast<int64_t>(spec.AudioSeconds * c->sample_rate);
     const int channels = c->ch_layout.nb_channels;
-    // Made as 16-bit samples, handed over in the encoder's own sample format.
+    TaloHelp::TFrame frame(av_frame_alloc());
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->nb_samples = frameSize;
+    frame->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+    av_frame_get_buffer(frame.get(), 0);
+    int16_t* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+    for (int i = 0; i < frameSize; ++i) {
+        const double t = double(first + i) / c->sample_rate;
+        const int16_t value = hertz > 0 ? int16_t(16383 * std::sin(2 * M_PI * hertz * t)) : 0;
+        for (int k = 0; k < channels; ++k)
+            samples[i * channels + k] = value;
+    }
+    TaloHelp::TFrame converted(av_frame_alloc());
+    converted->format = c->sample_fmt;
+    converted->nb_samples = frameSize;
+    converted->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&converted->ch_layout, &c->ch_layout);
+    av_frame_get_buffer(converted.get(), 0);
+    swr_convert(swr, converted->extended_data, frameSize,
+                const_cast<const uint8_t**>(frame->extended_data), frameSize);
+    converted->pts = first;
+    return converted;
+}
+
+// A converter from 16-bit samples into the encoder's sample format (null when none could be made).
+TaloHelp::TResampler EncoderResampler(const AVCodecContext* c) {
     SwrContext* swr = nullptr;
     swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &c->ch_layout,
                         AV_SAMPLE_FMT_S16, c->sample_rate, 0, nullptr);
     TaloHelp::TResampler resampler(swr);
-    if (!swr || swr_init(swr) < 0) return "no sample conversion";
-    TaloHelp::TFrame frame;
+    if (!swr || swr_init(swr) < 0) return TaloHelp::TResampler();
+    return resampler;
+}
+
+std::string WriteSound(AVFormatContext* output, TStream& stream, const TClipSpec& spec) {
+    AVCodecContext* c = stream.Codec.get();
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    const int64_t total = static_cast<int64_t>(spec.AudioSeconds * c->sample_rate);
+    TaloHelp::TResampler resampler = EncoderResampler(c);
+    if (!resampler) return "no sample conversion";
     for (int64_t done = 0; done < total; done += frameSize) {
-        frame.reset(av_frame_alloc());
-        frame->format = AV_SAMPLE_FMT_S16;
-        frame->nb_samples = frameSize;
-        frame->sample_rate = c->sample_rate;
-        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-        av_frame_get_buffer(frame.get(), 0);
-        int16_t* samples = reinterpret_cast<int16_t*>(frame->data[0]);
-        for (int i = 0; i < frameSize; ++i) {
-            const double t = double(done + i) / c->sample_rate;
-            const auto value = int16_t(16383 * std::sin(2 * M_PI * spec.ToneHertz * t));
-            for (int k = 0; k < channels; ++k)
-                samples[i * channels + k] = value;
-        }
-        TaloHelp::TFrame converted(av_frame_alloc());
-        converted->format = c->sample_fmt;
-        converted->nb_samples = frameSize;
-        converted->sample_rate = c->sample_rate;
-        av_channel_layout_copy(&converted->ch_layout, &c->ch_layout);
-        av_frame_get_buffer(converted.get(), 0);
-        swr_convert(swr, converted->extended_data, frameSize,
-                    const_cast<const uint8_t**>(frame->extended_data), frameSize);
-        converted->pts = done;
-        if (std::string e = Encode(output, stream, converted.get()); !e.empty()) return e;
+        TaloHelp::TFrame frame = ToneFrame(c, resampler.get(), done, spec.ToneHertz);
+        if (std::string e = Encode(output, stream, frame.get()); !e.empty()) return e;
     }
     return Encode(output, stream, nullptr);
 }
@@ -178,6 +191,7 @@ std::string WriteClip(const std::string& path, const TClipSpec& spec) {
     if (int e = avformat_alloc_output_context2(&raw, nullptr, spec.Muxer, path.c_str()); e < 0)
         return Error("muxer", e);
     TaloHelp::TFormatOutput output(raw);
+    if (spec.PacketSize > 0) raw->packet_size = unsigned(spec.PacketSize);
     TStream video, audio;
     if (spec.VideoEncoder)
         if (std::string e = OpenEncoder(raw, spec.VideoEncoder, true, video, spec); !e.empty())
@@ -215,8 +229,9 @@ std::string WriteJoinedToneClip(const std::string& path, const char* muxer, cons
     return "";
 }
 
-void WrapAsVcdDat(const std::string& programStream, const std::string& datPath) {
-    constexpr size_t kSectorData = 2324;
+void WrapAsVcdDat(const std::string& programStream, const std::string& datPath, int form) {
+    const size_t kSectorData = form == 1 ? 2048 : 2324;
+    const char submode = form == 1 ? 0x08 : 0x62;
     std::ifstream in(programStream, std::ios::binary);
     std::vector<char> stream((std::istreambuf_iterator<char>(in)), {});
     const size_t sectors = (stream.size() + kSectorData - 1) / kSectorData;
@@ -253,20 +268,77 @@ void WrapAsVcdDat(const std::string& programStream, const std::string& datPath) 
                                2,
                                1,
                                1,
-                               0x62,
+                               submode,
                                0x0F,
                                1,
                                1,
-                               0x62,
+                               submode,
                                0x0F};
         out.write(head, sizeof head);
-        char data[kSectorData] = {};
+        // The payload, then the error detection (and correction in Form 1), as filler here.
+        std::vector<char> data(2352 - 24, 0);
         const size_t from = s * kSectorData;
-        std::memcpy(data, stream.data() + from, std::min(kSectorData, stream.size() - from));
-        out.write(data, sizeof data);
-        const char edc[4] = {};
-        out.write(edc, sizeof edc);
+        std::memcpy(data.data(), stream.data() + from, std::min(kSectorData, stream.size() - from));
+        std::fill(data.begin() + std::ptrdiff_t(kSectorData), data.end(), char(0xA5));
+        out.write(data.data(), std::streamsize(data.size()));
     }
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+
+std::string WriteLongAudioStream(const std::string& path, double seconds, double toneHz) {
+    AVFormatContext* raw = nullptr;
+    if (int e = avformat_alloc_output_context2(&raw, nullptr, "mpeg", path.c_str()); e < 0)
+        return Error("muxer", e);
+    TaloHelp::TFormatOutput output(raw);
+    TStream audio;
+    if (std::string e = OpenEncoder(raw, "mp2", false, audio, TClipSpec{}); !e.empty()) return e;
+    if (int e = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE); e < 0)
+        return Error("open file", e);
+    if (int e = avformat_write_header(raw, nullptr); e < 0) return Error("header", e);
+
+    // A whole number of tone periods fits no frame, but a click every 26 ms is still a tone.
+    AVCodecContext* c = audio.Codec.get();
+    TaloHelp::TResampler resampler = EncoderResampler(c);
+    if (!resampler) return "no sample conversion";
+    TaloHelp::TFrame frame = ToneFrame(c, resampler.get(), 0, toneHz);
+    TaloHelp::TPacket encoded(av_packet_alloc());
+    avcodec_send_frame(c, frame.get());
+    avcodec_send_frame(c, nullptr);
+    if (avcodec_receive_packet(c, encoded.get()) < 0) return Error("no frame encoded");
+    const int64_t frames = int64_t(seconds * 44100) / c->frame_size;
+    for (int64_t i = 0; i < frames; ++i) {
+        TaloHelp::TPacket packet(av_packet_clone(encoded.get()));
+        packet->pts = packet->dts = i * c->frame_size;
+        packet->duration = c->frame_size;
+        av_packet_rescale_ts(packet.get(), c->time_base, audio.Stream->time_base);
+        packet->stream_index = audio.Stream->index;
+        if (int e = av_write_frame(raw, packet.get()); e < 0) return Error("write", e);
+    }
+    if (int e = av_write_trailer(raw); e < 0) return Error("trailer", e);
+    return "";
+}
+
+std::string StreamBytes(const std::string& path, AVMediaType type) {
+    TaloHelp::TFormatInput input = TaloHelp::OpenInput(path.c_str());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0) return "";
+    const int stream = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
+    if (stream < 0) return "";
+    std::string bytes;
+    TaloHelp::TPacket packet(av_packet_alloc());
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == stream)
+            bytes.append(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+        av_packet_unref(packet.get());
+    }
+    return bytes;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 } // namespace fixtures

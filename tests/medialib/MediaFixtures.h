@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 namespace fixtures {
 
 // A fresh folder under the system's temporary folder, removed by the caller.
@@ -24,6 +28,7 @@ struct TClipSpec {
     int AudioRate = 44100;
     int AudioChannels = 2;
     double ToneHertz = 0; // a sine at half of full scale; 0: silence
+    int PacketSize = 0;   // the multiplexer's packet size; 0: its own
 };
 // Encodes a clip of moving grey pictures and silence (or a tone). Result: "" or what went wrong.
 std::string WriteClip(const std::string& path, const TClipSpec& spec);
@@ -34,8 +39,17 @@ std::string WriteClip(const std::string& path, const TClipSpec& spec);
 std::string WriteJoinedToneClip(const std::string& path, const char* muxer, const char* encoder,
                                 int secondRate, int secondChannels);
 
-// Writes `programStream` into 2352-byte CD sectors of 2324 bytes of data each, behind the
-// RIFF "CDXA" header of a VCD's ".dat" file.
-void WrapAsVcdDat(const std::string& programStream, const std::string& datPath);
+// Writes `programStream` into 2352-byte CD sectors behind the RIFF "CDXA" header of a VCD's
+// ".dat" file: Form 2 sectors of 2324 bytes of data each, or Form 1 sectors of 2048.
+void WrapAsVcdDat(const std::string& programStream, const std::string& datPath, int form = 2);
+
+// A program stream of MPEG audio only, `seconds` long, of one encoded frame of a tone repeated:
+// long streams made in a moment.
+std::string WriteLongAudioStream(const std::string& path, double seconds, double toneHz = 440);
+
+// The bytes of every packet of the file's first stream of `type`, one after the other.
+std::string StreamBytes(const std::string& path, AVMediaType type);
+// The whole file.
+std::string FileBytes(const std::string& path);
 
 } // namespace fixtures

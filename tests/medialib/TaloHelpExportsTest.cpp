@@ -174,3 +174,27 @@ TEST_F(TaloHelpFile, PreviewFamiliesWithoutAFile) {
     EXPECT_EQ(Resolve<decltype(SeekBufBrow)>("SeekBufBrow")(2, 0), 1);
     EXPECT_EQ(Resolve<decltype(EndBufBrow)>("EndBufBrow")(1), 1);
 }
+
+TEST_F(TaloHelpFile, ToolFamiliesWithNothingToWorkOn) {
+    ASSERT_NE(library, nullptr);
+    auto none = [&](const char* name) { return Resolve<TaloBool()>(name)(); };
+    EXPECT_EQ(none("PlayFiler"), 0);
+    EXPECT_EQ(none("StopFiler"), 0);
+    EXPECT_EQ(none("GetFilerPlayying"), 0);
+    EXPECT_EQ(Resolve<decltype(SeekFiler)>("SeekFiler")(10), 0);
+    EXPECT_EQ(Resolve<decltype(GetFilerPos)>("GetFilerPos")(), 0);
+    EXPECT_EQ(Resolve<decltype(GetFilerLength)>("GetFilerLength")(), 0);
+    EXPECT_EQ(none("ClearFiler"), 1);
+    EXPECT_EQ(Resolve<decltype(SetFiler)>("SetFiler")("/no/such/file.dat", "/tmp/x.mpa"), 0);
+    EXPECT_EQ(none("StopRecordAudio"), 0);
+    EXPECT_EQ(none("PlayRecordAudio"), 1);
+    EXPECT_EQ(Resolve<decltype(MuxMpegState)>("MuxMpegState")(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Resolve<decltype(MuxMpegBegin)>("MuxMpegBegin")("a.m1v", "a.mp2", nullptr, 0, 0), 0);
+    EXPECT_EQ(none("MuxMpegEnd"), 1);
+    EXPECT_EQ(Resolve<decltype(SetAviCompParament)>("SetAviCompParament")("No Such Codec"), 0);
+    // No DV camera can be attached here.
+    EXPECT_EQ(none("DVCaptureBegin"), 0);
+    EXPECT_EQ(none("DVCapturePlay"), 0);
+    EXPECT_EQ(Resolve<decltype(DVCaptureDoCommand)>("DVCaptureDoCommand")(2), 0);
+    EXPECT_EQ(none("DVCaptureEnd"), 1);
+}

@@ -1,0 +1,123 @@
+// Recording through SDL's disk driver, which captures from a file at the pace of real time
+// (chosen before sound starts: under ctest every test case is a process of its own).
+#include "AudioRecorder.h"
+#include "FFmpegOwn.h"
+
+#include "MediaFixtures.h"
+#include "MpegFormats.h"
+#include "Registry.h"
+#include "ToneFixtures.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace TaloHelp;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AudioRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
+        // Half a second of a 440 Hz tone as the microphone hears it, then the driver's silence.
+        for (int i = 0; i < 22050; ++i) {
+            const auto value = int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100)));
+            for (int channel = 0; channel < 2; ++channel) {
+                input.push_back(char(value & 0xFF));
+                input.push_back(char((value >> 8) & 0xFF));
+            }
+        }
+        std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
+        ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    }
+    void TearDown() override {
+        AudioRecorder().Stop();
+        ::unsetenv("TALO_REGISTRY");
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder = fixtures::MakeTempFolder("record");
+    std::string input;
+};
+
+struct TProbe {
+    AVCodecID Codec = AV_CODEC_ID_NONE;
+    int64_t BitRate = 0;
+};
+TProbe Probe(const std::string& path) {
+    TFormatInput input = OpenInput(path.c_str());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams != 1)
+        return {};
+    return {input->streams[0]->codecpar->codec_id, input->streams[0]->codecpar->bit_rate};
+}
+
+} // namespace
+
+TEST_F(AudioRecorderTest, MpegAudioWhateverTheName) {
+    const struct {
+        const char* name;
+        uint32_t storedBitRate; // 0: none stored
+        int64_t bitRate;
+    } cases[] = {{"song.mp3", 0, 224000}, {"song.mpa", 128000, 128000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.storedBitRate) {
+            talo::TRegistry store(talo::HKEY_CLASSES_ROOT);
+            ASSERT_TRUE(store.OpenKey(kAudioEncoderKey, true));
+            store.WriteInteger("Bitrate", c.storedBitRate);
+            ASSERT_TRUE(store.CloseKey());
+        }
+        ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
+        const std::string path = folder + c.name;
+        ASSERT_TRUE(AudioRecorder().Begin(path, kRecordMpegAudio));
+        std::this_thread::sleep_for(700ms);
+        ASSERT_TRUE(AudioRecorder().Stop());
+        const TProbe probe = Probe(path);
+        EXPECT_EQ(probe.Codec, AV_CODEC_ID_MP2);
+        EXPECT_EQ(probe.BitRate, c.bitRate);
+        const std::vector<int16_t> sound = fixtures::DecodeSound(path);
+        EXPECT_GT(fixtures::ToneLevel(sound, 440, 100, 300), 0.3);
+    }
+}
+
+TEST_F(AudioRecorderTest, OtherModesWriteTheCapturedBytes) {
+    const std::string path = folder + "voice.raw";
+    ASSERT_TRUE(AudioRecorder().Begin(path, 0));
+    // The whole input and some of the silence after it, however slow the machine.
+    for (int i = 0; i < 100 && std::filesystem::file_size(path) < input.size() + 8192; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(AudioRecorder().Stop());
+    const std::string recorded = fixtures::FileBytes(path);
+    ASSERT_GT(recorded.size(), input.size());
+    EXPECT_TRUE(recorded.compare(0, input.size(), input) == 0) << "the input, byte for byte";
+    EXPECT_EQ(recorded.find_first_not_of('\0', input.size()), std::string::npos);
+    EXPECT_EQ(recorded.size() % 4, 0u) << "whole sample pairs";
+}
+
+TEST_F(AudioRecorderTest, BeginWhileRecordingLeavesAWholeFirstFile) {
+    ASSERT_TRUE(AudioRecorder().Begin(folder + "first.mp3", kRecordMpegAudio));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(AudioRecorder().Begin(folder + "second.mp3", kRecordMpegAudio));
+    // The first file is closed by now: every frame in it decodes.
+    const std::vector<int16_t> first = fixtures::DecodeSound(folder + "first.mp3");
+    EXPECT_GT(first.size() / 2, 44100u / 4);
+    EXPECT_GT(fixtures::ToneLevel(first, 440, 50, 200), 0.3);
+    EXPECT_TRUE(AudioRecorder().Stop());
+    EXPECT_FALSE(AudioRecorder().Stop()) << "nothing runs any more";
+}
+
+TEST_F(AudioRecorderTest, NoInputDevice) {
+    // SDL's silent driver, where a system has no sound: its capture device is no microphone.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string path = folder + "nothing.mp3";
+    EXPECT_FALSE(AudioRecorder().Begin(path, kRecordMpegAudio));
+    EXPECT_FALSE(AudioRecorder().Stop()) << "a failed start is no recording";
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
