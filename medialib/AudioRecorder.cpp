@@ -1,5 +1,6 @@
 #include "AudioRecorder.h"
 
+#include "FFmpegError.h"
 #include "FFmpegOwn.h"
 #include "Log.h"
 #include "MpegKit.h"
@@ -26,9 +27,7 @@ constexpr auto kWriterPass = std::chrono::milliseconds(10);
 constexpr int kDefaultMpegAudioBitRate = 224000;
 
 void LogError(const std::string& what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    talo::LogLine("recording: " + what + ": " + text);
+    talo::LogLine("recording: " + what + ": " + FFmpegErrorText(code));
 }
 
 struct TIoCloser {

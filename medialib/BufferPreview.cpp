@@ -1,6 +1,7 @@
 #include "BufferPreview.h"
 
 #include "HelpConventions.h"
+#include "PictureView.h"
 #include "Registry.h"
 
 #include <QApplication>
@@ -28,32 +29,6 @@ TSlotPair<TBufferPreview>& Previews() {
     return previews;
 }
 
-// Paints the latest picture over its whole area.
-class TPreviewView : public QWidget {
-public:
-    explicit TPreviewView(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setWindowTitle("ActiveMovie Window");
-    }
-    void Show(const QImage& picture) {
-        picture_ = picture;
-        update();
-    }
-    const QImage& Picture() const { return picture_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (picture_.isNull())
-            painter.fillRect(rect(), Qt::black);
-        else
-            painter.drawImage(rect(), picture_);
-    }
-
-private:
-    QImage picture_;
-};
-
 } // namespace
 
 TPreviewFormat PreviewFormat() {
@@ -79,7 +54,7 @@ public:
         auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (!application || QThread::currentThread() != application->thread()) return;
         auto* parent = static_cast<QWidget*>(window);
-        view_ = new TPreviewView(parent);
+        view_ = new TPictureView(parent);
         if (parent)
             view_->setGeometry(parent->rect());
         else
@@ -90,17 +65,7 @@ public:
     ~TPreviewScreen() override { delete view_.data(); }
 
     bool TakeFrame(const uint8_t* rows) override {
-        // Packed rows, bottom first: turned upright as they are copied.
-        QImage picture(format_.Width, format_.Height, QImage::Format_BGR888);
-        const size_t rowBytes = size_t(format_.Width) * 3;
-        for (int y = 0; y < format_.Height; ++y) {
-            uchar* line = picture.scanLine(y);
-            if (rows)
-                std::memcpy(line, rows + size_t(format_.Height - 1 - y) * rowBytes, rowBytes);
-            else
-                std::memset(line, 0, rowBytes);
-        }
-        picture_ = std::move(picture);
+        picture_ = UprightPicture(rows, format_.Width, format_.Height);
         return true;
     }
 
@@ -126,7 +91,7 @@ public:
 
 private:
     TPreviewFormat format_;
-    QPointer<TPreviewView> view_; // read on the GUI thread only, copied elsewhere
+    QPointer<TPictureView> view_; // read on the GUI thread only, copied elsewhere
     bool hasView_ = false;
     QImage picture_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Paths.h"
+#include "VideoEncoding.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -29,20 +30,10 @@ void LogError(const std::string& what, int code) {
     talo::LogLine("movie writer: " + what + ": " + text);
 }
 
-AVPixelFormat PictureFormat(const AVCodec* codec) {
-    if (codec->pix_fmts && codec->pix_fmts[0] != AV_PIX_FMT_NONE) return codec->pix_fmts[0];
-    return codec->id == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUV420P;
-}
-
 AVSampleFormat SoundFormat(const AVCodec* codec) {
     if (codec->sample_fmts && codec->sample_fmts[0] != AV_SAMPLE_FMT_NONE)
         return codec->sample_fmts[0];
     return AV_SAMPLE_FMT_S16;
-}
-
-uint32_t FourCC(const std::string& tag) {
-    if (tag.size() != 4) return 0;
-    return MKTAG(tag[0], tag[1], tag[2], tag[3]);
 }
 
 } // namespace
@@ -113,63 +104,15 @@ TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
 }
 
 bool TMovieWriter::OpenVideo(const TVideoPlan& plan) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(plan.Encoder.c_str());
-    if (!codec || plan.Width <= 0 || plan.Height <= 0 || plan.Rate.Num <= 0) return false;
-    video_.reset(avcodec_alloc_context3(codec));
-    if (!video_) return false;
-    AVCodecContext* c = video_.get();
-    c->width = width_ = plan.Width;
-    c->height = height_ = plan.Height;
+    TOpenedVideo opened = OpenVideoEncoder(plan, output_.get());
+    if (!opened.Codec) return false;
+    video_ = std::move(opened.Codec);
+    videoStream_ = opened.Stream;
+    width_ = plan.Width;
+    height_ = plan.Height;
     rate_ = plan.Rate;
-    c->time_base = AVRational{plan.Rate.Den, plan.Rate.Num};
-    c->framerate = AVRational{plan.Rate.Num, plan.Rate.Den};
-    c->pix_fmt = PictureFormat(codec);
-    c->gop_size = plan.GopSize;
-    c->max_b_frames = plan.BFrames;
-    if (plan.BitRate > 0) {
-        c->bit_rate = plan.BitRate;
-        c->rc_min_rate = plan.MinRate;
-        c->rc_max_rate = plan.MaxRate;
-        c->rc_buffer_size = plan.BufferSize;
-        if (plan.BufferSize > 0) c->rc_initial_buffer_occupancy = plan.BufferSize * 3 / 4;
-    } else if (plan.Quality > 0) {
-        c->flags |= AV_CODEC_FLAG_QSCALE;
-        c->global_quality = plan.Quality * FF_QP2LAMBDA;
-    }
-    if (plan.QMin > 0) c->qmin = plan.QMin;
-    if (plan.FourToThree) {
-        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * plan.Height,
-                  3LL * plan.Width, 255);
-    }
-    if (plan.ScanOffset) av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
-    if (plan.FixedGop) {
-        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
-        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    }
-    if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int code = avcodec_open2(c, codec, nullptr);
-    if (code < 0) {
-        LogError("video encoder " + plan.Encoder + " refuses the settings", code);
-        return false;
-    }
-
-    videoStream_ = avformat_new_stream(output_.get(), nullptr);
-    if (!videoStream_) return false;
-    videoStream_->time_base = c->time_base;
-    videoStream_->avg_frame_rate = c->framerate;
-    videoStream_->sample_aspect_ratio = c->sample_aspect_ratio;
-    if (avcodec_parameters_from_context(videoStream_->codecpar, c) < 0) return false;
-    if (uint32_t tag = FourCC(plan.Tag)) videoStream_->codecpar->codec_tag = tag;
-    // The buffer sizes and rates the multiplexer announces to players.
-    for (int i = 0; i < c->nb_coded_side_data; ++i) {
-        const AVPacketSideData& side = c->coded_side_data[i];
-        uint8_t* copy = av_stream_new_side_data(videoStream_, side.type, side.size);
-        if (!copy) return false;
-        std::memcpy(copy, side.data, side.size);
-    }
-
     scaler_.reset(sws_getContext(plan.Width, plan.Height, AV_PIX_FMT_BGR24, plan.Width, plan.Height,
-                                 c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                 video_->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
     picture_.reset(av_frame_alloc());
     return scaler_ && picture_;
 }

@@ -1,5 +1,6 @@
 #include "MuxMpeg.h"
 
+#include "FFmpegError.h"
 #include "Log.h"
 #include "MpegFormats.h"
 #include "MpegKit.h"
@@ -17,9 +18,7 @@ namespace {
 constexpr AVRational kUnits{1, 10000000}; // 100 ns
 
 void LogError(const std::string& what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    talo::LogLine("remultiplexing: " + what + ": " + text);
+    talo::LogLine("remultiplexing: " + what + ": " + FFmpegErrorText(code));
 }
 
 // Opens `path` and finds its first stream of `type`; null when there is none.

@@ -5,6 +5,8 @@
 
 #include "AudioPreview.h"
 #include "AudioRecorder.h"
+#include "AviBrowser.h"
+#include "AviTranscoder.h"
 #include "BufMake.h"
 #include "BufferPreview.h"
 #include "EncoderSettings.h"
@@ -297,12 +299,30 @@ TaloBool DVCaptureDoCommand(int32_t) {
     return kFalse;
 }
 
-// ---- AVI transcoding ----
-TaloBool fnAviMaker(const char*, const char*, int32_t*, void*, void*, int32_t) {
-    return kTrue;
+// ---- AVI transcoding and playing ----
+TaloBool fnAviMaker(const char* sourceFile, const char* outputFile, int32_t* command,
+                    void* progressWindow, void*, int32_t message) {
+    return Guarded<TBool>(kFalse, [&] {
+        TTranscodeArgs args;
+        args.Source = NameArg(sourceFile);
+        args.Output = NameArg(outputFile);
+        args.Command = command;
+        args.Window = progressWindow;
+        args.Message = message;
+        return ToBool(TranscodeToAvi(args));
+    });
 }
-TaloBool fnAviBrow(const char*, void*, int32_t*, void*, void*, int32_t) {
-    return kTrue;
+TaloBool fnAviBrow(const char* file, void*, int32_t* command, void* progressWindow,
+                   void* videoWindow, int32_t message) {
+    return Guarded<TBool>(kFalse, [&] {
+        TBrowseArgs args;
+        args.File = NameArg(file);
+        args.Command = command;
+        args.Window = progressWindow;
+        args.VideoWindow = videoWindow;
+        args.Message = message;
+        return ToBool(BrowseMedia(args));
+    });
 }
 
 void TaloHelpUseUi(void* ui) {

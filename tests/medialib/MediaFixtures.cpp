@@ -336,6 +336,36 @@ std::string StreamBytes(const std::string& path, AVMediaType type) {
     return bytes;
 }
 
+std::string CopyStream(const std::string& path, AVMediaType type, const char* muxer,
+                       const std::string& target) {
+    TaloHelp::TFormatInput input = TaloHelp::OpenInput(path.c_str());
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0) return "cannot read";
+    const int index = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
+    if (index < 0) return "no such stream";
+    AVFormatContext* raw = nullptr;
+    if (int e = avformat_alloc_output_context2(&raw, nullptr, muxer, target.c_str()); e < 0)
+        return Error("muxer", e);
+    TaloHelp::TFormatOutput output(raw);
+    AVStream* stream = avformat_new_stream(raw, nullptr);
+    avcodec_parameters_copy(stream->codecpar, input->streams[index]->codecpar);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[index]->time_base;
+    if (int e = avio_open(&raw->pb, target.c_str(), AVIO_FLAG_WRITE); e < 0)
+        return Error("open file", e);
+    if (int e = avformat_write_header(raw, nullptr); e < 0) return Error("header", e);
+    TaloHelp::TPacket packet(av_packet_alloc());
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, stream->time_base);
+            packet->stream_index = 0;
+            if (int e = av_write_frame(raw, packet.get()); e < 0) return Error("write", e);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (int e = av_write_trailer(raw); e < 0) return Error("trailer", e);
+    return "";
+}
+
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

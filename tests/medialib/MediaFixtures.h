@@ -49,6 +49,10 @@ std::string WriteLongAudioStream(const std::string& path, double seconds, double
 
 // The bytes of every packet of the file's first stream of `type`, one after the other.
 std::string StreamBytes(const std::string& path, AVMediaType type);
+// The file's first stream of `type` copied unchanged into a file of `muxer` ("mpeg1video",
+// "mp2", ...). Result: "" or what went wrong.
+std::string CopyStream(const std::string& path, AVMediaType type, const char* muxer,
+                       const std::string& target);
 // The whole file.
 std::string FileBytes(const std::string& path);
 

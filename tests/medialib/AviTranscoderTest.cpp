@@ -1,0 +1,153 @@
+#include "AviTranscoder.h"
+#include "AviBrowser.h"
+
+#include "HelpConventions.h"
+#include "HelpProgressEvent.h"
+#include "HelpUi.h"
+#include "MakingFixtures.h"
+#include "MediaFixtures.h"
+#include "TestApp.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace TaloHelp;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kMessage = 1024;
+
+// The caller's window object: records the progress it is sent.
+class TProgressWindow : public QObject {
+public:
+    std::vector<int> Percents;
+    std::function<void()> OnProgress;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::Type(QEvent::User + kMessage)) return QObject::event(event);
+        auto* progress = static_cast<THelpProgressEvent*>(event);
+        EXPECT_EQ(progress->Total, 100);
+        Percents.push_back(progress->Percent);
+        if (OnProgress) OnProgress();
+        return true;
+    }
+};
+
+class AviTranscoderTest : public ::testing::Test {
+protected:
+    void SetUp() override { testapp::EnsureApp(); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Clip(const std::string& name, int frames) {
+        const std::string path = folder + name;
+        EXPECT_EQ(fixtures::WriteClip(path, {.Muxer = "mpeg",
+                                             .VideoEncoder = "mpeg1video",
+                                             .VideoFrames = frames,
+                                             .AudioEncoder = "mp2",
+                                             .AudioSeconds = frames / 25.0,
+                                             .ToneHertz = 440}),
+                  "");
+        return path;
+    }
+
+    std::string folder = fixtures::MakeTempFolder("avimaker");
+    TProgressWindow window;
+    int32_t command = 0;
+    TScriptedHelpUi ui;
+    TScopedHelpUi installed{ui};
+};
+
+} // namespace
+
+TEST_F(AviTranscoderTest, TranscodesWithTheChosenCompressor) {
+    const std::string source = Clip("clip.mpg", 30), output = folder + "clip.avi";
+    ui.Answer("Motion JPEG");
+    ASSERT_TRUE(TranscodeToAvi({source, output, &command, &window, kMessage}));
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(output);
+    ASSERT_EQ(probe.Error, "");
+    EXPECT_EQ(probe.VideoCodec, "mjpeg");
+    EXPECT_EQ(probe.Pictures.size(), 30u);
+    EXPECT_EQ(probe.AudioCodec, "mp2");
+    EXPECT_TRUE(fixtures::StreamBytes(output, AVMEDIA_TYPE_AUDIO) ==
+                fixtures::StreamBytes(source, AVMEDIA_TYPE_AUDIO))
+        << "the sound copied as it is";
+    ASSERT_FALSE(window.Percents.empty());
+    EXPECT_EQ(window.Percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(window.Percents.begin(), window.Percents.end()));
+    EXPECT_EQ(ui.Forms().size(), 1u) << "the chosen compressor's settings";
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+}
+
+TEST_F(AviTranscoderTest, NoChoiceMeansUncompressedAndSoundTheAviCannotTakeBecomesPcm) {
+    // Apple's lossless sound has no AVI form.
+    const std::string source = folder + "clip.mkv", output = folder + "plain.avi";
+    ASSERT_EQ(fixtures::WriteClip(source, {.Muxer = "matroska",
+                                           .VideoEncoder = "mpeg4",
+                                           .VideoFrames = 5,
+                                           .AudioEncoder = "alac",
+                                           .AudioSeconds = 0.2}),
+              "");
+    ASSERT_TRUE(TranscodeToAvi({source, output, &command, nullptr, 0}));
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(output);
+    EXPECT_EQ(probe.VideoCodec, "rawvideo");
+    EXPECT_EQ(probe.Pictures.size(), 5u);
+    EXPECT_EQ(probe.AudioCodec, "pcm_s16le");
+}
+
+TEST_F(AviTranscoderTest, StopFromAnotherThreadLeavesNoFile) {
+    const std::string source = Clip("long.mpg", 100), output = folder + "long.avi";
+    std::ofstream(output) << "an earlier file";
+    ui.Answer("Motion JPEG");
+    std::atomic<bool> asked{false};
+    std::thread stopper([&] {
+        while (!asked.load())
+            std::this_thread::sleep_for(1ms);
+        StoreCaller<int32_t>(&command, 2);
+    });
+    // The first progress lets the other thread stop the run, and waits until it has.
+    window.OnProgress = [&] {
+        asked.store(true);
+        while (LoadCaller(&command) != 2)
+            std::this_thread::sleep_for(1ms);
+    };
+    EXPECT_FALSE(TranscodeToAvi({source, output, &command, &window, kMessage}));
+    stopper.join();
+    ASSERT_FALSE(window.Percents.empty());
+    EXPECT_LT(window.Percents.back(), 100);
+    EXPECT_EQ(fixtures::FileBytes(output), "an earlier file");
+    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+}
+
+TEST_F(AviTranscoderTest, WhatIsNoMediaFails) {
+    std::ofstream(folder + "notes.txt") << "not a movie at all";
+    EXPECT_FALSE(TranscodeToAvi({folder + "notes.txt", folder + "x.avi", &command, &window, 1}));
+    EXPECT_FALSE(TranscodeToAvi({folder + "missing.mpg", folder + "x.avi", &command, &window, 1}));
+    EXPECT_FALSE(std::filesystem::exists(folder + "x.avi"));
+    EXPECT_FALSE(BrowseMedia({folder + "notes.txt", &command, &window, nullptr, kMessage}));
+}
+
+TEST_F(AviTranscoderTest, BrowsePlaysInTheHostWindow) {
+    const std::string source = Clip("short.mpg", 8);
+    QWidget host;
+    host.resize(200, 150);
+    bool filled = false;
+    window.OnProgress = [&] {
+        const auto views = host.findChildren<QWidget*>();
+        filled = filled || (!views.empty() && views.front()->geometry() == host.rect());
+    };
+    ASSERT_TRUE(BrowseMedia({source, &command, &window, &host, kMessage}));
+    EXPECT_TRUE(filled) << "a view filling the host while playing";
+    EXPECT_TRUE(host.findChildren<QWidget*>().empty()) << "gone after the play";
+    ASSERT_FALSE(window.Percents.empty());
+    EXPECT_EQ(window.Percents.back(), 100);
+}
