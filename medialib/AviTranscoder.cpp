@@ -59,6 +59,7 @@ private:
     bool OpenSound();
     bool Transcode();
     bool TakeVideo(AVPacket* packet);
+    bool TakePictures();
     bool EncodePicture(AVFrame* picture);
     bool CopySound(AVPacket* packet);
     bool WritePcmUpTo(int64_t samples, bool last);
@@ -222,7 +223,15 @@ bool TAviTranscoder::EncodePicture(AVFrame* decoded) {
 }
 
 bool TAviTranscoder::TakeVideo(AVPacket* packet) {
-    if (avcodec_send_packet(decoder_.get(), packet) < 0) return true; // a damaged picture
+    // A decoder that holds pictures takes no more until they are taken out.
+    int sent;
+    while ((sent = avcodec_send_packet(decoder_.get(), packet)) == AVERROR(EAGAIN))
+        if (!TakePictures()) return false;
+    if (sent < 0 && sent != AVERROR_EOF) talo::LogLine("AVI transcoding: a damaged picture");
+    return TakePictures();
+}
+
+bool TAviTranscoder::TakePictures() {
     while (avcodec_receive_frame(decoder_.get(), decoded_.get()) == 0) {
         const bool encoded = EncodePicture(decoded_.get());
         av_frame_unref(decoded_.get());
