@@ -6,6 +6,7 @@
 #include "FFmpegError.h"
 #include "FilterCatalogue.h"
 #include "Log.h"
+#include "Paths.h"
 #include "PlaybackWatch.h"
 #include "VideoEncoding.h"
 
@@ -48,8 +49,7 @@ TFrameRate RateOf(const AVStream* stream) {
 class TAviTranscoder {
 public:
     explicit TAviTranscoder(const TTranscodeArgs& args)
-        : args_(args), partial_(args.Output + ".part"),
-          watch_(args.Command, args.Window, args.Message, 0) {}
+        : args_(args), watch_(args.Command, args.Window, args.Message, 0) {}
     ~TAviTranscoder();
     bool Run();
 
@@ -67,7 +67,7 @@ private:
     bool Finish();
 
     TTranscodeArgs args_;
-    std::string partial_;
+    std::string partial_; // the file being written, beside the output; "" once it is named
     TPlaybackWatch watch_;
     int64_t durationMs_ = 0;
 
@@ -93,10 +93,8 @@ private:
 
 TAviTranscoder::~TAviTranscoder() {
     sws_freeContext(scaler_);
-    if (output_) {
-        output_.reset();
-        std::remove(partial_.c_str());
-    }
+    output_.reset();
+    if (!partial_.empty()) std::remove(partial_.c_str());
 }
 
 bool TAviTranscoder::OpenSource() {
@@ -120,6 +118,11 @@ bool TAviTranscoder::OpenSource() {
 }
 
 bool TAviTranscoder::OpenOutput(const TFilterEntry& compressor) {
+    partial_ = talo::CreateTemporaryBeside(args_.Output);
+    if (partial_.empty()) {
+        talo::LogLine("AVI transcoding: cannot create a file beside " + args_.Output);
+        return false;
+    }
     AVFormatContext* context = nullptr;
     if (avformat_alloc_output_context2(&context, nullptr, "avi", partial_.c_str()) < 0 || !context)
         return false;
@@ -296,9 +299,10 @@ bool TAviTranscoder::Finish() {
     output_.reset();
     if (std::rename(partial_.c_str(), args_.Output.c_str()) != 0) {
         talo::LogLine("AVI transcoding: cannot name the file " + args_.Output);
-        std::remove(partial_.c_str());
         return false;
     }
+    partial_.clear();
+    talo::RemoveStaleTemporaries(args_.Output);
     return true;
 }
 

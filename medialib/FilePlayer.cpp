@@ -1,6 +1,7 @@
 #include "FilePlayer.h"
 
 #include "Log.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,11 +17,6 @@ std::atomic<int64_t> packetDelayUs{0};
 
 bool IsMpegAudio(AVCodecID id) {
     return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
-}
-
-// Where the copy grows until it is complete: beside the target, so the rename stays on one disk.
-std::string PartialName(const std::string& target) {
-    return target + ".part";
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -113,10 +109,12 @@ void TFilePlayer::JoinCopy() {
 }
 
 void TFilePlayer::Copy(int64_t fromUnits) {
-    const std::string partial = PartialName(target_);
+    // The copy grows beside the target, so the rename stays on one disk.
+    const std::string partial = talo::CreateTemporaryBeside(target_);
     AVIOContext* target = nullptr;
-    if (avio_open(&target, partial.c_str(), AVIO_FLAG_WRITE) < 0) {
-        talo::LogLine("file player: cannot create " + partial);
+    if (partial.empty() || avio_open(&target, partial.c_str(), AVIO_FLAG_WRITE) < 0) {
+        talo::LogLine("file player: cannot create a file beside " + target_);
+        if (!partial.empty()) RemoveQuietly(partial);
         playing_.store(false);
         return;
     }
@@ -130,6 +128,7 @@ void TFilePlayer::Copy(int64_t fromUnits) {
         if (renamed) talo::LogLine("file player: cannot write " + target_);
         RemoveQuietly(partial);
     } else {
+        talo::RemoveStaleTemporaries(target_);
         position_.store(length_);
     }
     playing_.store(false);
@@ -139,7 +138,10 @@ bool TFilePlayer::CopyPackets(AVIOContext* target) {
     AVFormatContext* input = input_.Format.get();
     const AVStream* audio = input->streams[stream_];
     // From the start by bytes, else back to the last packet before the position.
-    const int64_t from = av_rescale_q(seekUnits_, kUnits, audio->time_base) + startPts_;
+    int64_t from = 0;
+    if (__builtin_add_overflow(av_rescale_q(seekUnits_, kUnits, audio->time_base), startPts_,
+                               &from))
+        from = INT64_MAX;
     const int sought = seekUnits_ == 0
                            ? avformat_seek_file(input, -1, 0, 0, 0, AVSEEK_FLAG_BYTE)
                            : avformat_seek_file(input, stream_, INT64_MIN, from, from, 0);
@@ -156,9 +158,11 @@ bool TFilePlayer::CopyPackets(AVIOContext* target) {
         }
         if (packet->stream_index == stream_) {
             avio_write(target, packet->data, packet->size);
-            if (packet->pts != AV_NOPTS_VALUE) {
-                const int64_t at = std::clamp<int64_t>(
-                    av_rescale_q(packet->pts - startPts_, audio->time_base, kUnits), 0, length_);
+            int64_t since = 0; // a damaged file's times may be anything
+            if (packet->pts != AV_NOPTS_VALUE &&
+                !__builtin_sub_overflow(packet->pts, startPts_, &since)) {
+                const int64_t at =
+                    std::clamp<int64_t>(av_rescale_q(since, audio->time_base, kUnits), 0, length_);
                 if (at > position_.load()) position_.store(at);
             }
         }

@@ -85,7 +85,7 @@ TEST_F(AviTranscoderTest, TranscodesWithTheChosenCompressor) {
     EXPECT_EQ(window.Percents.back(), 100);
     EXPECT_TRUE(std::is_sorted(window.Percents.begin(), window.Percents.end()));
     EXPECT_EQ(ui.Forms().size(), 1u) << "the chosen compressor's settings";
-    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+    EXPECT_TRUE(fixtures::FilesNamedAfter(output).empty());
 }
 
 TEST_F(AviTranscoderTest, NoChoiceMeansUncompressedAndSoundTheAviCannotTakeBecomesPcm) {
@@ -125,7 +125,7 @@ TEST_F(AviTranscoderTest, StopFromAnotherThreadLeavesNoFile) {
     ASSERT_FALSE(window.Percents.empty());
     EXPECT_LT(window.Percents.back(), 100);
     EXPECT_EQ(fixtures::FileBytes(output), "an earlier file");
-    EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+    EXPECT_TRUE(fixtures::FilesNamedAfter(output).empty());
 }
 
 TEST_F(AviTranscoderTest, WhatIsNoMediaFails) {

@@ -80,7 +80,7 @@ TEST_F(FilePlayerTest, CopiesTheMpegAudioUnchanged) {
             ASSERT_TRUE(WaitForEnd(player));
             EXPECT_EQ(player.PositionMs(), player.LengthMs());
             ASSERT_TRUE(Exists(target));
-            EXPECT_FALSE(Exists(target + ".part"));
+            EXPECT_TRUE(fixtures::FilesNamedAfter(target).empty());
             EXPECT_TRUE(fixtures::FileBytes(target) == expected) << "bytes differ";
 
             const std::vector<int16_t> sound = fixtures::DecodeSound(target);
@@ -164,6 +164,6 @@ TEST_F(FilePlayerTest, StopMidwayLeavesNoTarget) {
     ASSERT_TRUE(player.Playing());
     EXPECT_TRUE(player.Stop());
     EXPECT_FALSE(player.Playing());
-    EXPECT_FALSE(Exists(target + ".part"));
+    EXPECT_TRUE(fixtures::FilesNamedAfter(target).empty());
     EXPECT_EQ(fixtures::FileBytes(target), "an earlier file of that name");
 }

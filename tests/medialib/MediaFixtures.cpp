@@ -134,7 +134,7 @@ TaloHelp::TFrame ToneFrame(const AVCodecContext* c, SwrContext* swr, int64_t fir
 }
 
 // A converter from 16-bit samples into the encoder's sample format (null when none could be made).
-TaloHelp::TResampler EncoderResampler(const AVCodecContext* c) {
+TaloHelp::TResampler EncoderResampler(AVCodecContext* c) {
     SwrContext* swr = nullptr;
     swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &c->ch_layout,
                         AV_SAMPLE_FMT_S16, c->sample_rate, 0, nullptr);
@@ -369,6 +369,17 @@ std::string CopyStream(const std::string& path, AVMediaType type, const char* mu
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> FilesNamedAfter(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        const std::string other = entry.path().filename().string();
+        if (other != name && other.starts_with(name)) found.push_back(other);
+    }
+    return found;
 }
 
 } // namespace fixtures

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -55,5 +56,8 @@ std::string CopyStream(const std::string& path, AVMediaType type, const char* mu
                        const std::string& target);
 // The whole file.
 std::string FileBytes(const std::string& path);
+// The files beside `path` whose names begin with its name (the temporaries of a writer), the
+// file itself aside.
+std::vector<std::string> FilesNamedAfter(const std::string& path);
 
 } // namespace fixtures
