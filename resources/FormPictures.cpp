@@ -420,6 +420,256 @@ QImage RecycleBin() {
     return image;
 }
 
+// ---- Resource panel: frame, pane buttons, address bar, cell frames, scroll bar ----
+
+// Designed as one picture of the 327 × 376 form; the hole is where the browsers lie.
+constexpr int ResourceWidth = 327, ResourceHeight = 376;
+const QRect ResourceHole(18, 33, 282, 282);
+
+int ResourceFrameValue(int x, int y) {
+    if (ResourceHole.contains(x, y)) return Neutral;
+    const int outer = std::min({x, y, ResourceWidth - 1 - x, ResourceHeight - 1 - y});
+    if (outer <= 2) return (x <= 2 || y <= 2) && outer == std::min(x, y) ? 215 : 70; // raised
+    if (ChebyshevOutside(ResourceHole, x, y) <= 3) // sunken around the browsers
+        return (x < ResourceHole.left() || y < ResourceHole.top()) ? 60 : 200;
+    return 150 - 20 * y / ResourceHeight;
+}
+
+QImage ResourceFramePiece(QRect piece) {
+    QImage image(piece.size(), QImage::Format_RGB888);
+    for (int y = 0; y < piece.height(); ++y)
+        for (int x = 0; x < piece.width(); ++x)
+            image.setPixelColor(x, y, Grey(ResourceFrameValue(piece.x() + x, piece.y() + y)));
+    image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
+    return image;
+}
+
+// The button bar's backdrop: a sunken groove.
+QImage ButtonBarBackdrop() {
+    QImage image(216, 35, QImage::Format_RGB888);
+    const QRect groove(4, 3, 208, 29);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            int value = Neutral;
+            if (groove.contains(x, y))
+                value = 100;
+            else if (ChebyshevOutside(groove, x, y) <= 2)
+                value = (x < groove.left() || y < groove.top()) ? 60 : 200;
+            image.setPixelColor(x, y, Grey(value));
+        }
+    image.setPixelColor(0, image.height() - 1, Grey(Neutral));
+    return image;
+}
+
+// The address field: a light sunken field, cut into left, centre and right pieces.
+QImage AddressPiece(int width, bool left, bool right) {
+    QImage image(width, 23, QImage::Format_RGB888);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < width; ++x) {
+            int value = 215;
+            if (y <= 1) value = 70;
+            if (y >= 21) value = 230;
+            if (left && x <= 1) value = 70;
+            if (right && x >= width - 2) value = 230;
+            image.setPixelColor(x, y, Grey(value));
+        }
+    image.setPixelColor(0, 22, Grey(Neutral));
+    return image;
+}
+
+// The thumbnail cell frames: cell 0 unused, then normal, hot and selected; everything inside
+// a frame has the centre's colour, which the browser makes transparent.
+QImage CellFrameStrip() {
+    QImage strip(93, 340, QImage::Format_RGB888);
+    const QColor key(255, 0, 255);
+    strip.fill(key);
+    QPainter p(&strip);
+    const QColor looks[] = {QColor(150, 150, 150), QColor(120, 120, 130), QColor(255, 210, 80),
+                            QColor(60, 110, 255)};
+    for (int cell = 0; cell < 4; ++cell) {
+        const QRect box(0, cell * 85, 93, 85);
+        p.setPen(QPen(looks[cell], 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box.adjusted(1, 1, -1, -1));
+        p.setPen(QPen(looks[cell].darker(130), 1));
+        p.drawRect(QRect(box.left() + 4, box.top() + 6, 81, 61)); // around the picture box
+    }
+    return strip;
+}
+
+QImage ScrollTrack() {
+    QImage image(12, 42, QImage::Format_RGB888);
+    for (int y = 0; y < 42; ++y)
+        for (int x = 0; x < 12; ++x)
+            image.setPixelColor(x, y, Grey(x <= 1 ? 70 : x >= 10 ? 200 : 105));
+    image.setPixelColor(0, 41, Grey(Neutral));
+    return image;
+}
+
+QImage ScrollThumb() {
+    QImage image(12, 42, QImage::Format_RGB888);
+    image.fill(Grey(175));
+    QPainter p(&image);
+    p.setPen(Grey(230));
+    p.drawLine(0, 0, 11, 0);
+    p.drawLine(0, 0, 0, 41);
+    p.setPen(Grey(70));
+    p.drawLine(11, 0, 11, 41);
+    p.drawLine(0, 41, 11, 41);
+    for (int y = 17; y <= 25; y += 4) { // grip
+        p.setPen(Grey(90));
+        p.drawLine(3, y, 8, y);
+        p.setPen(Grey(230));
+        p.drawLine(3, y + 1, 8, y + 1);
+    }
+    p.end();
+    image.setPixelColor(0, 41, Grey(Neutral));
+    return image;
+}
+
+QImage ResourceCaption() {
+    QImage image(114, 32, QImage::Format_RGB888);
+    image.fill(Grey(Neutral));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setFamilies({"WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "AR PL UMing CN"});
+    font.setPixelSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Grey(70));
+    p.drawText(QRect(1, 1, 114, 32), Qt::AlignCenter, "素材宝库");
+    p.setPen(Grey(235));
+    p.drawText(QRect(0, 0, 114, 32), Qt::AlignCenter, "素材宝库");
+    p.end();
+    image.setPixelColor(0, 31, Grey(Neutral));
+    return image;
+}
+
+const TGlyph GlyphVideo = [](QPainter& p, QRectF a, QColor ink) {
+    // A film frame with sprocket holes.
+    Fill(p, ink);
+    p.drawRect(a);
+    p.setBrush(Grey(60));
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = a.top() + 1 + i * (a.height() - 3) / 2;
+        p.drawRect(QRectF(a.left() + 1, y, 2, 2));
+        p.drawRect(QRectF(a.right() - 3, y, 2, 2));
+    }
+};
+const TGlyph GlyphMusic = [](QPainter& p, QRectF a, QColor ink) {
+    a = Square(a);
+    Fill(p, ink);
+    p.drawEllipse(QRectF(a.left(), a.bottom() - 5, 6, 5));
+    p.drawRect(QRectF(a.left() + 4.5, a.top(), 1.5, a.height() - 3));
+    p.drawRect(QRectF(a.left() + 4.5, a.top(), a.width() - 5, 2.5));
+    p.drawEllipse(QRectF(a.right() - 6, a.bottom() - 7, 6, 5));
+    p.drawRect(QRectF(a.right() - 1.5, a.top(), 1.5, a.height() - 5));
+};
+const TGlyph GlyphFrame = [](QPainter& p, QRectF a, QColor ink) {
+    Stroke(p, ink, 2.5);
+    p.drawRect(a.adjusted(1, 1, -1, -1));
+    Fill(p, ink);
+    p.drawEllipse(QRectF(a.center().x() - 2, a.center().y() - 2, 4, 4));
+};
+const TGlyph GlyphExchange = [](QPainter& p, QRectF a, QColor ink) {
+    // Two overlapping pictures.
+    Fill(p, ink.darker(140));
+    p.drawRect(QRectF(a.left(), a.top(), a.width() * 0.6, a.height() * 0.6));
+    Fill(p, ink);
+    p.drawRect(QRectF(a.left() + a.width() * 0.4, a.top() + a.height() * 0.4, a.width() * 0.6,
+                      a.height() * 0.6));
+};
+const TGlyph GlyphAnimate = [](QPainter& p, QRectF a, QColor ink) {
+    // A star.
+    a = Square(a);
+    Fill(p, ink);
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal r = (i % 2 ? 0.45 : 1.0) * a.width() / 2;
+        const qreal angle = -M_PI / 2 + i * M_PI / 5;
+        star << a.center() + QPointF(r * std::cos(angle), r * std::sin(angle));
+    }
+    p.drawPolygon(star);
+};
+const TGlyph GlyphHelp = [](QPainter& p, QRectF a, QColor ink) {
+    QFont font;
+    font.setPixelSize(int(a.height()) + 2);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(a, Qt::AlignCenter, "?");
+};
+const TGlyph GlyphFolder = GlyphOpen;
+const TGlyph GlyphMode = [](QPainter& p, QRectF a, QColor ink) {
+    // Four cells: the list/thumbnail switch.
+    Fill(p, ink);
+    const qreal w = a.width() / 2 - 1, h = a.height() / 2 - 1;
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(QRectF(a.left() + (i % 2) * (w + 2), a.top() + (i / 2) * (h + 2), w, h));
+};
+const TGlyph GlyphRecycle = [](QPainter& p, QRectF a, QColor ink) {
+    // A bin with a lid.
+    a = a.adjusted(2, 0, -2, 0);
+    Fill(p, ink);
+    p.drawRect(QRectF(a.left() - 1, a.top() + 1, a.width() + 2, 2));
+    p.drawRect(QRectF(a.center().x() - 2, a.top() - 1, 4, 2));
+    QPolygonF body;
+    body << QPointF(a.left(), a.top() + 4) << QPointF(a.right(), a.top() + 4)
+         << QPointF(a.right() - 2, a.bottom()) << QPointF(a.left() + 2, a.bottom());
+    p.drawPolygon(body);
+    p.setPen(QPen(Grey(80), 1));
+    for (int i = 1; i <= 2; ++i) {
+        const qreal x = a.left() + i * a.width() / 3;
+        p.drawLine(QPointF(x, a.top() + 6), QPointF(x, a.bottom() - 2));
+    }
+};
+
+bool MakeResourcePanelPictures() {
+    using TaloPublic::FormPictureFile;
+    bool ok = true;
+    const struct {
+        const char* name;
+        QRect piece;
+    } frame[] = {
+        {"ImageFLeft", QRect(0, 1, 20, 375)},        {"ImageFLeftTop", QRect(20, 1, 25, 34)},
+        {"ImageFLeftBottom", QRect(20, 313, 25, 63)}, {"ImageFTop", QRect(45, 1, 233, 34)},
+        {"ImageFBottom", QRect(45, 313, 233, 63)},    {"ImageFRight", QRect(298, 35, 29, 278)},
+        {"ImageFRightTop", QRect(278, 1, 49, 34)},    {"ImageFRightBottom", QRect(278, 313, 49, 63)},
+    };
+    for (const auto& f : frame)
+        ok &= Save(FormPictureFile("FormResource", f.name), ResourceFramePiece(f.piece));
+    ok &= Save(FormPictureFile("FormResource", "ImageButton"), ButtonBarBackdrop());
+    const struct {
+        const char* name;
+        int width, height;
+        const TGlyph& glyph;
+        QColor ink;
+    } buttons[] = {
+        {"ImageVideo", 29, 26, GlyphVideo, QColor(150, 220, 255)},
+        {"ImageMusic", 29, 26, GlyphMusic, QColor(255, 200, 120)},
+        {"ImagePhoto", 29, 26, GlyphPhoto, QColor(255, 230, 150)},
+        {"ImageForm", 29, 26, GlyphFrame, QColor(230, 170, 255)},
+        {"ImageExchange", 29, 26, GlyphExchange, QColor(140, 255, 170)},
+        {"ImageAnimate", 29, 26, GlyphAnimate, QColor(255, 240, 90)},
+        {"ImageHelp", 30, 26, GlyphHelp, QColor(240, 240, 240)},
+        {"ImageAddrDir", 31, 21, GlyphFolder, QColor(255, 230, 150)},
+        {"ImageAddrExt", 31, 21, GlyphMode, QColor(200, 230, 255)},
+        {"ImageRecycle", 32, 33, GlyphRecycle, QColor(230, 230, 230)},
+    };
+    for (const auto& b : buttons)
+        ok &= Save(FormPictureFile("FormResource", b.name),
+                   ButtonStrip(b.width, b.glyph, b.ink, b.height));
+    ok &= Save(FormPictureFile("FormResource", "ImageAddrLeft"), AddressPiece(43, true, false));
+    ok &= Save(FormPictureFile("FormResource", "ImageAddrCenter"), AddressPiece(77, false, false));
+    ok &= Save(FormPictureFile("FormResource", "ImageAddrRight"), AddressPiece(43, false, true));
+    ok &= Save(FormPictureFile("FormResource", "ImageSourceForm"), CellFrameStrip());
+    ok &= Save(FormPictureFile("FormResource", "ImageScroll"), ScrollTrack());
+    ok &= Save(FormPictureFile("FormResource", "ImageScrollButton"), ScrollThumb());
+    ok &= Save(FormPictureFile("FormResource", "ImageCaption"), ResourceCaption());
+    return ok;
+}
+
 } // namespace
 
 bool MakeFormPictures() {
@@ -478,5 +728,6 @@ bool MakeFormPictures() {
                ButtonStrip(30, GlyphProgram, QColor(150, 230, 255), 26));
     ok &= Save(FormPictureFile("FormProgram", "ImagePBPhoto"),
                ButtonStrip(30, GlyphPhoto, QColor(255, 220, 150), 26));
+    ok &= MakeResourcePanelPictures();
     return ok;
 }

@@ -4,6 +4,7 @@
 // karaoke styles "OkFont.old". Run by the build; running it again changes nothing.
 #include "FormPictures.h"
 #include "FrameResources.h"
+#include "SampleResources.h"
 #include "SceneTextures.h"
 #include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
@@ -78,5 +79,6 @@ int main(int argc, char* argv[]) {
     ok &= MakeOkFont();
     ok &= MakeSceneTextures(WorkDirectory);
     ok &= MakeTransitionPresets(ExchangeDirectory + "/淡入淡出/");
+    ok &= MakeSampleResources();
     return ok ? 0 : 1;
 }

@@ -108,10 +108,11 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override { dragMoveEvent(event); }
     void dragMoveEvent(QDragMoveEvent* event) override {
+        // Refused only at this point: the track under the next position may take the drop.
         if (view_.SurfaceDragOver(*event))
             event->acceptProposedAction();
         else
-            event->ignore();
+            event->ignore(QRect(event->position().toPoint(), QSize(1, 1)));
     }
     void dropEvent(QDropEvent* event) override {
         if (view_.SurfaceDragDrop(*event))

@@ -8,6 +8,8 @@
 #include "TaloBatFiles.h"
 #include "TaloFormPictures.h"
 #include "TaloFormProgram.h"
+#include "TaloFormResource.h"
+#include "TaloResourceImage.h"
 #include "TaloMixer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublic.h"
@@ -246,6 +248,9 @@ TFormDisplay::~TFormDisplay() {
     FormProgram = nullptr;
     delete FormBatFiles;
     FormBatFiles = nullptr;
+    delete FormResource;
+    FormResource = nullptr;
+    TTaloResourceImage::PreviewPicture = nullptr;
     FormImage.reset();
     Fps.reset();
     if (Dx8 == Device.get()) Dx8 = nullptr;
@@ -422,7 +427,13 @@ void TFormDisplay::FormCreate() {
     connect(IdleTimer, &QTimer::timeout, this, [this] { AppIdle(); });
     IdleTimer->start(0);
 
-    // The resource panel takes its place here once it exists.
+    if (!FormResource) {
+        FormResource = new TFormResource(this);
+        FormResource->setGeometry(PreviewRight, 0, width() - PreviewRight, PreviewBottom);
+        FormResource->BuildPanes();
+        FormResource->show();
+        TTaloResourceImage::PreviewPicture = PreviewPicture;
+    }
     if (!FormProgram) {
         FormProgram = new TFormProgram(this);
         FormProgram->setGeometry(0, PreviewBottom - 5, width(), height() - (PreviewBottom - 5));
@@ -608,6 +619,7 @@ void TFormDisplay::ShowRunState() {
 }
 
 void TFormDisplay::EnableEditing(bool on) {
+    if (FormResource) FormResource->SetActive(on);
     if (ProgramPanel) ProgramPanel->SetActive(on);
 }
 

@@ -27,6 +27,7 @@ class QMenu;
 class QTimer;
 class TFormBatFiles;
 class TFormProgram;
+class TFormResource;
 
 // The texts the main window shows.
 namespace TaloDisplayText {
@@ -173,6 +174,8 @@ public:
     std::unique_ptr<TTaloFormImage> FormImage;
     std::unique_ptr<TTaloLEDImage> Led;
     std::unique_ptr<ITaloDemoer> Player;
+    // The resource panel made by the start-up; a child of the window.
+    TFormResource* FormResource = nullptr;
     // The program panel made by the start-up; a child of the window, freed after the player.
     TFormProgram* FormProgram = nullptr;
     // The program panel the commands use: FormProgram, or one set from outside.

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "SystemColors.h"
+#include "TaloDisplay.h"
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloProgramView.h"
@@ -54,6 +55,23 @@ const TImageSpec Images[] = {
 };
 
 } // namespace
+
+ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
+    TTaloImage* preview = PreviewImage;
+    if (!preview || file.empty() || talo::FindExistingFile(file).empty()) return {};
+    talo::TBitmap picture;
+    ZonGraphic::TPictureSize size;
+    if (!ZonGraphic::LoadPictureFile(picture, file, size) || picture.Empty()) return {};
+    talo::TBitmap shown(std::max(1, preview->width()), std::max(1, preview->height()));
+    shown.Fill(talo::ColorToRGB(TaloPublic::BackColor));
+    const ZonFiles::TRect fitted = ZonGraphic::FitRect({0, 0, shown.Width(), shown.Height()},
+                                                       {0, 0, picture.Width(), picture.Height()});
+    talo::StretchDraw(shown, QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height()),
+                      picture, QRect(0, 0, picture.Width(), picture.Height()));
+    preview->SetPicture(shown.ToImage());
+    preview->show();
+    return size;
+}
 
 QImage TileImage(const QImage& picture, int width, int height) {
     if (picture.isNull() || width <= 0 || height <= 0) return picture;

@@ -7,6 +7,7 @@
 #include "ITaloProgramPanel.h"
 #include "TaloFormImage.h"
 #include "TaloProgramImage.h"
+#include "ZonGraphic.h"
 
 #include <QWidget>
 
@@ -25,6 +26,11 @@ inline constexpr const char* ProgramHint = "编辑节目";
 inline constexpr const char* PhotoHint = "编辑照片";
 inline constexpr const char* StateCaption = "状态提示";
 } // namespace TaloFormProgramText
+
+// Draws a picture file into the main window's preview picture (PreviewImage) over BackColor,
+// fitted and centred, shows it and answers the picture's size; (0, 0) without a preview picture
+// or a picture.
+ZonGraphic::TPictureSize PreviewPicture(const std::string& file);
 
 // Grows `picture` to `width` × `height`, repeating its designed picture as tiles from the top left.
 QImage TileImage(const QImage& picture, int width, int height);

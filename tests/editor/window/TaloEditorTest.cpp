@@ -5,6 +5,9 @@
 #include "TaloBatFiles.h"
 #include "TaloDisplay.h"
 #include "TaloFormProgram.h"
+#include "TaloFormResource.h"
+#include "TaloImage.h"
+#include "TaloResourceImage.h"
 #include "TaloRecorderLink.h"
 
 #include "BmpFile.h"
@@ -92,6 +95,45 @@ TEST(TaloEditor, StartsWithTheProgramPanelBelowThePreview) {
     ASSERT_NE(display.FormProgram->Timeline, nullptr);
     EXPECT_TRUE(display.FormProgram->TimerExchanging->isActive());
     EXPECT_NE(display.Player, nullptr);
+    ASSERT_NE(display.FormResource, nullptr);
+    EXPECT_EQ(display.FormResource->geometry(),
+              QRect(display.PreviewRight, 0, 1024 - display.PreviewRight, display.PreviewBottom));
+    EXPECT_TRUE(display.FormResource->TimerExchanging->isActive());
+    display.EnableEditing(false);
+    EXPECT_FALSE(display.FormResource->TimerExchanging->isActive());
+    display.EnableEditing(true);
+}
+
+TEST(TaloEditor, BrowserFilesReachTheTimelineAndTheBinDeletesItems) {
+    TEditor editor;
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormResource, nullptr);
+    TTaloResourceImage& photos = *display.FormResource->Pane(TFormResource::pnPhoto);
+    std::filesystem::create_directories(editor.folder / "photos");
+    Picture(editor.folder, "photos/a.bmp", 400, 300, 0x2040C0);
+    Picture(editor.folder, "photos/b.bmp", 300, 400, 0xC04020);
+    photos.SetDirectory(editor.folder / "photos");
+    photos.FinishPainting();
+    ASSERT_EQ(photos.Entries.size(), 2u);
+    std::string dragged;
+    photos.StartDrag = [&](const std::string& payload) { dragged = payload; };
+    photos.MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+    photos.MouseDown(Qt::LeftButton, Qt::ControlModifier, photos.CellWidth + 10, 10);
+    EXPECT_EQ(photos.GetSelectedFiles(),
+              editor.folder / "photos/a.bmp" + "\r\n" + editor.folder / "photos/b.bmp" + "\r\n");
+
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    timeline.DragDrop(10, timeline.Tracks.Track1Top + 5, photos.GetSelectedFiles());
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+
+    // An item dropped on the bin is gone at the panel's next tick, not inside its drag.
+    auto* widget = dynamic_cast<QObject*>(timeline.Track1()[0]->View());
+    ASSERT_NE(widget, nullptr);
+    TTaloImage& bin = *display.FormResource->ImageRecycle;
+    EXPECT_TRUE(display.FormResource->Skin->RecycleDragDrop(bin, widget));
+    EXPECT_EQ(timeline.Track1().size(), 2u);
+    display.FormProgram->TimerExchangingTimer();
+    EXPECT_EQ(timeline.Track1().size(), 1u);
 }
 
 TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {

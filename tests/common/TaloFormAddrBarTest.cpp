@@ -1,0 +1,152 @@
+#include "TaloFormAddrBar.h"
+#include "TaloFolderRoots.h"
+
+#include "TestApplication.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TFilterCase {
+    const char* text;
+    std::vector<std::string> descriptions, extensions;
+};
+
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i)
+        items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+class TaloFormAddrBarTest : public ::testing::Test, public testapp::TWithApplication {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("addrbar-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        for (const char* sub : {"albums/婚礼", "albums/生日", "albums/旅行/海边"})
+            fs::create_directories(root_ / sub);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    fs::path root_;
+};
+
+TEST_F(TaloFormAddrBarTest, FilterLines) {
+    const TFilterCase cases[] = {
+        {"所有图象|.bmp;.jpg\r\n*.bmp图象文件|.bmp",
+         {"所有图象", "*.bmp图象文件"},
+         {".bmp;.jpg", ".bmp"}},
+        {"no bar at all", {"no bar at all"}, {""}},
+        {"a|.x\r\n", {"a"}, {".x"}}, // a trailing line break adds nothing
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) {
+        TFormAddrBar bar;
+        bar.SetFilter(c.text);
+        EXPECT_EQ(Items(bar.ComboBoxFilter), c.descriptions) << c.text;
+        EXPECT_EQ(Items(bar.ComboBoxExt), c.extensions) << c.text;
+    }
+}
+
+TEST_F(TaloFormAddrBarTest, ExtensionsChosenIgnoringCase) {
+    TFormAddrBar bar;
+    EXPECT_EQ(bar.GetExtensions(), ""); // no filter lines: callers keep their mask
+    bar.SetFilter("所有图象|.bmp;.jpg;.gif\r\n*.bmp|.bmp\r\n*.jpg|.bmp;.jpg");
+    EXPECT_EQ(bar.GetExtensions(), ".bmp;.jpg;.gif");
+    bar.SelectExtensions(".BMP;.JPG");
+    EXPECT_EQ(bar.GetExtensions(), ".bmp;.jpg");
+    bar.SelectExtensions(".png"); // unknown: the choice stays
+    EXPECT_EQ(bar.GetExtensions(), ".bmp;.jpg");
+}
+
+TEST_F(TaloFormAddrBarTest, AlbumModeGivesTheChosenSibling) {
+    TFormAddrBar bar;
+    bar.SetAlbumMode(true);
+    bar.SetPath((root_ / "albums/婚礼").string());
+    std::vector<std::string> listed;
+    for (int i = 0; i < bar.FileListBox1->count(); ++i)
+        listed.push_back(bar.FileListBox1->item(i)->text().toStdString());
+    EXPECT_EQ(listed, (std::vector<std::string>{"[婚礼]", "[旅行]", "[生日]"}));
+    EXPECT_EQ(bar.GetFolder(), (root_ / "albums/婚礼").string()); // the given folder is chosen
+    bar.FileListBox1->setCurrentRow(2);
+    EXPECT_EQ(bar.GetFolder(), (root_ / "albums/生日").string());
+}
+
+TEST_F(TaloFormAddrBarTest, FolderModeOpensTheFolderAndItsSubFolders) {
+    TFormAddrBar bar;
+    bar.SetPath((root_ / "albums").string());
+    EXPECT_EQ(bar.GetFolder(), (root_ / "albums").string());
+    // The tree ends with the sub-folders; a click opens one.
+    const int last = bar.DirectoryListBox1->count() - 1;
+    ASSERT_GE(last, 2);
+    bar.DirectoryListBox1Click(bar.DirectoryListBox1->item(last));
+    EXPECT_EQ(bar.GetFolder(), (root_ / "albums/生日").string());
+    // A folder whose parent is missing leaves everything where it was.
+    bar.SetPath((root_ / "missing/deeper").string());
+    EXPECT_EQ(bar.GetFolder(), (root_ / "albums/生日").string());
+}
+
+TEST_F(TaloFormAddrBarTest, OkAndCancel) {
+    TFormAddrBar bar;
+    EXPECT_FALSE(bar.Accepted());
+    bar.ButtonOKClick();
+    EXPECT_TRUE(bar.Accepted());
+    bar.ButtonCancelClick();
+    EXPECT_FALSE(bar.Accepted());
+}
+
+TEST_F(TaloFormAddrBarTest, LayoutFollowsTheSize) {
+    TFormAddrBar bar;
+    bar.resize(300, 400);
+    bar.FormResize();
+    EXPECT_EQ(bar.ButtonCancel->y(), 400 - bar.ButtonCancel->height() - 6);
+    EXPECT_EQ(bar.ButtonOK->x() + bar.ButtonOK->width(), 300 - bar.ButtonCancel->x());
+    EXPECT_EQ(bar.DriveComboBox1->width(), 300 - 2 * bar.DriveComboBox1->x());
+    EXPECT_EQ(bar.FileListBox1->y() + bar.FileListBox1->height(), bar.ButtonCancel->y() - 6);
+}
+
+TEST(TaloFolderRoots, MountTable) {
+    const char* table = "sysfs /sys sysfs rw 0 0\n"
+                        "proc /proc proc rw 0 0\n"
+                        "/dev/sda1 / ext4 rw 0 0\n"
+                        "/dev/sdb1 /media/my\\040disk vfat rw 0 0\n"
+                        "tmpfs /run tmpfs rw 0 0\n"
+                        "/dev/sdc1 /run/media/u/stick vfat rw 0 0\n"
+                        "server:/share /mnt/share nfs4 rw 0 0\n"
+                        "overlay /var/lib/x overlay rw 0 0\n"
+                        "broken line\n";
+    EXPECT_EQ(TaloPublic::ParseMountPoints(table),
+              (std::vector<std::string>{"/media/my disk", "/run/media/u/stick", "/mnt/share"}));
+}
+
+TEST(TaloFolderRoots, RootHoldingAFolder) {
+    const std::vector<std::string> roots = {"/opt/talo", "/home/u", "/", "/home/u/disk"};
+    const struct {
+        const char* folder;
+        const char* root;
+    } cases[] = {
+        {"/opt/talo/照片", "/opt/talo"},
+        {"/home/u/disk/a", "/home/u/disk"},
+        {"/home/user2", "/"},
+        {"/home/u", "/home/u"},
+        {"relative/x", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaloPublic::RootHolding(c.folder, roots), c.root) << c.folder;
+}
+
+TEST(TaloFolderRoots, OfferedRoots) {
+    const auto roots = TaloPublic::FolderRoots();
+    ASSERT_GE(roots.size(), 2u);
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "/"), roots.end());
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "TaloResourceImage.h"
+
+#include "BmpFile.h"
+#include "Prompt.h"
+#include "TaloImage.h"
+#include "TaloPublic.h"
+#include "TestApplication.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace TaloBrowser;
+
+namespace {
+
+class TaloResourceImageTest : public ::testing::Test, public testapp::TWithApplication {
+protected:
+    void SetUp() override {
+        TaloPublic::TempDirectory = cache_ / "";
+        TaloPublic::TempDirectory.pop_back();
+        TaloPublic::BrowMediaLength = false;
+        panel_.resize(300, 200);
+        QImage picture = testpictures::Quadrants(64, 48);
+        for (const char* name : {"b.bmp", "a.bmp"})
+            ASSERT_TRUE(ZonFiles::SaveBmpFile(photos_ / name, talo::TBitmap::FromImage(picture)));
+        talo::SetPromptService(&prompts_);
+    }
+    void TearDown() override {
+        talo::SetPromptService(nullptr);
+        TTaloResourceImage::EditPicture = nullptr;
+        TTaloResourceImage::PreviewPicture = nullptr;
+    }
+
+    std::unique_ptr<TTaloResourceImage> Browser(bool thumbnails, bool multi,
+                                                const std::string& folder) {
+        auto browser =
+            std::make_unique<TTaloResourceImage>(&panel_, "", QImage(), QImage(), QImage(), false,
+                                                 multi, thumbnails, true, folder, ".bmp;.jpg", "");
+        browser->StartDrag = [this](const std::string& payload) { drags_.push_back(payload); };
+        browser->FinishPainting();
+        return browser;
+    }
+    std::string Photos() const { return photos_ / ""; }
+
+    testpictures::TTempFolder cache_, photos_;
+    QWidget panel_;
+    talo::TScriptedPrompts prompts_;
+    std::vector<std::string> drags_;
+};
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(TaloResourceImageTest, CacheFileOfATwoFileFolder) {
+    std::string folder = Photos();
+    folder.pop_back();
+    auto browser = Browser(true, false, folder);
+    ASSERT_EQ(browser->Entries.size(), 2u);
+    EXPECT_EQ(browser->Entries[0].Name, "a.bmp");
+    std::string body = "[s--->";
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        int32_t time = 0, size = 0;
+        ASSERT_TRUE(StatFile(folder + "/" + name, time, size));
+        body +=
+            std::string("[") + name + ";" + std::to_string(time) + ";" + std::to_string(size) + "]";
+    }
+    body += "<---s][Size--->300;200<---Size][BackBmp---><---BackBmp][BackColor--->" +
+            std::to_string(TaloPublic::FormColor) +
+            "<---BackColor][BrowMediaLength-->0<--BrowMediaLength]";
+    const std::string text = "[Info---->[dir--->" + folder +
+                             "|-mask->.BMP;.JPG<-mask-|-BrowMode->2<-BrowMode-|<---dir]" + body +
+                             "[BmpFile--->" + (cache_ / "1.obl") + "<---BmpFile]<----Info]";
+    std::vector<uint8_t> expected = {1, 0, 0, 0};
+    const uint32_t length = uint32_t(text.size());
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(uint8_t(length >> (8 * i)));
+    expected.insert(expected.end(), text.begin(), text.end());
+    EXPECT_EQ(FileBytes(cache_ / "OldFile.obl"), expected);
+    talo::TBitmap page;
+    ASSERT_TRUE(ZonFiles::LoadBmpFile(cache_ / "1.obl", page));
+    EXPECT_EQ(page, browser->Picture);
+}
+
+TEST_F(TaloResourceImageTest, SecondVisitPaintsNothingAndATouchedFileRepaints) {
+    EXPECT_EQ(Browser(true, false, Photos())->PaintedEntries, 2);
+    EXPECT_EQ(Browser(true, false, Photos())->PaintedEntries, 0);
+    std::ofstream(photos_ / "a.bmp", std::ios::app) << "more"; // a new size
+    auto browser = Browser(true, false, Photos());
+    EXPECT_EQ(browser->PaintedEntries, 2);
+    EXPECT_FALSE(fs::exists(cache_ / "1.obl"));
+    EXPECT_TRUE(fs::exists(cache_ / "2.obl"));
+}
+
+TEST_F(TaloResourceImageTest, EveryModeKeepsItsPage) {
+    auto browser = Browser(true, false, Photos());
+    browser->SetBrowseMode(TTaloResourceImage::ListMode);
+    browser->FinishPainting();
+    EXPECT_EQ(browser->PaintedEntries, 4);
+    browser->SetBrowseMode(TTaloResourceImage::ThumbnailMode);
+    browser->FinishPainting();
+    browser->SetBrowseMode(TTaloResourceImage::ListMode);
+    browser->FinishPainting();
+    EXPECT_EQ(browser->PaintedEntries, 4); // both pages came from the cache
+}
+
+TEST_F(TaloResourceImageTest, TooManyFilesShowOneMessage) {
+    testpictures::TTempFolder many;
+    for (int i = 0; i <= MaxEntries; ++i)
+        std::ofstream(many / ("p" + std::to_string(i) + ".jpg")) << "";
+    auto browser = Browser(false, false, many / "");
+    EXPECT_EQ(browser->Entries.size(), size_t(MaxEntries));
+    EXPECT_EQ(prompts_.Texts(), std::vector<std::string>{TooManyFilesText()});
+}
+
+TEST_F(TaloResourceImageTest, MouseSelectionAndDragPayload) {
+    auto browser = Browser(false, true, Photos());
+    const std::string a = Photos() + "a.bmp", b = Photos() + "b.bmp";
+    browser->MouseDown(Qt::LeftButton, Qt::NoModifier, 5, 5);
+    EXPECT_EQ(drags_, std::vector<std::string>{a + "\r\n"});
+    browser->MouseDown(Qt::LeftButton, Qt::ControlModifier, 5, 20);
+    EXPECT_EQ(browser->GetSelectedFiles(), a + "\r\n" + b + "\r\n");
+    browser->MouseDown(Qt::LeftButton, Qt::ControlModifier, 5, 5);
+    EXPECT_EQ(browser->GetSelectedFiles(), b + "\r\n");
+    browser->MouseDown(Qt::LeftButton, Qt::NoModifier, 5, 500); // below every entry
+    EXPECT_EQ(browser->GetSelectedFiles(), b + "\r\n");
+}
+
+TEST_F(TaloResourceImageTest, PressesPreviewAndTheRightButtonEditsPictures) {
+    std::vector<std::string> previewed;
+    TTaloResourceImage::PreviewPicture = [&](const std::string& path) {
+        previewed.push_back(path);
+        return ZonGraphic::TPictureSize{64, 48};
+    };
+    const std::string edited = photos_ / "edited.bmp";
+    fs::copy_file(photos_ / "a.bmp", edited);
+    TTaloResourceImage::EditPicture = [&](const std::string&) { return edited; };
+    auto browser = Browser(true, false, Photos());
+    int doubleClicks = 0;
+    browser->OnDblClick = [&] { ++doubleClicks; };
+    browser->MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+    browser->MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10); // same path: no new preview
+    EXPECT_EQ(previewed, std::vector<std::string>{Photos() + "a.bmp"});
+    EXPECT_EQ(browser->PreviewSize, (ZonGraphic::TPictureSize{64, 48}));
+    browser->MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
+    EXPECT_EQ(browser->Entries[0].Name, "edited.bmp");
+    EXPECT_EQ(browser->GetPath(0), edited);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(previewed.back(), edited);
+}
+
+TEST_F(TaloResourceImageTest, ReplaceCutsTheFolderOnlyAsAPrefix) {
+    auto browser = Browser(false, false, Photos());
+    browser->ReplaceFile(0, Photos() + "x.bmp", 5, 6);
+    EXPECT_EQ(browser->Entries[0], (TTaloFileInfo{"x.bmp", ".bmp", 6, 5, 0}));
+    const std::string elsewhere = "/other" + Photos() + "y.bmp"; // holds the folder inside
+    browser->ReplaceFile(1, elsewhere, 0, 0);
+    EXPECT_EQ(browser->Entries[1].Name, elsewhere);
+}
+
+TEST_F(TaloResourceImageTest, AReloadStopsAPaintingBeforeItsNextEntry) {
+    auto browser = std::make_unique<TTaloResourceImage>(
+        &panel_, "", QImage(), QImage(), QImage(), false, false, true, true, Photos(), ".bmp", "");
+    EXPECT_TRUE(browser->Painting);
+    EXPECT_EQ(browser->PaintedEntries, 0); // nothing before the event loop runs
+    browser->SetFileList("a.bmp;missing.bmp;;");
+    browser->FinishPainting();
+    QCoreApplication::processEvents(); // the first painting's pending step does nothing
+    EXPECT_EQ(browser->PaintedEntries, 1);
+    EXPECT_EQ(browser->Entries.size(), 2u); // the missing file is listed, not painted
+}
+
+TEST_F(TaloResourceImageTest, ScrollingFollowsTheContent) {
+    testpictures::TTempFolder many;
+    for (int i = 0; i < 40; ++i)
+        std::ofstream(many / ("p" + std::to_string(i) + ".bmp")) << "";
+    auto browser = Browser(false, false, many / "");
+    browser->SetShowing(true);
+    EXPECT_EQ(browser->ContentHeight(), 40 * 18);
+    EXPECT_TRUE(browser->ScrollBar->isVisibleTo(&panel_));
+    browser->ScrollTo(10000);
+    EXPECT_EQ(browser->ScrollOffset(), 720 - 200);
+    EXPECT_EQ(browser->ScrollThumb->y(), 200 - browser->ScrollThumb->height());
+    EXPECT_EQ(browser->EntryAt(5, 720 - 10), 39);
+}
+
+} // namespace
