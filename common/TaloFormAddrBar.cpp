@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "TaloFolderRoots.h"
+#include "TextLayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,10 +55,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 TFormAddrBar::TFormAddrBar(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("FormAddrBar");
-    QFont font = this->font();
-    font.setFamilies({"SimSun", "AR PL UMing CN", "WenQuanYi Zen Hei"});
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -16)).Font());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, Qt::blue);
     setPalette(colours);

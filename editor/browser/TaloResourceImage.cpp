@@ -1,6 +1,5 @@
 #include "TaloResourceImage.h"
 
-#include "FontSubstitution.h"
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
@@ -11,6 +10,7 @@
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextLayer.h"
 
 #include <QDrag>
 #include <QMouseEvent>
@@ -435,7 +435,7 @@ void TTaloResourceImage::DrawListText(int index, TEntryState state) {
     PaintTile(row);
     talo::TBitmapPainter painter(Picture);
     const TTaloFileInfo& entry = Entries[index];
-    painter->setFont(talo::SubstitutedFont("宋体", 14));
+    painter->setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -14)).Font());
     painter->setPen(ToQColor(NameColor(state, entry.Extension, Mask, TaloPublic::HeighLightColor,
                                        TaloPublic::SelectedColor)));
     const QRect text(4, index * RowHeight + 3, Picture.Width() - 95 - 4, 14);
@@ -454,7 +454,7 @@ void TTaloResourceImage::DrawCellFrameAndName(int index, TEntryState state) {
     const QImage& frame = CellFrames[state == esHot ? 1 : state == esSelected ? 2 : 0];
     if (!frame.isNull()) painter->drawImage(cell.topLeft(), frame);
     const TTaloFileInfo& entry = Entries[index];
-    painter->setFont(talo::SubstitutedFont("宋体", 12));
+    painter->setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -12)).Font());
     painter->setPen(ToQColor(NameColor(state, entry.Extension, Mask, TaloPublic::HeighLightColor,
                                        TaloPublic::SelectedColor)));
     painter->drawText(nameBox, Qt::AlignHCenter | Qt::AlignVCenter,

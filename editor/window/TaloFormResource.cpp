@@ -1,6 +1,5 @@
 #include "TaloFormResource.h"
 
-#include "FontSubstitution.h"
 #include "Paths.h"
 #include "SystemColors.h"
 #include "TaloFormAddrBar.h"
@@ -9,6 +8,7 @@
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TaloResourceImage.h"
+#include "TextLayer.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -335,7 +335,7 @@ void TFormResource::ShowAddress() {
     if (addressCopy_.isNull()) return;
     QImage address = addressCopy_;
     QPainter painter(&address);
-    painter.setFont(talo::SubstitutedFont("宋体", 14));
+    painter.setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -14)).Font());
     painter.setPen(QColor(0, 0, 0xFF)); // 0xFF0000 as the class library writes it
     const std::string text = current_ ? current_->GetDirectory() : "";
     painter.drawText(QRect(0, 5, address.width(), 16), Qt::AlignLeft | Qt::AlignTop,
