@@ -1,7 +1,7 @@
 #include "TaloFormAddrBar.h"
 
 #include "Paths.h"
-#include "TaloFolderRoots.h"
+#include "TaloRoots.h"
 #include "TextLayer.h"
 
 #include <QCheckBox>
@@ -89,9 +89,9 @@ TFormAddrBar::TFormAddrBar(QWidget* parent)
     ButtonCancel->setObjectName("ButtonCancel");
     ButtonCancel->setGeometry(8, 218, 65, 25);
 
-    roots_ = TaloPublic::FolderRoots();
-    for (const std::string& root : roots_)
-        DriveComboBox1->addItem(Q(root));
+    roots_ = TaloRoots::RootFolders();
+    for (const TaloRoots::TRoot& root : roots_)
+        DriveComboBox1->addItem(Q(root.Caption));
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { DriveComboBox1Change(index); });
     connect(DirectoryListBox1, &QListWidget::itemClicked, this,
@@ -103,7 +103,7 @@ TFormAddrBar::TFormAddrBar(QWidget* parent)
     connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     SetAlbumMode(false);
-    if (!roots_.empty()) OpenFolder(roots_.front());
+    if (!roots_.empty()) OpenFolder(roots_.front().Path);
 }
 
 void TFormAddrBar::SetFilter(const std::string& filterLines) {
@@ -137,9 +137,8 @@ void TFormAddrBar::SetAlbumMode(bool album) {
 void TFormAddrBar::SetPath(const std::string& folder) {
     const std::string parent = ParentOf(folder);
     if (!IsFolder(parent)) return;
-    const std::string root = TaloPublic::RootHolding(folder, roots_);
-    const auto it = std::find(roots_.begin(), roots_.end(), root);
-    if (it != roots_.end()) DriveComboBox1->setCurrentIndex(int(it - roots_.begin()));
+    const int root = TaloRoots::RootIndexOf(roots_, folder);
+    if (root >= 0) DriveComboBox1->setCurrentIndex(root);
     ListSiblings(parent);
     std::string name = folder;
     while (name.size() > 1 && name.back() == '/')
@@ -194,7 +193,7 @@ void TFormAddrBar::DirectoryListBox1Click(QListWidgetItem* item) {
 }
 
 void TFormAddrBar::DriveComboBox1Change(int index) {
-    if (index >= 0 && index < int(roots_.size())) OpenFolder(roots_[index]);
+    if (index >= 0 && index < int(roots_.size())) OpenFolder(roots_[size_t(index)].Path);
 }
 
 void TFormAddrBar::OpenFolder(const std::string& folder) {
@@ -205,7 +204,8 @@ void TFormAddrBar::OpenFolder(const std::string& folder) {
     openFolder_ = path;
     DirectoryListBox1->clear();
     // The levels from the root of its chooser down to the folder itself.
-    const std::string root = TaloPublic::RootHolding(path, roots_);
+    const int rootIndex = TaloRoots::RootIndexOf(roots_, path);
+    const std::string root = rootIndex >= 0 ? roots_[size_t(rootIndex)].Path : "";
     std::vector<std::string> levels;
     for (std::string level = path;; level = ParentOf(level)) {
         levels.insert(levels.begin(), level);

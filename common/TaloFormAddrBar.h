@@ -4,6 +4,8 @@
 // creates it, configures it, shows it modally, reads the result and frees it.
 #pragma once
 
+#include "TaloRoots.h"
+
 #include <QDialog>
 
 #include <string>
@@ -70,7 +72,7 @@ private:
     void OpenFolder(const std::string& folder);
     void ListSiblings(const std::string& parent);
 
-    std::vector<std::string> roots_;
+    std::vector<TaloRoots::TRoot> roots_;
     std::string openFolder_; // the folder open in the tree
     std::string siblingsOf_; // the folder whose sub-folders FileListBox1 lists
     bool albumMode_ = false;

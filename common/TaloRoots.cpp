@@ -18,6 +18,11 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
+bool IsUnder(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.rfind(folder, 0) == 0 &&
+                              path[folder.size()] == '/');
+}
+
 // Kernel and memory file systems, and the places the system keeps them: no user files there.
 bool HoldsUserFiles(const TMount& mount) {
     static const std::set<std::string> pseudo = {
@@ -26,10 +31,9 @@ bool HoldsUserFiles(const TMount& mount) {
         "fusectl",  "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs", "ramfs",  "nsfs",
         "squashfs", "overlay",   "rpc_pipefs", "nfsd",        "selinuxfs"};
     if (pseudo.count(mount.Type)) return false;
-    for (const char* system : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap"}) {
-        const std::string prefix = system;
-        if (mount.Path == prefix || mount.Path.rfind(prefix + "/", 0) == 0) return false;
-    }
+    if (IsUnder(mount.Path, "/run/media")) return true; // where removable media are mounted
+    for (const char* system : {"/proc", "/sys", "/dev", "/run", "/boot", "/snap"})
+        if (IsUnder(mount.Path, system)) return false;
     return !mount.Path.empty() && mount.Path[0] == '/';
 }
 
@@ -70,9 +74,8 @@ int RootIndexOf(const std::vector<TRoot>& roots, const std::string& folder) {
     size_t bestLength = 0;
     for (size_t i = 0; i < roots.size(); ++i) {
         const std::string& root = roots[i].Path;
-        const bool under = folder == root || root == "/" ||
-                           (folder.rfind(root, 0) == 0 && folder.size() > root.size() &&
-                            folder[root.size()] == '/');
+        const bool under =
+            root == "/" ? !folder.empty() && folder[0] == '/' : IsUnder(folder, root);
         if (under && (best < 0 || root.size() > bestLength)) {
             best = int(i);
             bestLength = root.size();

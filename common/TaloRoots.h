@@ -27,7 +27,8 @@ std::vector<TRoot> RootsOf(const std::string& programFolder, const std::string& 
 // RootsOf for this machine.
 std::vector<TRoot> RootFolders();
 
-// The index of the root `folder` lies under (the longest such root path); -1 when none.
+// The index of the root `folder` lies under (the longest such root path); -1 when none (a
+// relative path).
 int RootIndexOf(const std::vector<TRoot>& roots, const std::string& folder);
 
 } // namespace TaloRoots

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -167,7 +168,8 @@ bool TTaloBrowserCache::SavePage(const std::string& signature, const std::string
         cache.Text.erase(span.Start, span.Length);
         WriteCacheFile(file_, cache);
     }
-    ++cache.Counter;
+    // The counter starts again rather than overflow; a reused number replaces that page.
+    cache.Counter = cache.Counter < INT32_MAX ? cache.Counter + 1 : 1;
     const std::string pageFile = folder_ + std::to_string(cache.Counter) + ".obl";
     cache.Text += CacheRecord(signature, body, pageFile);
     if (!ZonFiles::SaveBmpFile(pageFile, page)) return false;

@@ -1,5 +1,4 @@
 #include "TaloFormAddrBar.h"
-#include "TaloFolderRoots.h"
 
 #include "TestApplication.h"
 
@@ -111,42 +110,6 @@ TEST_F(TaloFormAddrBarTest, LayoutFollowsTheSize) {
     EXPECT_EQ(bar.ButtonOK->x() + bar.ButtonOK->width(), 300 - bar.ButtonCancel->x());
     EXPECT_EQ(bar.DriveComboBox1->width(), 300 - 2 * bar.DriveComboBox1->x());
     EXPECT_EQ(bar.FileListBox1->y() + bar.FileListBox1->height(), bar.ButtonCancel->y() - 6);
-}
-
-TEST(TaloFolderRoots, MountTable) {
-    const char* table = "sysfs /sys sysfs rw 0 0\n"
-                        "proc /proc proc rw 0 0\n"
-                        "/dev/sda1 / ext4 rw 0 0\n"
-                        "/dev/sdb1 /media/my\\040disk vfat rw 0 0\n"
-                        "tmpfs /run tmpfs rw 0 0\n"
-                        "/dev/sdc1 /run/media/u/stick vfat rw 0 0\n"
-                        "server:/share /mnt/share nfs4 rw 0 0\n"
-                        "overlay /var/lib/x overlay rw 0 0\n"
-                        "broken line\n";
-    EXPECT_EQ(TaloPublic::ParseMountPoints(table),
-              (std::vector<std::string>{"/media/my disk", "/run/media/u/stick", "/mnt/share"}));
-}
-
-TEST(TaloFolderRoots, RootHoldingAFolder) {
-    const std::vector<std::string> roots = {"/opt/talo", "/home/u", "/", "/home/u/disk"};
-    const struct {
-        const char* folder;
-        const char* root;
-    } cases[] = {
-        {"/opt/talo/照片", "/opt/talo"},
-        {"/home/u/disk/a", "/home/u/disk"},
-        {"/home/user2", "/"},
-        {"/home/u", "/home/u"},
-        {"relative/x", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TaloPublic::RootHolding(c.folder, roots), c.root) << c.folder;
-}
-
-TEST(TaloFolderRoots, OfferedRoots) {
-    const auto roots = TaloPublic::FolderRoots();
-    ASSERT_GE(roots.size(), 2u);
-    EXPECT_NE(std::find(roots.begin(), roots.end(), "/"), roots.end());
 }
 
 } // namespace

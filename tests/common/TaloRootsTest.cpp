@@ -18,13 +18,16 @@ TEST(TaloRoots, ProgramFolderHomeRootThenMountsWithFiles) {
         {"/run/user/1000", "tmpfs"},
         {"/mnt/data", "ext4"},
         {"/boot/efi", "vfat"},
+        {"/run/media/li/stick", "vfat"},
+        {"/mnt/share", "nfs4"},
     };
     const std::vector<TRoot> roots = TaloRoots::RootsOf("/opt/talo/bin/", "/home/li", mounts);
     std::vector<std::string> paths;
     for (const TRoot& root : roots)
         paths.push_back(root.Path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/opt/talo/bin", "/home/li", "/", "/home",
-                                               "/media/usb", "/mnt/data"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"/opt/talo/bin", "/home/li", "/", "/home", "/media/usb",
+                                        "/mnt/data", "/mnt/share", "/run/media/li/stick"}));
     EXPECT_NE(roots[0].Caption.find("/opt/talo/bin"), std::string::npos);
     EXPECT_EQ(roots[2].Caption, "/");
 }
@@ -49,6 +52,7 @@ TEST(TaloRoots, RootOfAFolderIsTheLongestThatHoldsIt) {
     for (const auto& c : cases)
         EXPECT_EQ(TaloRoots::RootIndexOf(roots, c.folder), c.root) << c.folder;
     EXPECT_EQ(TaloRoots::RootIndexOf({{"", "/home"}}, "/etc"), -1);
+    EXPECT_EQ(TaloRoots::RootIndexOf(roots, "relative/music"), -1);
 }
 
 TEST(TaloRoots, ThisMachineHasTheFileSystemRoot) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -110,6 +111,63 @@ TEST(TaloBrowserCache, CleanKeepsNamedPagesAndTheCacheFile) {
     EXPECT_TRUE(fs::exists(folder / CacheFileName));
     EXPECT_FALSE(fs::exists(folder / "11.obl"));
     EXPECT_TRUE(fs::exists(folder / "notes.obl"));
+}
+
+std::vector<uint8_t> Bytes(const TCacheFile& cache) {
+    ZonFiles::TMemoryStream stream;
+    WriteCache(stream, cache);
+    return stream.Bytes();
+}
+
+// Damaged variants of a sound cache file naming a page outside the cache folder.
+std::vector<std::vector<uint8_t>> DamagedVariants(const std::string& outsider) {
+    const std::string sig = CacheSignature("/p", ".BMP", 2);
+    const std::vector<uint8_t> good = Bytes({3, CacheRecord(sig, "b", outsider)});
+    std::vector<std::vector<uint8_t>> corpus = {good, {}, {1, 0, 0}};
+    for (size_t cut : {4ul, 7ul, 8ul, good.size() / 2, good.size() - 1})
+        corpus.emplace_back(good.begin(), good.begin() + cut);
+    for (int32_t length : {-1, 0x7FFFFFFF, 1 << 30}) {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + 4, &length, 4);
+        corpus.push_back(bad);
+    }
+    corpus.push_back(Bytes({-7, "[Info---->" + sig})); // negative counter, open record
+    corpus.push_back(Bytes({1, "[Info---->" + sig + "[BmpFile--->" + outsider}));
+    corpus.push_back(Bytes({1, CacheRecord(sig, "b", "../" + outsider)}));
+    return corpus;
+}
+
+TEST(TaloBrowserCache, DamagedCacheFilesDeleteNothingOutside) {
+    testpictures::TTempFolder cacheFolder, outside;
+    const std::string outsider = outside / "keep.obl";
+    talo::TBitmap page(4, 4);
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(outsider, page));
+    const std::string sig = CacheSignature("/p", ".BMP", 2);
+    for (const auto& bytes : DamagedVariants(outsider)) {
+        {
+            std::ofstream file(cacheFolder / CacheFileName, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        TTaloBrowserCache cache(cacheFolder / "", "");
+        EXPECT_FALSE(cache.TryCache(sig, "b").has_value());
+        EXPECT_FALSE(cache.TryCache(sig, "other").has_value());
+        EXPECT_TRUE(cache.SavePage(sig, "other", page));
+        cache.CleanCache();
+        EXPECT_TRUE(fs::exists(outsider)) << bytes.size();
+        // The cache is whole again afterwards.
+        EXPECT_TRUE(cache.TryCache(sig, "other").has_value());
+    }
+}
+
+TEST(TaloBrowserCache, CounterAtItsLimitStartsAgain) {
+    testpictures::TTempFolder folder;
+    ASSERT_TRUE(WriteCacheFile(folder / CacheFileName, {INT32_MAX, ""}));
+    TTaloBrowserCache cache(folder / "", "");
+    const std::string sig = CacheSignature("/p", ".BMP", 2);
+    ASSERT_TRUE(cache.SavePage(sig, "b", Page(0x123456)));
+    EXPECT_EQ(ReadCacheFile(folder / CacheFileName).Counter, 1);
+    EXPECT_TRUE(fs::exists(folder / "1.obl"));
+    EXPECT_TRUE(cache.TryCache(sig, "b").has_value());
 }
 
 } // namespace
