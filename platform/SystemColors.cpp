@@ -53,4 +53,9 @@ uint32_t ColorToRGB(uint32_t color) {
     return color;
 }
 
+QColor ToQColor(uint32_t color) {
+    color = ColorToRGB(color);
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
 } // namespace talo

@@ -3,6 +3,8 @@
 // the classic desktop colours stands in; an index outside the table draws black.
 #pragma once
 
+#include <QColor>
+
 #include <cstdint>
 
 namespace talo {
@@ -18,5 +20,7 @@ constexpr int SystemColorCount = 31;
 uint32_t GetSysColor(int index);
 // A plain colour unchanged; a system colour (top byte set) looked up in the table.
 uint32_t ColorToRGB(uint32_t color);
+// A plain or system colour as Qt draws it.
+QColor ToQColor(uint32_t color);
 
 } // namespace talo

@@ -81,12 +81,29 @@ int FrameValue(int x, int y) {
     return 150 - 25 * y / FrameHeight; // the face, a little lighter at the top
 }
 
-QImage FramePiece(QRect piece) {
+// A piece of a frame designed as one picture whose grey at each point `value` gives.
+QImage FramePiece(QRect piece, int (*value)(int x, int y) = FrameValue) {
     QImage image(piece.size(), QImage::Format_RGB888);
     for (int y = 0; y < piece.height(); ++y)
         for (int x = 0; x < piece.width(); ++x)
-            image.setPixelColor(x, y, Grey(FrameValue(piece.x() + x, piece.y() + y)));
+            image.setPixelColor(x, y, Grey(value(piece.x() + x, piece.y() + y)));
     image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
+    return image;
+}
+
+// A sunken `well` of grey `inside` with a two-pixel bevel, on the neutral colour.
+QImage SunkenWell(QSize size, QRect well, int inside) {
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            int value = Neutral;
+            if (well.contains(x, y))
+                value = inside;
+            else if (ChebyshevOutside(well, x, y) <= 2)
+                value = (x < well.left() || y < well.top()) ? 60 : 200;
+            image.setPixelColor(x, y, Grey(value));
+        }
+    image.setPixelColor(0, image.height() - 1, Grey(Neutral));
     return image;
 }
 
@@ -360,30 +377,9 @@ int ProgramFrameValue(int x, int y) {
     return 145;
 }
 
-QImage ProgramFramePiece(QRect piece) {
-    QImage image(piece.size(), QImage::Format_RGB888);
-    for (int y = 0; y < piece.height(); ++y)
-        for (int x = 0; x < piece.width(); ++x)
-            image.setPixelColor(x, y, Grey(ProgramFrameValue(piece.x() + x, piece.y() + y)));
-    image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
-    return image;
-}
-
 // A sunken well for the two page buttons (which lie at 6, 5 in it).
 QImage PageButtonBase() {
-    QImage image(41, 62, QImage::Format_RGB888);
-    const QRect well(5, 4, 32, 54);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            int value = Neutral;
-            if (well.contains(x, y))
-                value = 90;
-            else if (ChebyshevOutside(well, x, y) <= 2)
-                value = (x < well.left() || y < well.top()) ? 60 : 200;
-            image.setPixelColor(x, y, Grey(value));
-        }
-    image.setPixelColor(0, image.height() - 1, Grey(Neutral));
-    return image;
+    return SunkenWell(QSize(41, 62), QRect(5, 4, 32, 54), 90);
 }
 
 // ---- Batch dialog ----
@@ -435,30 +431,9 @@ int ResourceFrameValue(int x, int y) {
     return 150 - 20 * y / ResourceHeight;
 }
 
-QImage ResourceFramePiece(QRect piece) {
-    QImage image(piece.size(), QImage::Format_RGB888);
-    for (int y = 0; y < piece.height(); ++y)
-        for (int x = 0; x < piece.width(); ++x)
-            image.setPixelColor(x, y, Grey(ResourceFrameValue(piece.x() + x, piece.y() + y)));
-    image.setPixelColor(0, piece.height() - 1, Grey(Neutral));
-    return image;
-}
-
 // The button bar's backdrop: a sunken groove.
 QImage ButtonBarBackdrop() {
-    QImage image(216, 35, QImage::Format_RGB888);
-    const QRect groove(4, 3, 208, 29);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            int value = Neutral;
-            if (groove.contains(x, y))
-                value = 100;
-            else if (ChebyshevOutside(groove, x, y) <= 2)
-                value = (x < groove.left() || y < groove.top()) ? 60 : 200;
-            image.setPixelColor(x, y, Grey(value));
-        }
-    image.setPixelColor(0, image.height() - 1, Grey(Neutral));
-    return image;
+    return SunkenWell(QSize(216, 35), QRect(4, 3, 208, 29), 100);
 }
 
 // The address field: a light sunken field, cut into left, centre and right pieces.
@@ -632,13 +607,18 @@ bool MakeResourcePanelPictures() {
         const char* name;
         QRect piece;
     } frame[] = {
-        {"ImageFLeft", QRect(0, 1, 20, 375)},        {"ImageFLeftTop", QRect(20, 1, 25, 34)},
-        {"ImageFLeftBottom", QRect(20, 313, 25, 63)}, {"ImageFTop", QRect(45, 1, 233, 34)},
-        {"ImageFBottom", QRect(45, 313, 233, 63)},    {"ImageFRight", QRect(298, 35, 29, 278)},
-        {"ImageFRightTop", QRect(278, 1, 49, 34)},    {"ImageFRightBottom", QRect(278, 313, 49, 63)},
+        {"ImageFLeft", QRect(0, 1, 20, 375)},
+        {"ImageFLeftTop", QRect(20, 1, 25, 34)},
+        {"ImageFLeftBottom", QRect(20, 313, 25, 63)},
+        {"ImageFTop", QRect(45, 1, 233, 34)},
+        {"ImageFBottom", QRect(45, 313, 233, 63)},
+        {"ImageFRight", QRect(298, 35, 29, 278)},
+        {"ImageFRightTop", QRect(278, 1, 49, 34)},
+        {"ImageFRightBottom", QRect(278, 313, 49, 63)},
     };
     for (const auto& f : frame)
-        ok &= Save(FormPictureFile("FormResource", f.name), ResourceFramePiece(f.piece));
+        ok &=
+            Save(FormPictureFile("FormResource", f.name), FramePiece(f.piece, ResourceFrameValue));
     ok &= Save(FormPictureFile("FormResource", "ImageButton"), ButtonBarBackdrop());
     const struct {
         const char* name;
@@ -722,7 +702,7 @@ bool MakeFormPictures() {
         {"ImageFRight", QRect(295, 17, 28, 123)},    {"ImageFRightBottom", QRect(285, 140, 38, 40)},
     };
     for (const auto& f : programFrame)
-        ok &= Save(FormPictureFile("FormProgram", f.name), ProgramFramePiece(f.piece));
+        ok &= Save(FormPictureFile("FormProgram", f.name), FramePiece(f.piece, ProgramFrameValue));
     ok &= Save(FormPictureFile("FormProgram", "ImagePBBase"), PageButtonBase());
     ok &= Save(FormPictureFile("FormProgram", "ImagePBProgram"),
                ButtonStrip(30, GlyphProgram, QColor(150, 230, 255), 26));

@@ -35,10 +35,7 @@ bool FileExists(const std::string& path) {
     return fs::is_regular_file(fs::path(path), error);
 }
 
-QColor ToQColor(ZonFiles::TColor colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+using talo::ToQColor;
 
 // A frame cell with its centre pixel's colour made transparent.
 QImage TransparentByCentre(const QImage& cell) {

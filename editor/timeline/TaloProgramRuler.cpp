@@ -13,10 +13,7 @@ using namespace TaloPublic;
 
 namespace {
 
-QColor ToQColor(uint32_t colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+using talo::ToQColor;
 
 QColor Shade(uint8_t amount) {
     const uint32_t step = amount * 0x010101u;

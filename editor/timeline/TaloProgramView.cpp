@@ -22,10 +22,7 @@ using TaloPublic::MsToUnits;
 
 namespace {
 
-QColor ToQColor(uint32_t colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+using talo::ToQColor;
 
 // An item's widget that can also be dropped on the recycle bin.
 class TTimelineItemWidget : public TTaloItemWidget, public TTaloRecyclable {

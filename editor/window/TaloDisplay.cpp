@@ -9,10 +9,10 @@
 #include "TaloFormPictures.h"
 #include "TaloFormProgram.h"
 #include "TaloFormResource.h"
-#include "TaloResourceImage.h"
 #include "TaloMixer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublic.h"
+#include "TaloResourceImage.h"
 #include "TextLayer.h"
 #include "ZonGraphic.h"
 
@@ -44,10 +44,7 @@ namespace {
 
 using talo::ShowMessage;
 
-QColor ToQColor(uint32_t colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+using talo::ToQColor;
 
 // The controls as designed: bounds relative to the parent, hints, initial state.
 enum class TKind { Image, Button, Panel, Preview };

@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "SystemColors.h"
 #include "TaloDisplay.h"
+#include "TaloFormColor.h"
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloProgramView.h"
@@ -18,18 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor ToQColor(uint32_t colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-void FillWithFormColor(QWidget* panel) {
-    QPalette colours = panel->palette();
-    colours.setColor(QPalette::Window, ToQColor(TaloPublic::FormColor));
-    panel->setPalette(colours);
-    panel->setAutoFillBackground(true);
-}
 
 // The controls as designed on the 563 × 371 form.
 struct TImageSpec {

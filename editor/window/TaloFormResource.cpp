@@ -1,8 +1,8 @@
 #include "TaloFormResource.h"
 
 #include "Paths.h"
-#include "SystemColors.h"
 #include "TaloFormAddrBar.h"
+#include "TaloFormColor.h"
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
@@ -20,18 +20,6 @@
 #include <filesystem>
 
 namespace {
-
-QColor ToQColor(uint32_t colour) {
-    colour = talo::ColorToRGB(colour);
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-void FillWithFormColor(QWidget* panel) {
-    QPalette colours = panel->palette();
-    colours.setColor(QPalette::Window, ToQColor(TaloPublic::FormColor));
-    panel->setPalette(colours);
-    panel->setAutoFillBackground(true);
-}
 
 std::string Lines(std::initializer_list<const char*> lines) {
     std::string text;
@@ -348,9 +336,7 @@ void TFormResource::ImageAddrDirClick() {
     if (!current_ || pickerOpen_) return;
     pickerOpen_ = true;
     TFormAddrBar picker;
-    QPalette colours = picker.palette();
-    colours.setColor(QPalette::Window, ToQColor(TaloPublic::FormColor));
-    picker.setPalette(colours);
+    FillWithFormColor(&picker);
     picker.SetFilter(current_->FilterLines);
     const QPoint at = ImageAddrCenter->mapToGlobal(QPoint(0, PanelAddrBar->height()));
     picker.setGeometry(at.x(), at.y(), ImageAddrCenter->width(),
