@@ -80,7 +80,9 @@ TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
     videoPacket_.reset(av_packet_alloc());
     audioPacket_.reset(av_packet_alloc());
     if (!videoPacket_ || !audioPacket_) return TOpenFailure::Setup;
-    if (!OpenVideo(plan.Video) || !OpenAudio(plan.Audio)) return TOpenFailure::Setup;
+    const bool soundOnly = plan.Video.Encoder.empty();
+    if ((!soundOnly && !OpenVideo(plan.Video)) || !OpenAudio(plan.Audio))
+        return TOpenFailure::Setup;
 
     if (!(context->oformat->flags & AVFMT_NOFILE)) {
         target_ = plan.Path;
@@ -156,7 +158,7 @@ bool TMovieWriter::Fail() {
 }
 
 bool TMovieWriter::TakeFrame(const uint8_t* rows) {
-    if (failed_.load()) return false;
+    if (failed_.load() || !video_) return Fail();
     if (!rows && picture_->data[0]) return true; // the previous picture again
     // A fresh buffer each time: the encoder may still hold the previous one for B-frames.
     av_frame_unref(picture_.get());
@@ -179,7 +181,7 @@ bool TMovieWriter::TakeFrame(const uint8_t* rows) {
 }
 
 bool TMovieWriter::EncodeFrame() {
-    if (failed_.load()) return false;
+    if (failed_.load() || !video_) return Fail();
     picture_->pts = framesEncoded_.load();
     int code = avcodec_send_frame(video_.get(), picture_.get());
     if (code < 0) {
@@ -206,7 +208,12 @@ bool TMovieWriter::WriteSamples(const int16_t* samples, int frames) {
     av_freep(&converted[0]);
     av_freep(&converted);
     if (!queued) return Fail();
-    return EncodeAudioUpTo(SamplesForFrames(framesEncoded_.load(), rate_), false);
+    return EncodeAudioUpTo(SoundLimit(), false);
+}
+
+int64_t TMovieWriter::SoundLimit() const {
+    if (!video_) return INT64_MAX;
+    return SamplesForFrames(framesEncoded_.load(), rate_);
 }
 
 bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
@@ -267,15 +274,17 @@ bool TMovieWriter::Finish() {
     if (finished_) return !failed_.load();
     finished_ = true;
     if (!failed_.load()) {
-        // The sound under the pictures: silence where the music source fell short.
-        const int64_t target = SamplesForFrames(framesEncoded_.load(), rate_);
+        // The sound under the pictures: silence where the music source fell short. Sound
+        // alone is as long as it was given.
+        const int64_t target =
+            video_ ? SoundLimit() : samplesEncoded_ + av_audio_fifo_size(fifo_.get());
         const int64_t missing = target - samplesEncoded_ - av_audio_fifo_size(fifo_.get());
         if (missing > 0) {
             std::vector<int16_t> silence(size_t(missing) * kChannels, 0);
             WriteSamples(silence.data(), int(missing));
         }
         EncodeAudioUpTo(target, true);
-        if (!failed_.load() && avcodec_send_frame(video_.get(), nullptr) >= 0)
+        if (!failed_.load() && video_ && avcodec_send_frame(video_.get(), nullptr) >= 0)
             Drain(video_.get(), videoStream_, videoPacket_.get());
         if (!failed_.load() && avcodec_send_frame(audio_.get(), nullptr) >= 0)
             Drain(audio_.get(), audioStream_, audioPacket_.get());

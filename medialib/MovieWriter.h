@@ -4,7 +4,8 @@
 // interleaves both under one lock. The sound is held to the pictures' length, so the file
 // ends with exactly the frames taken and the sound that belongs under them. The movie is
 // written under a temporary name beside its path and takes the path only when it was finished
-// without an error: a failed or abandoned run leaves the file that was there as it was.
+// without an error: a failed or abandoned run leaves the file that was there as it was. A plan
+// without a video encoder writes sound alone, as long as the samples handed in.
 #pragma once
 
 #include "FFmpegOwn.h"
@@ -94,6 +95,9 @@ private:
     bool OpenVideo(const TVideoPlan& plan);
     bool OpenAudio(const TAudioPlan& plan);
     bool EncodeAudioUpTo(int64_t samples, bool last);
+    // How many samples may be encoded so far: those under the pictures taken, or all of them
+    // when there are no pictures.
+    int64_t SoundLimit() const;
     bool Drain(AVCodecContext* codec, AVStream* stream, AVPacket* packet);
     bool Fail();
     // Closes the file, then moves it to the movie's path or removes it.

@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "Paths.h"
+#include "SampleMedia.h"
 #include "TaloPublic.h"
 
 #include <QFont>
@@ -318,50 +319,6 @@ bool MakePhotos(const std::string& folder) {
     return ok;
 }
 
-// ---- Sample music: a 10 s tune as 16-bit stereo PCM WAV ----
-
-void PutLE(std::vector<char>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-bool MakeTuneWav(const std::string& path, int seconds) {
-    if (Exists(path)) return true;
-    constexpr int Rate = 44100;
-    const uint32_t frames = uint32_t(Rate * seconds);
-    std::vector<char> out;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutLE(out, 36 + frames * 4, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLE(out, 16, 4);
-    PutLE(out, 1, 2); // PCM
-    PutLE(out, 2, 2);
-    PutLE(out, Rate, 4);
-    PutLE(out, Rate * 4, 4);
-    PutLE(out, 4, 2);
-    PutLE(out, 16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutLE(out, frames * 4, 4);
-    // A pentatonic melody of quarter notes over a soft fifth.
-    const double notes[] = {261.6, 293.7, 329.6, 392.0, 440.0, 392.0, 329.6, 293.7};
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = double(i) / Rate;
-        const int beat = int(t * 2);
-        const double inBeat = t * 2 - beat;
-        const double envelope = std::min(1.0, inBeat * 20) * std::exp(-inBeat * 2.5);
-        const double melody = std::sin(2 * M_PI * notes[beat % 8] * t) * envelope;
-        const double pad = 0.25 * (std::sin(2 * M_PI * 130.8 * t) + std::sin(2 * M_PI * 196.0 * t));
-        const double fade = std::min(1.0, std::min(t, seconds - t) * 2);
-        const int16_t left = int16_t(9000 * (melody + pad) * fade);
-        const int16_t right = int16_t(9000 * (0.8 * melody + pad) * fade);
-        PutLE(out, uint16_t(left), 2);
-        PutLE(out, uint16_t(right), 2);
-    }
-    std::ofstream file(path, std::ios::binary);
-    file.write(out.data(), std::streamsize(out.size()));
-    return Report(bool(file), path);
-}
-
 } // namespace
 
 bool MakeSampleResources() {
@@ -373,6 +330,8 @@ bool MakeSampleResources() {
     fs::create_directories(fs::path(FrameDirectory + "/婚庆边框"), error);
     ok &= MakePhotos(PhotoDir);
     fs::create_directories(fs::path(MusicDir), error);
-    ok &= MakeTuneWav(MusicDir + "/小调.Wav", 10);
+    ok &= MakeSampleTunes(MusicDir);
+    fs::create_directories(fs::path(VideoDirectory), error);
+    ok &= MakeSampleClips(VideoDirectory);
     return ok;
 }

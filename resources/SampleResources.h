@@ -1,6 +1,6 @@
 // What a fresh program folder offers a new user in the resource panel: the browser's file-type
-// icons, the help page, the default transition album and sample photos and music, all drawn or
-// synthesised here.
+// icons, the help page, the default transition album and sample photos, clips and music, all
+// drawn or synthesised here.
 #pragma once
 
 // Writes them under the program folder set with talo::SetProgramFolder (after SetDefaults).

@@ -44,6 +44,34 @@ inline talo::TBitmap Filled(int w, int h, uint32_t colour) {
     return b;
 }
 
+inline TaloPublic::TTaloAnimatePar DecorationPar(int type, int life) {
+    TaloPublic::TTaloAnimatePar par;
+    par.DecorationType = static_cast<int16_t>(type);
+    par.Life = life;
+    par.DefaultLife = life;
+    par.Count = 5;
+    par.DefaultCount = 40;
+    return par;
+}
+
+// A transition preset with a two-frame strip.
+inline void WriteExchangePreset(const std::string& path) {
+    ZonFiles::TFileStream out(path, ZonFiles::TFileStream::TMode::Write);
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = 1;
+    parameter.SaveToStream(out);
+    ZonFiles::WriteInt16(out, 2);
+    ZonFiles::WriteBmp(out, Filled(8, 12, 0x00FF00));
+}
+
+// A decoration preset of `life` ms with a one-frame strip.
+inline void WriteAnimatePreset(const std::string& path, int life) {
+    ZonFiles::TFileStream out(path, ZonFiles::TFileStream::TMode::Write);
+    DecorationPar(3, life).SaveToStream(out);
+    ZonFiles::WriteInt16(out, 1);
+    ZonFiles::WriteBmp(out, Filled(8, 6, 0xFF0000));
+}
+
 // Settings of a fresh editor at 10 px a second, temporary pictures in `folder`.
 class TTimelineFiles {
 public:
@@ -85,12 +113,7 @@ public:
     // `random`.
     std::string Exchange(const std::string& name, bool random = true) {
         const std::string path = folder / name;
-        ZonFiles::TFileStream out(path, ZonFiles::TFileStream::TMode::Write);
-        TaloPublic::TTaloExchangeParameter parameter;
-        parameter.Family = 1;
-        parameter.SaveToStream(out);
-        ZonFiles::WriteInt16(out, 2);
-        ZonFiles::WriteBmp(out, Filled(8, 12, 0x00FF00));
+        WriteExchangePreset(path);
         if (random) TaloPublic::ExchangeList.push_back(path);
         return path;
     }
@@ -104,21 +127,10 @@ public:
         std::ofstream(path, std::ios::binary) << std::string(1000, 'v');
         return path;
     }
-    TaloPublic::TTaloAnimatePar Decoration(int type, int life) {
-        TaloPublic::TTaloAnimatePar par;
-        par.DecorationType = static_cast<int16_t>(type);
-        par.Life = life;
-        par.DefaultLife = life;
-        par.Count = 5;
-        par.DefaultCount = 40;
-        return par;
-    }
+    TaloPublic::TTaloAnimatePar Decoration(int type, int life) { return DecorationPar(type, life); }
     std::string Animate(const std::string& name, int life) {
         const std::string path = folder / name;
-        ZonFiles::TFileStream out(path, ZonFiles::TFileStream::TMode::Write);
-        Decoration(3, life).SaveToStream(out);
-        ZonFiles::WriteInt16(out, 1);
-        ZonFiles::WriteBmp(out, Filled(8, 6, 0xFF0000));
+        WriteAnimatePreset(path, life);
         return path;
     }
     // A flying-picture preset whose key frames span `span` ms.

@@ -7,8 +7,8 @@
 #include "TaloFormProgram.h"
 #include "TaloFormResource.h"
 #include "TaloImage.h"
-#include "TaloResourceImage.h"
 #include "TaloRecorderLink.h"
+#include "TaloResourceImage.h"
 
 #include "BmpFile.h"
 #include "Prompt.h"
@@ -17,6 +17,7 @@
 #include "TaloPublic.h"
 #include "TestApp.h"
 #include "TestPictures.h"
+#include "TimelineFixtures.h"
 #include "VideoFixtures.h"
 
 #include <QTimer>
@@ -134,6 +135,60 @@ TEST(TaloEditor, BrowserFilesReachTheTimelineAndTheBinDeletesItems) {
     EXPECT_EQ(timeline.Track1().size(), 2u);
     display.FormProgram->TimerExchangingTimer();
     EXPECT_EQ(timeline.Track1().size(), 1u);
+}
+
+// What a pane hands a drag when its first entry is pressed.
+std::string FirstEntryPayload(TTaloResourceImage& pane, const std::string& folder) {
+    pane.SetDirectory(folder);
+    pane.FinishPainting();
+    if (pane.Entries.empty()) return "";
+    pane.MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+    return pane.GetSelectedFiles();
+}
+
+TEST(TaloEditor, MusicTransitionsAndDecorationsFromTheBrowserReachTheirTracks) {
+    TEditor editor;
+    TFormResource& panel = *editor.display->FormResource;
+    TTaloProgramImage& timeline = *editor.display->FormProgram->Timeline;
+    for (const char* folder : {"photos", "music", "transitions", "decorations"})
+        std::filesystem::create_directories(editor.folder / folder);
+    Picture(editor.folder, "photos/a.bmp", 400, 300, 0x2040C0);
+    Picture(editor.folder, "photos/b.bmp", 400, 300, 0xC04020);
+    fixtures::WriteToneWav(editor.folder / "music/tone.wav", 3000);
+    timelinefixtures::WriteExchangePreset(editor.folder / "transitions/cut.Exc");
+    timelinefixtures::WriteAnimatePreset(editor.folder / "decorations/snow.Ani", 7000);
+
+    TTaloResourceImage& photos = *panel.Pane(TFormResource::pnPhoto);
+    photos.SetDirectory(editor.folder / "photos");
+    photos.FinishPainting();
+    photos.MouseDown(Qt::LeftButton, Qt::NoModifier, 10, 10);
+    photos.MouseDown(Qt::LeftButton, Qt::ControlModifier, photos.CellWidth + 10, 10);
+    timeline.DragDrop(0, timeline.Tracks.Track1Top + 5, photos.GetSelectedFiles());
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+
+    // A transition dropped on the first picture goes between it and the next.
+    const std::string exchange =
+        FirstEntryPayload(*panel.Pane(TFormResource::pnExchange), editor.folder / "transitions");
+    ASSERT_EQ(exchange, editor.folder / "transitions/cut.Exc" + "\r\n");
+    const int onFirst = timeline.Track1()[0]->BoxLeft + 5;
+    ASSERT_TRUE(timeline.DragOver(onFirst, timeline.Tracks.Track1Top + 5, exchange));
+    timeline.DragDrop(onFirst, timeline.Tracks.Track1Top + 5, exchange);
+    ASSERT_EQ(timeline.Track1().size(), 3u);
+    EXPECT_NE(dynamic_cast<TTaloIExchange*>(timeline.Track1()[1].get()), nullptr);
+
+    const std::string music =
+        FirstEntryPayload(*panel.Pane(TFormResource::pnMusic), editor.folder / "music");
+    ASSERT_FALSE(music.empty());
+    timeline.DragDrop(10, timeline.Tracks.Track2Top + 5, music);
+    ASSERT_EQ(timeline.Track[1].size(), 1u);
+    EXPECT_EQ(timeline.Track[1][0]->FileName, editor.folder / "music/tone.wav");
+
+    const std::string decoration =
+        FirstEntryPayload(*panel.Pane(TFormResource::pnAnimate), editor.folder / "decorations");
+    ASSERT_FALSE(decoration.empty());
+    timeline.DragDrop(10, timeline.Tracks.Track3Top - 5, decoration);
+    ASSERT_EQ(timeline.Track[3].size(), 1u);
+    EXPECT_EQ(timeline.Track[3][0]->FileName, editor.folder / "decorations/snow.Ani");
 }
 
 TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {
