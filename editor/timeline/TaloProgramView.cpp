@@ -103,7 +103,14 @@ public:
     }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override { dragMoveEvent(event); }
+    // A widget that ignores the enter gets no moves until the drag leaves it again, so the
+    // enter takes any browser payload; each position then decides on its own.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (view_.SurfaceMayTake(*event))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
     void dragMoveEvent(QDragMoveEvent* event) override {
         // Refused only at this point: the track under the next position may take the drop.
         if (view_.SurfaceDragOver(*event))
@@ -392,13 +399,16 @@ void TTaloProgramView::StartTimelineDrag() {
     drag->exec(Qt::MoveAction);
 }
 
-bool TTaloProgramView::SurfaceDragOver(QDropEvent& event) {
+bool TTaloProgramView::SurfaceMayTake(const QDropEvent& event) const {
     // Only the media browser drops files on the timeline itself.
     if (TTaloItemWidget::ItemOfDrag(&event) || event.source() == this) return false;
-    const auto files = PathsOfMimeData(event.mimeData());
-    if (!files) return false;
+    return PathsOfMimeData(event.mimeData()).has_value();
+}
+
+bool TTaloProgramView::SurfaceDragOver(QDropEvent& event) {
+    if (!SurfaceMayTake(event)) return false;
     const QPoint at = event.position().toPoint();
-    return timeline_.DragOver(at.x(), at.y(), *files);
+    return timeline_.DragOver(at.x(), at.y(), *PathsOfMimeData(event.mimeData()));
 }
 
 bool TTaloProgramView::SurfaceDragDrop(QDropEvent& event) {

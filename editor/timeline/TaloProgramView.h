@@ -65,7 +65,9 @@ public:
     bool CanRecycle() const override;
     void Recycle() override;
 
-    // Drops from the media browser, at surface coordinates.
+    // Drops from the media browser, at surface coordinates: whether a drag's payload is one
+    // the timeline takes somewhere, and whether it takes it at the event's point.
+    bool SurfaceMayTake(const QDropEvent& event) const;
     bool SurfaceDragOver(QDropEvent& event);
     bool SurfaceDragDrop(QDropEvent& event);
 

@@ -7,6 +7,7 @@
 #include "TimelineFixtures.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ TEST_F(ProgramView, DroppedFilesBecomeItemWidgetsOnTheirTracks) {
                   QRect(item->BoxLeft, item->BoxTop, item->BoxWidth, item->BoxHeight));
         EXPECT_TRUE(widget->isVisibleTo(view->Surface()));
     }
+}
+
+// A drag entering over the ruler is refused there but still followed, so it can be dropped on
+// the track it reaches next; a drag without browser paths is refused as it enters.
+TEST_F(ProgramView, ADragEnteringOverTheRulerIsFollowedToTheTracks) {
+    QMimeData paths, text;
+    paths.setData(TaloPathsMimeType, QByteArray::fromStdString(files.Picture("a.bmp") + "\r\n"));
+    text.setText("a.bmp");
+    const QPointF ruler(100, 5), track1(100, timeline.Tracks.Track1Top + 5);
+    const auto send = [this](QDropEvent&& event) {
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(view->Surface(), &event);
+        return event.isAccepted();
+    };
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    EXPECT_TRUE(send(QDragEnterEvent(ruler.toPoint(), actions, &paths, Qt::LeftButton, {})));
+    EXPECT_FALSE(send(QDragMoveEvent(ruler.toPoint(), actions, &paths, Qt::LeftButton, {})));
+    EXPECT_TRUE(send(QDragMoveEvent(track1.toPoint(), actions, &paths, Qt::LeftButton, {})));
+    EXPECT_FALSE(send(QDragEnterEvent(track1.toPoint(), actions, &text, Qt::LeftButton, {})));
 }
 
 TEST_F(ProgramView, ScrollingToTheEndPutsTheThumbAtTheRight) {
