@@ -13,6 +13,8 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,22 @@ struct TPreset {
     int16_t Family, Kind;
     const char* Name;
     int16_t TextureCount; // texture boxes the dialog shows
+};
+
+// The geometric transitions (family 6): boxes, halves, bands, quarters, columns and pyramids;
+// the sphere transitions (family 8), their petals in a colour chosen at random.
+constexpr TPreset GeometricAndSpherePresets[] = {
+    {6, 1, "立方体上翻", 0},       {6, 2, "立方体中隔翻转", 0},    {6, 3, "立方体翻向地面", 0},
+    {6, 4, "双门外开", 0},         {6, 5, "双门中缝翻开", 0},      {6, 6, "左右拉开", 0},
+    {6, 7, "上下错开", 0},         {6, 8, "两半侧倒", 0},          {6, 9, "九条交错翻开", 0},
+    {6, 10, "横条自上翻开", 0},    {6, 11, "横条左右交替翻开", 0}, {6, 12, "横条交错滑出", 0},
+    {6, 13, "横条依次下落", 0},    {6, 14, "横条折起左移", 0},     {6, 15, "横条压扁飞出", 0},
+    {6, 16, "四块依次外翻", 0},    {6, 17, "四块中线翻折", 0},     {6, 18, "四块依次自转", 0},
+    {6, 19, "四块依次滑出", 0},    {6, 20, "横条交替转开", 0},     {6, 21, "横条依次转开", 0},
+    {6, 22, "竖条上下转开", 0},    {6, 23, "竖条依次自转", 0},     {6, 24, "竖条自转下落", 0},
+    {6, 25, "竖条向后倒下", 0},    {6, 26, "竖条向上摆起", 0},     {6, 27, "竖条依次下落", 0},
+    {6, 28, "竖条弹起下落", 0},    {6, 29, "金字塔翻滚缩小", 0},   {6, 30, "金字塔展开缩小", 0},
+    {8, 1, "卡片翻转花瓣在下", 0}, {8, 2, "卡片翻转花瓣在上", 0},
 };
 
 // The scene transitions (family 7) of the strips, prisms and wooden shapes.
@@ -81,7 +99,10 @@ bool MakeTransitionPresets(const std::string& folder) {
     TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
     TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
     bool ok = true;
-    for (const TPreset& preset : Presets) {
+    std::vector<TPreset> presets(std::begin(GeometricAndSpherePresets),
+                                 std::end(GeometricAndSpherePresets));
+    presets.insert(presets.end(), std::begin(Presets), std::end(Presets));
+    for (const TPreset& preset : presets) {
         TaloPublic::FillRandomTable(uint32_t(preset.Family * 100 + preset.Kind));
         const TaloPublic::TTaloExchangeParameter parameter = ParameterOf(preset);
         ZonFiles::TMemoryStream stream;

@@ -1,6 +1,8 @@
 #include "TaloExchange.h"
 
+#include "TaloExchange6.h"
 #include "TaloExchange7.h"
+#include "TaloExchange8.h"
 #include "TaloExchangeAlpha.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
@@ -41,14 +43,20 @@ TTaloExchange::TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
                                                    Spread, Columns, Rows, AlphaWipe, Diagonal,
                                                    HasBackFace, Depth, Width, Height, overlay);
         break;
+    case 6:
+        Engine = std::make_unique<TTaloExchange6>(dx8, Kind, FirstTexture, SecondTexture,
+                                                  HasBackFace, Depth, Width, Height, overlay);
+        break;
     case 7:
         Engine = std::make_unique<TTaloExchange7>(dx8, Kind, FirstTexture, SecondTexture, Texture1,
                                                   Texture2, Texture3, Texture4, Depth, Width,
                                                   Height, overlay);
         break;
-    default:
-        // The geometric (6) and sphere (8) engines are built here as they are added; until
-        // then these families, like unknown ones, draw nothing.
+    case 8:
+        Engine = std::make_unique<TTaloExchange8>(dx8, Kind, FirstTexture, SecondTexture, Color,
+                                                  Depth, Width, Height, overlay);
+        break;
+    default: // families without an engine draw nothing
         break;
     }
 

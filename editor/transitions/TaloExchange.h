@@ -14,8 +14,8 @@
 
 class TTaloExchange {
 public:
-    // Families: 0 alpha, 1 mesh, 7 scenes; 6 and 8 once their engines exist. Any other family
-    // builds no engine and draws nothing. A missing picture is replaced by an empty texture owned
+    // Families: 0 alpha, 1 mesh, 6 geometric, 7 scenes, 8 sphere. Any other family builds no
+    // engine and draws nothing. A missing picture is replaced by an empty texture owned
     // here.
     TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
                   TTaloExchangeTexture* secondTexture,

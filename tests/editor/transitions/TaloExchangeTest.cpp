@@ -20,9 +20,11 @@ TEST(TTaloExchange, EngineByFamily) {
         bool engine;
         int drawn;
     } cases[] = {
-        {0, 1, true, 1},  {0, 2, true, 0},  {1, 3, true, 1},   {2, 1, false, 0},  {3, 1, false, 0},
-        {5, 1, false, 0}, {6, 4, false, 0}, {7, 1, true, 1},   {7, 22, true, 1},  {7, 0, true, 0},
-        {7, 36, true, 0}, {8, 1, false, 0}, {9, 1, false, 0},  {-1, 1, false, 0},
+        {0, 1, true, 1},   {0, 2, true, 0},  {1, 3, true, 1}, {2, 1, false, 0}, {3, 1, false, 0},
+        {5, 1, false, 0},  {6, 1, true, 1},  {6, 3, true, 1}, {6, 4, true, 1},  {6, 30, true, 1},
+        {6, 0, true, 0},   {6, 31, true, 0}, {7, 1, true, 1}, {7, 22, true, 1}, {7, 0, true, 0},
+        {7, 36, true, 0},  {8, 1, true, 1},  {8, 2, true, 1}, {8, 3, true, 0},  {9, 1, false, 0},
+        {-1, 1, false, 0},
     };
     ASSERT_TRUE(pictures.dx8->BeginScene());
     for (const auto& c : cases) {
@@ -34,8 +36,11 @@ TEST(TTaloExchange, EngineByFamily) {
         EXPECT_EQ(exchange.Engine != nullptr || exchange.Engine1 != nullptr, c.engine) << c.family;
         EXPECT_EQ(exchange.Family, c.family);
         EXPECT_EQ(exchange.Kind, c.kind);
-        // The mesh family always shows the incoming picture behind its face.
-        EXPECT_EQ(exchange.BackFace != nullptr, c.family == 1) << c.family;
+        // The mesh family always shows the incoming picture behind its face, the geometric
+        // family behind the pieces of kinds 4 to 30.
+        const bool backFace = c.family == 1 || (c.family == 6 && c.kind >= 4 && c.kind <= 30);
+        EXPECT_EQ(exchange.BackFace != nullptr, backFace) << c.family << " " << c.kind;
+        EXPECT_EQ(exchange.HasBackFace, backFace) << c.family << " " << c.kind;
         Recorder(*pictures.dx8).Forget();
         EXPECT_EQ(exchange.Render(0.5f), c.drawn) << c.family << " " << c.kind;
         EXPECT_EQ(Recorder(*pictures.dx8).Draws().empty(), c.drawn == 0);
