@@ -285,19 +285,22 @@ TEST(TTaloExchange6, PiecesLightAndBackFaceOfEachKind) {
     }
 }
 
-TEST(TTaloExchange6, KindsOutsideTheFamilyBuildNothingAndHaveNoBackFace) {
+TEST(TTaloExchange6, KindsOutsideFamiliesSixAndEightBuildNothingAndHaveNoBackFace) {
     TTwoPictures pictures(MakeRecordingDx8());
     ASSERT_TRUE(pictures.dx8->BeginScene());
-    for (int kind : {0, 31, -2}) {
+    const std::pair<int, int> kinds[] = {{6, 0}, {6, 31}, {6, -2}, {8, 0}, {8, 3}};
+    for (const auto& [family, kind] : kinds) {
+        SCOPED_TRACE("family " + std::to_string(family) + " kind " + std::to_string(kind));
         TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
-                               Parameter(6, kind), Depth, W, H, false);
-        ASSERT_TRUE(exchange.Engine) << kind;
-        EXPECT_TRUE(exchange.Engine->Groups.empty()) << kind;
-        EXPECT_FALSE(exchange.BackFace) << kind;
+                               Parameter(family, kind), Depth, W, H, false);
+        ASSERT_TRUE(exchange.Engine);
+        EXPECT_TRUE(exchange.Engine->Groups.empty());
+        EXPECT_FALSE(exchange.BackFace);
         Recorder(*pictures.dx8).Forget();
-        EXPECT_EQ(exchange.Render(0.5f), 0) << kind;
-        EXPECT_TRUE(Recorder(*pictures.dx8).Draws().empty()) << kind;
-        EXPECT_FALSE(exchange.Engine->Step(0.5f)) << kind;
+        EXPECT_EQ(exchange.Render(0.5f), 0);
+        EXPECT_TRUE(Recorder(*pictures.dx8).Draws().empty());
+        // The geometric steps fail outside the family; the card's step always succeeds.
+        EXPECT_EQ(exchange.Engine->Step(0.5f), family == 8);
     }
 }
 

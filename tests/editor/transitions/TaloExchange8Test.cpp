@@ -157,23 +157,6 @@ TEST(TTaloExchange8, DrawsTheCardThenSixPetalsAndSetsTheCardBack) {
     }
 }
 
-TEST(TTaloExchange8, KindsOutsideTheFamilyDrawNothing) {
-    TTwoPictures pictures(MakeRecordingDx8());
-    ASSERT_TRUE(pictures.dx8->BeginScene());
-    for (int kind : {0, 3}) {
-        TaloPublic::TTaloExchangeParameter parameter;
-        parameter.Family = 8, parameter.Kind = int16_t(kind), parameter.Color = 255;
-        TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
-                               parameter, Depth, W, H, false);
-        ASSERT_TRUE(exchange.Engine) << kind;
-        EXPECT_TRUE(exchange.Engine->Groups.empty()) << kind;
-        EXPECT_FALSE(exchange.BackFace) << kind;
-        Recorder(*pictures.dx8).Forget();
-        EXPECT_EQ(exchange.Render(0.5f), 0) << kind;
-        EXPECT_TRUE(Recorder(*pictures.dx8).Draws().empty()) << kind;
-    }
-}
-
 // The subtitles and the flying picture pass no second picture: no white card back, the petals
 // as ever.
 TEST(TTaloExchange8, WithoutASecondPictureTheCardBackIsNotDrawn) {
