@@ -1,6 +1,6 @@
-// The surface pictures of the scene transitions: wood grain ("Texture/Wood/Wood1.bmp" to
-// "Wood4.bmp") and seamless ceilings ("Texture/Ceiling/Ceiling1.bmp", "Ceiling2.bmp"), 24-bit,
-// 256 × 256, without a pure black texel (the scenes key black to transparent).
+// The surface pictures of the scene transitions under "Texture/": wood grain, seamless
+// ceilings, walls and floors, door leaves, mouldings, round stones, book covers and cloths;
+// 24-bit, power-of-two sides, without a pure black texel (the scenes key black to transparent).
 #pragma once
 
 #include <string>

@@ -40,7 +40,7 @@ constexpr TPreset GeometricAndSpherePresets[] = {
     {8, 1, "卡片翻转花瓣在下", 0}, {8, 2, "卡片翻转花瓣在上", 0},
 };
 
-// The scene transitions (family 7) of the strips, prisms and wooden shapes.
+// The scene transitions (family 7): strips, prisms, wooden shapes, rooms and frames.
 constexpr TPreset Presets[] = {
     {7, 1, "三棱横条翻转", 0},  {7, 2, "木面三棱横条", 1},    {7, 3, "横向木百叶", 1},
     {7, 4, "交错百叶横条", 1},  {7, 5, "棋盘木块翻转", 1},    {7, 6, "随机木块翻转", 1},
@@ -49,7 +49,8 @@ constexpr TPreset Presets[] = {
     {7, 13, "竖向木百叶", 1},   {7, 14, "交错百叶竖条", 1},   {7, 15, "木块竖轴翻转", 1},
     {7, 16, "厚木板翻面", 1},   {7, 17, "画面升起露木箱", 1}, {7, 18, "层层画框翻转", 1},
     {7, 19, "斜边画框翻转", 1}, {7, 20, "木箱画框旋转", 1},   {7, 21, "画架摇摆", 1},
-    {7, 22, "褶边托盘摇摆", 1},
+    {7, 22, "褶边托盘摇摆", 1}, {7, 23, "画廊平移", 3},       {7, 24, "房间转角", 3},
+    {7, 25, "推门入室", 4},     {7, 26, "关门开门", 4},       {7, 27, "画框滑过", 1},
 };
 
 constexpr int FrameCount = 30;

@@ -27,8 +27,8 @@ constexpr const char* ClothS = "Texture/Cloth/ClothS";
 constexpr D3DVECTOR RowLight{0, -0.9f, 0.5f}, ColumnLight{-0.9f, 0, 0.5f},
     RoomLight{-0.7f, -0.4f, 0.5f}, ObjectLight{-0.4f, -0.7f, 0.5f};
 
-// Kinds 1 to 35. The rooms, the moulded frame, the stones, the book, the scrolls, the curtain
-// and the folds (23 to 35) have their surfaces and lights but no scene yet: they draw nothing.
+// Kinds 1 to 35. The stones, the book, the scrolls, the curtain and the folds (28 to 35) have
+// their surfaces and lights but no scene yet: they draw nothing.
 const TScene Scenes[LastKind] = {
     /* 1 */ {BuildStrips, StepStrips, {}, RowLight},
     /* 2 */ {BuildStrips, StepStrips, {Wood}, RowLight},
@@ -52,11 +52,11 @@ const TScene Scenes[LastKind] = {
     /* 20 */ {BuildBoxFrame, StepBoxFrame, {Wood}, ColumnLight},
     /* 21 */ {BuildStand, StepSwing, {Wood}, ColumnLight},
     /* 22 */ {BuildCollar, StepSwing, {Ceiling}, RoomLight},
-    /* 23 */ {nullptr, nullptr, {Ceiling, Wall, Floor}, RoomLight},
-    /* 24 */ {nullptr, nullptr, {Ceiling, Wall, Floor}, RoomLight},
-    /* 25 */ {nullptr, nullptr, {Ceiling, Wall, Floor, Door}, RoomLight},
-    /* 26 */ {nullptr, nullptr, {Ceiling, Wall, Floor, Door}, RoomLight},
-    /* 27 */ {nullptr, nullptr, {Frame}, ObjectLight},
+    /* 23 */ {BuildRoom, StepPanRoom, {Ceiling, Wall, Floor}, RoomLight},
+    /* 24 */ {BuildRoom, StepSquareRoom, {Ceiling, Wall, Floor}, RoomLight},
+    /* 25 */ {BuildRoom, StepTwoRooms, {Ceiling, Wall, Floor, Door}, RoomLight},
+    /* 26 */ {BuildRoom, StepLongRoom, {Ceiling, Wall, Floor, Door}, RoomLight},
+    /* 27 */ {BuildRoom, StepMouldedFrame, {Frame}, ObjectLight},
     /* 28 */ {nullptr, nullptr, {Stone}, ObjectLight},
     /* 29 */ {nullptr, nullptr, {Stone}, ObjectLight},
     /* 30 */ {nullptr, nullptr, {Book}, ObjectLight},

@@ -1,6 +1,7 @@
 // The builders and steps of the scene kinds, one pair per kind, named by the scene table of
 // TTaloExchange7: the strip and prism scenes (kinds 1 to 17, TaloExchange7Strips) and the
-// wooden shapes (kinds 18 to 22, TaloExchange7Shapes).
+// wooden shapes (kinds 18 to 22, TaloExchange7Shapes), the rooms and the moulded frame
+// (kinds 23 to 27, TaloExchange7Rooms).
 #pragma once
 
 #include "TaloExchange7.h"
@@ -36,6 +37,23 @@ void StepBoxFrame(TTaloExchange7& scene, float progress);
 void BuildStand(TTaloExchange7& scene);
 void BuildCollar(TTaloExchange7& scene);
 void StepSwing(TTaloExchange7& scene, float progress);
+
+// Kinds 23 to 27: one builder walks the room table; each kind has its own step.
+void BuildRoom(TTaloExchange7& scene);
+// Kind 23: the camera pans along the back wall from one picture to the other.
+void StepPanRoom(TTaloExchange7& scene, float progress);
+// Kind 24: the room turns to the side wall.
+void StepSquareRoom(TTaloExchange7& scene, float progress);
+// Kind 25: the room turns to a partition and the camera walks through its opening double door.
+void StepTwoRooms(TTaloExchange7& scene, float progress);
+// Kind 26: a double door closes and opens again while the picture behind it changes.
+void StepLongRoom(TTaloExchange7& scene, float progress);
+// Kind 27: the pictures slide through a moulded frame that tips back.
+void StepMouldedFrame(TTaloExchange7& scene, float progress);
+
+// The picture to be seen (the first before p = 0.5, the second from 0.5 itself) gets z = front
+// at all its corners, the other z = hidden.
+void SwapPictureDepths(TTaloExchange7& scene, float progress, float front, float hidden);
 
 // Shared by the steps: v held to 0..1, or to lo..hi.
 float Clamp(float value, float lo = 0, float hi = 1);

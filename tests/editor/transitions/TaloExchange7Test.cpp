@@ -21,6 +21,8 @@ using TaloExchange7::TShapeCorner;
 
 constexpr float Pi = 3.14159265358979f;
 constexpr float W = 66, H = 66 / 1.2222222f, Depth = 66;
+// The kinds that have their scene.
+constexpr int LastReadyKind = 27;
 
 // A colour that is neither picture, so a surface never passes for one.
 const QRgb WoodColour = qRgb(60, 160, 60);
@@ -223,19 +225,37 @@ TEST(TTaloExchange7, ProgramFolderShipsSurfacePictures) {
         TaloExchange7::CountNumberedFiles(std::string(TALO_PROGRAM_DIR) + "Texture/Wood/Wood"), 4);
 }
 
+// The texture boxes of a kind: its surface pictures.
+int SurfaceCount(int kind) {
+    switch (kind) {
+    case 1:
+    case 11:
+    case 34:
+    case 35:
+        return 0;
+    case 23:
+    case 24:
+        return 3;
+    case 25:
+    case 26:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
 TEST(TTaloExchange7, ProgramFolderShipsAPresetForEveryKind) {
     const std::string folder = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出/";
-    int found[23] = {};
+    int found[LastReadyKind + 1] = {};
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         TTaloExchanging preset(nullptr, {});
         ASSERT_TRUE(preset.LoadFromFile(entry.path().string())) << entry.path();
         const auto& parameter = *preset.Parameter;
         if (parameter.Family != 7) continue;
         ASSERT_GE(parameter.Kind, 1);
-        ASSERT_LE(parameter.Kind, 22);
+        ASSERT_LE(parameter.Kind, LastReadyKind);
         ++found[parameter.Kind];
-        const bool surfaces = parameter.Kind != 1 && parameter.Kind != 11;
-        EXPECT_EQ(parameter.TextureCount, surfaces ? 1 : 0) << parameter.Kind;
+        EXPECT_EQ(parameter.TextureCount, SurfaceCount(parameter.Kind)) << parameter.Kind;
         EXPECT_TRUE(parameter.Texture1.empty() && parameter.Texture2.empty());
         EXPECT_EQ(preset.FrameCount, 30);
         EXPECT_EQ(preset.Strip.Width(), 80);
@@ -260,7 +280,7 @@ TEST(TTaloExchange7, ProgramFolderShipsAPresetForEveryKind) {
         EXPECT_LT(difference / (80 * 60 * 3), 12);
         EXPECT_GT(moved / (80 * 60 * 2), 12);
     }
-    for (int kind = 1; kind <= 22; ++kind)
+    for (int kind = 1; kind <= LastReadyKind; ++kind)
         EXPECT_EQ(found[kind], 1) << "kind " << kind;
 }
 
@@ -440,6 +460,139 @@ TEST(TTaloExchange7, EdgeCasesOfTheScenes) {
     }
 }
 
+// Where the world matrix of the last step puts an object point.
+D3DXVECTOR3 InView(const TTaloExchange7& e, const D3DXVECTOR3& p) {
+    const D3DXMATRIX& m = e.ExchangeWorld;
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+
+// The picture of `group` seen by the camera at p: its corners 0 to 3 at the view's bottom left,
+// top left, top right and bottom right at depth d (upright and unmirrored).
+void ExpectPictureFillsTheView(TTaloExchange7& e, int group, float p) {
+    const float d = 0.99f * Depth;
+    e.Step(p);
+    const D3DXVECTOR3 expected[4] = {
+        {-W / 2, -H / 2, d}, {-W / 2, H / 2, d}, {W / 2, H / 2, d}, {W / 2, -H / 2, d}};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(Near(InView(e, CornerAt(e.Group(group), 0, c)), expected[c], 2e-3f))
+            << "corner " << c;
+}
+
+// A door leaf's normal stands on the leaf and points the way its corners wind.
+void ExpectLeafNormalFollowsTheLeaf(const TkvTriangleGroup& doors, int leaf) {
+    const D3DXVECTOR3 a = CornerAt(doors, leaf, 0), b = CornerAt(doors, leaf, 1),
+                      c = CornerAt(doors, leaf, 2);
+    const D3DXVECTOR3 u{a.x - c.x, a.y - c.y, a.z - c.z}, v{b.x - c.x, b.y - c.y, b.z - c.z};
+    D3DXVECTOR3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    n = {n.x / length, n.y / length, n.z / length};
+    for (int corner = 0; corner < 4; ++corner) {
+        const TkvVertex& vertex = doors.Vertices()[size_t(6 * leaf + (corner == 3 ? 5 : corner))];
+        EXPECT_TRUE(Near({vertex.nx, vertex.ny, vertex.nz}, n))
+            << "leaf " << leaf << " corner " << corner;
+    }
+}
+
+TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
+    TScenes scenes(MakeRecordingDx8());
+    const float d = 0.99f * Depth;
+    const struct {
+        const char* name;
+        int kind;
+        std::function<void(TTaloExchange7&)> check;
+    } cases[] = {
+        {"kind 23 from the first picture to the second, centred 1.6 H back half-way", 23,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             e.Step(0.5f);
+             EXPECT_TRUE(Near(InView(e, {0, 0, 0}), {0, 0, 1.6f * H + d}));
+         }},
+        {"kind 24 at 1: the right wall faces the camera at d, its picture upright", 24,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             const D3DXVECTOR3 wall = TransformNormal(e.ExchangeWorld, NormalAt(e.Group(3), 1));
+             EXPECT_TRUE(Near(wall, {0, 0, -1}));
+         }},
+        {"kind 25: the door closed up to 1/3, the leaves at right angles at 1", 25,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             for (float p : {0.0f, 0.2f, 1 / 3.0f}) {
+                 e.Step(p);
+                 const TkvTriangleGroup& doors = e.Group(5);
+                 for (int c : {2, 3})
+                     EXPECT_TRUE(Near(CornerAt(doors, 0, c),
+                                      {0.65f * W, c == 2 ? 0.7f * H : -0.7f * H, 0}));
+                 for (int c : {0, 1})
+                     EXPECT_TRUE(Near(CornerAt(doors, 1, c),
+                                      {0.65f * W, c == 1 ? 0.7f * H : -0.7f * H, 0}));
+                 EXPECT_TRUE(Near(NormalAt(doors, 0), {-1, 0, 0}));
+             }
+             for (float p : {0.5f, 0.8f, 1.0f}) {
+                 e.Step(p);
+                 ExpectLeafNormalFollowsTheLeaf(e.Group(5), 0);
+                 ExpectLeafNormalFollowsTheLeaf(e.Group(5), 1);
+             }
+             e.Step(1);
+             const TkvTriangleGroup& doors = e.Group(5);
+             EXPECT_TRUE(Near(CornerAt(doors, 0, 2), {0.95f * W, 0.7f * H, 0.3f * W}));
+             EXPECT_TRUE(Near(CornerAt(doors, 1, 0), {0.95f * W, -0.7f * H, -0.3f * W}));
+             EXPECT_TRUE(Near(NormalAt(doors, 0), {0, 0, -1}));
+             EXPECT_TRUE(Near(NormalAt(doors, 1), {0, 0, 1}));
+             // The walk ends short of the far wall: the second picture centred and upright.
+             const D3DXVECTOR3 bottomLeft = InView(e, CornerAt(e.Group(1), 0, 0));
+             const D3DXVECTOR3 topRight = InView(e, CornerAt(e.Group(1), 0, 2));
+             EXPECT_NEAR(bottomLeft.x, -topRight.x, 1e-3);
+             EXPECT_LT(bottomLeft.x, 0);
+             EXPECT_LT(bottomLeft.y, 0);
+             EXPECT_NEAR(bottomLeft.z, d + W - 1.12f * H, 1e-3);
+         }},
+        {"kind 26 at 0.5: the door closed and the picture at the end wall changed", 26,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             e.Step(0.4999f);
+             EXPECT_NEAR(CornerAt(e.Group(0), 0, 0).z, 0.8f * W, 1e-3);
+             EXPECT_NEAR(CornerAt(e.Group(1), 0, 0).z, 0.9f * W, 1e-3);
+             e.Step(0.5f);
+             EXPECT_NEAR(CornerAt(e.Group(0), 0, 0).z, 0.9f * W, 1e-3);
+             EXPECT_NEAR(CornerAt(e.Group(1), 0, 0).z, 0.8f * W, 1e-3);
+             const TkvTriangleGroup& doors = e.Group(5);
+             for (int c : {2, 3}) {
+                 EXPECT_NEAR(CornerAt(doors, 0, c).x, 0, 1e-3);
+                 EXPECT_NEAR(CornerAt(doors, 0, c).z, 0, 1e-3);
+             }
+             for (int c : {0, 1}) {
+                 EXPECT_NEAR(CornerAt(doors, 1, c).x, 0, 1e-3);
+                 EXPECT_NEAR(CornerAt(doors, 1, c).z, 0, 1e-3);
+             }
+             for (float p : {0.1f, 0.3f, 0.5f, 0.9f}) {
+                 e.Step(p);
+                 ExpectLeafNormalFollowsTheLeaf(doors, 0);
+                 ExpectLeafNormalFollowsTheLeaf(doors, 1);
+             }
+         }},
+        {"kind 27 at 0.5: the first picture has left the opening, the second not yet come", 27,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             e.Step(0.5f);
+             EXPECT_NEAR(CornerAt(e.Group(0), 0, 2).x, -W / 2, 1e-3);
+             EXPECT_NEAR(CornerAt(e.Group(0), 0, 0).x, -1.5f * W, 1e-3);
+             EXPECT_NEAR(CornerAt(e.Group(1), 0, 0).x, W / 2, 1e-3);
+             EXPECT_NEAR(e.ExchangeWorld.m[3][2], 1.9f * H + d, 1e-3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = scenes.Make(c.kind);
+        c.check(*engine);
+    }
+}
+
 TEST(TTaloExchange7, SlantFacesCarryTheUnitNormalOfTheirCorners) {
     TScenes scenes(MakeRecordingDx8());
     auto engine = scenes.Make(1);
@@ -477,7 +630,7 @@ TEST(TTaloExchange7, SlantFacesCarryTheUnitNormalOfTheirCorners) {
 // progress, so back-face culling hides exactly the faces turned away.
 TEST(TTaloExchange7, TrianglesWindTheWayTheirNormalsPoint) {
     TScenes scenes(MakeRecordingDx8());
-    for (int kind = 1; kind <= 22; ++kind) {
+    for (int kind = 1; kind <= LastReadyKind; ++kind) {
         auto engine = scenes.Make(kind);
         ASSERT_GE(engine->Groups.size(), 2u) << kind;
         for (float p : {0.0f, 0.3f, 0.6f, 1.0f}) {
@@ -505,7 +658,7 @@ TEST(TTaloExchange7, TrianglesWindTheWayTheirNormalsPoint) {
 TEST(TTaloExchange7, KindsOutsideTheFamilyAndKindsStillToComeDrawNothing) {
     TScenes scenes(MakeRecordingDx8());
     ASSERT_TRUE(scenes.dx8->BeginScene());
-    for (int kind : {0, 23, 30, 35, 36}) {
+    for (int kind : {0, 30, 35, 36}) {
         TaloPublic::TTaloExchangeParameter parameter;
         parameter.Family = 7, parameter.Kind = int16_t(kind);
         TTaloExchange exchange(scenes.dx8.get(), scenes.first.get(), scenes.second.get(), parameter,
@@ -560,10 +713,26 @@ bool Finite(const D3DXMATRIX& m) {
     return true;
 }
 
+// The walk through the double door ends short of the far wall: the picture, the room around
+// it, centred in the frame.
+void ExpectShowsCentred(const QImage& frame, TPicture which, double share,
+                        const std::string& name) {
+    ExpectShows(frame, which, name, share);
+    double sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb p = frame.pixel(x, y);
+            if (which == picFirst ? IsFirst(p) : IsSecond(p)) sumX += x, sumY += y, ++count;
+        }
+    ASSERT_GT(count, 0) << name;
+    EXPECT_NEAR(sumX / count, frame.width() / 2.0, 0.02 * frame.width()) << name;
+    EXPECT_NEAR(sumY / count, frame.height() / 2.0, 0.02 * frame.height()) << name;
+}
+
 TEST(TTaloExchange7, SoftwareFramesStartWithTheFirstPictureAndEndWithTheSecond) {
     TScenes scenes(MakeSoftwareDx8());
     ASSERT_TRUE(scenes.dx8->Ready);
-    for (int kind = 1; kind <= 22; ++kind) {
+    for (int kind = 1; kind <= LastReadyKind; ++kind) {
         SCOPED_TRACE("kind " + std::to_string(kind));
         TaloPublic::TTaloExchangeParameter parameter;
         parameter.Family = 7, parameter.Kind = int16_t(kind);
@@ -578,7 +747,10 @@ TEST(TTaloExchange7, SoftwareFramesStartWithTheFirstPictureAndEndWithTheSecond) 
         };
         const std::string name = "scene-" + std::to_string(kind);
         ExpectShows(frameAt(0), picFirst, name + "-at-0");
-        ExpectShows(frameAt(1), picSecond, name + "-at-1");
+        if (kind == 25)
+            ExpectShowsCentred(frameAt(1), picSecond, 0.8, name + "-at-1");
+        else
+            ExpectShows(frameAt(1), picSecond, name + "-at-1");
         const QImage fresh = frameAt(0.3f);
         frameAt(0.9f);
         EXPECT_EQ(fresh, frameAt(0.3f));

@@ -63,14 +63,16 @@ inline bool IsMarker(TPicture which, QRgb p) {
            (which == picFirst ? qBlue(p) < 100 : qBlue(p) > 190);
 }
 
-// At least 98 % of the frame shows the picture, with its marker at the top left only.
-inline void ExpectShows(const QImage& frame, TPicture which, const std::string& name) {
+// At least 98 % (or `share`) of the frame shows the picture, with its marker at the top left
+// only.
+inline void ExpectShows(const QImage& frame, TPicture which, const std::string& name,
+                        double minShare = 0.98) {
     int count = 0;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
             count += which == picFirst ? IsFirst(frame.pixel(x, y)) : IsSecond(frame.pixel(x, y));
     const double share = double(count) / (frame.width() * frame.height());
-    EXPECT_GE(share, 0.98) << name;
+    EXPECT_GE(share, minShare) << name;
     const int w = frame.width(), h = frame.height();
     EXPECT_TRUE(IsMarker(which, frame.pixel(w / 10, h / 10))) << name << ": marker top left";
     EXPECT_FALSE(IsMarker(which, frame.pixel(w - w / 10, h / 10))) << name << ": mirrored";
