@@ -40,7 +40,8 @@ constexpr TPreset GeometricAndSpherePresets[] = {
     {8, 1, "卡片翻转花瓣在下", 0}, {8, 2, "卡片翻转花瓣在上", 0},
 };
 
-// The scene transitions (family 7): strips, prisms, wooden shapes, rooms and frames.
+// The scene transitions (family 7): strips, prisms, wooden shapes, rooms, frames, stones, a
+// book, scrolls, a curtain and folds.
 constexpr TPreset Presets[] = {
     {7, 1, "三棱横条翻转", 0},  {7, 2, "木面三棱横条", 1},    {7, 3, "横向木百叶", 1},
     {7, 4, "交错百叶横条", 1},  {7, 5, "棋盘木块翻转", 1},    {7, 6, "随机木块翻转", 1},
@@ -51,6 +52,9 @@ constexpr TPreset Presets[] = {
     {7, 19, "斜边画框翻转", 1}, {7, 20, "木箱画框旋转", 1},   {7, 21, "画架摇摆", 1},
     {7, 22, "褶边托盘摇摆", 1}, {7, 23, "画廊平移", 3},       {7, 24, "房间转角", 3},
     {7, 25, "推门入室", 4},     {7, 26, "关门开门", 4},       {7, 27, "画框滑过", 1},
+    {7, 28, "圆石翻滚", 1},     {7, 29, "石盘翻面", 1},       {7, 30, "书本开合", 1},
+    {7, 31, "卷轴横卷", 1},     {7, 32, "卷轴竖卷", 1},       {7, 33, "帷幕拉合", 1},
+    {7, 34, "向左折页", 0},     {7, 35, "向下折页", 0},
 };
 
 constexpr int FrameCount = 30;

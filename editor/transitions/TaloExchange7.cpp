@@ -27,8 +27,7 @@ constexpr const char* ClothS = "Texture/Cloth/ClothS";
 constexpr D3DVECTOR RowLight{0, -0.9f, 0.5f}, ColumnLight{-0.9f, 0, 0.5f},
     RoomLight{-0.7f, -0.4f, 0.5f}, ObjectLight{-0.4f, -0.7f, 0.5f};
 
-// Kinds 1 to 35. The stones, the book, the scrolls, the curtain and the folds (28 to 35) have
-// their surfaces and lights but no scene yet: they draw nothing.
+// Kinds 1 to 35.
 const TScene Scenes[LastKind] = {
     /* 1 */ {BuildStrips, StepStrips, {}, RowLight},
     /* 2 */ {BuildStrips, StepStrips, {Wood}, RowLight},
@@ -57,14 +56,14 @@ const TScene Scenes[LastKind] = {
     /* 25 */ {BuildRoom, StepTwoRooms, {Ceiling, Wall, Floor, Door}, RoomLight},
     /* 26 */ {BuildRoom, StepLongRoom, {Ceiling, Wall, Floor, Door}, RoomLight},
     /* 27 */ {BuildRoom, StepMouldedFrame, {Frame}, ObjectLight},
-    /* 28 */ {nullptr, nullptr, {Stone}, ObjectLight},
-    /* 29 */ {nullptr, nullptr, {Stone}, ObjectLight},
-    /* 30 */ {nullptr, nullptr, {Book}, ObjectLight},
-    /* 31 */ {nullptr, nullptr, {ClothH}, {0.4f, -0.7f, 0.5f}},
-    /* 32 */ {nullptr, nullptr, {ClothS}, ObjectLight},
-    /* 33 */ {nullptr, nullptr, {ClothH}, ObjectLight},
-    /* 34 */ {nullptr, nullptr, {}, ObjectLight},
-    /* 35 */ {nullptr, nullptr, {}, ObjectLight},
+    /* 28 */ {BuildDomedStone, StepDomedStone, {Stone}, ObjectLight},
+    /* 29 */ {BuildStoneDisc, StepStoneDisc, {Stone}, ObjectLight},
+    /* 30 */ {BuildBook, StepBook, {Book}, ObjectLight},
+    /* 31 */ {BuildSidewaysScroll, StepSidewaysScroll, {ClothH}, {0.4f, -0.7f, 0.5f}},
+    /* 32 */ {BuildUpwardScroll, StepUpwardScroll, {ClothS}, ObjectLight},
+    /* 33 */ {BuildCurtain, StepCurtain, {ClothH}, ObjectLight},
+    /* 34 */ {BuildLeftFold, StepLeftFold, {}, ObjectLight},
+    /* 35 */ {BuildDownFold, StepDownFold, {}, ObjectLight},
 };
 
 constexpr int MaxNumberedFiles = 1024;

@@ -323,6 +323,13 @@ void SwapPictureDepths(TTaloExchange7& s, float progress, float front, float hid
     }
 }
 
+void AddPictureQuad(TTaloExchange7& s, int picture, std::array<std::array<float, 5>, 4> corners) {
+    const auto w = s.Window(picture);
+    for (auto& c : corners)
+        c[3] = c[3] == 0 ? w[0] : w[1], c[4] = c[4] == 0 ? w[2] : w[3];
+    s.AddScaledQuad(picture, corners);
+}
+
 void BuildRoom(TTaloExchange7& s) {
     const TRoom* room = nullptr;
     for (const TRoom& r : Rooms)
@@ -331,13 +338,10 @@ void BuildRoom(TTaloExchange7& s) {
     for (size_t g = 0; g < room->Capacities.size() && room->Capacities[g] > 0; ++g)
         s.AddGroup(room->Capacities[g], g < 2 ? s.PictureTexture(int(g)) : nullptr);
     for (const TRoomQuad& quad : room->Quads) {
-        auto corners = quad.Corners;
-        if (quad.Group == First || quad.Group == Second) {
-            const auto w = s.Window(quad.Group);
-            for (auto& c : corners)
-                c[3] = c[3] == 0 ? w[0] : w[1], c[4] = c[4] == 0 ? w[2] : w[3];
-        }
-        s.AddScaledQuad(quad.Group, corners);
+        if (quad.Group == First || quad.Group == Second)
+            AddPictureQuad(s, quad.Group, quad.Corners);
+        else
+            s.AddScaledQuad(quad.Group, quad.Corners);
     }
 }
 

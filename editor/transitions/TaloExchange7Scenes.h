@@ -1,7 +1,8 @@
 // The builders and steps of the scene kinds, one pair per kind, named by the scene table of
 // TTaloExchange7: the strip and prism scenes (kinds 1 to 17, TaloExchange7Strips) and the
 // wooden shapes (kinds 18 to 22, TaloExchange7Shapes), the rooms and the moulded frame
-// (kinds 23 to 27, TaloExchange7Rooms).
+// (kinds 23 to 27, TaloExchange7Rooms), the stones, the book, the scrolls, the curtain and the
+// folds (kinds 28 to 35, TaloExchange7Objects).
 #pragma once
 
 #include "TaloExchange7.h"
@@ -51,6 +52,32 @@ void StepLongRoom(TTaloExchange7& scene, float progress);
 // Kind 27: the pictures slide through a moulded frame that tips back.
 void StepMouldedFrame(TTaloExchange7& scene, float progress);
 
+// Kinds 28 and 29: a domed stone tumbling, a stone disc turning over.
+void BuildDomedStone(TTaloExchange7& scene);
+void StepDomedStone(TTaloExchange7& scene, float progress);
+void BuildStoneDisc(TTaloExchange7& scene);
+void StepStoneDisc(TTaloExchange7& scene, float progress);
+// Kind 30: a book whose cover closes over the picture and opens again.
+void BuildBook(TTaloExchange7& scene);
+void StepBook(TTaloExchange7& scene, float progress);
+// Kinds 31 and 32: a scroll rolling up sideways or upwards and unrolling the new picture.
+void BuildSidewaysScroll(TTaloExchange7& scene);
+void StepSidewaysScroll(TTaloExchange7& scene, float progress);
+void BuildUpwardScroll(TTaloExchange7& scene);
+void StepUpwardScroll(TTaloExchange7& scene, float progress);
+// Kind 33: a pleated curtain drawn across and back.
+void BuildCurtain(TTaloExchange7& scene);
+void StepCurtain(TTaloExchange7& scene, float progress);
+// Kinds 34 and 35: a flat page folding to the left or downwards.
+void BuildLeftFold(TTaloExchange7& scene);
+void StepLeftFold(TTaloExchange7& scene, float progress);
+void BuildDownFold(TTaloExchange7& scene);
+void StepDownFold(TTaloExchange7& scene, float progress);
+
+// A quad of picture 0 or 1 through AddScaledQuad, its u and v (0 or 1) picking the edges of
+// the picture's window.
+void AddPictureQuad(TTaloExchange7& scene, int picture,
+                    std::array<std::array<float, 5>, 4> corners);
 // The picture to be seen (the first before p = 0.5, the second from 0.5 itself) gets z = front
 // at all its corners, the other z = hidden.
 void SwapPictureDepths(TTaloExchange7& scene, float progress, float front, float hidden);

@@ -22,7 +22,7 @@ using TaloExchange7::TShapeCorner;
 constexpr float Pi = 3.14159265358979f;
 constexpr float W = 66, H = 66 / 1.2222222f, Depth = 66;
 // The kinds that have their scene.
-constexpr int LastReadyKind = 27;
+constexpr int LastReadyKind = 35;
 
 // A colour that is neither picture, so a surface never passes for one.
 const QRgb WoodColour = qRgb(60, 160, 60);
@@ -200,9 +200,24 @@ TEST(TTaloExchange7, BlackTexelsOfSurfacePicturesAreTransparent) {
 }
 
 TEST(TTaloExchange7, ProgramFolderShipsSurfacePictures) {
-    for (const char* name : {"Texture/Wood/Wood1.bmp", "Texture/Wood/Wood2.bmp",
-                             "Texture/Wood/Wood3.bmp", "Texture/Wood/Wood4.bmp",
-                             "Texture/Ceiling/Ceiling1.bmp", "Texture/Ceiling/Ceiling2.bmp"}) {
+    const struct {
+        const char* name;
+        int width, height;
+    } pictures[] = {
+        {"Texture/Wood/Wood1.bmp", 256, 256},       {"Texture/Wood/Wood2.bmp", 256, 256},
+        {"Texture/Wood/Wood3.bmp", 256, 256},       {"Texture/Wood/Wood4.bmp", 256, 256},
+        {"Texture/Ceiling/Ceiling1.bmp", 256, 256}, {"Texture/Ceiling/Ceiling2.bmp", 256, 256},
+        {"Texture/Wall/Wall1.bmp", 256, 256},       {"Texture/Wall/Wall2.bmp", 256, 256},
+        {"Texture/Floor/Floor1.bmp", 256, 256},     {"Texture/Floor/Floor2.bmp", 256, 256},
+        {"Texture/Door/Door1.bmp", 128, 256},       {"Texture/Door/Door2.bmp", 128, 256},
+        {"Texture/Frame/Frame1.bmp", 128, 256},     {"Texture/Frame/Frame2.bmp", 128, 256},
+        {"Texture/Stone/Stone1.bmp", 256, 256},     {"Texture/Stone/Stone2.bmp", 256, 256},
+        {"Texture/Stone/Stone3.bmp", 256, 256},     {"Texture/Book/Book1.bmp", 256, 256},
+        {"Texture/Book/Book2.bmp", 256, 256},       {"Texture/Cloth/ClothH1.bmp", 256, 256},
+        {"Texture/Cloth/ClothH2.bmp", 256, 256},    {"Texture/Cloth/ClothS1.bmp", 256, 256},
+        {"Texture/Cloth/ClothS2.bmp", 256, 256},
+    };
+    for (const auto& [name, width, height] : pictures) {
         const std::string path = std::string(TALO_PROGRAM_DIR) + name;
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in) << path;
@@ -211,8 +226,8 @@ TEST(TTaloExchange7, ProgramFolderShipsSurfacePictures) {
         EXPECT_EQ(header[28], 24) << path << ": 24-bit";
         talo::TBitmap picture;
         ASSERT_TRUE(ZonFiles::LoadBmpFile(path, picture)) << path;
-        EXPECT_EQ(picture.Width(), 256) << path;
-        EXPECT_EQ(picture.Height(), 256) << path;
+        EXPECT_EQ(picture.Width(), width) << path;
+        EXPECT_EQ(picture.Height(), height) << path;
         int black = 0;
         for (int y = 0; y < picture.Height(); ++y) {
             const uint8_t* p = picture.ScanLine(y);
@@ -468,16 +483,20 @@ D3DXVECTOR3 InView(const TTaloExchange7& e, const D3DXVECTOR3& p) {
             p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
 }
 
-// The picture of `group` seen by the camera at p: its corners 0 to 3 at the view's bottom left,
-// top left, top right and bottom right at depth d (upright and unmirrored).
+// The picture of `group` seen by the camera at p fills the view at depth d, upright and
+// unmirrored: each corner sits at the view's edge its texture coordinates name.
 void ExpectPictureFillsTheView(TTaloExchange7& e, int group, float p) {
     const float d = 0.99f * Depth;
+    const auto w = e.Window(group);
     e.Step(p);
-    const D3DXVECTOR3 expected[4] = {
-        {-W / 2, -H / 2, d}, {-W / 2, H / 2, d}, {W / 2, H / 2, d}, {W / 2, -H / 2, d}};
-    for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(Near(InView(e, CornerAt(e.Group(group), 0, c)), expected[c], 2e-3f))
+    for (int c = 0; c < 4; ++c) {
+        static constexpr int cornerSlots[4] = {0, 1, 2, 5};
+        const TkvVertex& v = e.Group(group).Vertices()[size_t(cornerSlots[c])];
+        const D3DXVECTOR3 expected{std::fabs(v.u - w[0]) < 1e-5f ? -W / 2 : W / 2,
+                                   std::fabs(v.v - w[2]) < 1e-5f ? -H / 2 : H / 2, d};
+        EXPECT_TRUE(Near(InView(e, CornerAt(e.Group(group), 0, c)), expected, 2e-3f))
             << "corner " << c;
+    }
 }
 
 // A door leaf's normal stands on the leaf and points the way its corners wind.
@@ -585,11 +604,158 @@ TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
              EXPECT_NEAR(CornerAt(e.Group(1), 0, 0).x, W / 2, 1e-3);
              EXPECT_NEAR(e.ExchangeWorld.m[3][2], 1.9f * H + d, 1e-3);
          }},
+        {"kind 28 tumbles from the first picture to the second", 28,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+         }},
+        {"kind 29 at 1: the disc turned over, the second picture upright at d", 29,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             e.Step(0.5f);
+             EXPECT_NEAR(InView(e, {0, 0, 0}).z, 1.9f * H + d + 0.12f * W, 1e-3);
+         }},
+        {"kind 30 at 0.5: the cover closed over the pictures, the book tipped by a quarter", 30,
+         [&](TTaloExchange7& e) {
+             ExpectPictureFillsTheView(e, 0, 0);
+             ExpectPictureFillsTheView(e, 1, 1);
+             const int front = 21, backPlate = 20, leftSlope = 16;
+             e.Step(0);
+             const D3DXVECTOR3 slope = NormalAt(e.Group(2), leftSlope);
+             for (int c = 0; c < 4; ++c)
+                 EXPECT_LE(CornerAt(e.Group(2), front, c).x, 1e-3);
+             e.Step(0.5f);
+             for (int c = 0; c < 4; ++c) {
+                 EXPECT_GE(CornerAt(e.Group(2), front, c).x, -1e-3);
+                 EXPECT_NEAR(CornerAt(e.Group(2), backPlate, c).z, -0.2f * H, 1e-3);
+             }
+             EXPECT_TRUE(Near(NormalAt(e.Group(2), backPlate), {0, 0, -1}));
+             EXPECT_TRUE(Near(NormalAt(e.Group(2), leftSlope), {-slope.x, slope.y, -slope.z}));
+             EXPECT_TRUE(Near(TransformNormal(e.ExchangeWorld, {0, 0, -1}), {0, 1, 0}));
+             e.Step(1);
+             for (int c = 0; c < 4; ++c)
+                 EXPECT_LE(CornerAt(e.Group(2), front, c).x, 1e-3);
+             EXPECT_TRUE(Near(NormalAt(e.Group(2), leftSlope), slope));
+         }},
+        {"kind 31 at 0.25: the cloth's edge, the roller and the cut at 0.1 W", 31,
+         [&](TTaloExchange7& e) {
+             e.Step(0.25f);
+             for (int c : {2, 3}) {
+                 EXPECT_NEAR(CornerAt(e.Group(2), 0, c).x, 0.1f * W, 1e-3);
+                 EXPECT_NEAR(CornerAt(e.Group(0), 0, c).x, 0.1f * W, 1e-3);
+             }
+             const auto w = e.Window(0);
+             EXPECT_NEAR(e.Group(0).Vertices()[2].u, w[0] + 0.6f * (w[1] - w[0]), 1e-5);
+             // The right roller's cone tips lie on its axis.
+             for (int i = 0; i < 20; ++i)
+                 EXPECT_NEAR(e.Group(2).Vertices()[size_t(3 * (3 + 6 * i))].x, 0.1f * W, 1e-3);
+         }},
+        {"kind 32 at 0.25: the cloth's top edge, the roller and the cut at 0.1 H", 32,
+         [&](TTaloExchange7& e) {
+             e.Step(0.25f);
+             for (int c : {1, 2}) {
+                 EXPECT_NEAR(CornerAt(e.Group(2), 0, c).y, 0.1f * H, 1e-3);
+                 EXPECT_NEAR(CornerAt(e.Group(1), 0, c).y, 0.1f * H, 1e-3);
+             }
+             for (int i = 0; i < 20; ++i)
+                 EXPECT_NEAR(e.Group(2).Vertices()[size_t(3 * (3 + 6 * i))].y, 0.1f * H, 1e-3);
+         }},
+        {"kind 33: no curtain at 0, a straight-topped one across the picture at 0.5", 33,
+         [&](TTaloExchange7& e) {
+             e.Step(0);
+             for (const TkvVertex& v : e.Group(2).Vertices())
+                 EXPECT_NEAR(v.x, -W / 2, 1e-3);
+             e.Step(0.5f);
+             float left = W, right = -W;
+             for (int strip = 0; strip < 40; ++strip)
+                 for (int c = 0; c < 4; ++c) {
+                     const D3DXVECTOR3 p = CornerAt(e.Group(2), strip, c);
+                     left = std::min(left, p.x), right = std::max(right, p.x);
+                     if (c == 1 || c == 2) {
+                         EXPECT_NEAR(p.y, H / 2, 1e-3) << strip;
+                     }
+                 }
+             EXPECT_NEAR(left, -W / 2, 1e-3);
+             EXPECT_NEAR(right, W / 2, 1e-3);
+         }},
+        {"kind 34 at 1: the second picture fills the view unmirrored", 34,
+         [&](TTaloExchange7& e) {
+             e.Step(1);
+             const auto w = e.Window(1);
+             const TkvTriangleGroup& second = e.Group(1);
+             EXPECT_TRUE(Near(CornerAt(second, 1, 0), {-W / 2, -H / 2, 0}));
+             EXPECT_TRUE(Near(CornerAt(second, 1, 2), {W / 2, H / 2, 0}));
+             EXPECT_NEAR(second.Vertices()[0 + 6].u, w[0], 1e-5);
+             EXPECT_NEAR(second.Vertices()[2 + 6].u, w[1], 1e-5);
+             // The first picture and its flap have turned their backs or left the view.
+             for (int q = 0; q < 2; ++q)
+                 EXPECT_GT(CornerAt(e.Group(0), q, 0).x, CornerAt(e.Group(0), q, 2).x - 1e-3);
+         }},
+        {"kind 35 at 1: the second picture fills the view upright", 35,
+         [&](TTaloExchange7& e) {
+             e.Step(1);
+             const auto w = e.Window(1);
+             const TkvTriangleGroup& second = e.Group(1);
+             EXPECT_TRUE(Near(CornerAt(second, 1, 0), {-W / 2, -H / 2, 0}));
+             EXPECT_TRUE(Near(CornerAt(second, 1, 2), {W / 2, H / 2, 0}));
+             EXPECT_NEAR(second.Vertices()[0 + 6].v, w[2], 1e-5);
+             EXPECT_NEAR(second.Vertices()[2 + 6].v, w[3], 1e-5);
+             for (int q = 0; q < 2; ++q)
+                 EXPECT_GT(CornerAt(e.Group(0), q, 0).y, CornerAt(e.Group(0), q, 2).y - 1e-3);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto engine = scenes.Make(c.kind);
         c.check(*engine);
+    }
+}
+
+// The objects that hide the change: the picture in front changes at p = 0.5 itself.
+TEST(TTaloExchange7, PictureInFrontChangesAtHalfway) {
+    TScenes scenes(MakeRecordingDx8());
+    const struct {
+        int kind;
+        float front, hidden;
+    } cases[] = {{26, 0.8f * W, 0.9f * W},    {28, 0, 0.3f},
+                 {30, 0, 0.02f * H},          {31, -0.02f * H, 0.02f * H},
+                 {32, -0.02f * H, 0.02f * H}, {33, 0, 1}};
+    for (const auto& c : cases) {
+        auto engine = scenes.Make(c.kind);
+        for (float p : {0.0f, 0.4999f, 0.5f, 1.0f}) {
+            engine->Step(p);
+            const bool second = p >= 0.5f;
+            for (int corner = 0; corner < 4; ++corner) {
+                EXPECT_NEAR(CornerAt(engine->Group(0), 0, corner).z, second ? c.hidden : c.front,
+                            1e-4)
+                    << c.kind << " p " << p;
+                EXPECT_NEAR(CornerAt(engine->Group(1), 0, corner).z, second ? c.front : c.hidden,
+                            1e-4)
+                    << c.kind << " p " << p;
+            }
+        }
+    }
+}
+
+// Without any surface picture every scene still plays: its surfaces are not drawn and the
+// pictures move.
+TEST(TTaloExchange7, WithEmptyTextureFoldersOnlyThePicturesPlay) {
+    TScenes scenes(MakeRecordingDx8());
+    std::filesystem::remove_all(scenes.work.folder / "Texture");
+    ASSERT_TRUE(scenes.dx8->BeginScene());
+    for (int kind = 1; kind <= LastReadyKind; ++kind) {
+        auto engine = scenes.Make(kind);
+        for (size_t g = 2; g < engine->Groups.size(); ++g)
+            EXPECT_FALSE(engine->Groups[g].Texture) << kind;
+        for (float p : {0.0f, 0.5f, 1.0f}) {
+            Recorder(*scenes.dx8).Forget();
+            EXPECT_EQ(engine->Render(p), 1) << kind;
+            const auto& draws = Recorder(*scenes.dx8).Draws();
+            ASSERT_EQ(draws.size(), 2u) << kind;
+            EXPECT_EQ(draws[0].State.Texture, scenes.second->Texture.get()) << kind;
+            EXPECT_EQ(draws[1].State.Texture, scenes.first->Texture.get()) << kind;
+        }
     }
 }
 
@@ -630,7 +796,9 @@ TEST(TTaloExchange7, SlantFacesCarryTheUnitNormalOfTheirCorners) {
 // progress, so back-face culling hides exactly the faces turned away.
 TEST(TTaloExchange7, TrianglesWindTheWayTheirNormalsPoint) {
     TScenes scenes(MakeRecordingDx8());
-    for (int kind = 1; kind <= LastReadyKind; ++kind) {
+    // The folds (34 and 35) are left out: their quads turn their backs on purpose, so culling
+    // hides the parts of the page that have passed each other.
+    for (int kind = 1; kind <= 33; ++kind) {
         auto engine = scenes.Make(kind);
         ASSERT_GE(engine->Groups.size(), 2u) << kind;
         for (float p : {0.0f, 0.3f, 0.6f, 1.0f}) {
@@ -655,10 +823,10 @@ TEST(TTaloExchange7, TrianglesWindTheWayTheirNormalsPoint) {
     }
 }
 
-TEST(TTaloExchange7, KindsOutsideTheFamilyAndKindsStillToComeDrawNothing) {
+TEST(TTaloExchange7, KindsOutsideTheFamilyDrawNothing) {
     TScenes scenes(MakeRecordingDx8());
     ASSERT_TRUE(scenes.dx8->BeginScene());
-    for (int kind : {0, 30, 35, 36}) {
+    for (int kind : {0, 36}) {
         TaloPublic::TTaloExchangeParameter parameter;
         parameter.Family = 7, parameter.Kind = int16_t(kind);
         TTaloExchange exchange(scenes.dx8.get(), scenes.first.get(), scenes.second.get(), parameter,
