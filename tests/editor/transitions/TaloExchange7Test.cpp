@@ -514,6 +514,25 @@ void ExpectLeafNormalFollowsTheLeaf(const TkvTriangleGroup& doors, int leaf) {
     }
 }
 
+// At the end of a fold the second picture's front quad covers the view with its window the
+// right way round, and the first picture and its flap have turned their backs or left the view.
+void ExpectFoldEndsWithTheSecondPicture(TTaloExchange7& e, bool downwards) {
+    e.Step(1);
+    const auto w = e.Window(1);
+    const TkvTriangleGroup& second = e.Group(1);
+    EXPECT_TRUE(Near(CornerAt(second, 1, 0), {-W / 2, -H / 2, 0}));
+    EXPECT_TRUE(Near(CornerAt(second, 1, 2), {W / 2, H / 2, 0}));
+    const TkvVertex &bottomLeft = second.Vertices()[6], &topRight = second.Vertices()[6 + 2];
+    EXPECT_NEAR(bottomLeft.u, w[0], 1e-5);
+    EXPECT_NEAR(bottomLeft.v, w[2], 1e-5);
+    EXPECT_NEAR(topRight.u, w[1], 1e-5);
+    EXPECT_NEAR(topRight.v, w[3], 1e-5);
+    for (int q = 0; q < 2; ++q) {
+        const D3DXVECTOR3 a = CornerAt(e.Group(0), q, 0), b = CornerAt(e.Group(0), q, 2);
+        EXPECT_GT(downwards ? a.y : a.x, (downwards ? b.y : b.x) - 1e-3) << q;
+    }
+}
+
 TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
     TScenes scenes(MakeRecordingDx8());
     const float d = 0.99f * Depth;
@@ -680,30 +699,9 @@ TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
              EXPECT_NEAR(right, W / 2, 1e-3);
          }},
         {"kind 34 at 1: the second picture fills the view unmirrored", 34,
-         [&](TTaloExchange7& e) {
-             e.Step(1);
-             const auto w = e.Window(1);
-             const TkvTriangleGroup& second = e.Group(1);
-             EXPECT_TRUE(Near(CornerAt(second, 1, 0), {-W / 2, -H / 2, 0}));
-             EXPECT_TRUE(Near(CornerAt(second, 1, 2), {W / 2, H / 2, 0}));
-             EXPECT_NEAR(second.Vertices()[0 + 6].u, w[0], 1e-5);
-             EXPECT_NEAR(second.Vertices()[2 + 6].u, w[1], 1e-5);
-             // The first picture and its flap have turned their backs or left the view.
-             for (int q = 0; q < 2; ++q)
-                 EXPECT_GT(CornerAt(e.Group(0), q, 0).x, CornerAt(e.Group(0), q, 2).x - 1e-3);
-         }},
+         [&](TTaloExchange7& e) { ExpectFoldEndsWithTheSecondPicture(e, false); }},
         {"kind 35 at 1: the second picture fills the view upright", 35,
-         [&](TTaloExchange7& e) {
-             e.Step(1);
-             const auto w = e.Window(1);
-             const TkvTriangleGroup& second = e.Group(1);
-             EXPECT_TRUE(Near(CornerAt(second, 1, 0), {-W / 2, -H / 2, 0}));
-             EXPECT_TRUE(Near(CornerAt(second, 1, 2), {W / 2, H / 2, 0}));
-             EXPECT_NEAR(second.Vertices()[0 + 6].v, w[2], 1e-5);
-             EXPECT_NEAR(second.Vertices()[2 + 6].v, w[3], 1e-5);
-             for (int q = 0; q < 2; ++q)
-                 EXPECT_GT(CornerAt(e.Group(0), q, 0).y, CornerAt(e.Group(0), q, 2).y - 1e-3);
-         }},
+         [&](TTaloExchange7& e) { ExpectFoldEndsWithTheSecondPicture(e, true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

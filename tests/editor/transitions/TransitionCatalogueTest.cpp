@@ -1,0 +1,90 @@
+// The whole catalogue of transitions through the facade, as the player and the preview use it:
+// every family and kind pair on the software device with the surface pictures of the program
+// folder starts with the first picture, ends with the second and draws a frame that depends on
+// the progress alone.
+#include "TaloExchange.h"
+#include "TransitionPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace transitionpictures;
+
+constexpr float W = 66, H = 66 / 1.2222222f;
+
+// 0 kind 1; 1 kinds 0 to 44; 6 kinds 1 to 30; 7 kinds 1 to 35; 8 kinds 1 and 2.
+std::vector<std::pair<int, int>> AllPairs() {
+    std::vector<std::pair<int, int>> pairs{{0, 1}};
+    const int ranges[][3] = {{1, 0, 44}, {6, 1, 30}, {7, 1, 35}, {8, 1, 2}};
+    for (const auto& r : ranges)
+        for (int kind = r[1]; kind <= r[2]; ++kind)
+            pairs.push_back({r[0], kind});
+    return pairs;
+}
+
+// A pair whose end states differ from the rule, and why.
+struct TException {
+    int family, kind;
+    double endShare; // the least share of the second picture at 1
+    const char* reason;
+};
+const TException Exceptions[] = {
+    {7, 25, 0.8,
+     "the walk through the double door ends with the second picture centred at about 92 % of "
+     "the view height, the room around it"},
+};
+
+struct TWorkDirectory {
+    TWorkDirectory() : old(TaloPublic::WorkDirectory) {
+        TaloPublic::WorkDirectory = TALO_PROGRAM_DIR;
+    }
+    ~TWorkDirectory() { TaloPublic::WorkDirectory = old; }
+    std::string old;
+};
+
+TEST(TransitionCatalogue, EveryPairStartsWithTheFirstPictureAndEndsWithTheSecond) {
+    TWorkDirectory programFolder;
+    TaloPublic::FillRandomTable(3);
+    TTwoPictures pictures(MakeSoftwareDx8());
+    ASSERT_TRUE(pictures.dx8->Ready);
+    pictures.dx8->ClearColor = 0xFF00FF00;
+    int played = 0;
+    for (const auto& [family, kind] : AllPairs()) {
+        const std::string name = "family" + std::to_string(family) + "-kind" + std::to_string(kind);
+        SCOPED_TRACE(name);
+        TaloPublic::TTaloExchangeParameter parameter; // the dialog's values for a new item
+        parameter.Family = int16_t(family), parameter.Kind = int16_t(kind);
+        parameter.Columns = 20, parameter.Rows = 15, parameter.Spread = 15;
+        parameter.Variant = 1, parameter.Pattern = 0;
+        TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
+                               parameter, 66, W, H, false);
+        // A family whose engine is not built yet plays nothing and is left for its own tests.
+        if (!exchange.Engine && !exchange.Engine1) continue;
+        ++played;
+        auto frameAt = [&](float p) {
+            EXPECT_TRUE(pictures.dx8->BeginFrame());
+            exchange.Render(p);
+            pictures.dx8->EndScene();
+            return pictures.dx8->Device->FrameImage();
+        };
+        double endShare = 0.98;
+        for (const TException& e : Exceptions)
+            if (e.family == family && e.kind == kind) endShare = e.endShare;
+        ExpectShows(frameAt(0), picFirst, name + "-p0");
+        ExpectShows(frameAt(1), picSecond, name + "-p1", endShare);
+        const QImage fresh = frameAt(0.3f);
+        frameAt(0.9f);
+        EXPECT_EQ(fresh, frameAt(0.3f));
+        frameAt(0.1f);
+        EXPECT_EQ(fresh, frameAt(0.3f));
+    }
+    // Families 0, 1 and 7 at least.
+    EXPECT_GE(played, 1 + 45 + 35);
+}
+
+} // namespace
