@@ -421,12 +421,7 @@ void BuildBoxFrame(TTaloExchange7& s) {
 
 void StepBoxFrame(TTaloExchange7& s, float progress) {
     // The picture in front swaps while the box's back faces the camera.
-    const float hidden = 0.1f * s.Height;
-    const bool firstHalf = progress < 0.5f;
-    for (int c = 0; c < 4; ++c) {
-        s.Group(0).SetQuadCornerFields(0, c, kvSetZ, 0, 0, firstHalf ? 0 : hidden, 0, 0, 0, 0, 0);
-        s.Group(1).SetQuadCornerFields(0, c, kvSetZ, 0, 0, firstHalf ? hidden : 0, 0, 0, 0, 0, 0);
-    }
+    SwapPictureDepths(s, progress, 0, 0.1f * s.Height);
     s.SetExchangeWorld((1 - std::cos(Pi * progress)) * Pi, 0, 0, 0,
                        0.6f * Halfway(progress) * s.Height + s.Depth);
 }
