@@ -63,8 +63,7 @@ TEST(TransitionCatalogue, EveryPairStartsWithTheFirstPictureAndEndsWithTheSecond
         parameter.Variant = 1, parameter.Pattern = 0;
         TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
                                parameter, 66, W, H, false);
-        // A family whose engine is not built yet plays nothing and is left for its own tests.
-        if (!exchange.Engine && !exchange.Engine1) continue;
+        ASSERT_TRUE(exchange.Engine || exchange.Engine1);
         ++played;
         auto frameAt = [&](float p) {
             EXPECT_TRUE(pictures.dx8->BeginFrame());
@@ -83,8 +82,7 @@ TEST(TransitionCatalogue, EveryPairStartsWithTheFirstPictureAndEndsWithTheSecond
         frameAt(0.1f);
         EXPECT_EQ(fresh, frameAt(0.3f));
     }
-    // Families 0, 1 and 7 at least.
-    EXPECT_GE(played, 1 + 45 + 35);
+    EXPECT_EQ(played, 113);
 }
 
 } // namespace
