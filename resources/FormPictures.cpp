@@ -107,6 +107,20 @@ QImage SunkenWell(QSize size, QRect well, int inside) {
     return image;
 }
 
+// The pieces a form's frame is cut into, each named as the form's image control.
+struct TFramePiece {
+    const char* name;
+    QRect piece;
+};
+
+bool SaveFramePieces(const char* form, std::initializer_list<TFramePiece> pieces,
+                     int (*value)(int x, int y) = FrameValue) {
+    bool ok = true;
+    for (const TFramePiece& f : pieces)
+        ok &= Save(TaloPublic::FormPictureFile(form, f.name), FramePiece(f.piece, value));
+    return ok;
+}
+
 // ---- Buttons: five cells (shown, disabled, normal, hot, pressed) ----
 
 using TGlyph = std::function<void(QPainter&, QRectF area, QColor ink)>;
@@ -603,22 +617,18 @@ const TGlyph GlyphRecycle = [](QPainter& p, QRectF a, QColor ink) {
 bool MakeResourcePanelPictures() {
     using TaloPublic::FormPictureFile;
     bool ok = true;
-    const struct {
-        const char* name;
-        QRect piece;
-    } frame[] = {
-        {"ImageFLeft", QRect(0, 1, 20, 375)},
-        {"ImageFLeftTop", QRect(20, 1, 25, 34)},
-        {"ImageFLeftBottom", QRect(20, 313, 25, 63)},
-        {"ImageFTop", QRect(45, 1, 233, 34)},
-        {"ImageFBottom", QRect(45, 313, 233, 63)},
-        {"ImageFRight", QRect(298, 35, 29, 278)},
-        {"ImageFRightTop", QRect(278, 1, 49, 34)},
-        {"ImageFRightBottom", QRect(278, 313, 49, 63)},
-    };
-    for (const auto& f : frame)
-        ok &=
-            Save(FormPictureFile("FormResource", f.name), FramePiece(f.piece, ResourceFrameValue));
+    ok &= SaveFramePieces("FormResource",
+                          {
+                              {"ImageFLeft", QRect(0, 1, 20, 375)},
+                              {"ImageFLeftTop", QRect(20, 1, 25, 34)},
+                              {"ImageFLeftBottom", QRect(20, 313, 25, 63)},
+                              {"ImageFTop", QRect(45, 1, 233, 34)},
+                              {"ImageFBottom", QRect(45, 313, 233, 63)},
+                              {"ImageFRight", QRect(298, 35, 29, 278)},
+                              {"ImageFRightTop", QRect(278, 1, 49, 34)},
+                              {"ImageFRightBottom", QRect(278, 313, 49, 63)},
+                          },
+                          ResourceFrameValue);
     ok &= Save(FormPictureFile("FormResource", "ImageButton"), ButtonBarBackdrop());
     const struct {
         const char* name;
@@ -656,17 +666,12 @@ bool MakeFormPictures() {
     using TaloPublic::FormPictureFile;
     bool ok = true;
 
-    const struct {
-        const char* name;
-        QRect piece;
-    } frame[] = {
-        {"ImageDTop", QRect(0, 0, 400, 25)},
-        {"ImageDLeft", QRect(0, 25, 27, 284)},
-        {"ImageDRight", QRect(374, 25, 26, 284)},
-        {"ImageDBottom", QRect(0, 309, 400, 66)},
-    };
-    for (const auto& f : frame)
-        ok &= Save(FormPictureFile("FormDisplay", f.name), FramePiece(f.piece));
+    ok &= SaveFramePieces("FormDisplay", {
+                                             {"ImageDTop", QRect(0, 0, 400, 25)},
+                                             {"ImageDLeft", QRect(0, 25, 27, 284)},
+                                             {"ImageDRight", QRect(374, 25, 26, 284)},
+                                             {"ImageDBottom", QRect(0, 309, 400, 66)},
+                                         });
 
     const struct {
         const char* name;
@@ -692,17 +697,18 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
     ok &= Save(FormPictureFile("FormBatFiles", "ImageDel"), RecycleBin());
 
-    const struct {
-        const char* name;
-        QRect piece;
-    } programFrame[] = {
-        {"ImageFLeftTop", QRect(0, 0, 56, 17)},      {"ImageFLeft", QRect(0, 17, 56, 123)},
-        {"ImageFLeftBottom", QRect(0, 140, 56, 40)}, {"ImageFTop", QRect(56, 0, 229, 17)},
-        {"ImageFBottom", QRect(56, 140, 229, 40)},   {"ImageFRightTop", QRect(285, 0, 38, 17)},
-        {"ImageFRight", QRect(295, 17, 28, 123)},    {"ImageFRightBottom", QRect(285, 140, 38, 40)},
-    };
-    for (const auto& f : programFrame)
-        ok &= Save(FormPictureFile("FormProgram", f.name), FramePiece(f.piece, ProgramFrameValue));
+    ok &= SaveFramePieces("FormProgram",
+                          {
+                              {"ImageFLeftTop", QRect(0, 0, 56, 17)},
+                              {"ImageFLeft", QRect(0, 17, 56, 123)},
+                              {"ImageFLeftBottom", QRect(0, 140, 56, 40)},
+                              {"ImageFTop", QRect(56, 0, 229, 17)},
+                              {"ImageFBottom", QRect(56, 140, 229, 40)},
+                              {"ImageFRightTop", QRect(285, 0, 38, 17)},
+                              {"ImageFRight", QRect(295, 17, 28, 123)},
+                              {"ImageFRightBottom", QRect(285, 140, 38, 40)},
+                          },
+                          ProgramFrameValue);
     ok &= Save(FormPictureFile("FormProgram", "ImagePBBase"), PageButtonBase());
     ok &= Save(FormPictureFile("FormProgram", "ImagePBProgram"),
                ButtonStrip(30, GlyphProgram, QColor(150, 230, 255), 26));
