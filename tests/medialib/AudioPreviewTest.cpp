@@ -63,16 +63,18 @@ TEST_F(AudioPreviewTest, PositionsAdvanceWhilePlayingAndNeverGoBack) {
     ASSERT_TRUE(player.Begin(Tone("a.wav", 3000), nullptr, 0));
     ASSERT_TRUE(player.Command(2));
     const auto started = std::chrono::steady_clock::now();
+    // About real time: it gets past 100 ms, however long a loaded machine takes, and never runs
+    // ahead of the clock.
     int32_t last = 0;
-    while (std::chrono::steady_clock::now() - started < 400ms) {
+    while (last <= 100 && std::chrono::steady_clock::now() - started < 10s) {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
         const int32_t now = player.PositionMs();
         ASSERT_GE(now, last);
+        ASSERT_LE(now, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 50);
         last = now;
         std::this_thread::sleep_for(1ms);
     }
-    // About real time (a loaded machine may lag behind, never run ahead).
     EXPECT_GT(last, 100);
-    EXPECT_LE(last, 450);
 
     ASSERT_TRUE(player.Command(1));
     const int32_t paused = player.PositionMs();
@@ -211,7 +213,8 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
             if (std::abs(left[2 * onset]) > 1000) break;
         return bytes.size() / 4 >= onset + 6615;
     };
-    for (int pass = 0; pass < 100 && !readOutput(); ++pass) std::this_thread::sleep_for(50ms);
+    for (int pass = 0; pass < 100 && !readOutput(); ++pass)
+        std::this_thread::sleep_for(50ms);
     first.End();
     second.End();
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
