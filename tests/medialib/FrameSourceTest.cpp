@@ -1,4 +1,5 @@
-// The frame source against a fake sink and a test producer, with the pass limits scaled down.
+// The frame source against a fake sink and a test producer; the pass limits scaled down where
+// a test reaches them.
 #include "FrameSource.h"
 #include "MakingFixtures.h"
 #include "WaitPolicy.h"
@@ -37,8 +38,12 @@ private:
 
 class FrameSource : public ::testing::Test {
 protected:
-    void SetUp() override { SetPassScale(100); } // 10000 passes of 2 ms become 100
+    // Full limits unless a test reaches one: the source then waits for the producer however
+    // slowly the threads are scheduled.
+    void SetUp() override { SetPassScale(1); }
     void TearDown() override { SetPassScale(1); }
+    // For the tests of the limits themselves: 10000 passes of 2 ms become 100.
+    void ScaleLimitsDown() { SetPassScale(100); }
 
     TFrameSourceSetup Setup(bool sync = false) {
         return {{&memory.Produced, &memory.Consumed, &memory.FramePointer}, sync, {25, 1}};
@@ -85,6 +90,7 @@ TEST_F(FrameSource, EndOfStreamTakesNoFurtherFrames) {
 }
 
 TEST_F(FrameSource, StalledProducerAbortsTheRun) {
+    ScaleLimitsDown();
     TFrameSource source(Setup(), clocks, sink);
     source.Start();
     ASSERT_TRUE(Produce(2));
@@ -100,15 +106,20 @@ TEST_F(FrameSource, StalledProducerAbortsTheRun) {
 }
 
 TEST_F(FrameSource, AbortFromTheOtherSideEndsTheStream) {
+    // With full limits the source gives up on the stalled producer only after 20 s: an abort
+    // seen within the wait below comes from the other side.
     TFrameSource source(Setup(), clocks, sink);
     source.Start();
     ASSERT_TRUE(Produce(1));
     clocks.Video.store(kClockAborted); // the music source gave up
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(source.Aborted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!source.Aborted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(source.Aborted());
+    source.Stop(); // joins the source, which has marked the run ended by then
     EXPECT_EQ(memory.Consumed, -1);
     EXPECT_EQ(memory.Produced, -1);
-    source.Stop();
+    EXPECT_EQ(sink.Taken().size(), 1u);
 }
 
 TEST_F(FrameSource, FailedEncodingAbortsTheRun) {
@@ -132,6 +143,7 @@ TEST_F(FrameSource, NullFramePointerHandsOnNothing) {
 }
 
 TEST_F(FrameSource, HoldsPicturesToTheSound) {
+    ScaleLimitsDown();
     // The sound stands still at 0: pictures may run 0.2 s ahead, five frames at 25 a second,
     // and the sixth is held until the run is aborted.
     TFrameSource source(Setup(true), clocks, sink);

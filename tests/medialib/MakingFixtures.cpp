@@ -2,6 +2,7 @@
 
 #include "FFmpegOwn.h"
 #include "HelpConventions.h"
+#include "MusicSource.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -110,6 +111,18 @@ bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int 
         TaloHelp::StoreCaller(&memory.Produced, TaloHelp::LoadCaller(&memory.Produced) + 1);
     }
     return true;
+}
+
+bool WaitForSoundAtStopLimit(int64_t* audioPosition, int64_t* stopLimit) {
+    using TaloHelp::LoadCaller;
+    // The music source may hold for the pictures, and break out of the limit only after 20 s.
+    constexpr int kSoundPatiencePasses = 15000;
+    for (int passes = 0; passes < kSoundPatiencePasses; ++passes) {
+        const int64_t nextEnd = LoadCaller(audioPosition) + 1 + TaloHelp::kMusicSampleUnits;
+        if (nextEnd > LoadCaller(stopLimit)) return true;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return false;
 }
 
 void MarkEnd(TMakingMemory& memory) {

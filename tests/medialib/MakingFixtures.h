@@ -40,6 +40,11 @@ struct TMakingMemory {
 bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count);
 // Waits until the library has taken every frame produced; false as above.
 bool WaitUntilTaken(TMakingMemory& memory);
+// Waits until the library has made the sound up to the stop limit: its next sample would end
+// past it, so the sound holds there until the limit moves. What the caller changes now (a
+// track handed over, a level) reaches the sound at the limit, however far the sound lagged
+// behind the pictures. False when the sound did not get there in a generous time.
+bool WaitForSoundAtStopLimit(int64_t* audioPosition, int64_t* stopLimit);
 // Ends the run on the editor's side: both counters -1.
 void MarkEnd(TMakingMemory& memory);
 

@@ -1,6 +1,6 @@
 // The music tracks against fake decoders: the level arithmetic, the mailbox between decoder
 // and reader, where a track's sound lands in the samples, replacing and dropping tracks, and
-// the pass limits (scaled down).
+// the pass limits (scaled down in their own tests).
 #include "MusicTrack.h"
 #include "HelpUi.h"
 #include "WaitPolicy.h"
@@ -57,8 +57,12 @@ std::unique_ptr<TMusicTrack> MakeTrack(int64_t frames, int blockFrames, int64_t 
 
 class MusicTrack : public ::testing::Test {
 protected:
-    void SetUp() override { SetPassScale(100); }
+    // Full limits unless a test reaches one: every wait then ends with the hand-over it waits
+    // for, however slowly the threads are scheduled.
+    void SetUp() override { SetPassScale(1); }
     void TearDown() override { SetPassScale(1); }
+    // For the tests of the limits themselves: a hundredth of them.
+    void ScaleLimitsDown() { SetPassScale(100); }
 
     // Mixes sample `index` (4096 frames) into a fresh silent buffer.
     std::vector<int16_t> Mix(TTrackMixer& mixer, int index) {
@@ -107,6 +111,7 @@ TEST_F(MusicTrack, MailboxHandsOverEveryBlockInOrder) {
 }
 
 TEST_F(MusicTrack, AbandonedBlockIsNeverRead) {
+    ScaleLimitsDown();
     TTrackMailbox mailbox;
     std::vector<int16_t> out(2, 0);
     std::atomic<bool> gaveUp{false};
@@ -260,6 +265,7 @@ TEST_F(MusicTrack, TeardownFromTwoThreadsAtOnce) {
 }
 
 TEST_F(MusicTrack, TrackHoldingASampleTooLongAbortsTheRun) {
+    ScaleLimitsDown();
     // One-frame blocks: each stretch moves one frame, so a sample takes thousands of passes.
     int passesA = 0, passesB = 0;
     for (TTrackChannel channel : {TTrackChannel::A, TTrackChannel::B}) {
@@ -287,6 +293,7 @@ TEST_F(MusicTrack, TrackHoldingASampleTooLongAbortsTheRun) {
 }
 
 TEST_F(MusicTrack, TrackWhoseDecoderStallsIsDropped) {
+    ScaleLimitsDown();
     TTrackMixer mixer(clocks, 0);
     TTrackPlace place{0, 100000, &full, &full};
     auto track = std::make_unique<TMusicTrack>(

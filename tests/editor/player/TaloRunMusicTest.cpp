@@ -251,7 +251,14 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
         player.SetMaking(true);
         player.SetOutputFile(movie);
         ASSERT_TRUE(player.Start());
+        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
+        ASSERT_NE(link, nullptr);
         while (player.Running() && frames < 100) {
+            // Each tick writes the levels of its frame: first the sound is made up to the
+            // frame's start, where the limit holds it, however far it lagged behind.
+            ASSERT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
+                                                          &link->Recorder.StopLimit))
+                << "frame " << frames;
             player.Tick();
             ++frames;
         }
