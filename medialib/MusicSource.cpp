@@ -74,7 +74,7 @@ void TMusicSource::Run() {
         if (stop_.load()) return;
 
         time += kMusicSampleUnits;
-        if (setup_.AudioPosition) StoreCaller(setup_.AudioPosition, time);
+        const int64_t sampleEnd = time;
         // Each sample starts one unit after the previous one ended.
         time += 1;
         streamTime_.store(time);
@@ -83,6 +83,9 @@ void TMusicSource::Run() {
         if (setup_.Mixer && !clocks_.VideoAborted())
             setup_.Mixer->MixInto(sample.data(), kMusicSampleFrames, firstFrame,
                                   time / 10000 + setup_.OffsetMs);
+        // Told once the sample has taken its tracks and levels: what the caller changes while
+        // the sound holds at the limit reaches the next sample, never the end of this one.
+        if (setup_.AudioPosition) StoreCaller(setup_.AudioPosition, sampleEnd);
         firstFrame += kMusicSampleFrames;
         if (!sink_.WriteSamples(sample.data(), kMusicSampleFrames)) {
             if (setup_.OnFailure) setup_.OnFailure();

@@ -46,10 +46,13 @@ public:
         EXPECT_EQ(firstFrame, int64_t(times.size()) * 4096);
         std::lock_guard lock(mutex);
         times.push_back(mixTimeMs);
+        if (position) positionsWhileMixing.push_back(LoadCaller(position));
         EXPECT_EQ(frames, 4096);
     }
     std::mutex mutex;
     std::vector<int64_t> times;
+    int64_t* position = nullptr; // the caller's audio position
+    std::vector<int64_t> positionsWhileMixing;
 };
 
 class MusicSource : public ::testing::Test {
@@ -135,6 +138,7 @@ TEST_F(MusicSource, MixerGetsTheProgramTimePlusOffset) {
     TMusicSourceSetup setup = Setup();
     setup.Mixer = &mixer;
     setup.OffsetMs = 1000;
+    mixer.position = &audioPosition;
     TMusicSource source(setup, clocks, sink);
     source.Start();
     WaitFor([&] { return sink.Positions().size() >= 2; });
@@ -143,6 +147,10 @@ TEST_F(MusicSource, MixerGetsTheProgramTimePlusOffset) {
     ASSERT_GE(mixer.times.size(), 2u);
     EXPECT_EQ(mixer.times[0], 92 + 1000);
     EXPECT_EQ(mixer.times[1], 185 + 1000);
+    // The caller learns of a sample once it is mixed: a change made when the position shows
+    // the previous sample's end still reaches this one.
+    EXPECT_EQ(mixer.positionsWhileMixing[0], 0);
+    EXPECT_EQ(mixer.positionsWhileMixing[1], 928798);
 }
 
 TEST_F(MusicSource, FailingSinkStopsTheSourceAndTellsTheRun) {
