@@ -396,12 +396,12 @@ QImage PageButtonBase() {
     return SunkenWell(QSize(41, 62), QRect(5, 4, 32, 54), 90);
 }
 
-// ---- Batch dialog ----
+// ---- Batch dialog and extraction tool ----
 
 // The recycle bin jobs are dragged onto: a grey bin with a lid and ribbed sides on the window
-// colour.
-QImage RecycleBin() {
-    QImage image(32, 33, QImage::Format_RGB888);
+// colour, 32 pixels wide.
+QImage RecycleBin(int height) {
+    QImage image(32, height, QImage::Format_RGB888);
     const uint32_t c = TaloPublic::DefaultFormColor; // 0x00BBGGRR
     image.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     QPainter p(&image);
@@ -695,7 +695,8 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormDisplay", "ImageNumber"), DigitStrip());
     ok &= Save(FormPictureFile("FormDisplay", "ImageLED"), LedFace());
     ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
-    ok &= Save(FormPictureFile("FormBatFiles", "ImageDel"), RecycleBin());
+    ok &= Save(FormPictureFile("FormBatFiles", "ImageDel"), RecycleBin(33));
+    ok &= Save(FormPictureFile("FormExcFiles", "ImageDel"), RecycleBin(32));
 
     ok &= SaveFramePieces("FormProgram",
                           {

@@ -11,14 +11,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,64 +67,14 @@ std::vector<std::string> SubFoldersOf(const std::string& folder) {
 
 // ---- TTaloBatchList ----
 
-TTaloBatchList::TTaloBatchList(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setAcceptDrops(true);
-}
-
-std::vector<std::string> TTaloBatchList::Lines() const {
-    std::vector<std::string> lines;
-    for (int row = 0; row < count(); ++row)
-        lines.push_back(item(row)->text().toStdString());
-    return lines;
-}
-
-std::vector<std::string> TTaloBatchList::SelectedLines() const {
-    std::vector<std::string> lines;
-    for (int row = 0; row < count(); ++row)
-        if (item(row)->isSelected()) lines.push_back(item(row)->text().toStdString());
-    return lines;
-}
+TTaloBatchList::TTaloBatchList(QWidget* parent) : TTaloLineList(BatchLinesMime, parent) {}
 
 bool TTaloBatchList::CanRecycle() const {
     return isEnabled() && !selectedItems().isEmpty();
 }
 
 void TTaloBatchList::Recycle() {
-    for (int row = count() - 1; row >= 0; --row)
-        if (item(row)->isSelected()) delete takeItem(row);
-}
-
-void TTaloBatchList::startDrag(Qt::DropActions) {
-    if (selectedItems().isEmpty()) return;
-    auto* data = new QMimeData;
-    QString text;
-    for (const std::string& line : SelectedLines())
-        text += QString::fromStdString(line) + "\r\n";
-    data->setData(BatchLinesMime, text.toUtf8());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-}
-
-void TTaloBatchList::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
-}
-
-void TTaloBatchList::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasFormat(BatchLinesMime) && OnDragOver && OnDragOver(event->source()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TTaloBatchList::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasFormat(BatchLinesMime) || !OnDragDrop) {
-        event->ignore();
-        return;
-    }
-    OnDragDrop(event->source());
-    event->acceptProposedAction();
+    DeleteSelected();
 }
 
 // ---- TFormBatFiles ----
@@ -282,31 +230,8 @@ void TFormBatFiles::SetDirectory(const std::string& folder) {
     if (rootIndex >= 0) DriveComboBox1->setCurrentIndex(rootIndex);
     filling_ = false;
 
-    // As a folder list shows it: the chain from the root down to the folder, then its
-    // sub-folders one level deeper.
     const std::string root = rootIndex >= 0 ? Roots[size_t(rootIndex)].Path : "/";
-    std::vector<std::string> chain;
-    for (std::string at = folder;; at = talo::ExtractFileDir(at)) {
-        chain.insert(chain.begin(), at);
-        if (at == root || at == "/" || talo::ExtractFileDir(at) == at) break;
-    }
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirIcon);
-    DirectoryListBox1->clear();
-    auto add = [&](const std::string& path, const std::string& name, int depth, const QIcon& icon) {
-        auto* item =
-            new QListWidgetItem(icon, QString(depth * 2, ' ') + QString::fromStdString(name));
-        item->setData(Qt::UserRole, QString::fromStdString(path));
-        DirectoryListBox1->addItem(item);
-        return item;
-    };
-    for (size_t depth = 0; depth < chain.size(); ++depth) {
-        const std::string name = depth == 0 ? chain[0] : talo::ExtractFileName(chain[depth]);
-        QListWidgetItem* item = add(chain[depth], name, int(depth), open);
-        if (depth + 1 == chain.size()) DirectoryListBox1->setCurrentItem(item);
-    }
-    for (const std::string& sub : SubFoldersOf(folder))
-        add(JoinPath(folder, sub), sub, int(chain.size()), closed);
+    FillFolderList(*DirectoryListBox1, root, folder, SubFoldersOf(folder));
 
     FileListBox1->clear();
     for (const std::string& name : ProjectFilesIn(folder))

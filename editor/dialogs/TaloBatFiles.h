@@ -5,6 +5,7 @@
 // the main window, which asks NextJob whenever a making run ends.
 #pragma once
 
+#include "TaloBrowseLists.h"
 #include "TaloFormImage.h"
 #include "TaloRoots.h"
 
@@ -38,24 +39,12 @@ inline constexpr const char* Report = "Kavo2002工作报告";
 
 // A list box of the dialog: several lines can be selected, dragged (the drag's source is the
 // list itself) and dropped on the recycle image, which deletes the selected lines, last first.
-class TTaloBatchList : public QListWidget, public TTaloRecyclable {
+class TTaloBatchList : public TTaloLineList, public TTaloRecyclable {
 public:
     explicit TTaloBatchList(QWidget* parent = nullptr);
-    std::vector<std::string> Lines() const;
-    std::vector<std::string> SelectedLines() const;
 
     bool CanRecycle() const override;
     void Recycle() override;
-
-    // Drop handlers with the drag's source; without them nothing is accepted.
-    std::function<bool(QObject* source)> OnDragOver;
-    std::function<void(QObject* source)> OnDragDrop;
-
-protected:
-    void startDrag(Qt::DropActions actions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 };
 
 class TFormBatFiles : public QWidget {

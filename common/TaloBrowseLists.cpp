@@ -1,0 +1,96 @@
+#include "TaloBrowseLists.h"
+
+#include "Paths.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStyle>
+
+bool AcceptLineDrag(QDropEvent& event, const char* format, const TDragOverHandler& over) {
+    if (!event.mimeData()->hasFormat(format) || !over || !over(event.source())) {
+        event.ignore();
+        return false;
+    }
+    event.acceptProposedAction();
+    return true;
+}
+
+TTaloLineList::TTaloLineList(const char* format, QWidget* parent)
+    : QListWidget(parent), format_(format) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setAcceptDrops(true);
+}
+
+std::vector<std::string> TTaloLineList::Lines() const {
+    std::vector<std::string> lines;
+    for (int row = 0; row < count(); ++row)
+        lines.push_back(item(row)->text().toStdString());
+    return lines;
+}
+
+std::vector<std::string> TTaloLineList::SelectedLines() const {
+    std::vector<std::string> lines;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->isSelected()) lines.push_back(item(row)->text().toStdString());
+    return lines;
+}
+
+void TTaloLineList::DeleteSelected() {
+    for (int row = count() - 1; row >= 0; --row)
+        if (item(row)->isSelected()) delete takeItem(row);
+}
+
+void TTaloLineList::startDrag(Qt::DropActions) {
+    if (selectedItems().isEmpty()) return;
+    auto* data = new QMimeData;
+    QString text;
+    for (const std::string& line : SelectedLines())
+        text += QString::fromStdString(line) + "\r\n";
+    data->setData(format_, text.toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void TTaloLineList::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TTaloLineList::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptLineDrag(*event, format_, OnDragOver);
+}
+
+void TTaloLineList::dropEvent(QDropEvent* event) {
+    if (OnDragDrop && AcceptLineDrag(*event, format_, OnDragOver))
+        OnDragDrop(event->source());
+    else
+        event->ignore();
+}
+
+void FillFolderList(QListWidget& list, const std::string& root, const std::string& folder,
+                    const std::vector<std::string>& subFolders) {
+    std::vector<std::string> chain;
+    for (std::string at = folder;; at = talo::ExtractFileDir(at)) {
+        chain.insert(chain.begin(), at);
+        if (at == root || at == "/" || talo::ExtractFileDir(at) == at) break;
+    }
+    const QIcon open = list.style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = list.style()->standardIcon(QStyle::SP_DirIcon);
+    list.clear();
+    auto add = [&](const std::string& path, const std::string& name, int depth, const QIcon& icon) {
+        auto* item =
+            new QListWidgetItem(icon, QString(depth * 2, ' ') + QString::fromStdString(name));
+        item->setData(Qt::UserRole, QString::fromStdString(path));
+        list.addItem(item);
+        return item;
+    };
+    for (size_t depth = 0; depth < chain.size(); ++depth) {
+        const std::string name = depth == 0 ? chain[0] : talo::ExtractFileName(chain[depth]);
+        QListWidgetItem* item = add(chain[depth], name, int(depth), open);
+        if (depth + 1 == chain.size()) list.setCurrentItem(item);
+    }
+    const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& sub : subFolders)
+        add(base + sub, sub, int(chain.size()), closed);
+}
