@@ -2,10 +2,12 @@
 
 #include "Clock.h"
 #include "Paths.h"
+#include "TaloAnimateTypes.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloPublic.h"
+#include "TaloRunAnimate.h"
 #include "TaloRunMusic.h"
 #include "ZonGraphic.h"
 #include "kvDx8.h"
@@ -223,8 +225,8 @@ void TTaloDemoer::StartNextItem() {
         StartMusic(music->Channel, music->FileName, music->FadeOut, music->FadeIn,
                    uint32_t(music->RightVolume), uint32_t(music->LeftVolume), music->Length,
                    music->ClipOut, music->ClipIn, music->StartTime);
-    } else if (dynamic_cast<TTaloIAnimate*>(item)) {
-        ++SkippedDecorations;
+    } else if (auto* decoration = dynamic_cast<TTaloIAnimate*>(item)) {
+        StartAnimate(*decoration);
     }
     // The sound moves on only once the music starting here is handed over, so none of it is
     // made before the track is in place.
@@ -242,6 +244,17 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file, int32_t f
     if (music->Track && !music->Track->Accepted && Recorder)
         Recorder->AddError(kMusicHandOverFailed + music->SoundFile);
     AddActive(std::move(music));
+}
+
+void TTaloDemoer::StartAnimate(const TTaloIAnimate& item) {
+    if (!item.AnimatePar) return;
+    if (!TaloAnimate::AnimateTypePlayable(item.AnimatePar->DecorationType)) {
+        ++SkippedDecorations;
+        return;
+    }
+    AddActive(std::make_unique<TTaloRunAnimate>(
+        Dx8, position_, item.StartTime, item.Length, &*item.AnimatePar,
+        item.PoemData ? &*item.PoemData : nullptr, item.FlyBmpData ? &*item.FlyBmpData : nullptr));
 }
 
 void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class TkvDx8;
+class TTaloIAnimate;
 class TTaloIBaseAnimate;
 class TTaloIPhoto;
 
@@ -179,6 +180,8 @@ private:
     bool StartRun();
     void StartPhoto(TTaloIBaseAnimate* item);
     void StartExchange(TTaloIBaseAnimate* item);
+    // The decoration of an item; one whose type cannot be played yet is counted as skipped.
+    void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing;
     // a track the library refused becomes an error line of the movie.
     void StartMusic(int32_t channel, const std::string& file, int32_t fadeOut, int32_t fadeIn,

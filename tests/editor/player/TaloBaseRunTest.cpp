@@ -1,4 +1,5 @@
 #include "TaloBaseRun.h"
+#include "TaloRunAnimate.h"
 
 #include "Clock.h"
 #include "RecordingDx8.h"
@@ -562,3 +563,156 @@ TEST(TTaloDemoer, PicturesFillTheFrameToItsEdges) {
 }
 
 } // namespace
+
+TEST(TTaloRunAnimate, BuildsTheClassOfItsTypeInItsLayer) {
+    auto dx8 = MakeRecordingDx8();
+    const struct {
+        int type;
+        int layer;
+        bool built;
+    } cases[] = {{1, 3, true},   {7, 3, true},   {30, 4, true},
+                 {35, 5, false}, {16, 3, false}, {0, 3, false}};
+    for (const auto& c : cases) {
+        TaloPublic::TTaloAnimatePar par;
+        par.DecorationType = int16_t(c.type);
+        par.Count = 2;
+        TTaloRunAnimate run(dx8.get(), 0, 0, 1000, &par, nullptr, nullptr);
+        EXPECT_EQ(run.Layer, c.layer) << c.type;
+        EXPECT_EQ(run.Animate != nullptr, c.built) << c.type;
+        EXPECT_EQ(run.AnimateType, c.type);
+    }
+    TTaloRunAnimate none(dx8.get(), 0, 0, 1000, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(none.Animate);
+    none.Run(500); // draws nothing, and does not fail
+}
+
+TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
+    TPlayerFixture f;
+    f.program.AddPicture(0, 3000, f.Picture("a.bmp"));
+    TTaloIAnimate& paper = f.program.Add<TTaloIAnimate>(0, 1000);
+    paper.AnimatePar->DecorationType = 1;
+    paper.AnimatePar->Count = 4;
+    TTaloIAnimate& later = f.program.Add<TTaloIAnimate>(0, 1000);
+    later.AnimatePar->DecorationType = 16; // no class yet
+    f.program.RangeEnd = 3000;
+    ASSERT_TRUE(f.player->Start());
+    auto drawsOfFrame = [&](int ms) {
+        f.clock.Advance(uint32_t(ms - f.player->Position()));
+        Recorder(*f.dx8).Forget();
+        f.player->Tick();
+        std::vector<DWORD> formats;
+        for (const auto& draw : Recorder(*f.dx8).Draws())
+            formats.push_back(draw.State.FVF);
+        return formats;
+    };
+    drawsOfFrame(0);  // the picture starts
+    drawsOfFrame(40); // the paper
+    drawsOfFrame(80); // the type without a class
+    const std::vector<DWORD> running = drawsOfFrame(500);
+    ASSERT_EQ(running.size(), 5u);
+    EXPECT_EQ(running[0], kvFVF_PosNormalDiffuseTex); // the picture below
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(running[i], kvFVF_PosNormal);
+    EXPECT_EQ(drawsOfFrame(1000).size(), 1u); // ended: the picture alone
+    f.player->RequestStop();
+    f.player->Tick();
+    EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::Skipped) + "装饰 1 个");
+}
+
+namespace {
+
+// A run object that notes how many device calls came before it drew.
+class TEventMarkRun : public TTaloRunBaseAnimate {
+public:
+    TEventMarkRun(TkvDx8* dx8, size_t& mark, int layer)
+        : TTaloRunBaseAnimate(dx8, 0, 100000, layer), mark_(mark) {}
+    void Run(int32_t) override { mark_ = Recorder(*Dx8).Events().size(); }
+
+private:
+    size_t& mark_;
+};
+
+} // namespace
+
+TEST(TTaloDemoer, TheRippleBendsTheDecorationsButNotTheSubtitles) {
+    TPlayerFixture f;
+    TTaloIAnimate& ripple = f.program.Add<TTaloIAnimate>(0, 5000);
+    ripple.AnimatePar->DecorationType = 30;
+    ripple.AnimatePar->Count = 50;
+    TTaloIAnimate& paper = f.program.Add<TTaloIAnimate>(0, 5000);
+    paper.AnimatePar->DecorationType = 1;
+    paper.AnimatePar->Count = 3;
+    ASSERT_TRUE(f.player->Start());
+    for (int i = 0; i < 2; ++i) { // one item a tick
+        f.clock.Advance(40);
+        f.player->Tick();
+    }
+    ASSERT_EQ(f.player->ActiveList.size(), 2u);
+    size_t subtitleMark = 0;
+    f.player->AddActive(std::make_unique<TEventMarkRun>(f.dx8.get(), subtitleMark, 5));
+    Recorder(*f.dx8).Forget();
+    f.clock.Advance(40);
+    f.player->Tick();
+    const auto& events = Recorder(*f.dx8).Events();
+    size_t lastDraw = 0, rippleRead = 0, rippleWrite = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].rfind("Draw", 0) == 0) lastDraw = i;
+        if (events[i].rfind("ReadRect", 0) == 0) rippleRead = i;
+        if (events[i].rfind("WriteRect", 0) == 0) rippleWrite = i;
+    }
+    EXPECT_GT(lastDraw, 0u);
+    EXPECT_GT(rippleRead, lastDraw); // the ripple reads the frame with the decorations in it
+    EXPECT_GT(rippleWrite, rippleRead);
+    EXPECT_GT(subtitleMark, rippleWrite); // and the subtitle draws over the rippled frame
+}
+
+TEST(TTaloDemoer, AMovieShowsAHeartOnlyWhileItsItemRuns) {
+    talo::TManualClock clock;
+    talo::TScopedClock scopedClock(clock);
+    TRunSettings settings;
+    TaloPublic::AviFrameRate = 2; // 500 ms a frame
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    TFakeProgram program;
+    program.RangeEnd = 10000;
+    program.AddPicture(0, 10000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
+    TTaloIAnimate& heart = program.Add<TTaloIAnimate>(1000, 7000);
+    heart.AnimatePar->DecorationType = 7;
+    heart.AnimatePar->Count = 60;
+    heart.AnimatePar->Colors = {0xFF0000}; // blue over the red picture
+    std::map<int, QImage> frames;
+    TTaloDemoer* playing = nullptr;
+    struct TGrabbingRecorder : TFakeRecorder {
+        TGrabbingRecorder(TRecorderLog& log, TkvDx8& dx8, TTaloDemoer*& player,
+                          std::map<int, QImage>& frames)
+            : TFakeRecorder(log, nullptr), dx8_(dx8), player_(player), frames_(frames) {}
+        bool GrabFrame() override {
+            frames_[player_->Position()] = dx8_.Device->FrameImage();
+            return true;
+        }
+        TkvDx8& dx8_;
+        TTaloDemoer*& player_;
+        std::map<int, QImage>& frames_;
+    };
+    TRecorderLog log;
+    TTaloDemoer player(dx8.get(), &program, [&](TkvDx8*) {
+        return std::make_unique<TGrabbingRecorder>(log, *dx8, playing, frames);
+    });
+    playing = &player;
+    player.SetMaking(true);
+    player.SetOutputFile(folder / "movie.mpg");
+    ASSERT_TRUE(player.Start());
+    while (player.Running())
+        player.Tick();
+    ASSERT_TRUE(frames.count(500) && frames.count(4500) && frames.count(9000));
+    const QImage& bare = frames[500];
+    EXPECT_NE(frames[4500], bare); // the hearts at full strength
+    EXPECT_EQ(frames[9000], bare); // the item has ended
+    int bluish = 0;
+    for (int y = 0; y < 288; y += 4)
+        for (int x = 0; x < 352; x += 4)
+            bluish += qBlue(frames[4500].pixel(x, y)) > qRed(frames[4500].pixel(x, y));
+    EXPECT_GT(bluish, 10);
+}
