@@ -58,21 +58,24 @@ bool RenderType(TkvDx8& dx8, TTaloBackFace& back, const TaloAnimate::TTaloAnimat
     sheet.fill(Qt::black);
     QPainter painter(&sheet);
     painter.setPen(Qt::white);
-    int column = 0;
-    // Every frame of the item is drawn, so the particles have moved as they would in a movie.
-    for (uint32_t time = 0; column < columns; time += kStepMs) {
+    // Every frame of the item is drawn, so the particles have moved as they would in a movie;
+    // the frame before a sample is shortened to land on it.
+    uint32_t time = 0;
+    for (int column = 0; column < columns;) {
         dx8.BeginFrame();
         back.Render();
         dx8.ClearZBuffer();
         decoration->Update(time);
         dx8.EndScene();
-        if (time != kSampleTimes[column]) continue;
-        const int left = column * kFrameWidth;
-        painter.drawText(
-            QRect(left + 4, 0, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
-            QString("%1 (%2)  %3 s").arg(type.Name).arg(type.Id).arg(double(time) / 1000.0));
-        painter.drawImage(left, kLabelHeight, dx8.Device->FrameImage());
-        ++column;
+        if (time == kSampleTimes[column]) {
+            const int left = column * kFrameWidth;
+            painter.drawText(
+                QRect(left + 4, 0, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
+                QString("%1 (%2)  %3 s").arg(type.Name).arg(type.Id).arg(double(time) / 1000.0));
+            painter.drawImage(left, kLabelHeight, dx8.Device->FrameImage());
+            ++column;
+        }
+        if (column < columns) time = std::min(time + kStepMs, kSampleTimes[column]);
     }
     painter.end();
     const std::string path =
