@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace TaloPublic {
@@ -187,6 +188,39 @@ std::string FindSoundFile(const std::string& lyricFile) {
 
 bool IsVideoFile(const std::string& fileName) {
     return talo::MediaKindOf(fileName) == talo::mkVideo;
+}
+
+void CopySurfaceToFrame(const uint8_t* surface, int surfaceWidth, int surfaceHeight,
+                        uint8_t* buffer, int width, int height) {
+    if (!surface || !buffer || width <= 0 || height <= 0) return;
+    int r1 = Random(255);
+    const int r2 = Random(255), r3 = Random(255);
+    const size_t stride = size_t(width) * 3;
+    auto border = [&](uint8_t* pixel) {
+        pixel[0] = uint8_t(r1);
+        pixel[1] = uint8_t(r3);
+        pixel[2] = uint8_t(r2);
+    };
+    auto borderRow = [&](int row) {
+        for (int x = 0; x < width; ++x)
+            border(buffer + row * stride + 3 * x);
+    };
+    borderRow(0);
+    // The columns that come from the surface: all but the outermost of the narrower picture.
+    const int inner = std::max(0, std::min(width, surfaceWidth) - 2);
+    for (int row = 1; row <= height - 2; ++row) {
+        r1 = (r1 + 1) % 256;
+        uint8_t* out = buffer + row * stride;
+        // Rows counted from the top, so the picture keeps its top edge.
+        const int y = height - 1 - row;
+        const int from = surfaceHeight - 1 - y;
+        const bool inside = from >= 0 && from < surfaceHeight;
+        if (inside && inner > 0)
+            std::memcpy(out + 3, surface + size_t(from) * surfaceWidth * 3 + 3, size_t(inner) * 3);
+        for (int x = 0; x < width; ++x)
+            if (x == 0 || x > inner || !inside) border(out + 3 * x);
+    }
+    if (height >= 2) borderRow(height - 1);
 }
 
 } // namespace TaloPublic

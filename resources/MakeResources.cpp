@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
     ok &= MakeOkFont();
     ok &= MakeSceneTextures(WorkDirectory);
-    ok &= MakeTransitionPresets(ExchangeDirectory + "/淡入淡出/");
+    ok &= MakeTransitionPresets(ExchangeDirectory + "/");
     ok &= MakeSampleResources();
     return ok ? 0 : 1;
 }

@@ -1,27 +1,30 @@
 #include "TransitionPresets.h"
 
-#include "BmpFile.h"
 #include "FrameResources.h"
 #include "Prompt.h"
+#include "TaloExcPreset.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
+#include "TaloPropertyDemoer.h"
 #include "TaloPublic.h"
-#include "ZonFiles.h"
+#include "ZonStream.h"
 #include "kvDx8.h"
 
-#include <QImage>
-#include <QPainter>
-
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
 namespace {
 
+// One preset: the transition's family and kind, its file name, the texture boxes the dialog
+// shows, and the sub-folder of the transitions folder; the transitions pane opens "淡入淡出".
 struct TPreset {
     int16_t Family, Kind;
     const char* Name;
-    int16_t TextureCount; // texture boxes the dialog shows
+    int16_t TextureCount;
+    const char* Folder = "淡入淡出";
 };
 
 // The geometric transitions (family 6): boxes, halves, bands, quarters, columns and pyramids;
@@ -40,26 +43,22 @@ constexpr TPreset GeometricAndSpherePresets[] = {
     {8, 1, "卡片翻转花瓣在下", 0}, {8, 2, "卡片翻转花瓣在上", 0},
 };
 
-// The scene transitions (family 7): strips, prisms, wooden shapes, rooms, frames, stones, a
-// book, scrolls, a curtain and folds.
+// The cross fade (family 0); the scene transitions (family 7): strips, prisms, wooden shapes,
+// rooms, frames, stones, a book, scrolls, a curtain and folds.
 constexpr TPreset Presets[] = {
-    {7, 1, "三棱横条翻转", 0},  {7, 2, "木面三棱横条", 1},    {7, 3, "横向木百叶", 1},
-    {7, 4, "交错百叶横条", 1},  {7, 5, "棋盘木块翻转", 1},    {7, 6, "随机木块翻转", 1},
-    {7, 7, "木块随机浮出", 1},  {7, 8, "木板依次翻转", 1},    {7, 9, "薄木板交错翻转", 1},
-    {7, 10, "推拉木门", 1},     {7, 11, "三棱竖条翻转", 0},   {7, 12, "木面三棱竖条", 1},
-    {7, 13, "竖向木百叶", 1},   {7, 14, "交错百叶竖条", 1},   {7, 15, "木块竖轴翻转", 1},
-    {7, 16, "厚木板翻面", 1},   {7, 17, "画面升起露木箱", 1}, {7, 18, "层层画框翻转", 1},
-    {7, 19, "斜边画框翻转", 1}, {7, 20, "木箱画框旋转", 1},   {7, 21, "画架摇摆", 1},
-    {7, 22, "褶边托盘摇摆", 1}, {7, 23, "画廊平移", 3},       {7, 24, "房间转角", 3},
-    {7, 25, "推门入室", 4},     {7, 26, "关门开门", 4},       {7, 27, "画框滑过", 1},
-    {7, 28, "圆石翻滚", 1},     {7, 29, "石盘翻面", 1},       {7, 30, "书本开合", 1},
-    {7, 31, "卷轴横卷", 1},     {7, 32, "卷轴竖卷", 1},       {7, 33, "帷幕拉合", 1},
-    {7, 34, "向左折页", 0},     {7, 35, "向下折页", 0},
+    {0, 1, "交叉淡化", 0},       {7, 1, "三棱横条翻转", 0},  {7, 2, "木面三棱横条", 1},
+    {7, 3, "横向木百叶", 1},     {7, 4, "交错百叶横条", 1},  {7, 5, "棋盘木块翻转", 1},
+    {7, 6, "随机木块翻转", 1},   {7, 7, "木块随机浮出", 1},  {7, 8, "木板依次翻转", 1},
+    {7, 9, "薄木板交错翻转", 1}, {7, 10, "推拉木门", 1},     {7, 11, "三棱竖条翻转", 0},
+    {7, 12, "木面三棱竖条", 1},  {7, 13, "竖向木百叶", 1},   {7, 14, "交错百叶竖条", 1},
+    {7, 15, "木块竖轴翻转", 1},  {7, 16, "厚木板翻面", 1},   {7, 17, "画面升起露木箱", 1},
+    {7, 18, "层层画框翻转", 1},  {7, 19, "斜边画框翻转", 1}, {7, 20, "木箱画框旋转", 1},
+    {7, 21, "画架摇摆", 1},      {7, 22, "褶边托盘摇摆", 1}, {7, 23, "画廊平移", 3},
+    {7, 24, "房间转角", 3},      {7, 25, "推门入室", 4},     {7, 26, "关门开门", 4},
+    {7, 27, "画框滑过", 1},      {7, 28, "圆石翻滚", 1},     {7, 29, "石盘翻面", 1},
+    {7, 30, "书本开合", 1},      {7, 31, "卷轴横卷", 1},     {7, 32, "卷轴竖卷", 1},
+    {7, 33, "帷幕拉合", 1},      {7, 34, "向左折页", 0},     {7, 35, "向下折页", 0},
 };
-
-constexpr int FrameCount = 30;
-constexpr int StripWidth = 80, StripFrameHeight = 60;
-constexpr int RenderWidth = 320, RenderHeight = 240;
 
 // The values of a new transition item, with the preset's family and kind.
 TaloPublic::TTaloExchangeParameter ParameterOf(const TPreset& preset) {
@@ -71,36 +70,21 @@ TaloPublic::TTaloExchangeParameter ParameterOf(const TPreset& preset) {
     return parameter;
 }
 
-// 30 frames at progress i / 30, scaled to 80 × 60 and stacked from the top.
-QImage RenderStrip(TkvDx8& dx8, TTaloExchangeTexture& first, TTaloExchangeTexture& second,
-                   const TaloPublic::TTaloExchangeParameter& parameter) {
-    TTaloExchange exchange(&dx8, &first, &second, parameter, 66, 66, 66 / TaloPublic::ViewAspect,
-                           false);
-    QImage strip(StripWidth, StripFrameHeight * FrameCount, QImage::Format_RGB32);
-    QPainter painter(&strip);
-    for (int i = 0; i < FrameCount; ++i) {
-        dx8.BeginFrame();
-        exchange.Render(float(i) / FrameCount);
-        dx8.EndScene();
-        const QImage frame = dx8.Device->FrameImage().scaled(
-            StripWidth, StripFrameHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(0, i * StripFrameHeight, frame);
-    }
-    return strip;
-}
-
 } // namespace
 
 bool MakeTransitionPresets(const std::string& folder) {
-    if (!MakeFolder(folder)) return false;
     // No one answers questions during the build; the device's messages are only logged.
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts installed(prompts);
-    TkvDx8 dx8(nullptr, false, RenderWidth, RenderHeight, 0, 0, false, true);
+    // The presets are drawn as the transition dialog saves them: on a device of the output
+    // frame size, over the background the settings give.
+    TkvDx8 dx8(nullptr, false, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, 0, 0, false,
+               true);
     if (!dx8.Ready) {
         std::fprintf(stderr, "no software device for the transition presets\n");
         return false;
     }
+    TTaloPropertyDemoer demoer(&dx8);
     TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
     TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
     bool ok = true;
@@ -108,14 +92,29 @@ bool MakeTransitionPresets(const std::string& folder) {
                                  std::end(GeometricAndSpherePresets));
     presets.insert(presets.end(), std::begin(Presets), std::end(Presets));
     for (const TPreset& preset : presets) {
+        const std::string subFolder = folder + preset.Folder + "/";
+        if (!MakeFolder(subFolder)) {
+            ok = false;
+            continue;
+        }
+        // Seeded per preset: the random parts of a transition and of the frame border are the
+        // same at every build, so an unchanged preset is not written again.
         TaloPublic::FillRandomTable(uint32_t(preset.Family * 100 + preset.Kind));
         const TaloPublic::TTaloExchangeParameter parameter = ParameterOf(preset);
-        ZonFiles::TMemoryStream stream;
-        parameter.SaveToStream(stream);
-        ZonFiles::WriteInt16(stream, FrameCount);
-        ZonFiles::WriteBmp(stream,
-                           talo::TBitmap::FromImage(RenderStrip(dx8, first, second, parameter)));
-        ok &= WriteIfChanged(folder + preset.Name + ".Exc", stream.Bytes());
+        const auto exchange = TaloExcPreset::MakePreviewExchange(&dx8, &first, &second, parameter);
+        const std::string path = subFolder + preset.Name + ".Exc";
+        const std::string written = path + ".new";
+        if (!TaloExcPreset::SaveExchangePreset(demoer, *exchange, parameter, written)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ok = false;
+            continue;
+        }
+        // Put in place only when its bytes changed, as every generated file.
+        ZonFiles::TStreamReader in(written);
+        std::vector<uint8_t> bytes(size_t(std::max<int64_t>(in.Size(), 0)));
+        in.Read(bytes.data(), bytes.size());
+        std::filesystem::remove(written);
+        ok &= in.ok() && WriteIfChanged(path, bytes);
     }
     return ok;
 }

@@ -117,6 +117,28 @@ void TTaloIPhoto::Refresh() {
     NotifyView();
 }
 
+bool TTaloIPhoto::ApplyFileFields(const std::string& picture, const std::string& frame) {
+    const std::string oldFile = FileName, oldFrame = FrameFile, oldMask = MaskFile;
+    if (frame != FrameFile) {
+        if (frame.empty() || frame == NoFrameField) {
+            FrameFile.clear();
+            MaskFile.clear();
+        } else if (talo::MediaKindOf(frame) == talo::mkFrame) {
+            FrameFile = MaskFile = frame;
+        } else {
+            FrameFile = frame;
+        }
+    }
+    const bool frameChanged = FrameFile != oldFrame || MaskFile != oldMask;
+    // A new frame brings its own window, as a dropped one does.
+    if (frameChanged && !UserWindow) Window = WholeSpace;
+    if (picture != FileName)
+        SetFile(picture);
+    else if (frameChanged)
+        Refresh();
+    return frameChanged || FileName != oldFile;
+}
+
 bool TTaloIPhoto::SaveWindowToMask() {
     if (MaskFile.empty() || !talo::FileExistsAnyCase(MaskFile)) return false;
     if (!TFormMixer::WriteFrameRect(talo::FindExistingFile(MaskFile), Window)) return false;

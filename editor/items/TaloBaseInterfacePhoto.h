@@ -13,6 +13,8 @@
 class TTaloIPhoto : public TTaloIBaseAnimate {
 public:
     enum TKind : int16_t { kindExchange = 0, kindPicture = 1, kindVideo = 5 };
+    // The frame field of the photo dialog when the picture is to have no frame.
+    static constexpr const char* NoFrameField = "没有边框";
 
     explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}
     // Deletes the composed picture's temporary file.
@@ -54,6 +56,11 @@ public:
     bool Compose(bool pick, bool repick);
     // Composes again without choosing a frame, then paints.
     void Refresh();
+    // Takes the photo dialog's two fields: a changed picture field is set as the item's file; a
+    // changed frame field sets a frame file (".Hfm", ".Sfm") as frame and mask, a plain picture
+    // as the frame under the item's mask, and "没有边框" (or nothing) leaves the picture without
+    // a frame. An unchanged field changes nothing. True when the item changed.
+    bool ApplyFileFields(const std::string& picture, const std::string& frame);
     // Stores Window as the mask file's window ("保存照片位置"); clears UserWindow.
     bool SaveWindowToMask();
     // Opens (or frees) the video reader of a video item; opening reads the frames at the in

@@ -58,11 +58,6 @@ uint32_t VideoTime(int32_t position, int32_t offset) {
 
 } // namespace
 
-float ViewFillingHeight(float depth) {
-    constexpr float margin = 1.001f;
-    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
-}
-
 // ---- Run objects ----
 
 TTaloRunPhoto::TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,

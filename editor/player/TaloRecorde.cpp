@@ -26,39 +26,6 @@ std::string WithExtension(const std::string& file, const std::string& extension)
 
 } // namespace
 
-void CopySurfaceToFrame(const uint8_t* surface, int surfaceWidth, int surfaceHeight,
-                        uint8_t* buffer, int width, int height) {
-    if (!surface || !buffer || width <= 0 || height <= 0) return;
-    int r1 = TaloPublic::Random(255);
-    const int r2 = TaloPublic::Random(255), r3 = TaloPublic::Random(255);
-    const size_t stride = size_t(width) * 3;
-    auto border = [&](uint8_t* pixel) {
-        pixel[0] = uint8_t(r1);
-        pixel[1] = uint8_t(r3);
-        pixel[2] = uint8_t(r2);
-    };
-    auto borderRow = [&](int row) {
-        for (int x = 0; x < width; ++x)
-            border(buffer + row * stride + 3 * x);
-    };
-    borderRow(0);
-    // The columns that come from the surface: all but the outermost of the narrower picture.
-    const int inner = std::max(0, std::min(width, surfaceWidth) - 2);
-    for (int row = 1; row <= height - 2; ++row) {
-        r1 = (r1 + 1) % 256;
-        uint8_t* out = buffer + row * stride;
-        // Rows counted from the top, so the picture keeps its top edge.
-        const int y = height - 1 - row;
-        const int from = surfaceHeight - 1 - y;
-        const bool inside = from >= 0 && from < surfaceHeight;
-        if (inside && inner > 0)
-            std::memcpy(out + 3, surface + size_t(from) * surfaceWidth * 3 + 3, size_t(inner) * 3);
-        for (int x = 0; x < width; ++x)
-            if (x == 0 || x > inner || !inside) border(out + 3 * x);
-    }
-    if (height >= 2) borderRow(height - 1);
-}
-
 TTaloRecorder::TTaloRecorder(TkvDx8* device, TMakingCalls calls)
     : Device(device), Width(TaloPublic::MakeWidth), Height(TaloPublic::MakeHeight),
       FrameRate(TaloPublic::AviFrameRate), calls_(calls) {
@@ -159,8 +126,8 @@ bool TTaloRecorder::GrabFrame() {
         return false;
     }
     // The frame is complete in the buffer before the count announces it.
-    CopySurfaceToFrame(capture_.data(), int(desc.Width), int(desc.Height),
-                       reinterpret_cast<uint8_t*>(FrameBits), Width, Height);
+    TaloPublic::CopySurfaceToFrame(capture_.data(), int(desc.Width), int(desc.Height),
+                                   reinterpret_cast<uint8_t*>(FrameBits), Width, Height);
     StoreCaller<int32_t>(&ProducedCount, LoadCaller(&ProducedCount) + 1);
     return true;
 }

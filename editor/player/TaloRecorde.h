@@ -28,14 +28,6 @@ struct TMakingCalls {
     decltype(&EndBufMake) End = EndBufMake;
 };
 
-// Copies a rendered frame (`surface`: bottom-up B G R rows of surfaceWidth × 3 bytes) into the
-// frame buffer (bottom-up rows of width × 3 bytes). The outermost pixels of the picture get a
-// colour that changes from frame to frame (and on the sides from row to row); the rest of the
-// frame comes from the surface, row by row, so a buffer wider than the surface gets the
-// picture with the border colour beside it.
-void CopySurfaceToFrame(const uint8_t* surface, int surfaceWidth, int surfaceHeight,
-                        uint8_t* buffer, int width, int height);
-
 class TTaloRecorder {
 public:
     // Sizes itself to the device's render target (make size without a device), makes the

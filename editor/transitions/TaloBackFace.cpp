@@ -5,6 +5,7 @@
 #include "kvDx8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,4 +91,9 @@ bool TTaloBackFace::Render() {
     if (FAILED(device.SetTransform(D3DTS_WORLD, world))) return false;
     return SUCCEEDED(device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(TriangleCount), Vertices,
                                             sizeof(TkvVertex)));
+}
+
+float ViewFillingHeight(float depth) {
+    constexpr float margin = 1.001f;
+    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
 }

@@ -34,3 +34,10 @@ private:
     bool SetCamera();
     bool SetStates();
 };
+
+// The height of a back face at `depth` that reaches just beyond the top and bottom of the view
+// (the face lies at 0.99 of its depth, seen through the quarter-turn camera from just in front of
+// the origin); its width is that times ViewAspect. Planes sized by their depth alone stop a
+// quarter of a pixel short of the view's edges, which leaves the first row and column at the
+// clear colour.
+float ViewFillingHeight(float depth);

@@ -11,6 +11,8 @@
 #include "TaloFormResource.h"
 #include "TaloMixer.h"
 #include "TaloPreviewDialogs.h"
+#include "TaloProgramView.h"
+#include "TaloPropertys.h"
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
 #include "TextLayer.h"
@@ -20,7 +22,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -93,34 +94,6 @@ std::unique_ptr<TkvDx8> CreateDefaultDevice(HWND window, int width, int height) 
     }
 }
 
-bool ExecuteQtDialog(TFileDialogSpec& spec) {
-    // Qt's own dialog, so the typed name can follow a change of filter.
-    QFileDialog dialog(nullptr, QString(), QString(),
-                       QString::fromStdString(QtFilterOf(spec.Filter)));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    std::string ext = spec.DefaultExt;
-    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    dialog.setDefaultSuffix(QString::fromStdString(ext));
-    const QStringList filters = dialog.nameFilters();
-    if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
-        dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
-    if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        spec.FilterIndex = int(filters.indexOf(filter)) + 1;
-        const QStringList typed = dialog.selectedFiles();
-        if (!typed.isEmpty()) spec.FileName = typed.first().toStdString();
-        if (spec.OnTypeChange) spec.OnTypeChange(spec);
-        dialog.selectFile(QString::fromStdString(spec.FileName));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    spec.FileName = dialog.selectedFiles().first().toStdString();
-    if (spec.PathMustExist && !std::filesystem::is_directory(talo::ExtractFileDir(spec.FileName)))
-        return false;
-    return true;
-}
-
 bool StartDetached(const std::string& path) {
     // By path with an argument list: no shell reads the path.
     return QProcess::startDetached(QString::fromStdString(path), {});
@@ -153,26 +126,6 @@ ParseHoltCommands(std::string text, const std::function<std::string(const std::s
         text.erase(0, p3);
     }
     return entries;
-}
-
-std::string QtFilterOf(const std::string& filter) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = filter.find('|', start);
-        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    std::string result;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
-        if (!result.empty()) result += ";;";
-        result += parts[i] + " (" + patterns + ")";
-    }
-    return result;
 }
 
 // ---- Preview panel ----
@@ -209,7 +162,7 @@ TFormDisplay::TServices TFormDisplay::DefaultServices() {
     TServices services;
     services.InitPublic = [] { TaloPublic::InitPublic(); };
     services.CreateDevice = CreateDefaultDevice;
-    services.ExecuteDialog = ExecuteQtDialog;
+    services.ExecuteDialog = talo::ExecuteFileDialog;
     services.StartProgram = StartDetached;
     services.OpenPath = OpenToolPath;
     services.Terminate = [] { QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection); };
@@ -234,6 +187,7 @@ TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent), Services(DefaultS
 
 TFormDisplay::~TFormDisplay() {
     ClearToolsMenu();
+    if (FormDisplay == this) TaloPropertys::Services().EnableEditing = nullptr;
     if (IdleTimer) IdleTimer->stop();
     if (Player) {
         Player->RequestStop();
@@ -436,6 +390,12 @@ void TFormDisplay::FormCreate() {
         FormProgram->setGeometry(0, PreviewBottom - 5, width(), height() - (PreviewBottom - 5));
         FormProgram->BuildPanels(ImageDisplay, NSaveForm);
         FormProgram->show();
+        // A right click on an item opens its dialog, with editing off while it is open.
+        TaloPropertys::Services().EnableEditing = [this](bool on) { EnableEditing(on); };
+        if (FormProgram->TimelineView)
+            FormProgram->TimelineView->OnItemDialog = [](TTaloIBaseAnimate& item, int x, int y) {
+                TaloPropertys::EditItemProperties(&item, x, y);
+            };
         ProgramPanel = FormProgram;
     }
     if (Services.CreatePlayer) Player = Services.CreatePlayer(*Device, FormProgram->Timeline.get());

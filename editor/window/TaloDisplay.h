@@ -4,6 +4,7 @@
 // step); its commands play, make, stop, open, save and start the companion tools.
 #pragma once
 
+#include "FileDialogs.h"
 #include "ITaloDemoer.h"
 #include "ITaloPlayProgram.h"
 #include "ITaloProgramPanel.h"
@@ -52,21 +53,6 @@ struct TToolEntry {
 // an empty path, or with "}" before its "|".
 std::vector<TToolEntry>
 ParseHoltCommands(std::string text, const std::function<std::string(const std::string&)>& exists);
-
-// A file dialog as the window designs it: the class library's filter ("name|*.a;*.b|..."),
-// the default extension, the file name, the chosen filter (from 1).
-struct TFileDialogSpec {
-    bool Save = false;
-    std::string Filter;
-    std::string DefaultExt;
-    std::string FileName;
-    int FilterIndex = 1;
-    bool PathMustExist = false;
-    // Called when the user picks another filter.
-    std::function<void(TFileDialogSpec&)> OnTypeChange;
-};
-// The filter in the form Qt's dialogs take: "name (*.a *.b);;...".
-std::string QtFilterOf(const std::string& filter);
 
 // The preview panel: the window the 3D device presents to. Before the first frame it shows
 // its caption on the background colour.

@@ -247,7 +247,7 @@ TEST(CopySurfaceToFrame, InteriorRowsAndChangingBorder) {
               r3 = TaloPublic::Random(255);
     TaloPublic::RandSeed = 1234;
     std::vector<uint8_t> buffer(w * h * 3, 0xEE);
-    CopySurfaceToFrame(surface.data(), w, h, buffer.data(), w, h);
+    TaloPublic::CopySurfaceToFrame(surface.data(), w, h, buffer.data(), w, h);
     auto at = [&](int x, int y) { // y from the top
         const uint8_t* p = &buffer[((h - 1 - y) * w + x) * 3];
         return std::vector<int>{p[0], p[1], p[2]};
@@ -267,7 +267,7 @@ TEST(CopySurfaceToFrame, NarrowerSurfaceStillGivesThePicture) {
     const int surfaceWidth = 6, w = 8, h = 4;
     std::vector<uint8_t> surface(surfaceWidth * h * 3, 200);
     std::vector<uint8_t> buffer(w * h * 3, 0);
-    CopySurfaceToFrame(surface.data(), surfaceWidth, h, buffer.data(), w, h);
+    TaloPublic::CopySurfaceToFrame(surface.data(), surfaceWidth, h, buffer.data(), w, h);
     for (int row = 1; row <= h - 2; ++row) {
         const uint8_t* line = &buffer[row * w * 3];
         for (int x = 1; x <= surfaceWidth - 2; ++x)

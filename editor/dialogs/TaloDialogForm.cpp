@@ -1,0 +1,25 @@
+#include "TaloDialogForm.h"
+
+#include "TaloFormColor.h"
+#include "TextLayer.h"
+
+#include <QDialog>
+#include <QPalette>
+
+namespace TaloDialogForm {
+
+void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight) {
+    form.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    form.setWindowTitle(QString::fromUtf8(caption));
+    form.setFont(
+        talo::TTextFont(talo::TFontSpec::FromHeight(QString::fromUtf8("宋体"), -16)).Font());
+    QPalette colours = form.palette();
+    colours.setColor(QPalette::WindowText, Qt::blue);
+    colours.setColor(QPalette::Text, Qt::blue);
+    colours.setColor(QPalette::ButtonText, Qt::blue);
+    form.setPalette(colours);
+    FillWithFormColor(&form);
+    form.setFixedSize(clientWidth, clientHeight);
+}
+
+} // namespace TaloDialogForm

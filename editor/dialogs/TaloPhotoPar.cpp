@@ -1,0 +1,64 @@
+#include "TaloPhotoPar.h"
+
+#include "FileDialogs.h"
+#include "Paths.h"
+#include "TaloDialogForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using TaloDialogForm::Placed;
+
+TFormPhotoPar::TFormPhotoPar(QWidget* parent) : QDialog(parent) {
+    setObjectName("FormPhotoPar");
+    TaloDialogForm::SetUpToolDialog(*this, TaloPhotoParText::Caption, ClientWidth, ClientHeight);
+    Label1 = Placed(new QLabel(QString::fromUtf8("照片文件："), this), "Label1", 8, 16);
+    Label3 = Placed(new QLabel(QString::fromUtf8("边框底图："), this), "Label3", 8, 40);
+    EditPhoto = Placed(new QLineEdit(this), "EditPhoto", 80, 8, 201, 24);
+    EditPicture = Placed(new QLineEdit(this), "EditPicture", 80, 32, 201, 24);
+    CheckBoxWithForm = Placed(new QCheckBox(QString::fromUtf8("使用边框"), this),
+                              "CheckBoxWithForm", 8, 64, 85, 17);
+    CheckBoxWithForm->setLayoutDirection(Qt::RightToLeft); // the text on the left
+    CheckBoxWithForm->setChecked(true);
+    BitBtnOpen =
+        Placed(new QPushButton(QString::fromUtf8("打开"), this), "BitBtnOpen", 112, 64, 57, 25);
+    BitBtnCancel =
+        Placed(new QPushButton(QString::fromUtf8("取消"), this), "BitBtnCancel", 168, 64, 57, 25);
+    BitBtnOk =
+        Placed(new QPushButton(QString::fromUtf8("确定"), this), "BitBtnOk", 224, 64, 57, 25);
+    BitBtnOk->setDefault(true);
+    connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
+    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+}
+
+void TFormPhotoPar::SetValues(const std::string& pictureFile, const std::string& frameFile,
+                              const std::string&) {
+    EditPhoto->setText(QString::fromStdString(pictureFile));
+    EditPicture->setText(QString::fromStdString(frameFile));
+}
+
+void TFormPhotoPar::BitBtnOpenClick() {
+    TFileDialogSpec dialog;
+    dialog.Filter = TaloPhotoParText::OpenFilter;
+    if (!talo::ExecuteFileDialog(dialog)) return;
+    const std::string extension = talo::AsciiUpper(talo::ExtractFileExt(dialog.FileName));
+    if (extension == ".BMP" || extension == ".JPG")
+        EditPhoto->setText(QString::fromStdString(dialog.FileName));
+    else if (extension == ".SFM" || extension == ".HFM")
+        EditPicture->setText(QString::fromStdString(dialog.FileName));
+}
+
+void TFormPhotoPar::BitBtnOkClick() {
+    Ok = true;
+    if (!CheckBoxWithForm->isChecked())
+        EditPicture->setText(QString::fromUtf8(TaloPhotoParText::NoFrame));
+    accept();
+}
+
+void TFormPhotoPar::BitBtnCancelClick() {
+    Ok = false;
+    reject();
+}

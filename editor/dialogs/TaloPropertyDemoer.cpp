@@ -1,0 +1,103 @@
+#include "TaloPropertyDemoer.h"
+
+#include "BmpFile.h"
+#include "Paths.h"
+#include "TaloBackFace.h"
+#include "TaloExchangeTexture.h"
+#include "TaloPublic.h"
+#include "ZonFiles.h"
+#include "ZonGraphic.h"
+#include "kvDx8.h"
+
+#include <QRect>
+
+TTaloPropertyDemoer::TTaloPropertyDemoer(TkvDx8* dx8) : Dx8(dx8) {
+    using namespace TaloPublic;
+    if (!Dx8 || !UseBackPicture || !talo::FileExistsAnyCase(BackPhoto)) return;
+    BackTexture = std::make_unique<TTaloExchangeTexture>(Dx8, talo::FindExistingFile(BackPhoto));
+    // As the player's background plane: stretched over the whole view at any frame shape.
+    const float height = ViewFillingHeight(BackPlaneDepth);
+    BackFace = std::make_unique<TTaloBackFace>(Dx8, BackTexture.get(), BackPlaneDepth,
+                                               height * ViewAspect, height, false);
+}
+
+TTaloPropertyDemoer::~TTaloPropertyDemoer() = default;
+
+bool TTaloPropertyDemoer::BeginFrame() {
+    if (!Dx8) return false;
+    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(TaloPublic::BackColor);
+    const bool begun = Dx8->BeginFrame();
+    if (BackFace) BackFace->Render();
+    return begun;
+}
+
+bool TTaloPropertyDemoer::EndFrame() {
+    if (!Dx8) return false;
+    Dx8->EndScene();
+    return Dx8->Present();
+}
+
+// ---- Strip writer ----
+
+ZonFiles::TStream* TTaloPropertyDemoer::OpenStrip(const std::string& path) {
+    StripStream.reset();
+    if (!Dx8 || !Dx8->Device) return nullptr;
+    D3DSURFACE_DESC target;
+    if (FAILED(Dx8->Device->GetRenderTargetDesc(&target))) return nullptr;
+    auto stream = std::make_unique<ZonFiles::TSafeFileWriter>(path);
+    if (!stream->ok()) return nullptr;
+    CaptureWidth = int(target.Width);
+    CaptureHeight = int(target.Height);
+    Capture.assign(size_t(CaptureWidth) * CaptureHeight * 3, 0);
+    StripBitmap.Release();
+    FrameCanvas.Release();
+    StripFrames = 0;
+    StripStream = std::move(stream);
+    return StripStream.get();
+}
+
+void TTaloPropertyDemoer::AddFrame(int i, int n, const TFrameView* view, int h, int w) {
+    if (!StripStream) return;
+    if (i == 0 && StripFrames == 0) {
+        ZonFiles::WriteInt16(*StripStream, int16_t(n));
+        StripFrames = n;
+        if (n > 0 && w > 0 && h > 0 && int64_t(h) * n * w <= talo::MaxPicturePixels)
+            StripBitmap.SetSize(w, h * n);
+        // The output frame size, its width rounded in a copy: the setting stays as the user
+        // chose it.
+        int width = TaloPublic::AviFrameWidth;
+        ZonGraphic::CreateDIBCanvas(width, TaloPublic::AviFrameHeight, FrameCanvas);
+    }
+    // Frames past the strip's end would be drawn outside it: they leave no trace.
+    if (i < 0 || i >= StripFrames || StripBitmap.Empty() || FrameCanvas.Empty()) return;
+    if (Capture.empty() || FAILED(Dx8->Device->ReadFrame(Capture.data(), UINT(CaptureWidth) * 3)))
+        return;
+    TaloPublic::CopySurfaceToFrame(Capture.data(), CaptureWidth, CaptureHeight, FrameCanvas.Bits(),
+                                   FrameCanvas.Width(), FrameCanvas.Height());
+    if (view && *view) (*view)(FrameCanvas.ToImage());
+    talo::StretchDraw(StripBitmap, QRect(0, i * h, w, h), FrameCanvas,
+                      QRect(0, 0, FrameCanvas.Width(), FrameCanvas.Height()));
+}
+
+bool TTaloPropertyDemoer::SaveStrip() {
+    if (!StripStream) return false;
+    Capture.clear();
+    Capture.shrink_to_fit();
+    const bool written = ZonFiles::WriteBmp(*StripStream, StripBitmap);
+    FrameCanvas.Release();
+    StripBitmap.Release();
+    StripFrames = 0;
+    return written;
+}
+
+bool TTaloPropertyDemoer::CloseStream() {
+    if (!StripStream) return false;
+    const bool committed = StripStream->Commit();
+    StripStream.reset();
+    return committed;
+}
+
+bool TTaloPropertyDemoer::CloseStrip() {
+    const bool saved = SaveStrip();
+    return CloseStream() && saved;
+}

@@ -1,0 +1,163 @@
+#include "TaloPropertys.h"
+
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloMusicPar.h"
+#include "TaloPhotoPar.h"
+#include "TaloPublic.h"
+#include "kvDx8.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace TaloPropertys {
+
+namespace {
+
+// ---- Music and karaoke items ----
+
+bool IsMusic(TTaloIBaseAnimate& item) {
+    return dynamic_cast<TTaloIMusic*>(&item) != nullptr;
+}
+
+std::unique_ptr<TFormMusicPar> MakeMusicDialog(TTaloIMusic& item, TkvDx8*) {
+    auto dialog = std::make_unique<TFormMusicPar>();
+    // The karaoke styles are a karaoke item's; their dialog comes with the decoration dialogs.
+    dialog->BitBtnKalaOk->setVisible(false);
+    return dialog;
+}
+
+void MusicIn(TFormMusicPar& dialog, TTaloIMusic& item) {
+    dialog.SetValues(item.LeftVolume, item.RightVolume, item.OkType ? &*item.OkType : nullptr,
+                     item.FadeOut, item.FadeIn);
+}
+
+bool MusicBack(TFormMusicPar& dialog, TTaloIMusic& item) {
+    int left, fadeOut, fadeIn, right;
+    std::optional<TaloAnimate::TTaloOkType> styles = item.OkType;
+    dialog.GetValues(styles ? &*styles : nullptr, left, fadeOut, fadeIn, right);
+    const bool changed = left != item.LeftVolume || right != item.RightVolume ||
+                         fadeIn != item.FadeIn || fadeOut != item.FadeOut ||
+                         (styles && !(*styles == *item.OkType));
+    item.LeftVolume = left, item.RightVolume = right;
+    item.FadeIn = fadeIn, item.FadeOut = fadeOut;
+    item.OkType = std::move(styles);
+    return changed;
+}
+
+// ---- Video items: their own sound ----
+
+bool IsPhotoOfKind(TTaloIBaseAnimate& item, int16_t kind) {
+    auto* photo = dynamic_cast<TTaloIPhoto*>(&item);
+    return photo && !dynamic_cast<TTaloIExchange*>(photo) && photo->Kind == kind;
+}
+
+bool IsVideo(TTaloIBaseAnimate& item) {
+    return IsPhotoOfKind(item, TTaloIPhoto::kindVideo);
+}
+
+std::unique_ptr<TFormMusicPar> MakeVideoDialog(TTaloIPhoto&, TkvDx8*) {
+    auto dialog = std::make_unique<TFormMusicPar>();
+    dialog->BitBtnKalaOk->setVisible(false);
+    dialog->CheckBoxWithAudio->setVisible(true);
+    return dialog;
+}
+
+void VideoIn(TFormMusicPar& dialog, TTaloIPhoto& item) {
+    dialog.SetValues(item.LeftVolume, item.RightVolume, nullptr, item.FadeOut, item.FadeIn);
+    dialog.CheckBoxWithAudio->setChecked(item.KeepAudio != 0);
+}
+
+bool VideoBack(TFormMusicPar& dialog, TTaloIPhoto& item) {
+    int left, fadeOut, fadeIn, right;
+    dialog.GetValues(nullptr, left, fadeOut, fadeIn, right);
+    const uint8_t keep = dialog.CheckBoxWithAudio->isChecked() ? 1 : 0;
+    const bool changed = left != item.LeftVolume || right != item.RightVolume ||
+                         fadeIn != item.FadeIn || fadeOut != item.FadeOut || keep != item.KeepAudio;
+    item.LeftVolume = uint8_t(left), item.RightVolume = uint8_t(right);
+    item.FadeIn = uint8_t(fadeIn), item.FadeOut = uint8_t(fadeOut);
+    item.KeepAudio = keep;
+    return changed;
+}
+
+// ---- Picture items: the picture and its frame ----
+
+bool IsPicture(TTaloIBaseAnimate& item) {
+    return IsPhotoOfKind(item, TTaloIPhoto::kindPicture);
+}
+
+std::unique_ptr<TFormPhotoPar> MakePhotoDialog(TTaloIPhoto&, TkvDx8*) {
+    return std::make_unique<TFormPhotoPar>();
+}
+
+void PhotoIn(TFormPhotoPar& dialog, TTaloIPhoto& item) {
+    dialog.SetValues(item.FileName, item.FrameFile, item.MaskFile);
+}
+
+bool PhotoBack(TFormPhotoPar& dialog, TTaloIPhoto& item) {
+    return item.ApplyFileFields(dialog.EditPhoto->text().toStdString(),
+                                dialog.EditPicture->text().toStdString());
+}
+
+const std::vector<TItemDialogRow>& Rows() {
+    static const std::vector<TItemDialogRow> rows = {
+        MakeRow(&IsMusic, &MakeMusicDialog, &MusicIn, &MusicBack),
+        MakeRow(&IsVideo, &MakeVideoDialog, &VideoIn, &VideoBack),
+        MakeRow(&IsPicture, &MakePhotoDialog, &PhotoIn, &PhotoBack),
+    };
+    return rows;
+}
+
+bool ExecModal(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+std::span<const TItemDialogRow> ItemDialogRows() {
+    return Rows();
+}
+
+TServices& Services() {
+    static TServices services;
+    return services;
+}
+
+void PlaceDialog(QWidget& form, int x, int y) {
+    int left = x, top = y;
+    if (left + form.width() > TaloPublic::ScreenWidth)
+        left = TaloPublic::ScreenWidth - form.width();
+    if (top + form.height() > TaloPublic::ScreenHeight)
+        top = TaloPublic::ScreenHeight - form.height();
+    // A dialog larger than the screen keeps its caption and top left corner reachable.
+    form.move(std::max(left, 0), std::max(top, 0));
+}
+
+bool EditItemProperties(TTaloIBaseAnimate* item, int x, int y) {
+    TServices& services = Services();
+    if (!Dx8 || !services.EnableEditing || !item) return false;
+    const auto rows = ItemDialogRows();
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [item](const TItemDialogRow& r) { return r.Fits(*item); });
+    if (row == rows.end()) return false;
+
+    services.EnableEditing(false);
+    std::unique_ptr<QDialog> dialog = row->Make(*item, Dx8);
+    row->CopyIn(*dialog, *item);
+    dialog->adjustSize();
+    PlaceDialog(*dialog, x, y);
+    const bool ok = services.RunModal ? services.RunModal(*dialog) : ExecModal(*dialog);
+    // Cancel never changes the item; an OK that changed it is an edit of the program.
+    const bool changed = ok && row->CopyBack(*dialog, *item);
+    dialog.reset();
+    services.EnableEditing(true);
+    if (changed && item->Timeline) item->Timeline->ItemEdited(item);
+    return changed;
+}
+
+} // namespace TaloPropertys

@@ -1,0 +1,78 @@
+#include "FileDialogs.h"
+
+#include "Paths.h"
+
+#include <QFileDialog>
+
+#include <filesystem>
+#include <vector>
+
+std::string QtFilterOf(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::string result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!result.empty()) result += ";;";
+        result += parts[i] + " (" + patterns + ")";
+    }
+    return result;
+}
+
+namespace talo {
+
+namespace {
+
+TFileDialogService& InstalledService() {
+    static TFileDialogService service;
+    return service;
+}
+
+bool ExecuteQtDialog(TFileDialogSpec& spec) {
+    // Qt's own dialog, so the typed name can follow a change of filter.
+    QFileDialog dialog(nullptr, QString(), QString(),
+                       QString::fromStdString(QtFilterOf(spec.Filter)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    std::string ext = spec.DefaultExt;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    dialog.setDefaultSuffix(QString::fromStdString(ext));
+    const QStringList filters = dialog.nameFilters();
+    if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
+    if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        spec.FilterIndex = int(filters.indexOf(filter)) + 1;
+        const QStringList typed = dialog.selectedFiles();
+        if (!typed.isEmpty()) spec.FileName = typed.first().toStdString();
+        if (spec.OnTypeChange) spec.OnTypeChange(spec);
+        dialog.selectFile(QString::fromStdString(spec.FileName));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    spec.FileName = dialog.selectedFiles().first().toStdString();
+    if (spec.PathMustExist && !std::filesystem::is_directory(talo::ExtractFileDir(spec.FileName)))
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool ExecuteFileDialog(TFileDialogSpec& dialog) {
+    if (InstalledService()) return InstalledService()(dialog);
+    return ExecuteQtDialog(dialog);
+}
+
+void SetFileDialogService(TFileDialogService service) {
+    InstalledService() = std::move(service);
+}
+
+} // namespace talo

@@ -1,0 +1,45 @@
+// The file dialogs of the programs: a dialog is described as the class library designs it
+// (filter text, default extension, file name) and shown through one service, Qt's own dialog
+// unless a test installed a scripted one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A file dialog as a form designs it: the class library's filter ("name|*.a;*.b|..."),
+// the default extension, the file name, the chosen filter (from 1).
+struct TFileDialogSpec {
+    bool Save = false;
+    std::string Filter;
+    std::string DefaultExt;
+    std::string FileName;
+    int FilterIndex = 1;
+    bool PathMustExist = false;
+    // Called when the user picks another filter.
+    std::function<void(TFileDialogSpec&)> OnTypeChange;
+};
+// The filter in the form Qt's dialogs take: "name (*.a *.b);;...".
+std::string QtFilterOf(const std::string& filter);
+
+namespace talo {
+
+using TFileDialogService = std::function<bool(TFileDialogSpec& dialog)>;
+
+// Shows the dialog through the installed service, else Qt's own dialog (whose name filters
+// match either letter case); true when a file was chosen (then in FileName).
+bool ExecuteFileDialog(TFileDialogSpec& dialog);
+// Installs a service (an empty one restores Qt's dialog).
+void SetFileDialogService(TFileDialogService service);
+
+// Installs a service for the lifetime of a scope.
+class TScopedFileDialogs {
+public:
+    explicit TScopedFileDialogs(TFileDialogService service) {
+        SetFileDialogService(std::move(service));
+    }
+    ~TScopedFileDialogs() { SetFileDialogService(nullptr); }
+    TScopedFileDialogs(const TScopedFileDialogs&) = delete;
+    TScopedFileDialogs& operator=(const TScopedFileDialogs&) = delete;
+};
+
+} // namespace talo

@@ -1,0 +1,205 @@
+#include "TaloExcPreset.h"
+#include "TaloPropertyDemoer.h"
+
+#include "TaloExchange.h"
+#include "TaloExchanging.h"
+#include "TaloPublicResources.h"
+#include "TestApp.h"
+#include "TransitionPictures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace transitionpictures;
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// Mean difference per channel between a strip frame and a picture scaled to it.
+double Difference(const QImage& strip, int frame, const QImage& picture) {
+    const QImage scaled = picture.scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const QRgb a = strip.pixel(x, frame * 60 + y), b = scaled.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b));
+        }
+    return sum / (80 * 60 * 3);
+}
+
+struct TSettings {
+    TSettings() { testapp::EnsureApp(); }
+    ~TSettings() {
+        TaloPublic::UseBackPicture = useBack;
+        TaloPublic::BackPhoto = backPhoto;
+        TaloPublic::BackColor = backColor;
+    }
+    bool useBack = TaloPublic::UseBackPicture;
+    std::string backPhoto = TaloPublic::BackPhoto;
+    uint32_t backColor = TaloPublic::BackColor;
+};
+
+TEST(TTaloPropertyDemoer, WithoutBackPictureFramesArePlainBackColour) {
+    TSettings settings;
+    TTwoPictures pictures(MakeSoftwareDx8());
+    const std::string back = WriteBmp(pictures.folder, "back.bmp", MarkedPicture(picFirst));
+    struct {
+        bool use;
+        std::string file;
+        bool plain;
+    } cases[] = {
+        {false, back, true}, {true, pictures.folder / "missing.bmp", true}, {true, back, false}};
+    TaloPublic::BackColor = 0x336699; // red 0x99, green 0x66, blue 0x33
+    for (const auto& c : cases) {
+        TaloPublic::UseBackPicture = c.use;
+        TaloPublic::BackPhoto = c.file;
+        TTaloPropertyDemoer demoer(pictures.dx8.get());
+        EXPECT_EQ(demoer.BackFace == nullptr, c.plain);
+        demoer.BeginFrame();
+        EXPECT_TRUE(demoer.EndFrame());
+        const QImage frame = pictures.dx8->Device->FrameImage();
+        int plain = 0;
+        for (int y = 0; y < frame.height(); y += 8)
+            for (int x = 0; x < frame.width(); x += 8)
+                plain += frame.pixel(x, y) == qRgb(0x99, 0x66, 0x33);
+        const int samples = ((frame.width() + 7) / 8) * ((frame.height() + 7) / 8);
+        if (c.plain)
+            EXPECT_EQ(plain, samples) << c.use << " " << c.file;
+        else
+            EXPECT_LT(plain, samples / 10) << "the background picture covers the view";
+    }
+}
+
+TEST(TTaloPropertyDemoer, WithoutDeviceNothingIsDrawnOrWritten) {
+    testapp::EnsureApp();
+    testpictures::TTempFolder folder;
+    TTaloPropertyDemoer demoer(nullptr);
+    EXPECT_FALSE(demoer.BeginFrame());
+    EXPECT_EQ(demoer.OpenStrip(folder / "a.Exc"), nullptr);
+    demoer.AddFrame(0, 30, nullptr, 60, 80);
+    EXPECT_FALSE(demoer.CloseStrip());
+    EXPECT_FALSE(fs::exists(folder / "a.Exc"));
+}
+
+struct PresetWriter : ::testing::Test {
+    void SetUp() override {
+        TaloPublic::UseBackPicture = false;
+        TaloPublic::FillRandomTable(7);
+        parameter.Family = 0, parameter.Kind = 1;
+        exchange = TaloExcPreset::MakePreviewExchange(pictures.dx8.get(), pictures.first.get(),
+                                                      pictures.second.get(), parameter);
+    }
+    TSettings settings;
+    TTwoPictures pictures{MakeSoftwareDx8()};
+    TaloPublic::TTaloExchangeParameter parameter;
+    std::unique_ptr<TTaloExchange> exchange;
+};
+
+TEST_F(PresetWriter, WritesRecordCountAndStripOfThirtyFrames) {
+    TaloPublic::AviFrameWidth = 350; // rounded for the capture only
+    TTaloPropertyDemoer demoer(pictures.dx8.get());
+    const std::string path = pictures.folder / "交叉淡化.Exc";
+    int shown = 0;
+    const TTaloPropertyDemoer::TFrameView view = [&](const QImage& frame) {
+        EXPECT_EQ(frame.size(), QSize(352, 288));
+        ++shown;
+    };
+    ASSERT_TRUE(TaloExcPreset::SaveExchangePreset(demoer, *exchange, parameter, path, &view));
+    EXPECT_EQ(TaloPublic::AviFrameWidth, 350);
+    EXPECT_EQ(shown, 30);
+
+    ZonFiles::TMemoryStream record;
+    parameter.SaveToStream(record);
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t head = record.Bytes().size();
+    const uint32_t bmpSize = 54 + 240 * 1800;
+    ASSERT_EQ(bytes.size(), head + 2 + bmpSize);
+    EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
+    EXPECT_EQ(bytes[head], 0x1E);
+    EXPECT_EQ(bytes[head + 1], 0x00);
+    const size_t bmp = head + 2;
+    EXPECT_EQ(bytes[bmp], 'B');
+    EXPECT_EQ(bytes[bmp + 1], 'M');
+    EXPECT_EQ(Le32(bytes, bmp + 2), bmpSize);
+    EXPECT_EQ(Le32(bytes, bmp + 18), 80u);
+    EXPECT_EQ(Le32(bytes, bmp + 22), 1800u);
+
+    TTaloExchanging strip(nullptr, {});
+    ASSERT_TRUE(strip.LoadFromFile(path));
+    EXPECT_EQ(strip.FrameCount, 30);
+    EXPECT_EQ(strip.FrameWidth, 80);
+    EXPECT_EQ(strip.FrameHeight, 60);
+    ASSERT_TRUE(strip.Parameter);
+    EXPECT_EQ(strip.Parameter->Family, 0);
+    EXPECT_EQ(strip.Parameter->Kind, 1);
+    // The cross fade runs from the first picture to the second.
+    const QImage image = strip.Strip.ToImage();
+    const QImage first = MarkedPicture(picFirst), second = MarkedPicture(picSecond);
+    EXPECT_LT(Difference(image, 0, first), Difference(image, 0, second));
+    EXPECT_LT(Difference(image, 29, second), Difference(image, 29, first));
+    EXPECT_LT(Difference(image, 0, first), 12);
+}
+
+TEST_F(PresetWriter, FramesPastTheCountLeaveNoTrace) {
+    TTaloPropertyDemoer demoer(pictures.dx8.get());
+    ZonFiles::TStream* stream = demoer.OpenStrip(pictures.folder / "b.Exc");
+    ASSERT_NE(stream, nullptr);
+    demoer.BeginFrame();
+    exchange->Render(0);
+    demoer.EndFrame();
+    demoer.AddFrame(0, 2, nullptr, 60, 80);
+    const talo::TBitmap strip = demoer.StripBitmap;
+    const int64_t written = stream->Size();
+    demoer.BeginFrame();
+    exchange->Render(1);
+    demoer.EndFrame();
+    for (int i : {2, 3, 100, -1})
+        demoer.AddFrame(i, 2, nullptr, 60, 80);
+    EXPECT_TRUE(demoer.StripBitmap == strip);
+    EXPECT_EQ(stream->Size(), written);
+    EXPECT_TRUE(demoer.CloseStrip());
+}
+
+TEST_F(PresetWriter, AFileThatCannotBeMadeWritesNothing) {
+    TTaloPropertyDemoer demoer(pictures.dx8.get());
+    const std::string path = (pictures.folder / "no-such-folder") + "/c.Exc";
+    EXPECT_FALSE(TaloExcPreset::SaveExchangePreset(demoer, *exchange, parameter, path));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(ShippedPresets, CrossFadeIsInTheTransitionsFolder) {
+    const std::string folder = std::string(TALO_PROGRAM_DIR) + "专场特技";
+    TTaloExchanging preset(nullptr, {});
+    ASSERT_TRUE(preset.LoadFromFile(folder + "/淡入淡出/交叉淡化.Exc"));
+    ASSERT_TRUE(preset.Parameter);
+    EXPECT_EQ(preset.Parameter->Family, 0);
+    EXPECT_EQ(preset.Parameter->Kind, 1);
+    EXPECT_EQ(preset.FrameCount, 30);
+    EXPECT_EQ(preset.Strip.Width(), 80);
+    EXPECT_EQ(preset.Strip.Height(), 1800);
+
+    const std::string oldFolder = TaloPublic::ExchangeDirectory,
+                      oldAuto = TaloPublic::AutoExcDirectory;
+    TaloPublic::ExchangeDirectory = folder;
+    TaloPublic::AutoExcDirectory.clear();
+    TaloPublic::ScanResources();
+    const auto& list = TaloPublic::ExchangeList;
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& file) {
+        return file.ends_with("淡入淡出/交叉淡化.Exc");
+    }));
+    TaloPublic::ExchangeDirectory = oldFolder, TaloPublic::AutoExcDirectory = oldAuto;
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "TaloMusicPar.h"
+#include "TaloPhotoPar.h"
+
+#include "FileDialogs.h"
+#include "TestApplication.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MusicDialog : ::testing::Test {
+    testapp::TWithApplication app;
+    TFormMusicPar form;
+};
+
+TEST_F(MusicDialog, HigherValuesSitHigherOnTheBars) {
+    struct {
+        int value, volumePosition, fadePosition;
+    } cases[] = {{255, 0, 0}, {127, 128, 0}, {5, 250, 10}};
+    for (const auto& c : cases) {
+        form.SetValues(c.value, c.value, nullptr, std::min(c.value, 15), std::min(c.value, 15));
+        EXPECT_EQ(form.TrackBarLeft->value(), c.volumePosition) << c.value;
+        EXPECT_EQ(form.TrackBarRight->value(), c.volumePosition) << c.value;
+        EXPECT_EQ(form.TrackBarStepCome->value(), c.fadePosition) << c.value;
+        EXPECT_EQ(form.TrackBarStepGo->value(), c.fadePosition) << c.value;
+        // The top of a vertical bar is its minimum.
+        EXPECT_TRUE(form.TrackBarLeft->invertedAppearance());
+    }
+}
+
+TEST_F(MusicDialog, LabelsKeepTheirCaptionsUntilABarMoves) {
+    form.SetValues(255, 255, nullptr, 15, 15); // every bar stays at the top
+    EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8("左"));
+    EXPECT_EQ(form.LabelStepCome->text(), QString::fromUtf8("淡入"));
+    form.TrackBarLeft->setValue(10);
+    form.TrackBarLeft->setValue(0);
+    EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8("左道音量：255"));
+    form.TrackBarRight->setValue(128);
+    EXPECT_EQ(form.LabelRight->text(), QString::fromUtf8("右道音量：127"));
+    form.TrackBarStepCome->setValue(10);
+    EXPECT_EQ(form.LabelStepCome->text(), QString::fromUtf8("淡入时间：5秒"));
+    form.TrackBarStepGo->setValue(15);
+    EXPECT_EQ(form.LabelStepGo->text(), QString::fromUtf8("淡出时间：0秒"));
+}
+
+TEST_F(MusicDialog, ValuesGoInAndComeOutInTheirOwnOrders) {
+    // In: left, right, styles, fade-out, fade-in. Out: left, fade-out, fade-in, right.
+    form.SetValues(200, 100, nullptr, 3, 7);
+    int a = 0, b = 0, c = 0, d = 0;
+    form.GetValues(nullptr, a, b, c, d);
+    EXPECT_EQ(a, 200);
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(c, 7);
+    EXPECT_EQ(d, 100);
+    EXPECT_EQ(form.TrackBarStepGo->value(), 12);
+    EXPECT_EQ(form.TrackBarStepCome->value(), 8);
+}
+
+TEST_F(MusicDialog, StylesAreCopiedBothWays) {
+    TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    TaloAnimate::TTaloOkType changed = styles;
+    changed.Styles[TaloAnimate::okTitle]->EdgeLeft += 7;
+    form.SetValues(1, 2, &changed, 3, 4);
+    EXPECT_TRUE(form.OkType == changed);
+    int a, b, c, d;
+    form.GetValues(&styles, a, b, c, d);
+    EXPECT_TRUE(styles == changed);
+}
+
+TEST_F(MusicDialog, OkAndCancelSetTheFlagAndClose) {
+    form.show();
+    form.BitBtnOk->click();
+    EXPECT_TRUE(form.Ok);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    form.show();
+    form.BitBtnCancel->click();
+    EXPECT_FALSE(form.Ok);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+struct PhotoDialog : ::testing::Test {
+    testapp::TWithApplication app;
+    // "打开" answered with `file`.
+    void Open(const std::string& file) {
+        talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+            filter = dialog.Filter;
+            dialog.FileName = file;
+            return true;
+        });
+        form.BitBtnOpen->click();
+    }
+    TFormPhotoPar form;
+    std::string filter;
+};
+
+TEST_F(PhotoDialog, OpenRoutesPicturesAndFramesByTheirKind) {
+    form.SetValues("/p/a.bmp", "/f/b.Hfm", "/f/b.Hfm");
+    struct {
+        const char* file;
+        const char* photo;
+        const char* frame;
+    } cases[] = {
+        {"/x/new.JPG", "/x/new.JPG", "/f/b.Hfm"},     {"/x/new.Bmp", "/x/new.Bmp", "/f/b.Hfm"},
+        {"/x/tall.sfm", "/x/new.Bmp", "/x/tall.sfm"}, {"/x/wide.HFM", "/x/new.Bmp", "/x/wide.HFM"},
+        {"/x/c.jpeg", "/x/new.Bmp", "/x/wide.HFM"},   {"/x/d.gif", "/x/new.Bmp", "/x/wide.HFM"},
+        {"/x/e.Ho", "/x/new.Bmp", "/x/wide.HFM"},
+    };
+    for (const auto& c : cases) {
+        Open(c.file);
+        EXPECT_EQ(form.EditPhoto->text().toStdString(), c.photo) << c.file;
+        EXPECT_EQ(form.EditPicture->text().toStdString(), c.frame) << c.file;
+    }
+    EXPECT_EQ(filter, TaloPhotoParText::OpenFilter);
+}
+
+TEST_F(PhotoDialog, OkWithoutFrameBoxAsksForNoFrame) {
+    form.SetValues("/p/a.bmp", "/f/b.Hfm", "/f/b.Hfm");
+    form.show();
+    form.BitBtnOk->click();
+    EXPECT_EQ(form.EditPicture->text().toStdString(), "/f/b.Hfm");
+    form.CheckBoxWithForm->setChecked(false);
+    form.show();
+    form.BitBtnOk->click();
+    EXPECT_TRUE(form.Ok);
+    EXPECT_EQ(form.EditPicture->text(), QString::fromUtf8("没有边框"));
+}
+
+} // namespace

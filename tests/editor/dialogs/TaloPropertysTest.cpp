@@ -1,0 +1,301 @@
+#include "TaloPropertys.h"
+
+#include "BmpFile.h"
+#include "ItemTestHost.h"
+#include "RecordingDx8.h"
+#include "TaloBaseInterfaceMusic.h"
+#include "TaloBaseInterfacePhoto.h"
+#include "TaloFrameFile.h"
+#include "TaloMixer.h"
+#include "TaloMusicPar.h"
+#include "TaloPhotoPar.h"
+#include "TestPictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TaloPropertys::Services;
+
+TEST(PlaceDialog, KeepsTheDialogOnTheScreen) {
+    testapp::EnsureApp();
+    const int oldWidth = TaloPublic::ScreenWidth, oldHeight = TaloPublic::ScreenHeight;
+    TaloPublic::ScreenWidth = 1024, TaloPublic::ScreenHeight = 768;
+    QWidget form;
+    form.resize(368, 222);
+    struct {
+        int x, y, left, top;
+    } cases[] = {
+        {100, 100, 100, 100}, // inside
+        {900, 100, 656, 100}, // past the right edge
+        {100, 700, 100, 546}, // past the bottom
+        {900, 700, 656, 546}, // both
+        {656, 546, 656, 546}, // just inside
+    };
+    for (const auto& c : cases) {
+        TaloPropertys::PlaceDialog(form, c.x, c.y);
+        EXPECT_EQ(form.pos(), QPoint(c.left, c.top)) << c.x << ", " << c.y;
+    }
+    TaloPublic::ScreenWidth = oldWidth, TaloPublic::ScreenHeight = oldHeight;
+}
+
+// The dispatcher with a recording device, a timeline stand-in that counts edits, and modal
+// runs handed to the test's `drive`.
+struct Dispatcher : ::testing::Test {
+    void SetUp() override {
+        TaloPublic::ScreenWidth = 1024, TaloPublic::ScreenHeight = 768;
+        Dx8 = device.get();
+        Services().EnableEditing = [this](bool on) { editing.push_back(on); };
+        Services().RunModal = [this](QDialog& dialog) {
+            ++dialogs;
+            placedAt = dialog.pos();
+            return drive(dialog);
+        };
+    }
+    void TearDown() override {
+        Dx8 = nullptr;
+        Services() = {};
+    }
+    // OK (true) or Cancel (false) after `change`.
+    template <class TDialog> void Drive(std::function<void(TDialog&)> change, bool ok) {
+        drive = [change, ok](QDialog& dialog) {
+            auto& form = dynamic_cast<TDialog&>(dialog);
+            if (change) change(form);
+            (ok ? form.BitBtnOk : form.BitBtnCancel)->click();
+            return form.result() == QDialog::Accepted;
+        };
+    }
+
+    TTestItemHost host;
+    std::unique_ptr<TkvDx8> device = MakeRecordingDx8();
+    std::vector<bool> editing;
+    std::function<bool(QDialog&)> drive;
+    int dialogs = 0;
+    QPoint placedAt;
+};
+
+enum TOutcome { okChanged, okUnchanged, cancelled };
+
+TEST_F(Dispatcher, MusicItemTakesVolumesAndFadesOnlyOnOk) {
+    for (TOutcome outcome : {okChanged, okUnchanged, cancelled}) {
+        TTaloIMusic item(&host);
+        item.LeftVolume = 255, item.RightVolume = 127, item.FadeIn = 5, item.FadeOut = 3;
+        host.Edited = 0;
+        Drive<TFormMusicPar>(
+            [outcome](TFormMusicPar& form) {
+                EXPECT_FALSE(form.BitBtnKalaOk->isVisible());
+                EXPECT_FALSE(form.CheckBoxWithAudio->isVisibleTo(&form));
+                int l, o, i, r;
+                form.GetValues(nullptr, l, o, i, r);
+                EXPECT_EQ(std::vector<int>({l, o, i, r}), std::vector<int>({255, 3, 5, 127}));
+                if (outcome == okUnchanged) return;
+                form.TrackBarLeft->setValue(55);   // 200
+                form.TrackBarStepGo->setValue(15); // 0
+            },
+            outcome != cancelled);
+        const bool changed = TaloPropertys::EditItemProperties(&item, 10, 20);
+        EXPECT_EQ(changed, outcome == okChanged);
+        EXPECT_EQ(item.LeftVolume, outcome == okChanged ? 200 : 255) << outcome;
+        EXPECT_EQ(item.FadeOut, outcome == okChanged ? 0 : 3) << outcome;
+        EXPECT_EQ(item.RightVolume, 127);
+        EXPECT_EQ(item.FadeIn, 5);
+        // Only a changed item is an edit of the program (which re-measures and marks it modified).
+        EXPECT_EQ(host.Edited, outcome == okChanged ? 1 : 0) << outcome;
+    }
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(editing, std::vector<bool>({false, true, false, true, false, true}));
+    EXPECT_EQ(placedAt, QPoint(10, 20));
+}
+
+TEST_F(Dispatcher, KaraokeStylesReachTheDialogAndComeBack) {
+    TTaloIMusic item(&host);
+    item.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    item.OkType->Styles[TaloAnimate::okTitle]->EdgeLeft = 9;
+    const TaloAnimate::TTaloOkType before = *item.OkType;
+    Drive<TFormMusicPar>(
+        [&](TFormMusicPar& form) {
+            EXPECT_TRUE(form.OkType == before);
+            form.OkType.Styles[TaloAnimate::okTitle]->EdgeLeft = 2;
+        },
+        false);
+    EXPECT_FALSE(TaloPropertys::EditItemProperties(&item, 0, 0));
+    EXPECT_TRUE(*item.OkType == before);
+    Drive<TFormMusicPar>(
+        [&](TFormMusicPar& form) { form.OkType.Styles[TaloAnimate::okTitle]->EdgeLeft = 2; }, true);
+    EXPECT_TRUE(TaloPropertys::EditItemProperties(&item, 0, 0));
+    EXPECT_EQ(item.OkType->Styles[TaloAnimate::okTitle]->EdgeLeft, 2);
+    EXPECT_EQ(host.Edited, 1);
+}
+
+TEST_F(Dispatcher, VideoItemTakesItsSoundAndKeepAudio) {
+    for (TOutcome outcome : {okChanged, okUnchanged, cancelled}) {
+        TTaloIPhoto item(&host);
+        item.Kind = TTaloIPhoto::kindVideo;
+        item.LeftVolume = 128, item.RightVolume = 100, item.FadeIn = 4, item.FadeOut = 6;
+        item.KeepAudio = 0;
+        host.Edited = 0;
+        Drive<TFormMusicPar>(
+            [outcome](TFormMusicPar& form) {
+                EXPECT_TRUE(form.CheckBoxWithAudio->isVisibleTo(&form));
+                EXPECT_FALSE(form.CheckBoxWithAudio->isChecked());
+                if (outcome == okUnchanged) return;
+                form.CheckBoxWithAudio->setChecked(true);
+                form.TrackBarRight->setValue(0); // 255
+            },
+            outcome != cancelled);
+        TaloPropertys::EditItemProperties(&item, 0, 0);
+        EXPECT_EQ(item.KeepAudio, outcome == okChanged ? 1 : 0) << outcome;
+        EXPECT_EQ(item.RightVolume, outcome == okChanged ? 255 : 100) << outcome;
+        EXPECT_EQ(item.LeftVolume, 128);
+        EXPECT_EQ(item.FadeIn, 4);
+        EXPECT_EQ(item.FadeOut, 6);
+        EXPECT_EQ(host.Edited, outcome == okChanged ? 1 : 0) << outcome;
+    }
+}
+
+// Picture items: a photo, a plain frame picture with a mask of its own, and a frame file.
+struct PhotoDispatcher : Dispatcher {
+    void SetUp() override {
+        Dispatcher::SetUp();
+        TaloPublic::AviFrameWidth = 352, TaloPublic::AviFrameHeight = 288;
+        TaloPublic::AutoAddForm = false;
+        TaloPublic::TempDirectory = folder / "temp";
+        FormMixer = &mixer;
+        photo = folder / "photo.bmp";
+        framePicture = folder / "frame.bmp";
+        otherPicture = folder / "other.bmp";
+        mask = folder / "mask.Ho";
+        frameFile = folder / "wide.Hfm";
+        talo::TBitmap blue(400, 300), green(80, 60);
+        blue.Fill(0xFF0000);
+        green.Fill(0x00FF00);
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(photo, blue));
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(framePicture, green));
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(otherPicture, green));
+        TaloFrame::TFrameFile frame;
+        frame.Window = {100, 100, 700, 500};
+        std::fill(frame.Mask.begin(), frame.Mask.end(), 255); // frame picture everywhere
+        ASSERT_TRUE(TaloFrame::SaveFrameFile(mask, frame));
+        frame.Picture = green;
+        ASSERT_TRUE(TaloFrame::SaveFrameFile(frameFile, frame));
+    }
+    void TearDown() override {
+        FormMixer = nullptr;
+        Dispatcher::TearDown();
+    }
+    std::unique_ptr<TTaloIPhoto> FramedItem() {
+        auto item = std::make_unique<TTaloIPhoto>(&host);
+        item->SetFile(photo);
+        item->FrameFile = framePicture, item->MaskFile = mask;
+        item->Refresh();
+        host.Edited = 0;
+        return item;
+    }
+    testpictures::TTempFolder folder;
+    TFormMixer mixer;
+    std::string photo, framePicture, otherPicture, mask, frameFile;
+};
+
+TEST_F(PhotoDispatcher, FrameFieldChangesFrameAndMaskOnlyAsItSays) {
+    struct {
+        const char* name;
+        std::function<void(TFormPhotoPar&)> change;
+        bool ok;
+        std::string frame, mask;
+    } cases[] = {
+        {"OK unchanged keeps the pair", {}, true, framePicture, mask},
+        {"a frame file is frame and mask",
+         [&](TFormPhotoPar& f) { f.EditPicture->setText(QString::fromStdString(frameFile)); }, true,
+         frameFile, frameFile},
+        {"another picture keeps the mask",
+         [&](TFormPhotoPar& f) { f.EditPicture->setText(QString::fromStdString(otherPicture)); },
+         true, otherPicture, mask},
+        {"no frame", [](TFormPhotoPar& f) { f.CheckBoxWithForm->setChecked(false); }, true, "", ""},
+        {"cancel",
+         [&](TFormPhotoPar& f) {
+             f.EditPicture->setText(QString::fromStdString(frameFile));
+             f.CheckBoxWithForm->setChecked(false);
+         },
+         false, framePicture, mask},
+    };
+    for (const auto& c : cases) {
+        auto item = FramedItem();
+        Drive<TFormPhotoPar>(
+            [&](TFormPhotoPar& form) {
+                EXPECT_EQ(form.EditPhoto->text().toStdString(), item->FileName);
+                EXPECT_EQ(form.EditPicture->text().toStdString(), framePicture);
+                if (c.change) c.change(form);
+            },
+            c.ok);
+        TaloPropertys::EditItemProperties(item.get(), 0, 0);
+        EXPECT_EQ(item->FrameFile, c.frame) << c.name;
+        EXPECT_EQ(item->MaskFile, c.mask) << c.name;
+        const bool changed = c.frame != framePicture || c.mask != mask;
+        EXPECT_EQ(host.Edited, changed ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(PhotoDispatcher, NoFrameComposesThePictureAlone) {
+    auto item = FramedItem();
+    // The mask shows the frame picture everywhere: the composed picture is green.
+    EXPECT_TRUE(testpictures::Near(item->Picture.Pixel(176, 144), 0x00FF00, 24));
+    Drive<TFormPhotoPar>([](TFormPhotoPar& f) { f.CheckBoxWithForm->setChecked(false); }, true);
+    TaloPropertys::EditItemProperties(item.get(), 0, 0);
+    EXPECT_TRUE(testpictures::Near(item->Picture.Pixel(176, 144), 0xFF0000, 24));
+}
+
+TEST_F(PhotoDispatcher, ANewPictureFieldSetsTheFile) {
+    auto item = FramedItem();
+    Drive<TFormPhotoPar>(
+        [&](TFormPhotoPar& f) { f.EditPhoto->setText(QString::fromStdString(otherPicture)); },
+        true);
+    EXPECT_TRUE(TaloPropertys::EditItemProperties(item.get(), 0, 0));
+    EXPECT_EQ(item->FileName, otherPicture);
+    EXPECT_EQ(item->MaskFile, mask);
+    EXPECT_EQ(host.Edited, 1);
+}
+
+TEST_F(Dispatcher, NothingOpensWithoutDeviceWindowOrRow) {
+    TTaloIMusic music(&host);
+    TTaloIExchange transition(&host);
+    Drive<TFormMusicPar>({}, true);
+    // No row takes a transition yet.
+    EXPECT_FALSE(TaloPropertys::EditItemProperties(&transition, 0, 0));
+    EXPECT_FALSE(TaloPropertys::EditItemProperties(nullptr, 0, 0));
+    Dx8 = nullptr;
+    EXPECT_FALSE(TaloPropertys::EditItemProperties(&music, 0, 0));
+    Dx8 = device.get();
+    Services().EnableEditing = nullptr;
+    EXPECT_FALSE(TaloPropertys::EditItemProperties(&music, 0, 0));
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(editing.empty());
+}
+
+TEST_F(Dispatcher, TheDialogRunsModallyUntilOk) {
+    Services().RunModal = nullptr;
+    TTaloIMusic item(&host);
+    item.LeftVolume = 10;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        TFormMusicPar* form = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* music = dynamic_cast<TFormMusicPar*>(widget); music && music->isVisible())
+                form = music;
+        ASSERT_NE(form, nullptr);
+        wasModal = form->isModal() && QApplication::activeModalWidget() == form;
+        form->TrackBarLeft->setValue(0);
+        form->BitBtnOk->click();
+    });
+    EXPECT_TRUE(TaloPropertys::EditItemProperties(&item, 0, 0));
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(item.LeftVolume, 255);
+}
+
+} // namespace
