@@ -3,4 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build
+# BUILD_JOBS narrows the build on a shared machine.
+cmake --build build ${BUILD_JOBS:+-j"$BUILD_JOBS"}

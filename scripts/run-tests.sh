@@ -7,4 +7,5 @@ scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 export EGL_PLATFORM=surfaceless
-ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)"
+# CTEST_JOBS narrows the run on a shared machine.
+ctest --test-dir build --output-on-failure --timeout 600 -j"${CTEST_JOBS:-$(nproc)}"
