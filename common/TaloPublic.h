@@ -78,8 +78,9 @@ void SetDefaults(TTaloProgram program = TTaloProgram::Talo5);
 // Writes the program folder (and the skin picture's name when missing), reads every stored
 // setting over the defaults, takes the frame size from the make size, derives FormColor.
 void LoadSettings();
-// The settings tool's writer: every setting except AviVCompSet and AviACompSet.
-void SaveSettings();
+// The settings tool's writer: every setting except AviVCompSet, AviACompSet and the program
+// folder (recorded by each program at its start). False when the store could not be written.
+bool SaveSettings();
 
 // ---- Folders of the relinking (set by the readers of files that store absolute paths) ----
 

@@ -315,11 +315,15 @@ void LoadSettings() {
     FormColor = SkinColor(BackFaceBmpFile);
 }
 
-void SaveSettings() {
+bool SaveSettings() {
     talo::TRegistry store;
-    if (!store.OpenKey(SettingsKey, true)) return;
-    for (const auto& setting : StringSettings)
+    if (!store.OpenKey(SettingsKey, true)) return false;
+    for (const auto& setting : StringSettings) {
+        // Every program records its folder when it starts; one recorded since this program
+        // started is kept.
+        if (setting.Value == &WorkDirectory) continue;
         store.WriteString(setting.Name, *setting.Value);
+    }
     for (const auto& setting : BoolSettings) {
         // The compressor dialogs' flags are the editor's own; the tool does not show them.
         if (setting.Value == &AviVCompSet || setting.Value == &AviACompSet) continue;
@@ -334,7 +338,7 @@ void SaveSettings() {
             },
             setting.Value);
     }
-    store.CloseKey();
+    return store.CloseKey();
 }
 
 void InitPublic() {

@@ -1,4 +1,5 @@
 #include "TaloDisplay.h"
+#include "TaloHoltCommands.h"
 
 #include "Clock.h"
 #include "Log.h"
@@ -112,19 +113,9 @@ bool OpenToolPath(const std::string& path) {
 std::vector<TToolEntry>
 ParseHoltCommands(std::string text, const std::function<std::string(const std::string&)>& exists) {
     std::vector<TToolEntry> entries;
-    while (text.find('{') != std::string::npos) {
-        // Positions counted from 1, 0 when missing, as the stored format was written.
-        auto position = [&](char c) {
-            const size_t at = text.find(c);
-            return at == std::string::npos ? 0 : int(at) + 1;
-        };
-        const int p1 = position('{'), p2 = position('|'), p3 = position('}');
-        if (p2 < 1 || p2 < p1 + 2 || p3 < 1 || p3 < p2 + 2) break;
-        const std::string caption = text.substr(p1, p2 - p1 - 1);
-        const std::string path = text.substr(p2, p3 - p2 - 1);
-        if (std::string found = exists(path); !found.empty()) entries.push_back({caption, found});
-        text.erase(0, p3);
-    }
+    for (const TaloHoltCommands::TEntry& entry : TaloHoltCommands::Parse(std::move(text)))
+        if (std::string found = exists(entry.Command); !found.empty())
+            entries.push_back({entry.Name, found});
     return entries;
 }
 
