@@ -1,8 +1,10 @@
 // Frames per second of the decorations on the software device at 720 × 576: 1000 petal
-// flowers (six petals of 224 triangles each), 1000 hearts, and the ripple over a picture. A
-// frame is clear, the picture (ripple only), the decoration at the next 40 ms and the read of
-// the finished frame, as a making run does it.
+// flowers (six petals of 224 triangles each), 1000 hearts, 1000 lanterns (24 textured fans
+// each) and 1000 butterflies with the program folder's pictures, and the ripple over a
+// picture. A frame is clear, the picture (ripple only), the decoration at the next 40 ms and
+// the read of the finished frame, as a making run does it.
 #include "BmpFile.h"
+#include "TaloAnimatePaper.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBackFace.h"
 #include "TaloExchangeTexture.h"
@@ -28,6 +30,7 @@ void DecorationFrames(benchmark::State& state, int type, int count, bool picture
     TaloPublic::AviFrameWidth = kWidth;
     TaloPublic::AviFrameHeight = kHeight;
     TaloPublic::RandSeed = 1;
+    TaloPublic::WorkDirectory = TALO_PROGRAM_DIR;
     QTemporaryDir folder;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(qRgb(200, 40, 40));
@@ -47,6 +50,11 @@ void DecorationFrames(benchmark::State& state, int type, int count, bool picture
     source.Duration = 1000000;
     source.Par = &par;
     auto decoration = TaloAnimate::CreateAnimate(source);
+    auto* sprite = dynamic_cast<TaloAnimate::TTaloBasePaper*>(decoration.get());
+    if (type >= 16 && type != 30 && sprite && sprite->TextureCount == 0) {
+        state.SkipWithError("no pictures in the program folder");
+        return;
+    }
     uint32_t time = 5000;
     for (auto _ : state) {
         dx8.BeginFrame();
@@ -65,12 +73,20 @@ void BM_PetalFlowers1000(benchmark::State& state) {
 void BM_Hearts1000(benchmark::State& state) {
     DecorationFrames(state, 7, 1000, false);
 }
+void BM_Lanterns1000(benchmark::State& state) {
+    DecorationFrames(state, 20, 1000, false);
+}
+void BM_Butterflies1000(benchmark::State& state) {
+    DecorationFrames(state, 25, 1000, false);
+}
 void BM_RippleOverAPicture(benchmark::State& state) {
     DecorationFrames(state, 30, 100, true);
 }
 // The flowers take seconds a frame on the software device: a few frames tell.
 BENCHMARK(BM_PetalFlowers1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_Hearts1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lanterns1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Butterflies1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RippleOverAPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

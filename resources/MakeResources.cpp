@@ -1,7 +1,9 @@
 // Lays out the resource tree of the program folder given as the argument: every folder the
 // settings name, under its Chinese name, the generated frames and pictures, the pictures of the
-// programs' own windows, the surface pictures and presets of the transitions, and the default
-// karaoke styles "OkFont.old". Run by the build; running it again changes nothing.
+// programs' own windows, the surface pictures and presets of the transitions, the default
+// karaoke styles "OkFont.old" and the pictures of the sprite decorations. Run by the build;
+// running it again changes nothing.
+#include "AnimatePictures.h"
 #include "FormPictures.h"
 #include "FrameResources.h"
 #include "SampleResources.h"
@@ -78,6 +80,7 @@ int main(int argc, char* argv[]) {
     ok &= MakePictureResources(BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile);
     ok &= MakeOkFont();
     ok &= MakeSceneTextures(WorkDirectory);
+    ok &= MakeAnimatePictures(WorkDirectory + "Animate/");
     ok &= MakeTransitionPresets(ExchangeDirectory + "/");
     ok &= MakeSampleResources();
     return ok ? 0 : 1;

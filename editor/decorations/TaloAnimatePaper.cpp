@@ -243,12 +243,6 @@ void TTaloBasePaper::LoadTextures() {
 
 // ---- TTaloPaper ----
 
-UINT TTaloMeshPart::PrimitiveCount() const {
-    const UINT n = UINT(Vertices.size());
-    if (Type == D3DPT_TRIANGLELIST) return n / 3;
-    return n >= 3 ? n - 2 : 0;
-}
-
 void TTaloPaper::BuildGeometry() {
     Mesh = {{D3DPT_TRIANGLELIST,
              {
@@ -267,20 +261,6 @@ bool TTaloPaper::Update(uint32_t time) {
     for (int i = 0; i < Count; ++i)
         if (!MoveParticle(i) || !ApplyMaterial(i) || !DrawParticle(i)) return false;
     return true;
-}
-
-bool TTaloPaper::DrawMesh(const TTaloMesh& mesh) {
-    IDirect3DDevice8* device = Device();
-    if (!device) return false;
-    bool ok = true;
-    for (const TTaloMeshPart& part : mesh) {
-        const UINT primitives = part.PrimitiveCount();
-        if (primitives == 0) continue;
-        ok = SUCCEEDED(device->DrawPrimitiveUP(part.Type, primitives, part.Vertices.data(),
-                                               sizeof(TTaloVertex))) &&
-             ok;
-    }
-    return ok;
 }
 
 bool TTaloPaper::DrawParticle(int index) {

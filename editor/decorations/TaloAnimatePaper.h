@@ -111,12 +111,18 @@ std::unique_ptr<T> CreateParticles(TkvDx8* dx8, uint32_t duration,
     return decoration;
 }
 
-// One draw call of a shape: vertices of the 24-byte format as a list, strip or fan.
-struct TTaloMeshPart {
+// One draw call of a shape: vertices (of the 24-byte format for the shapes, of the 32-byte one
+// for the sprites) as a list, strip or fan.
+template <class TVertex> struct TTaloMeshPartOf {
     D3DPRIMITIVETYPE Type = D3DPT_TRIANGLELIST;
-    std::vector<TTaloVertex> Vertices;
-    UINT PrimitiveCount() const;
+    std::vector<TVertex> Vertices;
+    UINT PrimitiveCount() const {
+        const UINT n = UINT(Vertices.size());
+        if (Type == D3DPT_TRIANGLELIST) return n / 3;
+        return n >= 3 ? n - 2 : 0;
+    }
 };
+using TTaloMeshPart = TTaloMeshPartOf<TTaloVertex>;
 using TTaloMesh = std::vector<TTaloMeshPart>;
 
 // Type 1: a flat triangle, one side towards the camera and one away, so it shows from both.
@@ -135,7 +141,22 @@ public:
     TTaloMesh Mesh;
 
 protected:
-    bool DrawMesh(const TTaloMesh& mesh);
+    // One draw call; an empty part draws nothing and succeeds.
+    template <class TVertex> bool DrawPart(const TTaloMeshPartOf<TVertex>& part) {
+        IDirect3DDevice8* device = Device();
+        if (!device) return false;
+        const UINT primitives = part.PrimitiveCount();
+        return primitives == 0 ||
+               SUCCEEDED(device->DrawPrimitiveUP(part.Type, primitives, part.Vertices.data(),
+                                                 sizeof(TVertex)));
+    }
+    // Every part, all drawn even when one fails.
+    template <class TVertex> bool DrawMesh(const std::vector<TTaloMeshPartOf<TVertex>>& mesh) {
+        bool ok = true;
+        for (const TTaloMeshPartOf<TVertex>& part : mesh)
+            ok = DrawPart(part) && ok;
+        return ok;
+    }
 };
 
 } // namespace TaloAnimate

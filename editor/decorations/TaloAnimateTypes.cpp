@@ -3,6 +3,7 @@
 #include "TaloAnimatePaper.h"
 #include "TaloAnimateRipple.h"
 #include "TaloAnimateShapes.h"
+#include "TaloAnimateSprites.h"
 
 #include <iterator>
 
@@ -36,25 +37,25 @@ const TTaloAnimateType animateTypes[] = {
     {13, "Ship", DecorationLayer, Particles<TTaloShip>},
     {14, "Arrow", DecorationLayer, Particles<TTaloArrow>},
     {15, "WindMill", DecorationLayer, Particles<TTaloWindMill>},
-    {16, "Snow", DecorationLayer, nullptr},
-    {17, "Xi", DecorationLayer, nullptr},
-    {18, "Ball1", DecorationLayer, nullptr},
-    {19, "Ball2", DecorationLayer, nullptr},
-    {20, "Lamp", DecorationLayer, nullptr},
-    {21, "Leaf1", DecorationLayer, nullptr},
-    {22, "Leaf2", DecorationLayer, nullptr},
-    {23, "Flower1", DecorationLayer, nullptr},
-    {24, "Flower2", DecorationLayer, nullptr},
-    {25, "Butter1", DecorationLayer, nullptr},
-    {26, "Butter2", DecorationLayer, nullptr},
-    {27, "Flare", DecorationLayer, nullptr},
-    {28, "FlareStar", DecorationLayer, nullptr},
-    {29, "FlareSalute", DecorationLayer, nullptr},
+    {16, "Snow", DecorationLayer, Particles<TTaloSnow>},
+    {17, "Xi", DecorationLayer, Particles<TTaloXi>},
+    {18, "Ball1", DecorationLayer, Particles<TTaloBall1>},
+    {19, "Ball2", DecorationLayer, Particles<TTaloBall2>},
+    {20, "Lamp", DecorationLayer, Particles<TTaloLamp>},
+    {21, "Leaf1", DecorationLayer, Particles<TTaloLeaf1>},
+    {22, "Leaf2", DecorationLayer, Particles<TTaloLeaf2>},
+    {23, "Flower1", DecorationLayer, Particles<TTaloFlower1>},
+    {24, "Flower2", DecorationLayer, Particles<TTaloFlower2>},
+    {25, "Butter1", DecorationLayer, Particles<TTaloButter1>},
+    {26, "Butter2", DecorationLayer, Particles<TTaloButter2>},
+    {27, "Flare", DecorationLayer, Particles<TTaloFlare>},
+    {28, "FlareStar", DecorationLayer, Particles<TTaloFlareStar>},
+    {29, "FlareSalute", DecorationLayer, Particles<TTaloFlareSalute>},
     {30, "Ripple", RippleLayer, Ripple},
-    {31, "Feather", DecorationLayer, nullptr},
-    {32, "RainBow", DecorationLayer, nullptr},
-    {33, "Balloon", DecorationLayer, nullptr},
-    {34, "Bubble", DecorationLayer, nullptr},
+    {31, "Feather", DecorationLayer, Particles<TTaloFeather>},
+    {32, "RainBow", DecorationLayer, Particles<TTaloRainBow>},
+    {33, "Balloon", DecorationLayer, Particles<TTaloBalloon>},
+    {34, "Bubble", DecorationLayer, Particles<TTaloBubble>},
     {35, "Poem", SubtitleLayer, nullptr},
     {36, "FlyBmp", DecorationLayer, nullptr},
 };
