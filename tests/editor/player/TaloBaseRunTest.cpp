@@ -571,7 +571,7 @@ TEST(TTaloRunAnimate, BuildsTheClassOfItsTypeInItsLayer) {
         int layer;
         bool built;
     } cases[] = {{1, 3, true},   {7, 3, true},   {30, 4, true},
-                 {35, 5, false}, {16, 3, false}, {0, 3, false}};
+                 {35, 5, false}, {16, 3, true},  {34, 3, true}, {0, 3, false}};
     for (const auto& c : cases) {
         TaloPublic::TTaloAnimatePar par;
         par.DecorationType = int16_t(c.type);
@@ -593,7 +593,7 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     paper.AnimatePar->DecorationType = 1;
     paper.AnimatePar->Count = 4;
     TTaloIAnimate& later = f.program.Add<TTaloIAnimate>(0, 1000);
-    later.AnimatePar->DecorationType = 16; // no class yet
+    later.AnimatePar->DecorationType = 36; // no class yet
     f.program.RangeEnd = 3000;
     ASSERT_TRUE(f.player->Start());
     auto drawsOfFrame = [&](int ms) {
