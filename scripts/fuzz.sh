@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-fuzz/ and runs each for SECONDS seconds, all at once, one process each.
+# into build-fuzz/ and runs each for SECONDS seconds, one process each.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
+# FUZZ_JOBS (default: every target at once) is how many targets run at the same time; on a
+# shared machine run it under `nice -n 19` with a few jobs.
 # FUZZ_TIMEOUT (default 120) is how many seconds one input may take before it counts as a hang;
 # it is wall time, so a busy machine needs it generous.
 # A target starts from its seeds (tests/fuzz/corpus/<target>) and the inputs earlier runs found
@@ -27,23 +29,35 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy EGL_PLATFORM=surfaceless
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 mkdir -p build-fuzz/logs
-pids=()
-for target in "${targets[@]}"; do
+jobs="${FUZZ_JOBS:-${#targets[@]}}"
+
+# Runs one target to its end and says how it went; non-zero on a finding.
+run_target() {
+    local target="$1"
+    local log="build-fuzz/logs/$target.log"
     mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
-    build-fuzz/fuzz/"fuzz_$target" "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+    if build-fuzz/fuzz/"fuzz_$target" "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
         -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-120}" -rss_limit_mb=2560 \
-        -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/findings/$target/" >"build-fuzz/logs/$target.log" 2>&1 &
-    pids+=($!)
-done
-status=0
-for i in "${!pids[@]}"; do
-    if wait "${pids[$i]}"; then
-        echo "${targets[$i]}: no finding in $seconds s ($(grep -o 'stat::number_of_executed_units: [0-9]*' \
-            "build-fuzz/logs/${targets[$i]}.log" | grep -o '[0-9]*$') runs)"
+        -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" >"$log" 2>&1; then
+        echo "$target: no finding; $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -1)"
     else
-        echo "${targets[$i]}: FINDING, see build-fuzz/logs/${targets[$i]}.log"
-        status=1
+        echo "$target: FINDING, see $log"
+        return 1
     fi
+}
+
+status=0
+running=0
+for target in "${targets[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+    run_target "$target" &
+    running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
 done
 exit $status
