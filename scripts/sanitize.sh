@@ -30,7 +30,8 @@ for kind in "${kinds[@]}"; do
     tsan)
         cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DTALO_SANITIZE=thread >/dev/null
-        cmake --build build-tsan -j"$jobs"
+        # Only the test programs it runs, and what they need.
+        cmake --build build-tsan -j"$jobs" --target medialib_tests player_tests makeok_tests
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
         # The media library's, the editor's player and the music tests, one process each.
         ctest --test-dir build-tsan --output-on-failure --timeout 1200 -j"$jobs" \
