@@ -69,7 +69,7 @@ TEST_F(FrameSource, TakesEachFrameOnceAndStampsTheVideoClock) {
     TFrameSource source(Setup(), clocks, sink);
     source.Start();
     ASSERT_TRUE(Produce(5));
-    EXPECT_EQ(memory.Consumed, 5);
+    EXPECT_EQ(LoadCaller(&memory.Consumed), 5);
     fixtures::MarkEnd(memory);
     source.Stop();
     EXPECT_EQ(sink.Taken(), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -98,8 +98,8 @@ TEST_F(FrameSource, StalledProducerAbortsTheRun) {
     for (int i = 0; i < 500 && !source.Aborted(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(source.Aborted());
-    EXPECT_EQ(memory.Produced, -1);
-    EXPECT_EQ(memory.Consumed, -1);
+    EXPECT_EQ(LoadCaller(&memory.Produced), -1);
+    EXPECT_EQ(LoadCaller(&memory.Consumed), -1);
     EXPECT_EQ(clocks.Video.load(), kClockAborted);
     source.Stop();
     EXPECT_EQ(sink.Taken().size(), 2u);
@@ -129,7 +129,7 @@ TEST_F(FrameSource, FailedEncodingAbortsTheRun) {
     EXPECT_FALSE(Produce(2));
     source.Stop();
     EXPECT_TRUE(source.Aborted());
-    EXPECT_EQ(memory.Consumed, -1);
+    EXPECT_EQ(LoadCaller(&memory.Consumed), -1);
 }
 
 TEST_F(FrameSource, NullFramePointerHandsOnNothing) {

@@ -3,6 +3,7 @@
 #include "TaloHelp.h"
 #include "VideoFixtures.h"
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -150,8 +151,9 @@ TEST_F(TaloHelpFile, VideoPlayerThroughTheExports) {
     ASSERT_EQ(slot, 1);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(frameTime, 40);
-    EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(start, 40); // the start's variable now holds the picture's duration
+    // The player's thread shares these with us until the slot is closed.
+    EXPECT_EQ(std::atomic_ref(delivered).load(), 1);
+    EXPECT_EQ(std::atomic_ref(start).load(), 40); // now the picture's duration
     EXPECT_EQ(fixtures::ReadPictureIndex(reinterpret_cast<uint8_t*>(frame), 64, 48), 3);
     EXPECT_EQ(Resolve<decltype(GetVideoState)>("GetVideoState")(slot), 0);
     EXPECT_EQ(Resolve<decltype(CloseVideo)>("CloseVideo")(slot), 1);
