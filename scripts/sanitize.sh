@@ -33,9 +33,12 @@ for kind in "${kinds[@]}"; do
         # Only the test programs it runs, and what they need.
         cmake --build build-tsan -j"$jobs" --target medialib_tests player_tests makeok_tests
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
-        # The media library's, the editor's player and the music tests, one process each.
-        ctest --test-dir build-tsan --output-on-failure --timeout 1200 -j"$jobs" \
-            -L '^(medialib_tests|player_tests|makeok_tests)$' || status=1
+        # The media library's, the editor's player and the music tests: each program runs whole,
+        # so its threads meet as in use; a report ends it and names the test.
+        printf '%s\n' medialib_tests player_tests makeok_tests |
+            xargs -P"$jobs" -I{} sh -c 'build-tsan/tests/{} >build-tsan/{}.log 2>&1 \
+                && echo "{}: clean" || { echo "{}: FAILED, see build-tsan/{}.log"; exit 1; }' ||
+            status=1
         unset TSAN_OPTIONS
         ;;
     *)
