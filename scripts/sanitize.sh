@@ -32,7 +32,10 @@ for kind in "${kinds[@]}"; do
             -DTALO_SANITIZE=thread >/dev/null
         # Only the test programs it runs, and what they need.
         cmake --build build-tsan -j"$jobs" --target medialib_tests player_tests makeok_tests
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitize/tsan.supp"
+        # Qt locks with futexes ThreadSanitizer cannot see, so allocations that Qt's pooled
+        # threads pass between them would look like races: calls from libraries that were
+        # not built with it are not watched.
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize/tsan.supp"
         # The media library's, the editor's player and the music tests: each program runs whole,
         # so its threads meet as in use; a report ends it and names the test.
         printf '%s\n' medialib_tests player_tests makeok_tests |
