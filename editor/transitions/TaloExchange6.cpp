@@ -150,8 +150,12 @@ void BuildColumns(TTaloExchange6& e) {
 void BuildPyramid(TTaloExchange6& e) {
     const auto [W, H, w, h] = SizeOf(e);
     const auto [u0, u1, v0, v1] = e.Window(0);
-    auto uOf = [&](float x) { return x == -w ? u0 : x == w ? u1 : (u0 + u1) / 2; };
-    auto vOf = [&](float y) { return y == -h ? v0 : y == h ? v1 : (v0 + v1) / 2; };
+    auto uOf = [w = w, u0 = u0, u1 = u1](float x) {
+        return x == -w ? u0 : x == w ? u1 : (u0 + u1) / 2;
+    };
+    auto vOf = [h = h, v0 = v0, v1 = v1](float y) {
+        return y == -h ? v0 : y == h ? v1 : (v0 + v1) / 2;
+    };
     struct TPoint {
         float x, y, z;
     };

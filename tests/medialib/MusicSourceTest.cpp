@@ -66,8 +66,10 @@ protected:
         setup.StopLimit = &stopLimit;
         return setup;
     }
+    // Generous: the assertions after it say what was expected, a slow machine only waits longer.
     void WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i)
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -94,6 +96,9 @@ TEST_F(MusicSource, PositionsOfTheFirstSamplesAndSilence) {
 }
 
 TEST_F(MusicSource, WaitsAtTheStopLimitThenBreaksOut) {
+    // A longer break-out than the other tests: the hold is looked at after a sleep, which a
+    // loaded machine or a sanitizer can stretch well past 40 ms.
+    SetPassScale(10);
     stopLimit = 1000000;
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
@@ -101,7 +106,7 @@ TEST_F(MusicSource, WaitsAtTheStopLimitThenBreaksOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     // Held: the next sample would end past the limit.
     EXPECT_EQ(sink.Positions().size(), 1u);
-    EXPECT_EQ(audioPosition, 928798);
+    EXPECT_EQ(LoadCaller(&audioPosition), 928798);
     // After the (scaled) pass limit the sound goes on, and says so through the video clock.
     WaitFor([&] { return sink.Positions().size() >= 4; });
     EXPECT_EQ(clocks.Video.load(), kFarFuture);
