@@ -750,8 +750,8 @@ void TTaloExchange6::BuildPieces(const std::vector<TPiece>& pieces) {
     Pieces = pieces;
     const auto [u0, u1, v0, v1] = Window(0);
     const float w = Width / 2, h = Height / 2;
-    auto u = [&](float x) { return u0 + (x + w) / Width * (u1 - u0); };
-    auto v = [&](float y) { return v0 + (y + h) / Height * (v1 - v0); };
+    auto u = [&, u0 = u0, u1 = u1](float x) { return u0 + (x + w) / Width * (u1 - u0); };
+    auto v = [&, v0 = v0, v1 = v1](float y) { return v0 + (y + h) / Height * (v1 - v0); };
     auto corner = [&](float x, float y) { return TkvVertex{x, y, 0, 0, 0, -1, 0, u(x), v(y)}; };
     auto group = std::make_unique<TkvTriangleGroup>(Dx8, int(pieces.size()) * 2);
     for (const TPiece& p : pieces)
