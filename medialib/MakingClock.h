@@ -36,9 +36,10 @@ constexpr int64_t FrameStartMs(int64_t frame, int rate) {
     return FrameStartUnits(frame, rate) / 10000;
 }
 
-// Sound sample frames (at 44100 a second) that belong under the first `frames` pictures.
-constexpr int64_t SamplesForFrames(int64_t frames, TFrameRate rate) {
-    return frames * kMakingSampleRate * rate.Den / rate.Num;
+// Sound sample frames (at `sampleRate` a second) that belong under the first `frames` pictures.
+constexpr int64_t SamplesForFrames(int64_t frames, TFrameRate rate,
+                                   int sampleRate = kMakingSampleRate) {
+    return frames * sampleRate * rate.Den / rate.Num;
 }
 
 } // namespace TaloHelp

@@ -38,6 +38,18 @@ AVSampleFormat SoundFormat(const AVCodec* codec) {
 
 } // namespace
 
+TSamplePlanes::TSamplePlanes(int samples, AVSampleFormat format) {
+    if (samples <= 0 ||
+        av_samples_alloc_array_and_samples(&planes_, nullptr, kChannels, samples, format, 0) < 0)
+        planes_ = nullptr;
+}
+
+TSamplePlanes::~TSamplePlanes() {
+    if (!planes_) return;
+    av_freep(&planes_[0]);
+    av_freep(&planes_);
+}
+
 std::unique_ptr<TMovieWriter> TMovieWriter::Open(const TMoviePlan& plan, TOpenFailure& failure) {
     std::unique_ptr<TMovieWriter> writer(new TMovieWriter);
     failure = writer->Setup(plan);
@@ -125,10 +137,11 @@ bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
     audio_.reset(avcodec_alloc_context3(codec));
     if (!audio_) return false;
     AVCodecContext* c = audio_.get();
-    c->sample_rate = kMakingSampleRate;
+    sampleRate_ = plan.SampleRate > 0 ? plan.SampleRate : kMakingSampleRate;
+    c->sample_rate = sampleRate_;
     c->sample_fmt = SoundFormat(codec);
     av_channel_layout_default(&c->ch_layout, kChannels);
-    c->time_base = AVRational{1, kMakingSampleRate};
+    c->time_base = AVRational{1, sampleRate_};
     if (plan.BitRate > 0) c->bit_rate = plan.BitRate;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int code = avcodec_open2(c, codec, nullptr);
@@ -195,25 +208,45 @@ bool TMovieWriter::EncodeFrame() {
 bool TMovieWriter::WriteSamples(const int16_t* samples, int frames) {
     if (failed_.load()) return false;
     if (frames <= 0) return true;
-    // Converted into the encoder's format and queued; encoded once pictures cover them.
+    // Converted into the encoder's format and rate and queued; encoded once pictures cover
+    // them.
     const int capacity = swr_get_out_samples(resampler_.get(), frames);
-    uint8_t** converted = nullptr;
-    if (av_samples_alloc_array_and_samples(&converted, nullptr, kChannels, capacity,
-                                           audio_->sample_fmt, 0) < 0)
-        return Fail();
+    TSamplePlanes converted(capacity, audio_->sample_fmt);
+    if (!converted) return Fail();
     const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(samples)};
-    int made = swr_convert(resampler_.get(), converted, capacity, in, frames);
-    bool queued = made >= 0 && av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted),
-                                                   made) == made;
-    av_freep(&converted[0]);
-    av_freep(&converted);
-    if (!queued) return Fail();
+    const int made = swr_convert(resampler_.get(), converted.Planes(), capacity, in, frames);
+    if (!Queue(converted, made)) return Fail();
     return EncodeAudioUpTo(SoundLimit(), false);
+}
+
+bool TMovieWriter::Queue(const TSamplePlanes& converted, int made) {
+    return made >= 0 &&
+           av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted.Planes()), made) ==
+               made;
+}
+
+bool TMovieWriter::FlushResampler() {
+    // A resampler between two rates keeps a few samples back until it is flushed.
+    const int held = swr_get_out_samples(resampler_.get(), 0);
+    if (held <= 0) return true;
+    TSamplePlanes converted(held, audio_->sample_fmt);
+    if (!converted) return Fail();
+    const int made = swr_convert(resampler_.get(), converted.Planes(), held, nullptr, 0);
+    return Queue(converted, made) || Fail();
+}
+
+bool TMovieWriter::PadSound(int64_t target) {
+    const int64_t missing = target - samplesEncoded_ - av_audio_fifo_size(fifo_.get());
+    if (missing <= 0) return true;
+    TSamplePlanes silence(int(missing), audio_->sample_fmt);
+    if (!silence) return Fail();
+    av_samples_set_silence(silence.Planes(), 0, int(missing), kChannels, audio_->sample_fmt);
+    return Queue(silence, int(missing)) || Fail();
 }
 
 int64_t TMovieWriter::SoundLimit() const {
     if (!video_) return INT64_MAX;
-    return SamplesForFrames(framesEncoded_.load(), rate_);
+    return SamplesForFrames(framesEncoded_.load(), rate_, sampleRate_);
 }
 
 bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
@@ -276,14 +309,11 @@ bool TMovieWriter::Finish() {
     if (!failed_.load()) {
         // The sound under the pictures: silence where the music source fell short. Sound
         // alone is as long as it was given.
-        const int64_t target =
-            video_ ? SoundLimit() : samplesEncoded_ + av_audio_fifo_size(fifo_.get());
-        const int64_t missing = target - samplesEncoded_ - av_audio_fifo_size(fifo_.get());
-        if (missing > 0) {
-            std::vector<int16_t> silence(size_t(missing) * kChannels, 0);
-            WriteSamples(silence.data(), int(missing));
+        if (FlushResampler()) {
+            const int64_t target =
+                video_ ? SoundLimit() : samplesEncoded_ + av_audio_fifo_size(fifo_.get());
+            if (PadSound(target)) EncodeAudioUpTo(target, true);
         }
-        EncodeAudioUpTo(target, true);
         if (!failed_.load() && video_ && avcodec_send_frame(video_.get(), nullptr) >= 0)
             Drain(video_.get(), videoStream_, videoPacket_.get());
         if (!failed_.load() && avcodec_send_frame(audio_.get(), nullptr) >= 0)

@@ -43,6 +43,8 @@ struct TVideoPlan {
 struct TAudioPlan {
     std::string Encoder;
     int64_t BitRate = 0; // 0: the encoder's own
+    // The movie's sound rate; the mixed sound (always 44100 Hz) is resampled to it.
+    int SampleRate = kMakingSampleRate;
 };
 
 struct TMoviePlan {
@@ -61,6 +63,20 @@ struct TAudioFifoCloser {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
 using TAudioFifo = std::unique_ptr<AVAudioFifo, TAudioFifoCloser>;
+
+// Stereo sample planes of one format, freed with the object.
+class TSamplePlanes {
+public:
+    TSamplePlanes(int samples, AVSampleFormat format);
+    ~TSamplePlanes();
+    TSamplePlanes(const TSamplePlanes&) = delete;
+    TSamplePlanes& operator=(const TSamplePlanes&) = delete;
+    explicit operator bool() const { return planes_ != nullptr; }
+    uint8_t** Planes() const { return planes_; }
+
+private:
+    uint8_t** planes_ = nullptr;
+};
 
 class TMovieWriter {
 public:
@@ -95,6 +111,12 @@ private:
     bool OpenVideo(const TVideoPlan& plan);
     bool OpenAudio(const TAudioPlan& plan);
     bool EncodeAudioUpTo(int64_t samples, bool last);
+    // Queues `made` samples already in the encoder's format and rate.
+    bool Queue(const TSamplePlanes& converted, int made);
+    // Finish: queues what the resampler still holds.
+    bool FlushResampler();
+    // Finish: queues silence up to `target` samples of the movie's sound.
+    bool PadSound(int64_t target);
     // How many samples may be encoded so far: those under the pictures taken, or all of them
     // when there are no pictures.
     int64_t SoundLimit() const;
@@ -117,6 +139,7 @@ private:
     std::mutex muxMutex_;               // the multiplexer
     TFrameRate rate_;
     int width_ = 0, height_ = 0;
+    int sampleRate_ = kMakingSampleRate; // of the movie's sound
     std::atomic<int64_t> framesEncoded_{0};
     int64_t samplesEncoded_ = 0; // sound thread, then Finish
     std::atomic<bool> failed_{false};

@@ -15,6 +15,7 @@ constexpr int kDefaultGopSize = 13;
 constexpr int kDefaultIPDistance = 3;
 constexpr int kDefaultMinQ = 6;
 constexpr int kDefaultAudioBitRate = 224000;
+constexpr int kDvdSampleRate = 48000;
 
 // Video buffer verifier sizes: MPEG-1 constrained parameters (VCD) and MPEG-2 main level.
 constexpr int kMpeg1BufferBits = 40 * 1024 * 8;
@@ -129,6 +130,8 @@ std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::str
     plan.Audio.Encoder = "mp2";
     const uint32_t audioRate = values.AudioBitRate.value_or(kDefaultAudioBitRate);
     plan.Audio.BitRate = ValidMp2BitRate(audioRate) ? audioRate : kDefaultAudioBitRate;
+    // DVD-Video allows MPEG audio only at 48 kHz; the discs of CD size keep 44.1 kHz.
+    if (muxer == "dvd") plan.Audio.SampleRate = kDvdSampleRate;
 
     const TMuxPacking packing = MuxPackingFor(muxer);
     plan.PacketSize = packing.PacketSize;

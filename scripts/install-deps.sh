@@ -16,10 +16,14 @@ PACKAGES=(
     libegl-dev libgl-dev libopengl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
     libglm-dev
     libjpeg62-turbo-dev
+    # checks that DVD-size movies are what DVD authoring accepts
+    dvdauthor
     # fonts that stand in for the Chinese faces named in files
     fonts-wqy-zenhei fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai fontconfig
     # looking at the windows without a desktop
     xvfb xauth
+    # the floor the slideshow benchmark measures against
+    ffmpeg
 )
 
 # Only for fuzzing (scripts/fuzz.sh); CI does without.

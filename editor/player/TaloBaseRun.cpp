@@ -1,6 +1,7 @@
 #include "TaloBaseRun.h"
 
 #include "Clock.h"
+#include "MakingClock.h"
 #include "Paths.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBaseInterfaceAnimate.h"
@@ -103,7 +104,8 @@ TTaloDemoer::~TTaloDemoer() {
 
 int32_t TTaloDemoer::MakingTime(int32_t start, int32_t frame, int rate) {
     if (rate <= 0) return start;
-    return start + int32_t(int64_t(frame) * 1000 / rate);
+    // The library's clock: at 29 and 23 the NTSC rates 30000/1001 and 24000/1001.
+    return start + int32_t(TaloHelp::FrameStartMs(frame, rate));
 }
 
 int64_t TTaloDemoer::StopLimit(int32_t nextStart, int32_t startPosition, int32_t rangeEnd) {
@@ -328,7 +330,7 @@ bool TTaloDemoer::Tick() {
     if (busy_ || !running_) return false;
     busy_ = true;
     if (Making) {
-        // Frame n shows program time n × 1000 / rate, as the library stamps it.
+        // Frame n shows the program at the time the library stamps it with.
         position_ = MakingTime(StartPosition, FrameCount, AviFrameRate);
         ++FrameCount;
     } else {

@@ -141,7 +141,8 @@ public:
     void StartNextItem();
     void AddActive(std::unique_ptr<TTaloRunBaseAnimate> object);
     void Draw();
-    // The making clock: play time of frame n (from 0) of a run that began at `start`.
+    // The making clock: play time of frame n (from 0) of a run that began at `start`, as the
+    // media library stamps the frame (whole ms).
     static int32_t MakingTime(int32_t start, int32_t frame, int rate);
     // The recorder's stop limit for the next start (−1: none left), 100-ns units.
     static int64_t StopLimit(int32_t nextStart, int32_t startPosition, int32_t rangeEnd);

@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "TaloHelp.h"
 
+#include <QProcess>
 #include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -108,14 +109,15 @@ TEST_F(MakingFile, MpegBySize) {
         int width, height, rate, frames;
         uint32_t storedGop; // 0: nothing stored, the defaults hold
         const char* codec;
-        int rateNum, rateDen, gop, packet;
+        int rateNum, rateDen, gop, packet, sampleRate;
     } cases[] = {
-        {"vcd.mpg", 352, 288, 25, 28, 0, "mpeg1video", 25, 1, 13, 2324},
-        {"ntsc.mpg", 352, 240, 29, 34, 16, "mpeg1video", 30000, 1001, 16, 2324},
+        {"vcd.mpg", 352, 288, 25, 28, 0, "mpeg1video", 25, 1, 13, 2324, 44100},
+        {"ntsc.mpg", 352, 240, 29, 34, 16, "mpeg1video", 30000, 1001, 16, 2324, 44100},
         // A group of 25 pictures is too long for a disc.
-        {"svcd.mpg", 480, 576, 25, 16, 25, "mpeg2video", 25, 1, 13, 2324},
-        {"dvd.mpg", 720, 576, 25, 15, 0, "mpeg2video", 25, 1, 13, 2048},
-        {"other.mpeg", 320, 240, 25, 12, 7, "mpeg1video", 25, 1, 7, 0},
+        {"svcd.mpg", 480, 576, 25, 16, 25, "mpeg2video", 25, 1, 13, 2324, 44100},
+        // DVD-Video allows MPEG sound only at 48 kHz.
+        {"dvd.mpg", 720, 576, 25, 15, 0, "mpeg2video", 25, 1, 13, 2048, 48000},
+        {"other.mpeg", 320, 240, 25, 12, 7, "mpeg1video", 25, 1, 7, 0, 44100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +131,7 @@ TEST_F(MakingFile, MpegBySize) {
         EXPECT_EQ(probe.RateNum * c.rateDen, c.rateNum * probe.RateDen)
             << probe.RateNum << "/" << probe.RateDen;
         EXPECT_EQ(probe.AudioCodec, "mp2");
-        EXPECT_EQ(probe.SampleRate, 44100);
+        EXPECT_EQ(probe.SampleRate, c.sampleRate);
         EXPECT_EQ(probe.Channels, 2);
         EXPECT_EQ(probe.AudioBitRate, 224000);
         if (c.packet) {
@@ -144,6 +146,42 @@ TEST_F(MakingFile, MpegBySize) {
         const double length = double(c.frames) * c.rateDen / c.rateNum;
         EXPECT_NEAR(probe.VideoSeconds, length, 0.002);
         EXPECT_NEAR(probe.AudioSeconds, length, 0.03);
+    }
+}
+
+// DVD authoring takes a DVD-size movie as it is made, PAL and NTSC, without a warning.
+TEST_F(MakingFile, DvdSizeMoviesPassDvdAuthoring) {
+    const struct {
+        const char* name;
+        int width, height, rate, frames;
+        const char* videoFormat;
+    } cases[] = {
+        {"pal.mpg", 720, 576, 25, 52, "pal"},
+        {"ntsc.mpg", 720, 480, 29, 52, "ntsc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMovieProbe probe = Make(c.name, 13, c.width, c.height, c.rate, c.frames);
+        ASSERT_EQ(probe.Error, "");
+        EXPECT_EQ(probe.VideoCodec, "mpeg2video");
+        EXPECT_EQ(probe.SampleRate, 48000);
+        EXPECT_EQ(probe.AudioCodec, "mp2");
+
+        QProcess author;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VIDEO_FORMAT", c.videoFormat);
+        author.setProcessEnvironment(environment);
+        author.setProcessChannelMode(QProcess::MergedChannels);
+        const std::string disc = folder + "/disc-" + c.name;
+        author.start("dvdauthor", {"-o", QString::fromStdString(disc), "-t",
+                                   QString::fromStdString(folder + "/" + c.name)});
+        ASSERT_TRUE(author.waitForStarted())
+            << "dvdauthor is missing: scripts/install-deps.sh installs it";
+        ASSERT_TRUE(author.waitForFinished(60000));
+        const QString output = QString::fromUtf8(author.readAll());
+        EXPECT_EQ(author.exitCode(), 0) << output.toStdString();
+        for (const QString& line : output.split('\n'))
+            EXPECT_FALSE(line.startsWith("WARN") || line.startsWith("ERR")) << line.toStdString();
     }
 }
 

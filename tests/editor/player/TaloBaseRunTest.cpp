@@ -284,6 +284,9 @@ TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
         {25, {0, 40, 80, 120, 160}},
         {30, {0, 33, 66, 100, 133, 166, 200}},
         {24, {0, 41, 83, 125}},
+        // The NTSC rates: 30000/1001 and 24000/1001 frames a second.
+        {29, {0, 33, 66, 100, 133, 166, 200, 233}},
+        {23, {0, 41, 83, 125, 166, 208}},
     };
     for (const auto& c : cases) {
         TPlayerFixture f;
@@ -297,6 +300,9 @@ TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
     // An hour at 30 frames a second keeps its time: frame 108000 is at 3600 s.
     EXPECT_EQ(TTaloDemoer::MakingTime(0, 108000, 30), 3600000);
     EXPECT_EQ(TTaloDemoer::MakingTime(2000, 90000, 25), 3602000);
+    // Ten minutes of NTSC frames last 600.6 s, as the library stamps them.
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 18000, 29), 600600);
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 14400, 23), 600600);
 }
 
 TEST(TTaloDemoer, PreviewFollowsTheWallClock) {

@@ -293,6 +293,66 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     std::filesystem::remove(registry);
 }
 
+// At the NTSC rate the pictures take their times from the library's clock (30000/1001 frames a
+// second), so a picture change and a click in the music, both at 10 s in the program, stay
+// together in the movie instead of drifting a third of a second apart.
+TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
+    TSettings settings;
+    TaloPublic::AviFrameRate = 29;
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-ntsc-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TFrameSize frame(176, 144);
+    testpictures::TTempFolder folder;
+    const std::string movie = folder / "ntsc.mpg", music = folder / "click.wav";
+    fixtures::WriteToneWav(music, {{0, 10000}, {1000, 300}}, 44100, 2, 0.8);
+    auto solid = [](QRgb colour) {
+        QImage image(176, 144, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    TProgram program;
+    program.RangeEnd = 10300;
+    program.AddPicture(WriteBmp(folder, "dark.bmp", solid(qRgb(0, 0, 0))), 0, 10000);
+    program.AddPicture(WriteBmp(folder, "light.bmp", solid(qRgb(250, 250, 250))), 10000, 300);
+    program.AddMusic(0, music, 0, 0, 10300);
+    auto dx8 = MakeSoftwareDx8(176, 144);
+    ASSERT_TRUE(dx8->Ready);
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.SetMaking(true);
+        player.SetOutputFile(movie);
+        ASSERT_TRUE(player.Start());
+        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
+        ASSERT_NE(link, nullptr);
+        for (int frames = 0; player.Running() && frames < 400; ++frames) {
+            ASSERT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
+                                                          &link->Recorder.StopLimit));
+            player.Tick();
+        }
+        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+    }
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_EQ(probe.RateNum * 1001, probe.RateDen * 30000);
+    int change = -1;
+    for (size_t k = 0; k < probe.Pictures.size() && change < 0; ++k)
+        if (qGray(probe.Pictures[k].pixel(88, 72)) > 128) change = int(k);
+    ASSERT_GT(change, 0) << "the light picture is in the movie";
+    const double changeSeconds = change * 1001.0 / 30000;
+
+    const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+    int clickMs = -1;
+    for (int ms = 0; ms + 1 < int(sound.size() / 2 * 1000 / 44100) && clickMs < 0; ++ms)
+        if (fixtures::PeakLevel(sound, ms, 1) > 0.2) clickMs = ms;
+    ASSERT_GT(clickMs, 0) << "the click is in the movie";
+    EXPECT_NEAR(changeSeconds, clickMs / 1000.0, 1001.0 / 30000 + 0.002)
+        << "picture at frame " << change << ", click at " << clickMs << " ms";
+    EXPECT_NEAR(clickMs, 10000, 40);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
 namespace {
 
 std::vector<std::string> previewCalls;
