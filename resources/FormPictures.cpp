@@ -715,6 +715,10 @@ bool MakeFormPictures() {
                ButtonStrip(30, GlyphProgram, QColor(150, 230, 255), 26));
     ok &= Save(FormPictureFile("FormProgram", "ImagePBPhoto"),
                ButtonStrip(30, GlyphPhoto, QColor(255, 220, 150), 26));
+    // The photo page's browser: its cell frames and its vertical scroll bar.
+    ok &= Save(FormPictureFile("FormProgram", "ImageSourceForm"), CellFrameStrip());
+    ok &= Save(FormPictureFile("FormProgram", "ImageScroll2"), ScrollTrack());
+    ok &= Save(FormPictureFile("FormProgram", "ImageScrollButton2"), ScrollThumb());
     ok &= MakeResourcePanelPictures();
     return ok;
 }

@@ -13,6 +13,9 @@
 #include "TextLayer.h"
 
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -277,11 +280,6 @@ void TTaloResourceImage::ListEntries() {
 }
 
 void TTaloResourceImage::SetFileList(const std::string& names) {
-    Listing = Painting = false;
-    ++generation_;
-    Selection.Reset();
-    HotEntry = -1;
-    Players.clear();
     TListing listing;
     size_t start = 0;
     while (start <= names.size()) {
@@ -290,6 +288,29 @@ void TTaloResourceImage::SetFileList(const std::string& names) {
         if (!name.empty()) AddEntry(listing, {name, talo::ExtractFileExt(name)}, Mask, Sorted);
         start = end + 1;
     }
+    ShowListing(std::move(listing));
+}
+
+void TTaloResourceImage::SetFileEntries(const std::vector<std::string>& files) {
+    TListing listing;
+    for (const std::string& file : files) {
+        if (listing.Entries.size() >= size_t(MaxEntries)) {
+            listing.Overflow = true;
+            break;
+        }
+        const std::string ext = talo::ExtractFileExt(file);
+        listing.HasStripFiles = listing.HasStripFiles || IsStripFile(ext);
+        listing.Entries.push_back({file, ext});
+    }
+    ShowListing(std::move(listing));
+}
+
+void TTaloResourceImage::ShowListing(TListing listing) {
+    Listing = Painting = false;
+    ++generation_;
+    Selection.Reset();
+    HotEntry = -1;
+    Players.clear();
     if (listing.Overflow) talo::ShowMessage(TooManyFilesText());
     Entries = std::move(listing.Entries);
     HasStripFiles = listing.HasStripFiles;
@@ -656,6 +677,56 @@ void TTaloResourceImage::MouseUp(Qt::MouseButton, int, int) {
 
 void TTaloResourceImage::mouseDoubleClickEvent(QMouseEvent*) {
     if (OnDblClick) OnDblClick();
+}
+
+void TTaloResourceImage::SetCurrentEntry(int index) {
+    if (index < 0 || index >= int(Entries.size())) return;
+    if (HotEntry >= 0) {
+        const int hot = HotEntry;
+        HotEntry = -1;
+        DrawEntry(hot, StateOf(hot));
+    }
+    if (Selection.LastClicked == index && Selection.IsSelected(index)) return;
+    Selection.Clear();
+    Selection.Select(index);
+}
+
+// ---- Drops ----
+
+void TTaloResourceImage::SetDropEvents(TDragOverEvent over, TDragDropEvent drop) {
+    onDragOver_ = std::move(over);
+    onDragDrop_ = std::move(drop);
+    setAcceptDrops(onDragOver_ && onDragDrop_);
+}
+
+bool TTaloResourceImage::AcceptsDrag(QDropEvent& event) {
+    const auto files = PathsOfMimeData(event.mimeData());
+    const QPoint at = event.position().toPoint();
+    return files && onDragOver_ && onDragOver_(event.source(), *files, at.x(), at.y());
+}
+
+void TTaloResourceImage::dragEnterEvent(QDragEnterEvent* event) {
+    // Entering is always taken, so that every move over the cells is asked about.
+    if (PathsOfMimeData(event->mimeData()) && onDragOver_)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTaloResourceImage::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrag(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTaloResourceImage::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (onDragDrop_) onDragDrop_(event->source(), *PathsOfMimeData(event->mimeData()));
 }
 
 void TTaloResourceImage::wheelEvent(QWheelEvent* event) {

@@ -74,6 +74,9 @@ public:
     void SetDirectoryAndMask(const std::string& folder, const std::string& mask);
     // Shows these files (";"-separated full paths) instead of a folder.
     void SetFileList(const std::string& names);
+    // Shows these files instead of a folder, entry i for file i: no mask, no order, no page
+    // stored (a list whose cells stand for other entries, as the photo page's).
+    void SetFileEntries(const std::vector<std::string>& files);
     void SetBrowseMode(int mode);
     void SetShowing(bool showing);
     std::string GetDirectory() const;
@@ -98,6 +101,16 @@ public:
 
     // Events of the owner (the program panel's photo page).
     std::function<void()> OnClick, OnDblClick;
+    // Drops onto the browser: the drag's source widget (null from outside the program), the
+    // CR LF payload and the point in the browser's picture. Without them nothing is dropped.
+    using TDragOverEvent =
+        std::function<bool(QObject* source, const std::string& files, int x, int y)>;
+    using TDragDropEvent = std::function<void(QObject* source, const std::string& files)>;
+    void SetDropEvents(TDragOverEvent over, TDragDropEvent drop);
+    // Selects one entry and makes it the current one, with no drag and no preview.
+    void SetCurrentEntry(int index);
+    // The entry last selected; -1 for none.
+    int CurrentEntry() const { return Selection.LastClicked; }
 
     std::vector<TTaloFileInfo> Entries;
     std::vector<std::pair<int, std::unique_ptr<TTaloExchanging>>> Players; // entry, player
@@ -124,10 +137,17 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void ListEntries();
+    // Shows a listing that is not a folder's: painted, no page stored.
+    void ShowListing(TaloBrowser::TListing listing);
+    // Whether the drag of this event may drop here; the payload when it may.
+    bool AcceptsDrag(QDropEvent& event);
     void Layout();
     void PaintAll(bool storePage);
     void PaintNext();
@@ -153,4 +173,6 @@ private:
     bool iconsLoaded_ = false;
     std::array<QImage, 5> icons_; // Mp3, Wav, MpA, Vok, other
     int thumbGrabY_ = -1;
+    TDragOverEvent onDragOver_;
+    TDragDropEvent onDragDrop_;
 };

@@ -10,6 +10,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <typeinfo>
 
@@ -68,7 +69,15 @@ bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind) {
     }
 }
 
-TTaloIBaseAnimate::TTaloIBaseAnimate(TTaloItemHost* timeline) : Timeline(timeline) {
+namespace {
+uint64_t NextIdentity() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+} // namespace
+
+TTaloIBaseAnimate::TTaloIBaseAnimate(TTaloItemHost* timeline)
+    : Identity(NextIdentity()), Timeline(timeline) {
     NormalColor = NextSequenceColor();
     Color = NormalColor;
 }

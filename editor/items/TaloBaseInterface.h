@@ -122,6 +122,9 @@ public:
     TTaloIBaseAnimate& operator=(const TTaloIBaseAnimate&) = delete;
 
     // ---- Fields ----
+    // A number no other item of this run had: what lists that outlive an edit keep of an item,
+    // since a freed item's address may come back for a new one.
+    const uint64_t Identity;
     uint8_t DeletePending = 0;
     TTaloItemHost* Timeline = nullptr;
     std::string Caption;

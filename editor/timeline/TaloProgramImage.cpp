@@ -875,3 +875,50 @@ void TTaloProgramImage::ShowPreview(const talo::TBitmap& picture) {
 void TTaloProgramImage::ArmMoved() {
     if (view_) view_->ArmMoved();
 }
+
+// ---- Source pictures ----
+
+void TTaloProgramImage::CollectPhotos(TPRPhotoList* list) const {
+    if (!list) return;
+    list->Clear();
+    const TTaloTrack& decorations = Track[3];
+    for (size_t i = 0; i < decorations.size(); ++i) {
+        const auto* item = dynamic_cast<const TTaloIAnimate*>(decorations[i].get());
+        if (!item || !item->FlyBmpData) continue;
+        const std::string& file = item->FlyBmpData->FlyFile;
+        if (talo::MediaKindOf(file) != talo::mkPicture) continue;
+        list->Add(file, false, 0, int32_t(i), 0, item->Identity, true, 0, 0);
+    }
+    const TTaloTrack& pictures = Track[0];
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto* item = dynamic_cast<const TTaloIPhoto*>(pictures[i].get());
+        if (!item || dynamic_cast<const TTaloIExchange*>(item) ||
+            item->Kind != TTaloIPhoto::kindPicture)
+            continue;
+        list->Add(item->FileName, item->Landscape != 0, int32_t(i), 0, item->Identity, 0, false, 0,
+                  0);
+    }
+}
+
+void TTaloProgramImage::ApplyPhotos(const TPRPhotoList* list) {
+    if (!list) return;
+    for (const TPRPhoto& entry : list->Entries) {
+        if (!entry.Changed) continue;
+        const TItemSlot slot = entry.IsFlying ? entry.DecorationSlot : entry.PictureSlot;
+        const int32_t index = entry.IsFlying ? entry.DecorationIndex : entry.PictureIndex;
+        TTaloTrack& track = entry.IsFlying ? Track[3] : Track[0];
+        if (slot == 0 || index < 0 || size_t(index) >= track.size()) continue;
+        TTaloIBaseAnimate* item = track[size_t(index)].get();
+        if (item->Identity != slot) return; // the program changed since: stop here
+        if (entry.IsFlying) {
+            auto* decoration = dynamic_cast<TTaloIAnimate*>(item);
+            if (!decoration || !decoration->FlyBmpData) return;
+            decoration->FlyBmpData->FlyFile = entry.Path;
+        } else {
+            item->SetFile(entry.Path);
+            item->Dirty = true;
+            item->Show();
+        }
+        Modified = true;
+    }
+}

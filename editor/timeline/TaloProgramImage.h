@@ -10,6 +10,7 @@
 #include "ITaloPlayProgram.h"
 #include "TaloArm.h"
 #include "TaloBaseInterface.h"
+#include "TaloPRPhotoList.h"
 #include "TaloPhotoWindow.h"
 #include "TaloProgramRuler.h"
 
@@ -163,6 +164,17 @@ public:
     // take it, a count beyond the bytes left) leaves the present program as it was. Picture
     // items of another frame size are composed again when `recompose`.
     bool LoadFromStream(ZonFiles::TStream& stream, bool recompose);
+
+    // ---- Source pictures (the program panel's photo page) ----
+    // Lists the flying pictures of track 4 (those whose file is a picture) and then the still
+    // pictures of track 1, each in track order. Nothing without a list.
+    void CollectPhotos(TPRPhotoList* list) const;
+    // Writes the changed entries back into their items: a flying picture's file, a still
+    // picture's file (recomposed, with a new frame when its orientation changed). An entry
+    // without a slot or with an index outside its track is skipped; the pass stops at the first
+    // entry whose item is no longer at its index, keeping what it applied before. Each applied
+    // entry marks the program modified.
+    void ApplyPhotos(const TPRPhotoList* list);
 
     // ---- Editing a picture's window in the main preview ----
     // Coordinates in the preview control's pixels; the control is `viewWidth` × `viewHeight`.

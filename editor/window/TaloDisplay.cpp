@@ -11,6 +11,7 @@
 #include "TaloFormProgram.h"
 #include "TaloFormResource.h"
 #include "TaloMixer.h"
+#include "TaloPictureEditer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloProgramView.h"
 #include "TaloPropertys.h"
@@ -193,6 +194,7 @@ TFormDisplay::~TFormDisplay() {
     delete FormResource;
     FormResource = nullptr;
     TTaloResourceImage::PreviewPicture = nullptr;
+    TTaloResourceImage::EditPicture = nullptr;
     FormImage.reset();
     Fps.reset();
     if (Dx8 == Device.get()) Dx8 = nullptr;
@@ -375,6 +377,7 @@ void TFormDisplay::FormCreate() {
         FormResource->BuildPanes();
         FormResource->show();
         TTaloResourceImage::PreviewPicture = PreviewPicture;
+        TTaloResourceImage::EditPicture = EditPictureFile;
     }
     if (!FormProgram) {
         FormProgram = new TFormProgram(this);

@@ -6,9 +6,11 @@
 #include "TaloFormColor.h"
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
+#include "TaloMediaKind.h"
 #include "TaloProgramView.h"
 #include "TaloProjectFile.h"
 #include "TaloPublic.h"
+#include "TaloResourceImage.h"
 #include "TextLayer.h"
 
 #include <QFrame>
@@ -39,11 +41,25 @@ const TImageSpec Images[] = {
     {"ImageFRight", nullptr, {296, 18, 28, 123}, false, ""},
     {"ImageFRightBottom", nullptr, {286, 141, 38, 40}, false, ""},
     {"ImagePBBase", nullptr, {8, 16, 41, 62}, false, ""},
+    {"ImageSourceForm", nullptr, {64, 24, 93, 85}, false, ""},
+    {"ImageScroll2", nullptr, {258, 74, 12, 42}, false, ""},
+    {"ImageScrollButton2", nullptr, {274, 74, 12, 42}, false, ""},
     {"ImagePBProgram", "PanelPBBase", {0, 0, 30, 26}, true, TaloFormProgramText::ProgramHint},
     {"ImagePBPhoto", "PanelPBBase", {0, 26, 30, 26}, true, TaloFormProgramText::PhotoHint},
 };
 
+bool IsPictureFile(const std::string& path) {
+    return !path.empty() && talo::MediaKindOf(path) == talo::mkPicture &&
+           !talo::FindExistingFile(path).empty();
+}
+
 } // namespace
+
+std::string PhotoCountsText(const TPRPhotoList& list) {
+    return "飞行图片：" + std::to_string(list.FlyingCount) + "张；" + "横幅照片：" +
+           std::to_string(list.LandscapeCount) + "张；竖幅：" + std::to_string(list.PortraitCount) +
+           "张";
+}
 
 ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
     TTaloImage* preview = PreviewImage;
@@ -83,6 +99,7 @@ TFormProgram::TFormProgram(QWidget* parent) : QWidget(parent) {
     setPalette(colours);
     FillWithFormColor(this);
     CreateControls();
+    SourceList = std::make_unique<TPRPhotoList>();
 }
 
 TFormProgram::~TFormProgram() {
@@ -91,6 +108,8 @@ TFormProgram::~TFormProgram() {
     delete TimelineView;
     TimelineView = nullptr;
     Timeline.reset();
+    delete PhotoBrowser;
+    PhotoBrowser = nullptr;
     Skin.reset();
 }
 
@@ -123,6 +142,9 @@ void TFormProgram::CreateControls() {
     ImageFRight = image("ImageFRight");
     ImageFRightBottom = image("ImageFRightBottom");
     ImagePBBase = image("ImagePBBase");
+    ImageSourceForm = image("ImageSourceForm");
+    ImageScroll2 = image("ImageScroll2");
+    ImageScrollButton2 = image("ImageScrollButton2");
     ImagePBProgram = image("ImagePBProgram");
     ImagePBPhoto = image("ImagePBPhoto");
     ImagePBProgram->OnClick = [this] { ImagePBProgramClick(ImagePBProgram); };
@@ -186,6 +208,15 @@ void TFormProgram::LayoutFrame() {
     PanelRPhoto->setGeometry(0, 0, PanelRBase->width(), PanelRBase->height());
     Panel1->setGeometry(0, PanelRPhoto->height() - 25, PanelRPhoto->width(), 25);
     PanelPRPhoto->setGeometry(0, 0, PanelRPhoto->width() - 2, PanelRPhoto->height() - 25);
+
+    // The photo browser's scroll pictures at the page's top right, the track as high as the page.
+    const QPoint pageTopRight = PanelPRPhoto->mapTo(this, QPoint(PanelPRPhoto->width(), 0));
+    ImageScroll2->move(pageTopRight.x() - ImageScroll2->width(), pageTopRight.y());
+    ImageScrollButton2->move(ImageScroll2->pos());
+    const QImage designed = ImageScroll2->Picture().copy(0, 0, ImageScroll2->width(), 42);
+    const int pageHeight = std::max(1, PanelPRPhoto->height());
+    ImageScroll2->resize(ImageScroll2->width(), pageHeight);
+    ImageScroll2->SetPicture(TileImage(designed, ImageScroll2->width(), pageHeight));
 }
 
 void TFormProgram::PaintSkin() {
@@ -199,6 +230,8 @@ void TFormProgram::PaintSkin() {
         Skin->BlendImage(piece);
     Skin->MakeButton(ImagePBProgram);
     Skin->MakeButton(ImagePBPhoto);
+    for (TTaloImage* piece : {ImageScroll2, ImageScrollButton2})
+        Skin->BlendAndCopyBack(piece);
     Skin->Flush();
     PanelBase->raise();
     PanelPBBase->raise();
@@ -218,8 +251,27 @@ void TFormProgram::BuildPanels(TTaloImage* preview, QAction* savePhotoItem) {
     } else {
         TimelineView->setGeometry(0, 0, PanelBase->width(), PanelBase->height());
     }
+    if (!PhotoBrowser) CreatePhotoBrowser();
     Skin->SetDown(PhotoPageShown() ? ImagePBPhoto : ImagePBProgram, true);
     TimerExchanging->start();
+}
+
+void TFormProgram::CreatePhotoBrowser() {
+    // The cell strip is ImageSourceForm's whole picture (four cells), as the file holds it.
+    PhotoBrowser = new TTaloResourceImage(
+        PanelPRPhoto, TaloPublic::BackFaceBmpFile, ImageSourceForm->Picture(),
+        ImageScroll2->Picture(), ImageScrollButton2->Picture(), true, false,
+        TaloPublic::PhotoBrowMode, false, "", TaloFormProgramText::PhotoMask,
+        TaloFormProgramText::PhotoFilterLines);
+    PhotoBrowser->setObjectName("PhotoBrowser");
+    PhotoBrowser->SetShowing(true);
+    PhotoBrowser->OnClick = [this] { PhotoClick(); };
+    PhotoBrowser->OnDblClick = [this] { PhotoDblClick(); };
+    PhotoBrowser->SetDropEvents(
+        [this](QObject* source, const std::string& files, int x, int y) {
+            return PhotoDragOver(source, files, x, y);
+        },
+        [this](QObject* source, const std::string& files) { PhotoDragDrop(source, files); });
 }
 
 bool TFormProgram::PhotoPageShown() const {
@@ -231,8 +283,84 @@ void TFormProgram::ImagePBProgramClick(TTaloImage* sender) {
     if (sender == ImagePBPhoto) {
         PanelRBase->raise();
         PanelRBase->show();
-    } else {
+        RefreshPhotoPage();
+    } else if (PhotoPageShown()) {
         PanelRBase->hide();
+        ApplySourceList();
+    }
+}
+
+void TFormProgram::ApplySourceList() {
+    if (!Timeline) return;
+    Timeline->ApplyPhotos(SourceList.get());
+    // Applied once: a later return to the program page (before playing or saving) must not
+    // write the same replacements again and mark a saved program modified.
+    for (TPRPhoto& entry : SourceList->Entries)
+        entry.Changed = 0;
+}
+
+// ---- The photo page ----
+
+void TFormProgram::RefreshPhotoPage() {
+    if (!Timeline) return;
+    Timeline->CollectPhotos(SourceList.get());
+    LabelState->setText(QString::fromStdString(PhotoCountsText(*SourceList)));
+    std::vector<std::string> paths = SourceList->Paths();
+    if (PhotoBrowser && paths != ShownList) {
+        PhotoBrowser->SetFileEntries(paths);
+        ShownList = std::move(paths);
+    }
+}
+
+ZonGraphic::TPictureSize TFormProgram::ShowPhotoStatus(const std::string& path) {
+    const ZonGraphic::TPictureSize size = ::PreviewPicture(path);
+    LabelState->setText(QString::fromStdString(std::to_string(size.Width) + "/" +
+                                               std::to_string(size.Height) + " " + path));
+    return size;
+}
+
+void TFormProgram::PhotoClick() {
+    if (!PhotoBrowser) return;
+    const std::string first = talo::FirstLine(PhotoBrowser->GetSelectedFiles());
+    if (first.empty() || first != PhotoBrowser->LastPreviewed) return;
+    const ZonGraphic::TPictureSize size = PhotoBrowser->PreviewSize;
+    LabelState->setText(QString::fromStdString(std::to_string(size.Width) + "/" +
+                                               std::to_string(size.Height) + " " + first));
+}
+
+void TFormProgram::PhotoDblClick() {
+    if (!PhotoBrowser) return;
+    const int cell = PhotoBrowser->CurrentEntry();
+    const std::string file = talo::FirstLine(PhotoBrowser->GetSelectedFiles());
+    if (!SourceList->Get(cell) || !IsPictureFile(file)) return;
+    const ZonGraphic::TPictureSize size = ShowPhotoStatus(file);
+    SourceList->Replace(cell, file, size.Width, size.Height);
+}
+
+bool TFormProgram::PhotoDragOver(QObject* source, const std::string& files, int x, int y) {
+    if (!PhotoBrowser || source == PhotoBrowser || !dynamic_cast<TTaloResourceImage*>(source))
+        return false;
+    if (talo::MediaKindOf(talo::FirstLine(files)) != talo::mkPicture) return false;
+    const int cell = PhotoBrowser->EntryAt(x, y);
+    if (!SourceList->Get(cell)) return false;
+    PhotoBrowser->SetCurrentEntry(cell);
+    return true;
+}
+
+void TFormProgram::PhotoDragDrop(QObject* source, const std::string& files) {
+    if (!PhotoBrowser || source == PhotoBrowser || !dynamic_cast<TTaloResourceImage*>(source))
+        return;
+    int cell = PhotoBrowser->CurrentEntry();
+    if (!SourceList->Get(cell)) return;
+    std::string rest = files;
+    for (; cell < SourceList->Count() && !rest.empty(); ++cell) {
+        const std::string file = talo::PopLine(rest);
+        if (file.empty() || talo::FindExistingFile(file).empty()) break;
+        if (talo::MediaKindOf(file) != talo::mkPicture) continue; // its cell stays as it is
+        PhotoBrowser->ReplaceFile(cell, file, 0, 0);
+        if (size_t(cell) < ShownList.size()) ShownList[size_t(cell)] = file;
+        const ZonGraphic::TPictureSize size = ShowPhotoStatus(file);
+        SourceList->Replace(cell, file, size.Width, size.Height);
     }
 }
 

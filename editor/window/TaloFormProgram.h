@@ -1,11 +1,13 @@
 // TFormProgram: the program panel, the lower part of the main window. It frames the timeline in
-// skin pictures, offers the program page (the timeline) and the photo page behind two picture
-// buttons, drives the timeline's 100 ms timer while editing is on, and saves and loads the
-// project file for the main window.
+// skin pictures, offers the program page (the timeline) and the photo page (the program's
+// source pictures in a media browser, replaced by drops from the resource panel) behind two
+// picture buttons, drives the timeline's 100 ms timer while editing is on, and saves and loads
+// the project file for the main window.
 #pragma once
 
 #include "ITaloProgramPanel.h"
 #include "TaloFormImage.h"
+#include "TaloPRPhotoList.h"
 #include "TaloProgramImage.h"
 #include "ZonGraphic.h"
 
@@ -13,19 +15,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
 class QTimer;
 class TTaloImage;
 class TTaloProgramView;
+class TTaloResourceImage;
 
 namespace TaloFormProgramText {
 inline constexpr const char* Caption = "Kavo节目设计";
 inline constexpr const char* ProgramHint = "编辑节目";
 inline constexpr const char* PhotoHint = "编辑照片";
 inline constexpr const char* StateCaption = "状态提示";
+inline constexpr const char* PhotoFilterLines =
+    "所有图象（*.bmp;*.jpg）|.bmp;.jpg\r\n*.bmp图象文件|.bmp\r\n*.jpg图象文件|.jpg";
+inline constexpr const char* PhotoMask = ".bmp;.jpg";
 } // namespace TaloFormProgramText
+
+// The photo page's status: "飞行图片：1张；横幅照片：3张；竖幅：2张".
+std::string PhotoCountsText(const TPRPhotoList& list);
 
 // Draws a picture file into the main window's preview picture (PreviewImage) over BackColor,
 // fitted and centred, shows it and answers the picture's size; (0, 0) without a preview picture
@@ -60,6 +70,22 @@ public:
     void TimerExchangingTimer();
     bool PhotoPageShown() const;
 
+    // ---- The photo page ----
+    // Collects the program's pictures, shows their counts and, when they differ from the
+    // shown ones, lists them in the photo browser, cell i for entry i.
+    void RefreshPhotoPage();
+    // The status shows the size and path of the clicked cell's picture.
+    void PhotoClick();
+    // The current cell's entry is replaced by the selected file (itself, after a double click).
+    void PhotoDblClick();
+    // A drag from another media browser whose first file is a picture may drop on a cell; that
+    // cell becomes the current one.
+    bool PhotoDragOver(QObject* source, const std::string& files, int x, int y);
+    // The dragged pictures replace the entries from the current cell on, one cell each.
+    void PhotoDragDrop(QObject* source, const std::string& files);
+    // Shows a picture in the main preview and its size and path in the status.
+    ZonGraphic::TPictureSize ShowPhotoStatus(const std::string& path);
+
     // Controls, by their names.
     TTaloImage *ImageFLeftTop = nullptr, *ImageFLeft = nullptr, *ImageFLeftBottom = nullptr;
     TTaloImage *ImageFTop = nullptr, *ImageFBottom = nullptr;
@@ -71,13 +97,22 @@ public:
             *PanelPRPhoto = nullptr;
     QLabel* LabelState = nullptr;
     QTimer* TimerExchanging = nullptr;
+    // Templates of the photo browser: its cell frame strip and its scroll track and thumb.
+    TTaloImage *ImageSourceForm = nullptr, *ImageScroll2 = nullptr, *ImageScrollButton2 = nullptr;
 
     std::unique_ptr<TTaloFormImage> Skin;
     std::unique_ptr<TTaloProgramImage> Timeline;
     TTaloProgramView* TimelineView = nullptr;
+    TTaloResourceImage* PhotoBrowser = nullptr;
+    std::unique_ptr<TPRPhotoList> SourceList;
+    // The entries the photo browser shows.
+    std::vector<std::string> ShownList;
 
 private:
     void CreateControls();
     void LayoutFrame();
     void PaintSkin();
+    void CreatePhotoBrowser();
+    // The program page returns: the replacements made on the photo page reach the program.
+    void ApplySourceList();
 };

@@ -3,10 +3,12 @@
 #include "BmpFile.h"
 #include "Prompt.h"
 #include "TaloImage.h"
+#include "TaloPictureEditer.h"
 #include "TaloPublic.h"
 #include "TestApplication.h"
 #include "TestPictures.h"
 
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +154,30 @@ TEST_F(TaloResourceImageTest, PressesPreviewAndTheRightButtonEditsPictures) {
     EXPECT_EQ(browser->GetPath(0), edited);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(previewed.back(), edited);
+}
+
+TEST_F(TaloResourceImageTest, ASavedEditFromTheRightButtonReplacesTheEntry) {
+    testpictures::WriteWithQt(testpictures::Quadrants(64, 48), photos_ / "c.jpg", "JPG");
+    // The picture editor as the user drives it: turned clockwise, then OK.
+    TTaloResourceImage::EditPicture = [](const std::string& file) {
+        TFormPictureEditer editor;
+        editor.LoadPicture(file);
+        editor.BitBtn90->click();
+        editor.BitBtnOk->click();
+        return editor.Modified() && editor.Accepted ? editor.LastSavedFile() : std::string();
+    };
+    auto browser = Browser(true, false, Photos());
+    ASSERT_EQ(browser->GetPath(2), Photos() + "c.jpg");
+    int doubleClicks = 0;
+    browser->OnDblClick = [&] { ++doubleClicks; };
+    browser->MouseDown(Qt::RightButton, Qt::NoModifier, 2 * browser->CellWidth + 10, 10);
+    EXPECT_EQ(browser->GetPath(2), Photos() + "c.bmp");
+    EXPECT_EQ(doubleClicks, 1);
+    talo::TBitmap saved;
+    ASSERT_TRUE(ZonFiles::LoadBmpFile(Photos() + "c.bmp", saved));
+    EXPECT_EQ(saved.Width(), 48);
+    EXPECT_EQ(saved.Height(), 64);
+    EXPECT_TRUE(fs::exists(Photos() + "c.jpg"));
 }
 
 TEST_F(TaloResourceImageTest, ReplaceCutsTheFolderOnlyAsAPrefix) {

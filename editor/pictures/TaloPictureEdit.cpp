@@ -1,0 +1,160 @@
+#include "TaloPictureEdit.h"
+
+#include "BmpFile.h"
+#include "Log.h"
+#include "Paths.h"
+#include "ZonGraphic.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ZonFiles::TRect;
+
+namespace TaloPictureEdit {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::path(path), error);
+}
+
+bool IsBmpName(const std::string& name) {
+    return talo::AsciiUpper(talo::ExtractFileExt(name)) == ".BMP";
+}
+
+// Where source pixel (x, y) lands for a rotation or mirror of a W × H picture.
+struct TTarget {
+    int X, Y;
+};
+TTarget TargetOf(TTransformKind kind, int x, int y, int w, int h) {
+    switch (kind) {
+    case tkRotateClockwise:
+        return {h - 1 - y, x};
+    case tkRotateCounterClockwise:
+        return {y, w - 1 - x};
+    case tkRotate180:
+        return {w - 1 - x, h - 1 - y};
+    case tkMirrorLeftRight:
+        return {w - 1 - x, y};
+    default: // tkFlipTopBottom
+        return {x, h - 1 - y};
+    }
+}
+
+} // namespace
+
+talo::TBitmap Transformed(const talo::TBitmap& picture, TTransformKind kind, const TRect& crop) {
+    const int w = picture.Width(), h = picture.Height();
+    if (picture.Empty()) return {};
+    if (kind == tkCrop) {
+        const TRect inside{std::max(0, crop.Left), std::max(0, crop.Top), std::min(w, crop.Right),
+                           std::min(h, crop.Bottom)};
+        if (inside.Width() <= 0 || inside.Height() <= 0) return {};
+        talo::TBitmap result(inside.Width(), inside.Height());
+        for (int y = 0; y < result.Height(); ++y)
+            std::memcpy(result.ScanLine(y), picture.ScanLine(inside.Top + y) + 3 * inside.Left,
+                        size_t(3) * result.Width());
+        return result;
+    }
+    if (kind < tkRotateClockwise || kind > tkFlipTopBottom) return picture;
+    const bool swapped = kind == tkRotateClockwise || kind == tkRotateCounterClockwise;
+    talo::TBitmap result(swapped ? h : w, swapped ? w : h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* source = picture.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const TTarget t = TargetOf(kind, x, y, w, h);
+            std::memcpy(result.ScanLine(t.Y) + 3 * t.X, source + 3 * x, 3);
+        }
+    }
+    return result;
+}
+
+std::optional<TRect> CropOf(int fromX, int fromY, int toX, int toY, const TRect& display, int width,
+                            int height) {
+    if (display.Width() <= 0 || display.Height() <= 0) return std::nullopt;
+    auto pictureX = [&](int x) {
+        x = std::clamp(x, display.Left, display.Right);
+        return int(int64_t(x - display.Left) * width / display.Width());
+    };
+    auto pictureY = [&](int y) {
+        y = std::clamp(y, display.Top, display.Bottom);
+        return int(int64_t(y - display.Top) * height / display.Height());
+    };
+    TRect crop{pictureX(fromX), pictureY(fromY), pictureX(toX), pictureY(toY)};
+    if (crop.Left > crop.Right) std::swap(crop.Left, crop.Right);
+    if (crop.Top > crop.Bottom) std::swap(crop.Top, crop.Bottom);
+    if (crop.Width() < MinCropPixels || crop.Height() < MinCropPixels) return std::nullopt;
+    return crop;
+}
+
+std::string SaveTargetFor(const std::string& name) {
+    if (IsBmpName(name)) return name;
+    const std::string stem = name.substr(0, name.size() - talo::ExtractFileExt(name).size());
+    std::string target = stem + ".bmp";
+    for (int n = 2; Exists(target); ++n)
+        target = stem + "(" + std::to_string(n) + ").bmp";
+    return target;
+}
+
+std::string BackupNameOf(const std::string& bmpName) {
+    return bmpName + "备份" + ".bmp";
+}
+
+std::string SavePicture(const talo::TBitmap& picture, const std::string& name) {
+    const std::string target = SaveTargetFor(name);
+    if (Exists(target) && !Exists(BackupNameOf(target))) {
+        // A copy, not a move: should the new file fail to be written, the old one is still there.
+        std::error_code error;
+        if (!fs::copy_file(fs::path(target), fs::path(BackupNameOf(target)), error)) {
+            talo::LogLine("picture editor: no backup of " + target + ": " + error.message());
+            return "";
+        }
+    }
+    if (!ZonFiles::SaveBmpFile(target, picture)) {
+        talo::LogLine("picture editor: cannot write " + target);
+        return "";
+    }
+    return target;
+}
+
+bool TPictureEdit::Load(const std::string& file) {
+    const std::string found = talo::FindExistingFile(file);
+    if (found.empty()) return false;
+    talo::TBitmap picture;
+    ZonGraphic::TPictureSize size;
+    // At its own size: an edit must not lower the picture's resolution.
+    if (!ZonGraphic::LoadPictureFile(picture, found, size, ZonGraphic::TPictureBuild::MakeOk) ||
+        picture.Empty())
+        return false;
+    LoadedFile = found;
+    working_ = std::move(picture);
+    undo_.Release(); // nothing of another picture to go back to
+    return true;
+}
+
+void TPictureEdit::Transform(TTransformKind kind, const TRect& crop) {
+    if (working_.Empty()) return;
+    talo::TBitmap result = Transformed(working_, kind, crop);
+    if (result.Empty()) return;
+    Modified = true;
+    undo_ = std::move(working_);
+    working_ = std::move(result);
+}
+
+bool TPictureEdit::Undo() {
+    if (undo_.Empty()) return false;
+    working_ = std::move(undo_);
+    undo_.Release();
+    return true;
+}
+
+std::string TPictureEdit::Save(const std::string& name) {
+    const std::string saved = SavePicture(working_, name);
+    if (!saved.empty()) LastSavedFile = saved;
+    return saved;
+}
+
+} // namespace TaloPictureEdit
