@@ -141,16 +141,7 @@ bool TTaloPlane::MoveParticle(int index) {
     p.X = Wrapped(p.X, w);
     p.Y = Wrapped(p.Y, h);
     p.Z = RenewedDepth(p.Z, s);
-    StepValue(p.AxisX, p.AxisSpeedX, -0.04f, 0.04f, -0.004f, 0.004f, 0, 0, smFree);
-    StepValue(p.AxisY, p.AxisSpeedY, -0.04f, 0.04f, -0.004f, 0.004f, -0.5f, 0.5f, smClamp);
-    StepValue(p.AxisZ, p.AxisSpeedZ, -0.04f, 0.04f, -0.004f, 0.004f, -0.1f, 0.1f, smClamp);
-    D3DXMATRIX turn;
-    D3DXMatrixRotationYawPitchRoll(&turn, p.AxisX, p.AxisY, p.AxisZ);
-    // The plane flies nose first.
-    const D3DXVECTOR3 ahead{0, 0, -1};
-    D3DXVECTOR4 velocity;
-    D3DXVec3Transform(&velocity, &ahead, &turn);
-    p.VX = velocity.x / 8, p.VY = velocity.y / 8, p.VZ = velocity.z / 8;
+    const D3DXMATRIX turn = SteerParticle(p, 1.0f / 8); // the plane flies nose first
     Materials[size_t(index)].Diffuse.a = FadeAlpha * DistanceFade(p.Z, s);
     return SetWorld(Translated(turn, p));
 }

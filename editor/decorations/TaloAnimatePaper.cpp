@@ -204,6 +204,19 @@ bool TTaloBasePaper::MoveParticle(int index) {
     return SetWorld(world);
 }
 
+D3DXMATRIX TTaloBasePaper::SteerParticle(TTaloParticle& p, float speed) {
+    StepValue(p.AxisX, p.AxisSpeedX, -0.04f, 0.04f, -0.004f, 0.004f, 0, 0, smFree);
+    StepValue(p.AxisY, p.AxisSpeedY, -0.04f, 0.04f, -0.004f, 0.004f, -0.5f, 0.5f, smClamp);
+    StepValue(p.AxisZ, p.AxisSpeedZ, -0.04f, 0.04f, -0.004f, 0.004f, -0.1f, 0.1f, smClamp);
+    D3DXMATRIX heading;
+    D3DXMatrixRotationYawPitchRoll(&heading, p.AxisX, p.AxisY, p.AxisZ);
+    const D3DXVECTOR3 ahead{0, 0, -1};
+    D3DXVECTOR4 velocity;
+    D3DXVec3Transform(&velocity, &ahead, &heading);
+    p.VX = velocity.x * speed, p.VY = velocity.y * speed, p.VZ = velocity.z * speed;
+    return heading;
+}
+
 bool TTaloBasePaper::LoadTexture(const std::string& file, int slot) {
     if (slot < 0 || slot >= int(Textures.size())) return false;
     Textures[size_t(slot)].reset();

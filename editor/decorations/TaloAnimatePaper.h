@@ -77,6 +77,10 @@ public:
     // free.
     bool StepValue(float& value, float& speed, float speedMin, float speedMax, float accelMin,
                    float accelMax, float valueMin, float valueMax, int mode);
+    // One step of a heading: yaw (AxisX) free, pitch (AxisY) within ±0.5 and roll (AxisZ)
+    // within ±0.1 walk at up to 0.04 a step, and the velocity points ahead (along -z turned
+    // by them) at `speed`. The heading's rotation.
+    D3DMATRIX SteerParticle(TTaloParticle& p, float speed);
     // Particle and material `index` exist.
     bool HasParticle(int index) const { return index >= 0 && index < int(Particles.size()); }
 

@@ -162,16 +162,8 @@ bool TTaloButter1::MoveParticle(int index) {
     p.Y = Wrapped(p.Y + p.VY * StepFactor, h, renewed);
     p.Z += p.VZ * StepFactor;
     if (p.Z < 5 - s || p.Z > 30) p.Z = 30, renewed = true; // never deeper than 30
-    StepValue(p.AxisX, p.AxisSpeedX, -0.04f, 0.04f, -0.004f, 0.004f, 0, 0, smFree);
-    StepValue(p.AxisY, p.AxisSpeedY, -0.04f, 0.04f, -0.004f, 0.004f, -0.5f, 0.5f, smClamp);
-    StepValue(p.AxisZ, p.AxisSpeedZ, -0.04f, 0.04f, -0.004f, 0.004f, -0.1f, 0.1f, smClamp);
-    StepValue(p.Angle, p.AngleSpeed, 0.16f, 0.2f, -0.02f, 0.02f, 0, 0, smFree);
-    D3DXMATRIX heading;
-    D3DXMatrixRotationYawPitchRoll(&heading, p.AxisX, p.AxisY, p.AxisZ);
-    const D3DXVECTOR3 ahead{0, 0, -1};
-    D3DXVECTOR4 velocity;
-    D3DXVec3Transform(&velocity, &ahead, &heading);
-    p.VX = velocity.x / 18, p.VY = velocity.y / 18, p.VZ = velocity.z / 18;
+    SteerParticle(p, 1.0f / 18);
+    StepValue(p.Angle, p.AngleSpeed, 0.16f, 0.2f, -0.02f, 0.02f, 0, 0, smFree); // the flap
     // Fade out towards the far limit and the near one.
     const float far = std::clamp((30 - s - p.Z) / (3 * s), 0.0f, 1.0f);
     const float near = std::clamp((p.Z - (5 - s)) / (3 * s), 0.0f, 1.0f);

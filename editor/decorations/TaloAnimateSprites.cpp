@@ -269,6 +269,21 @@ bool TTaloRainBow::LoadTexture(const std::string&, int slot) {
 
 // ---- Render states ----
 
+namespace {
+
+// Blending by the source alpha, with the picture's alpha times the lit alpha; true when the
+// stage's alpha settings took.
+bool SetBlending(IDirect3DDevice8& device) {
+    Apply(device, TRenderStates{{D3DRS_ALPHABLENDENABLE, 1},
+                                {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+                                {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
+    return Apply(device, {{D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                          {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+                          {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+}
+
+} // namespace
+
 bool TTaloSnow::SetSnowStates() {
     TTaloPaper::SetRenderStates(); // the framework's; only what follows counts
     IDirect3DDevice8* device = Device();
@@ -278,13 +293,8 @@ bool TTaloSnow::SetSnowStates() {
         Apply(*device, {{D3DTSS_MAGFILTER, D3DTEXF_LINEAR}, {D3DTSS_MINFILTER, D3DTEXF_LINEAR}});
     Apply(*device, TRenderStates{{D3DRS_ALPHATESTENABLE, 1},
                                  {D3DRS_ALPHAREF, 1},
-                                 {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
-                                 {D3DRS_ALPHABLENDENABLE, 1},
-                                 {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-                                 {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
-    const bool alpha = Apply(*device, {{D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-                                       {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-                                       {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+                                 {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}});
+    const bool alpha = SetBlending(*device);
     const bool depth = SUCCEEDED(device->SetRenderState(D3DRS_ZWRITEENABLE, 1));
     return format && filters && alpha && depth;
 }
@@ -299,13 +309,8 @@ bool TTaloSnow::SetFlareStates() {
     const bool sprite = SetSnowStates();
     IDirect3DDevice8* device = Device();
     if (!device) return false;
-    Apply(*device, TRenderStates{{D3DRS_ALPHATESTENABLE, 0},
-                                 {D3DRS_ALPHABLENDENABLE, 1},
-                                 {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-                                 {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}});
-    const bool alpha = Apply(*device, {{D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-                                       {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-                                       {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}});
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    const bool alpha = SetBlending(*device);
     device->SetRenderState(D3DRS_ZWRITEENABLE, 0); // the glows do not hide what lies behind
     return sprite && alpha;
 }
