@@ -1,4 +1,5 @@
 #include "TaloAnimateSprites.h"
+#include "TaloAnimatePacked.h"
 #include "TaloAnimateTypes.h"
 
 #include "RecordingDx8.h"
@@ -736,4 +737,28 @@ TEST(SpritePixels, ALanternsPictureWrapsTwiceAroundIt) {
         EXPECT_TRUE(IsBackground(right)) << dy;
     }
     SaveOnFailure(frame, "lamp.png");
+}
+
+TEST(Sprites, TheGlowsTakeAMaskBesideTheirPictureAndTheOthersDoNot) {
+    testpictures::TTempFolder folder;
+    auto dx8 = MakeRecordingDx8();
+    const std::string picture = transitionpictures::WriteBmp(
+        folder, "glow.bmp", DiscPicture(qRgb(255, 255, 255)).scaled(64, 64));
+    TPackedAlpha mask;
+    mask.Alpha.assign(PackedMaskBytes, 0);
+    mask.Alpha[5] = 77;
+    ZonFiles::TSafeFileWriter out(folder / "glow.bbb");
+    ASSERT_TRUE(WritePackedAlpha(out, mask));
+    ASSERT_TRUE(out.Commit());
+    const struct {
+        int type;
+        UINT width; // 128: the mask; 64: the picture
+    } cases[] = {{27, 128}, {28, 128}, {31, 128}, {33, 128}, {16, 64}, {21, 64}, {25, 64}};
+    for (const auto& c : cases) {
+        auto decoration = Make(*dx8, ParOf(c.type, 1, picture + "\r\n"));
+        TTaloSnow& sprite = SpriteOf(decoration);
+        ASSERT_EQ(sprite.TextureCount, 1) << c.type;
+        EXPECT_EQ(sprite.Textures[0]->Width(), c.width) << c.type;
+        if (c.width == 128) EXPECT_EQ(sprite.Textures[0]->Bits()[5 * 4 + 3], 77) << c.type;
+    }
 }
