@@ -15,13 +15,14 @@ struct TExtensionKind {
     TMediaKind Kind;
 };
 
-constexpr std::array<TExtensionKind, 21> kExtensionKinds{{
+// ".M1V" is an MPEG-1 video stream like ".MPV"; ".M1A" holds sound alone and is no video.
+constexpr std::array<TExtensionKind, 22> kExtensionKinds{{
     {".BMP", mkPicture}, {".JPG", mkPicture}, {".JPEG", mkPicture}, {".GIF", mkPicture},
     {".HFM", mkFrame},   {".SFM", mkFrame},   {".HO", mkMask},      {".SO", mkMask},
     {".MPG", mkVideo},   {".DAT", mkVideo},   {".MPEG", mkVideo},   {".MPV", mkVideo},
-    {".AVI", mkVideo},   {".MP3", mkAudio},   {".WAV", mkAudio},    {".WAVE", mkAudio},
-    {".MPA", mkAudio},   {".VOK", mkKaraoke}, {".EXC", mkExchange}, {".ANI", mkAnimate},
-    {".FNI", mkAnimate},
+    {".M1V", mkVideo},   {".AVI", mkVideo},   {".MP3", mkAudio},    {".WAV", mkAudio},
+    {".WAVE", mkAudio},  {".MPA", mkAudio},   {".VOK", mkKaraoke},  {".EXC", mkExchange},
+    {".ANI", mkAnimate}, {".FNI", mkAnimate},
 }};
 
 // Only these are measured through the media library; video clips of other kinds get their

@@ -16,7 +16,7 @@ enum TMediaKind : int {
     mkPicture = 1,  // .BMP .JPG .JPEG .GIF
     mkFrame = 2,    // frame picture with its own mask: .HFM .SFM
     mkMask = 3,     // cut-out mask only: .HO .SO
-    mkVideo = 5,    // .MPG .DAT .MPEG .MPV .AVI
+    mkVideo = 5,    // .MPG .DAT .MPEG .MPV .M1V .AVI
     mkAudio = 6,    // .MP3 .WAV .WAVE .MPA
     mkKaraoke = 7,  // .VOK
     mkExchange = 8, // transition preset .EXC

@@ -80,7 +80,8 @@ bool TVideoDecoder::Init(const std::string& path) {
     packet_.reset(av_packet_alloc());
 
     timeBase_ = stream->time_base;
-    startPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    numbered_ = stream->start_time == AV_NOPTS_VALUE;
+    startPts_ = numbered_ ? 0 : stream->start_time;
     AVRational rate = stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
     frameTimeMs_ = FrameTimeOfRate(rate.num, rate.den);
@@ -104,12 +105,13 @@ int64_t TVideoDecoder::MsToPts(int64_t ms) const {
 }
 
 int64_t TVideoDecoder::PtsOf(const AVFrame* frame) const {
-    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                                          : lastPts_ + framePts_;
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE && !numbered_
+               ? frame->best_effort_timestamp
+               : lastPts_ + framePts_;
 }
 
 int64_t TVideoDecoder::DurationPts(const AVFrame* frame) const {
-    const int64_t duration = FramePacketDuration(frame);
+    const int64_t duration = numbered_ ? 0 : FramePacketDuration(frame);
     return duration > 0 ? duration : framePts_;
 }
 
@@ -138,7 +140,18 @@ TFrame TVideoDecoder::DecodeNext() {
     return nullptr;
 }
 
+bool TVideoDecoder::Rewind() {
+    if (av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+    avcodec_flush_buffers(codec_.get());
+    current_.reset();
+    draining_ = ended_ = false;
+    lastPts_ = startPts_ - framePts_;
+    ahead_ = DecodeNext();
+    return bool(ahead_);
+}
+
 bool TVideoDecoder::SeekBackTo(int64_t target) {
+    if (numbered_) return Rewind();
     const AVRational ms{1, 1000};
     for (int64_t back : kSeekBackSteps) {
         // Containers seek by decoding stamps, which run ahead of the pictures' own: going
@@ -171,7 +184,8 @@ bool TVideoDecoder::SeekPicture(int64_t ms) {
     const bool backwards = current_ && target < current_->pts;
     const bool farAhead = current_ && target > current_->pts + av_rescale_q(kForwardDecodeLimitMs,
                                                                             {1, 1000}, timeBase_);
-    if ((backwards || farAhead) && !SeekBackTo(target)) return false;
+    // Counted pictures are only ever found by decoding forward.
+    if ((backwards || (farAhead && !numbered_)) && !SeekBackTo(target)) return false;
     while (true) {
         if (!ahead_ && !ended_) ahead_ = DecodeNext();
         if (!ahead_) break;

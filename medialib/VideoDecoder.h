@@ -53,6 +53,8 @@ private:
     // Decodes the next picture of the stream; null at the end of the stream or on an error.
     TFrame DecodeNext();
     bool SeekBackTo(int64_t pts);
+    // Back to the first picture of the file.
+    bool Rewind();
     int64_t PtsOf(const AVFrame* frame) const;
     int64_t DurationPts(const AVFrame* frame) const;
     int64_t MsToPts(int64_t ms) const;
@@ -72,6 +74,10 @@ private:
     TFrame current_; // the picture on screen at the last time asked for
     TFrame ahead_;   // the picture after it, once decoded
     int64_t lastPts_ = 0;
+    // The file stamps no times of its own (a bare video stream): its parser numbers the pictures
+    // in the order they are stored, which is not the order they are shown. The pictures are
+    // counted as they come out of the decoder instead, and seeks start again from the top.
+    bool numbered_ = false;
     bool draining_ = false; // the file is read to its end; the decoder gives its last pictures
     bool ended_ = false;    // nothing more comes
 };

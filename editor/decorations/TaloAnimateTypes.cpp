@@ -1,5 +1,6 @@
 #include "TaloAnimateTypes.h"
 
+#include "TaloAnimateFlyBmp.h"
 #include "TaloAnimatePaper.h"
 #include "TaloAnimateRipple.h"
 #include "TaloAnimateShapes.h"
@@ -19,6 +20,15 @@ template <class T> std::unique_ptr<TTaloBaseAnimate> Particles(const TTaloAnimat
 // The ripple's count is its drop chance.
 std::unique_ptr<TTaloBaseAnimate> Ripple(const TTaloAnimateSource& source) {
     return std::make_unique<TTaloRipple>(source.Dx8, source.Duration, source.Par->Count);
+}
+
+// The flying picture takes the item's record and plays its clip from the time already past.
+std::unique_ptr<TTaloBaseAnimate> FlyBmp(const TTaloAnimateSource& source) {
+    auto fly = std::make_unique<TTaloFlyBmp>(source.Dx8, source.Duration);
+    fly->LoadFromData(source.FlyBmp);
+    fly->SeekVideo(source.Elapsed);
+    fly->StartVideo();
+    return fly;
 }
 
 const TTaloAnimateType animateTypes[] = {
@@ -57,7 +67,7 @@ const TTaloAnimateType animateTypes[] = {
     {33, "Balloon", DecorationLayer, Particles<TTaloBalloon>},
     {34, "Bubble", DecorationLayer, Particles<TTaloBubble>},
     {35, "Poem", SubtitleLayer, nullptr},
-    {36, "FlyBmp", DecorationLayer, nullptr},
+    {36, "FlyBmp", DecorationLayer, FlyBmp},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TaloRunAnimate.h"
 
+#include "TaloAnimateFlyBmp.h"
 #include "TaloAnimateTypes.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@ TTaloRunAnimate::TTaloRunAnimate(TkvDx8* dx8, int32_t playTime, int32_t start, i
     source.FlyBmp = flyBmp;
     source.Elapsed = playTime - start;
     Animate = CreateAnimate(source);
+}
+
+TTaloRunAnimate::~TTaloRunAnimate() {
+    if (auto* fly = dynamic_cast<TTaloFlyBmp*>(Animate.get())) fly->StopVideo();
 }
 
 void TTaloRunAnimate::Run(int32_t t) {

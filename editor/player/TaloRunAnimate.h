@@ -19,6 +19,8 @@ public:
     TTaloRunAnimate(TkvDx8* dx8, int32_t playTime, int32_t start, int32_t duration,
                     const TaloPublic::TTaloAnimatePar* par, const TaloAnimate::TTaloPoemData* poem,
                     const TaloAnimate::TTaloFlyBmpData* flyBmp);
+    // A flying picture's video is stopped before the decoration is freed.
+    ~TTaloRunAnimate() override;
     // The decoration's frame at t − start.
     void Run(int32_t t) override;
 

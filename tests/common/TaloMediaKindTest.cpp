@@ -25,6 +25,8 @@ TEST(MediaKind, ByExtension) {
         {"m.so", mkMask},
         {"c.Dat", mkVideo},
         {"c.MPV", mkVideo},
+        {"c.m1v", mkVideo},
+        {"s.M1A", mkNone},
         {"c.mpeg", mkVideo},
         {"c.avi", mkVideo},
         {"c.mpg", mkVideo},

@@ -177,9 +177,11 @@ TEST(TaloPublic, IsVideoFileFollowsTheMediaKindTable) {
         const char* name;
         bool video;
     } cases[] = {
-        {"a.avi", true},  {"b.MPG", true},  {"c.Dat", true},  {"d.mpeg", true},
-        {"e.mpv", true}, // a video kind of the table, played as video in textures too
-        {"f.M1A", false}, {"g.jpg", false}, {"h.mp3", false}, {"noext", false},
+        {"a.avi", true},  {"b.MPG", true},  {"c.Dat", true},
+        {"d.mpeg", true}, {"e.mpv", true}, // a video kind of the table, played as video in textures
+                                           // too
+        {"e.M1V", true},  {"f.M1A", false}, {"g.jpg", false},
+        {"h.mp3", false}, {"noext", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TaloPublic::IsVideoFile(c.name), c.video) << c.name;

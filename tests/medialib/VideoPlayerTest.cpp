@@ -128,6 +128,23 @@ TEST_F(VideoPlayerTest, OpenAndSeekDeliverThePictureAtThePosition) {
     EXPECT_EQ(later.Index(), 25);
 }
 
+TEST_F(VideoPlayerTest, ABareVideoStreamIsTimedByItsPicturesInShowingOrder) {
+    // A ".m1v" stream stamps no times; FFmpeg numbers its pictures in stored order, in which
+    // each pair of B pictures comes after the picture they precede on screen.
+    const std::string clip = Clip("a.m1v", {.Frames = 50, .Muxer = "mpeg1video"});
+    TCaller& caller = Caller();
+    ASSERT_EQ(Open(clip, caller, 0), 1);
+    EXPECT_EQ(caller.Index(), 0);
+    for (int32_t ms : {40, 1000, 1480, 80, 0, 1999, 520}) {
+        caller.Zero();
+        ASSERT_TRUE(VideoPlayerAt(1)->Seek(ms));
+        EXPECT_EQ(caller.Index(), ms / 40) << ms;
+    }
+    TCaller& later = Caller();
+    ASSERT_EQ(Open(clip, later, 1000), 2);
+    EXPECT_EQ(later.Index(), 25);
+}
+
 TEST_F(VideoPlayerTest, PlayingHandsOverThePictureOfEachTime) {
     TCaller& caller = Caller();
     ASSERT_EQ(Open(Clip("25.mpg", {.Frames = 30}), caller), 1);

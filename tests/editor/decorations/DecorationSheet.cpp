@@ -1,9 +1,12 @@
 // The contact sheet of the decorations for review: every decoration type that can be built,
 // with a fixed seed, at 0.5, 2, 5 and 9.5 s of a 10 s item over the background picture on the
-// software device, one labelled PNG per type ("DecorationSheet-type<N>-<Name>.png").
+// software device, one labelled PNG per type ("DecorationSheet-type<N>-<Name>.png"). The flying
+// picture flies a picture in and out with alpha transitions along three key frames (move, turn,
+// scale), shown at 12 times.
 //   decoration_sheet OUTPUT_FOLDER [TYPE ...]
 #include "BmpFile.h"
 #include "Paths.h"
+#include "TaloAnimateFlyData.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBackFace.h"
 #include "TaloBaseRun.h"
@@ -26,8 +29,12 @@ namespace {
 
 constexpr int kFrameWidth = 352, kFrameHeight = 288, kLabelHeight = 24;
 constexpr uint32_t kDuration = 10000, kStepMs = 40;
-const uint32_t kSampleTimes[] = {500, 2000, 5000, 9500};
-constexpr int kCount = 40;
+const std::vector<uint32_t> kSampleTimes = {500, 2000, 5000, 9500};
+const std::vector<uint32_t> kFlySampleTimes = {0,    500,  1000, 1500, 2500, 4000,
+                                               5500, 7000, 8000, 8500, 9000, 9500};
+constexpr int kCount = 40, kColumns = 4;
+constexpr int kFlyType = 36;
+constexpr float kPi = 3.14159265f;
 
 // A picture when the program folder has no background picture: a sky over a meadow.
 QImage FallbackPicture() {
@@ -38,9 +45,28 @@ QImage FallbackPicture() {
     return image;
 }
 
+// A picture flown in and out by alpha transitions of 2 s: it moves in from the upper left,
+// turns on its way to the middle, and grows as it leaves to the lower right.
+TaloAnimate::TTaloFlyBmpData FlyingPicture(const std::string& picture) {
+    TaloAnimate::TTaloFlyBmpData data;
+    data.FlyFile = picture;
+    data.ComeEnabled = data.GoEnabled = 1;
+    data.ComeExchange.Family = data.GoExchange.Family = 0;
+    data.ComeExchange.Kind = data.GoExchange.Kind = 1;
+    data.ComeTime = data.GoTime = 2000;
+    TaloAnimate::FlyKeyFrame start, middle, end;
+    start.PosX = -25, start.PosY = 12, start.ScaleX = start.ScaleY = 0.8f;
+    middle.Yaw = kPi / 4, middle.Roll = kPi / 8, middle.ScaleX = middle.ScaleY = 1;
+    middle.KeyTime = kDuration / 2;
+    end.PosX = 15, end.PosY = -8, end.ScaleX = end.ScaleY = 1.8f;
+    end.KeyTime = kDuration;
+    data.KeyFrames = {start, middle, end};
+    return data;
+}
+
 // Renders one type to `folder`; false when it cannot be built or written.
 bool RenderType(TkvDx8& dx8, TTaloBackFace& back, const TaloAnimate::TTaloAnimateType& type,
-                const std::string& folder) {
+                const TaloAnimate::TTaloFlyBmpData& flying, const std::string& folder) {
     TaloPublic::RandSeed = 20250101;
     TaloPublic::TTaloAnimatePar par;
     par.DecorationType = type.Id;
@@ -50,32 +76,36 @@ bool RenderType(TkvDx8& dx8, TTaloBackFace& back, const TaloAnimate::TTaloAnimat
     source.Dx8 = &dx8;
     source.Duration = kDuration;
     source.Par = &par;
+    source.FlyBmp = &flying;
     auto decoration = TaloAnimate::CreateAnimate(source);
     if (!decoration) return false;
 
-    const int columns = int(std::size(kSampleTimes));
-    QImage sheet(columns * kFrameWidth, kLabelHeight + kFrameHeight, QImage::Format_RGB32);
+    const std::vector<uint32_t>& samples = type.Id == kFlyType ? kFlySampleTimes : kSampleTimes;
+    const int count = int(samples.size());
+    const int columns = std::min(count, kColumns), rows = (count + columns - 1) / columns;
+    QImage sheet(columns * kFrameWidth, rows * (kLabelHeight + kFrameHeight), QImage::Format_RGB32);
     sheet.fill(Qt::black);
     QPainter painter(&sheet);
     painter.setPen(Qt::white);
     // Every frame of the item is drawn, so the particles have moved as they would in a movie;
     // the frame before a sample is shortened to land on it.
     uint32_t time = 0;
-    for (int column = 0; column < columns;) {
+    for (int sample = 0; sample < count;) {
         dx8.BeginFrame();
         back.Render();
         dx8.ClearZBuffer();
         decoration->Update(time);
         dx8.EndScene();
-        if (time == kSampleTimes[column]) {
-            const int left = column * kFrameWidth;
+        if (time == samples[size_t(sample)]) {
+            const int left = sample % columns * kFrameWidth;
+            const int top = sample / columns * (kLabelHeight + kFrameHeight);
             painter.drawText(
-                QRect(left + 4, 0, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
+                QRect(left + 4, top, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
                 QString("%1 (%2)  %3 s").arg(type.Name).arg(type.Id).arg(double(time) / 1000.0));
-            painter.drawImage(left, kLabelHeight, dx8.Device->FrameImage());
-            ++column;
+            painter.drawImage(left, top + kLabelHeight, dx8.Device->FrameImage());
+            ++sample;
         }
-        if (column < columns) time = std::min(time + kStepMs, kSampleTimes[column]);
+        if (sample < count) time = std::min(time + kStepMs, samples[size_t(sample)]);
     }
     painter.end();
     const std::string path =
@@ -86,6 +116,19 @@ bool RenderType(TkvDx8& dx8, TTaloBackFace& back, const TaloAnimate::TTaloAnimat
     }
     std::printf("%s\n", path.c_str());
     return true;
+}
+
+// The picture that flies: a framed portrait-like card with a marker in its top left corner, so
+// a turned or mirrored picture shows.
+QImage FlyPicture() {
+    QImage image(240, 180, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 240, 180, QColor(250, 240, 200));
+    painter.fillRect(12, 12, 216, 156, QColor(200, 60, 40));
+    painter.fillRect(12, 12, 60, 45, QColor(255, 220, 0));
+    painter.setBrush(QColor(40, 90, 200));
+    painter.drawEllipse(QPoint(140, 100), 50, 40);
+    return image;
 }
 
 } // namespace
@@ -124,13 +167,20 @@ int main(int argc, char* argv[]) {
     TTaloBackFace back(&dx8, &backTexture, TTaloDemoer::BackPlaneSize,
                        height * TaloPublic::ViewAspect, height, false);
 
+    const std::string flyPicture = folder + "/DecorationSheet-fly.bmp";
+    if (!ZonFiles::SaveBmpFile(flyPicture, talo::TBitmap::FromImage(FlyPicture()))) {
+        std::fprintf(stderr, "cannot write %s\n", flyPicture.c_str());
+        return 1;
+    }
+    const TaloAnimate::TTaloFlyBmpData flying = FlyingPicture(flyPicture);
+
     int failures = 0;
     for (int id = 1; TaloAnimate::FindAnimateType(id); ++id) {
         const TaloAnimate::TTaloAnimateType& type = *TaloAnimate::FindAnimateType(id);
         if (!type.Make) continue;
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), id) == wanted.end())
             continue;
-        failures += !RenderType(dx8, back, type, folder);
+        failures += !RenderType(dx8, back, type, flying, folder);
     }
     return failures == 0 ? 0 : 1;
 }

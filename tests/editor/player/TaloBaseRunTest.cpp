@@ -576,8 +576,8 @@ TEST(TTaloRunAnimate, BuildsTheClassOfItsTypeInItsLayer) {
         int type;
         int layer;
         bool built;
-    } cases[] = {{1, 3, true},   {7, 3, true},   {30, 4, true},
-                 {35, 5, false}, {16, 3, true},  {34, 3, true}, {0, 3, false}};
+    } cases[] = {{1, 3, true},  {7, 3, true},   {30, 4, true}, {36, 3, true},
+                 {16, 3, true}, {34, 3, true},  {35, 5, false}, {0, 3, false}};
     for (const auto& c : cases) {
         TaloPublic::TTaloAnimatePar par;
         par.DecorationType = int16_t(c.type);
@@ -599,7 +599,7 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     paper.AnimatePar->DecorationType = 1;
     paper.AnimatePar->Count = 4;
     TTaloIAnimate& later = f.program.Add<TTaloIAnimate>(0, 1000);
-    later.AnimatePar->DecorationType = 36; // no class yet
+    later.AnimatePar->DecorationType = 35; // no class yet
     f.program.RangeEnd = 3000;
     ASSERT_TRUE(f.player->Start());
     auto drawsOfFrame = [&](int ms) {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "MakingFixtures.h"
+#include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloVideoRecorderSource.h"
 #include "TransitionPictures.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -164,6 +166,102 @@ TEST(TTaloRecorderLink, AFasterVideoClipKeepsItsTimeInAMovie) {
         if (::testing::Test::HasFailure()) {
             fixtures::SavePictureOnFailure(probe.Pictures[size_t(n)],
                                            "player-video-" + std::to_string(n));
+            break;
+        }
+    }
+    std::filesystem::remove(movie);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
+} // namespace
+
+namespace {
+
+// Items of any kind, in the order given.
+class TItems : public ITaloPlayProgram {
+public:
+    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
+        std::vector<TTaloIBaseAnimate*> items;
+        for (const auto& item : Items)
+            items.push_back(item.get());
+        return items;
+    }
+    int GetRangeStart() const override { return 0; }
+    int GetRangeEnd() const override { return RangeEnd; }
+    int GetCursorTime() const override { return 0; }
+    void SetCursorTime(int) override {}
+    template <class T> T& Add(int start, int length) {
+        auto item = std::make_unique<T>(nullptr);
+        item->StartTime = start, item->Length = length, item->EndTime = start + length;
+        T& added = *item;
+        Items.push_back(std::move(item));
+        return added;
+    }
+    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
+    int RangeEnd = 3000;
+};
+
+// The middle column of the blue pixels of a row band; -1 without any.
+double BlueCentre(const QImage& picture) {
+    int left = picture.width(), right = -1;
+    for (int y = 100; y < 188; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qBlue(p) > qRed(p) + 60) left = std::min(left, x), right = std::max(right, x);
+        }
+    return right < 0 ? -1 : (left + right) / 2.0;
+}
+
+TEST(TTaloRecorderLink, AFlyingPictureMovesBetweenItsKeyFramesInAMovie) {
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-player-fly-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    const auto movie = std::filesystem::temp_directory_path() /
+                       ("talo-player-fly-" + std::to_string(::getpid()) + ".mpg");
+    TFrameSize frame(352, 288);
+    TaloPublic::MakeWidth = 352, TaloPublic::MakeHeight = 288;
+    TaloPublic::AviFrameRate = 25;
+    TaloPublic::UseBackPicture = false;
+    testpictures::TTempFolder folder;
+    TItems program;
+    TTaloIPhoto& back = program.Add<TTaloIPhoto>(0, 3000);
+    back.Kind = TTaloIPhoto::kindPicture;
+    back.ComposedFile = WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30)));
+    TTaloIAnimate& flying = program.Add<TTaloIAnimate>(0, 3000);
+    flying.AnimatePar->DecorationType = 36;
+    TaloAnimate::TTaloFlyBmpData& data = flying.FlyBmpData.emplace();
+    QImage blue(64, 48, QImage::Format_RGB32);
+    blue.fill(qRgb(30, 30, 220));
+    data.FlyFile = WriteBmp(folder, "blue.bmp", blue);
+    TaloAnimate::FlyKeyFrame from, to;
+    from.PosX = -20, to.PosX = 20;
+    from.ScaleX = from.ScaleY = to.ScaleX = to.ScaleY = 1;
+    to.KeyTime = 3000;
+    data.KeyFrames = {from, to};
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.SetMaking(true);
+        player.SetOutputFile(movie.string());
+        ASSERT_TRUE(player.Start());
+        for (int frames = 0; player.Running() && frames < 200; ++frames)
+            player.Tick();
+        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie.string());
+    }
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie.string());
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_GE(probe.Pictures.size(), 75u);
+    // 20 units at depth 100 are 20 / (100 × tan(π/8) × 352 / 288) of half the frame's width.
+    const double pixelsPerUnit = 176 / (100 * std::tan(3.14159265 / 8) * 352 / 288);
+    for (int n : {1, 19, 37, 56, 74}) {
+        const double x = -20 + 40.0 * n * 40 / 3000;
+        EXPECT_NEAR(BlueCentre(probe.Pictures[size_t(n)]), 176 + x * pixelsPerUnit, 4)
+            << "frame " << n;
+        if (::testing::Test::HasFailure()) {
+            fixtures::SavePictureOnFailure(probe.Pictures[size_t(n)],
+                                           "player-fly-" + std::to_string(n));
             break;
         }
     }
