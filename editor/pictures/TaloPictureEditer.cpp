@@ -43,6 +43,18 @@ const TButtonSpec Buttons[] = {
 
 constexpr int ButtonLeft = 424, ButtonWidth = 137, ButtonHeight = 25;
 
+// SavePictureDialog1, offering the loaded name; the chosen name in `chosen`.
+bool ExecuteSaveDialog(const std::string& loaded, std::string& chosen) {
+    TFileDialogSpec dialog;
+    dialog.Save = true;
+    dialog.Filter = TaloPictureEditerText::SaveFilter;
+    dialog.DefaultExt = "bmp";
+    dialog.FileName = loaded;
+    if (!talo::ExecuteFileDialog(dialog)) return false;
+    chosen = dialog.FileName;
+    return true;
+}
+
 } // namespace
 
 // ---- TPictureEditerImage ----
@@ -218,13 +230,8 @@ void TFormPictureEditer::BitBtnSaveClick() {
 }
 
 void TFormPictureEditer::BitBtnSaveAsClick() {
-    if (!Edit.Modified) return;
-    TFileDialogSpec dialog;
-    dialog.Save = true;
-    dialog.Filter = TaloPictureEditerText::SaveFilter;
-    dialog.DefaultExt = "bmp";
-    dialog.FileName = Edit.LoadedFile;
-    if (talo::ExecuteFileDialog(dialog)) SaveFile(dialog.FileName);
+    std::string chosen;
+    if (Edit.Modified && ExecuteSaveDialog(Edit.LoadedFile, chosen)) SaveFile(chosen);
 }
 
 void TFormPictureEditer::BitBtnOpenClick() {
@@ -240,12 +247,8 @@ bool TFormPictureEditer::AskSave() {
     switch (talo::AskQuestion(TaloPictureEditerText::AskSaveText, "",
                               talo::TPromptButtons::YesNoCancel, talo::TPromptAnswer::Yes)) {
     case talo::TPromptAnswer::Yes: {
-        TFileDialogSpec dialog;
-        dialog.Save = true;
-        dialog.Filter = TaloPictureEditerText::SaveFilter;
-        dialog.DefaultExt = "bmp";
-        dialog.FileName = Edit.LoadedFile;
-        return talo::ExecuteFileDialog(dialog) && SaveFile(dialog.FileName);
+        std::string chosen;
+        return ExecuteSaveDialog(Edit.LoadedFile, chosen) && SaveFile(chosen);
     }
     case talo::TPromptAnswer::No:
         return true;
