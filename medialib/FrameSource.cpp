@@ -45,7 +45,8 @@ TFrameSource::TNext TFrameSource::WaitForFrame() {
         const bool ahead = setup_.Sync && nextStart > clocks_.Audio.load() + kVideoLead;
         if (framesSent_.load() < static_cast<uint32_t>(count) && !ahead) return TNext::Frame;
         if (passes >= limit) return TNext::Abort;
-        std::this_thread::sleep_for(kPollSleep);
+        // Woken by the caller's next frame; while held to the sound, a pass of kPollSleep.
+        WaitCallerChange(produced, count, kPollSleep);
     }
 }
 
@@ -62,8 +63,10 @@ void TFrameSource::Run() {
         const bool taken = sink_.TakeFrame(rows);
         const uint32_t sent = framesSent_.fetch_add(1) + 1;
         // The buffer is free for the caller's next frame from here on.
-        if (handoff.Consumed)
+        if (handoff.Consumed) {
             StoreCallerUnlessAborted<int32_t>(handoff.Consumed, static_cast<int32_t>(sent));
+            WakeCaller(handoff.Consumed);
+        }
         if (!taken) return Abort();
         if (!clocks_.SetVideoUnlessAborted(FrameStartUnits(sent, setup_.Rate))) return Abort();
         if (!sink_.EncodeFrame()) return Abort();

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <linux/futex.h>
 #include <string_view>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace TaloHelp {
 
@@ -79,6 +84,20 @@ template <class T> bool StoreCallerUnlessAborted(T* address, T value) {
         if (ref.compare_exchange_weak(seen, value, std::memory_order_acq_rel)) return true;
     }
     return false;
+}
+
+// Waiting on a 32-bit counter of the caller: sleeps until the other side announces a change
+// with WakeCaller, or for at most `timeout`, so a side that does not announce is seen as a
+// poll of that length would see it. Returns at once when the counter no longer holds `seen`.
+inline void WaitCallerChange(int32_t* address, int32_t seen, std::chrono::microseconds timeout) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const timespec span{static_cast<time_t>(seconds.count()),
+                        static_cast<long>((timeout - seconds).count() * 1000)};
+    ::syscall(SYS_futex, address, FUTEX_WAIT_PRIVATE, seen, &span, nullptr, 0);
+}
+// Wakes every thread waiting on the counter at `address`; after the new value is stored.
+inline void WakeCaller(int32_t* address) {
+    ::syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 } // namespace TaloHelp

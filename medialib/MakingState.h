@@ -45,8 +45,11 @@ struct TFrameHandoff {
 // Aborts a run where both sides look: the video clock and both counters become -1.
 inline void AbortRun(TMakingClocks& clocks, const TFrameHandoff& handoff) {
     clocks.Video.store(kClockAborted);
-    if (handoff.Produced) StoreCaller<int32_t>(handoff.Produced, -1);
-    if (handoff.Consumed) StoreCaller<int32_t>(handoff.Consumed, -1);
+    for (int32_t* counter : {handoff.Produced, handoff.Consumed}) {
+        if (!counter) continue;
+        StoreCaller<int32_t>(counter, -1);
+        WakeCaller(counter);
+    }
 }
 
 } // namespace TaloHelp
