@@ -74,6 +74,11 @@ void TTaloRunPhoto::Run(int32_t t) {
     if (Face) Face->Render();
 }
 
+TRunLook TTaloRunPhoto::Look() const {
+    if (!Face) return TRunLook::Unseen;
+    return Texture->IsVideo ? TRunLook::Moving : TRunLook::Still;
+}
+
 TTaloRunExchange::TTaloRunExchange(TkvDx8* dx8, int32_t start, int32_t duration,
                                    std::shared_ptr<TTaloExchangeTexture> current,
                                    std::shared_ptr<TTaloExchangeTexture> next,
@@ -166,6 +171,9 @@ bool TTaloDemoer::StartRun() {
     running_ = true;
     StopRequested = false;
     FrameCount = 0;
+    RepeatedFrames = 0;
+    frameHanded_ = false;
+    previewed_ = false;
     return true;
 }
 
@@ -326,6 +334,51 @@ void TTaloDemoer::Draw() {
     }
 }
 
+bool TTaloDemoer::FrameUnchanged() const {
+    auto video = [](const auto& texture) { return texture && texture->IsVideo; };
+    if (video(CurrentTexture) || video(NextTexture) || video(BackTexture)) return false;
+    return std::none_of(ActiveList.begin(), ActiveList.end(), [&](const auto& object) {
+        return object->EndTime <= position_ || object->Look() == TRunLook::Moving;
+    });
+}
+
+void TTaloDemoer::RepeatFrame() {
+    for (const auto& object : ActiveList)
+        if (object->Look() == TRunLook::Unseen) object->Run(position_);
+    ++RepeatedFrames;
+    if (!Recorder->RepeatFrame()) {
+        ResultText = Recorder->ErrorText() + TaloRunText::GrabFailed;
+        RequestStop();
+    }
+}
+
+bool TTaloDemoer::PreviewDue() {
+    if (!Making) return true;
+    const uint32_t now = talo::GetTickCount();
+    if (previewed_ && now - previewTick_ < MakingPreviewMs) return false;
+    previewed_ = true;
+    previewTick_ = now;
+    return true;
+}
+
+void TTaloDemoer::RenderFrame(bool show) {
+    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(BackColor);
+    const bool begun = Dx8->BeginFrame();
+    Draw();
+    if (Making && Recorder) {
+        frameHanded_ = Recorder->GrabFrame();
+        if (!frameHanded_) {
+            ResultText = Recorder->ErrorText() + TaloRunText::GrabFailed;
+            RequestStop();
+        }
+    }
+    const bool ok = begun && Dx8->EndScene() && (!show || Dx8->Present());
+    if (!ok) {
+        ResultText = TaloRunText::DeviceLost;
+        RequestStop();
+    }
+}
+
 bool TTaloDemoer::Tick() {
     if (busy_ || !running_) return false;
     busy_ = true;
@@ -336,25 +389,21 @@ bool TTaloDemoer::Tick() {
     } else {
         position_ = int32_t(talo::GetTickCount() - StartTick) + StartPosition;
     }
-    if (NextStart >= 0 && position_ >= NextStart) StartNextItem();
+    const bool starting = NextStart >= 0 && position_ >= NextStart;
+    if (starting) StartNextItem();
 
-    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(BackColor);
-    const bool begun = Dx8->BeginFrame();
-    Draw();
-    if (Making && Recorder && !Recorder->GrabFrame()) {
-        ResultText = Recorder->ErrorText() + TaloRunText::GrabFailed;
-        RequestStop();
-    }
-    const bool ok = begun && Dx8->EndScene() && Dx8->Present();
-    if (!ok) {
-        ResultText = TaloRunText::DeviceLost;
-        RequestStop();
-    }
+    const bool show = PreviewDue();
+    if (Making && Recorder && RepeatUnchangedFrames && frameHanded_ && !starting &&
+        FrameUnchanged())
+        RepeatFrame(); // the preview already shows it
+    else
+        RenderFrame(show);
     busy_ = false;
 
     if (Timeline && !StopRequested) {
-        Timeline->SetCursorTime(position_);
-        if (position_ >= Timeline->GetRangeEnd()) {
+        const bool end = position_ >= Timeline->GetRangeEnd();
+        if (show || end) Timeline->SetCursorTime(position_);
+        if (end) {
             if (Making) ResultText = TaloRunText::MovieMade + outputFile_;
             RequestStop();
         }

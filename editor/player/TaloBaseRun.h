@@ -36,6 +36,10 @@ public:
     virtual bool End() = 0;
     // Hands the rendered frame to the library; called before the scene ends.
     virtual bool GrabFrame() = 0;
+    // Hands the frame handed last once more, for a frame that cannot differ from it (nothing was
+    // drawn). Nothing was drawn over the device's last frame either, so by default it is taken
+    // again.
+    virtual bool RepeatFrame() { return GrabFrame(); }
     // Program time, in 100-ns units from the start of the run, up to which music is complete.
     virtual void SetStopLimit(int64_t limit) = 0;
     // The error lines collected, each ending in CR LF.
@@ -47,6 +51,13 @@ using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(
 
 // ---- Run objects ----
 
+// How a run object's drawing goes on from one frame to the next.
+enum class TRunLook {
+    Moving, // may draw something else at every frame
+    Still,  // draws the same picture at every frame
+    Unseen, // draws nothing; its Run only keeps time (the levels of a sound)
+};
+
 class TTaloRunBaseAnimate {
 public:
     TTaloRunBaseAnimate(TkvDx8* dx8, int32_t start, int32_t duration, int32_t layer)
@@ -54,6 +65,8 @@ public:
     virtual ~TTaloRunBaseAnimate() = default;
     // Draws the object at play time t (ms).
     virtual void Run(int32_t t) {}
+    // An object that cannot tell counts as moving.
+    virtual TRunLook Look() const { return TRunLook::Moving; }
 
     TkvDx8* Dx8; // not owned
     int32_t StartTime, Duration, EndTime;
@@ -69,6 +82,8 @@ public:
     TTaloRunPhoto(TkvDx8* dx8, int32_t start, int32_t duration,
                   std::shared_ptr<TTaloExchangeTexture> texture);
     void Run(int32_t t) override;
+    // A picture at rest; a video moves.
+    TRunLook Look() const override;
 
     // Shared with the player, which may move on to the next picture while this one still
     // draws.
@@ -112,6 +127,9 @@ public:
     static constexpr float BackPlaneSize = 217.8f;
     // Music of the last item runs this long past the range end, ms.
     static constexpr int32_t TailMs = 20000;
+    // While making, the preview and the play cursor follow at most this often (wall-clock ms):
+    // frames are made faster than anyone watches them.
+    static constexpr uint32_t MakingPreviewMs = 40;
 
     // `program` may be null (nothing to play); `createRecorder` makes the recorder of a making
     // run.
@@ -167,6 +185,11 @@ public:
     std::string ResultText;
     // Items skipped because this version cannot play them yet, by kind.
     int SkippedDecorations = 0, SkippedVideos = 0;
+    // A making run hands a frame that cannot differ from the one before (only pictures at
+    // rest and sound, nothing started or ended) once more instead of drawing it again.
+    bool RepeatUnchangedFrames = true;
+    // Frames of this run handed again without drawing.
+    int32_t RepeatedFrames = 0;
     // The library's music-track functions; tests hand in fakes.
     TMusicTrackCalls MusicCalls;
 
@@ -184,7 +207,19 @@ private:
     // The sound of a video item on track A, from `start` on.
     void StartVideoSound(const TTaloIPhoto& video, int32_t start);
     std::string SkippedText() const;
+    // No object moves, none ends now, no picture is a video: the frame equals the last one.
+    bool FrameUnchanged() const;
+    // The frame again without drawing: the unseen objects keep time, the recorder repeats.
+    void RepeatFrame();
+    // Draws the frame, hands it to the recorder when making, and shows it when `show`.
+    void RenderFrame(bool show);
+    // Whether this frame goes to the preview and the cursor: always in preview, while making
+    // at most once every MakingPreviewMs.
+    bool PreviewDue();
     bool running_ = false;
+    bool frameHanded_ = false; // a frame of this run is in the recorder
+    bool previewed_ = false;   // a frame of this making run was shown
+    uint32_t previewTick_ = 0; // when
     bool busy_ = false;
     bool movieMade_ = false;
     int32_t position_ = 0;

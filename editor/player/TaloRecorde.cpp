@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 using TaloHelp::LoadCaller;
 using TaloHelp::StoreCaller;
+using TaloHelp::WakeCaller;
 
 namespace {
 
@@ -72,6 +72,7 @@ bool TTaloRecorder::End() {
     if (started_ && LoadCaller(&ConsumedCount) != -1) WaitForLibrary();
     StoreCaller<int32_t>(&ConsumedCount, -1);
     StoreCaller<int32_t>(&ProducedCount, -1);
+    WakeCaller(&ProducedCount);
     const bool written = calls_.End() != 0;
     MakingOpen = false;
     const bool ok = !started_ || written;
@@ -89,7 +90,8 @@ bool TTaloRecorder::WaitForLibrary() {
         }
         const int32_t produced = LoadCaller(&ProducedCount);
         if (consumed >= produced) return true;
-        std::this_thread::sleep_for(kWaitSleep);
+        // Woken when the library takes the frame; a pass is kWaitSleep at most.
+        TaloHelp::WaitCallerChange(&ConsumedCount, consumed, kWaitSleep);
         if (++passes >= FrameWaitPasses) {
             AddError(std::string(kRecorderTimeOut) +
                      "\r\nOldFrame = " + std::to_string(uint32_t(LoadCaller(&ConsumedCount))) +
@@ -104,7 +106,7 @@ bool TTaloRecorder::WaitForLibrary() {
     }
 }
 
-bool TTaloRecorder::GrabFrame() {
+bool TTaloRecorder::ReadyForFrame() {
     if (!Device) {
         AddError(kRecorderNoDevice);
         return false;
@@ -113,7 +115,23 @@ bool TTaloRecorder::GrabFrame() {
         AddError(kRecorderStopped);
         return false;
     }
-    if (!WaitForLibrary()) return false;
+    return WaitForLibrary();
+}
+
+void TTaloRecorder::CountFrame() {
+    StoreCaller<int32_t>(&ProducedCount, LoadCaller(&ProducedCount) + 1);
+    WakeCaller(&ProducedCount); // the library's frame source waits for it
+}
+
+bool TTaloRecorder::RepeatFrame() {
+    // The library only reads the buffer: it still holds the frame counted last.
+    if (!ReadyForFrame()) return false;
+    CountFrame();
+    return true;
+}
+
+bool TTaloRecorder::GrabFrame() {
+    if (!ReadyForFrame()) return false;
     IDirect3DDevice8* device = Device->Device.get();
     D3DSURFACE_DESC desc;
     if (!device || FAILED(device->GetRenderTargetDesc(&desc))) {
@@ -128,7 +146,7 @@ bool TTaloRecorder::GrabFrame() {
     // The frame is complete in the buffer before the count announces it.
     TaloPublic::CopySurfaceToFrame(capture_.data(), int(desc.Width), int(desc.Height),
                                    reinterpret_cast<uint8_t*>(FrameBits), Width, Height);
-    StoreCaller<int32_t>(&ProducedCount, LoadCaller(&ProducedCount) + 1);
+    CountFrame();
     return true;
 }
 

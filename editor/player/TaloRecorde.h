@@ -48,6 +48,9 @@ public:
     bool End();
     // Called after the frame is drawn, before the scene ends.
     bool GrabFrame();
+    // Counts the frame in the buffer once more, once the library has taken it: for a frame
+    // that cannot differ from the last one, which is neither read back nor converted again.
+    bool RepeatFrame();
     // Adds `text` and a line break to ErrorText unless it is there already.
     void AddError(const std::string& text);
 
@@ -74,6 +77,10 @@ private:
     // Waits while the library has not taken every frame produced; false with an error line
     // when it ends the run or does not take the frame in time.
     bool WaitForLibrary();
+    // The same checks as for a new frame: a device, a run the library has not ended.
+    bool ReadyForFrame();
+    // The frame in the buffer is complete: the count announces it.
+    void CountFrame();
 
     TMakingCalls calls_;
     std::vector<uint8_t> capture_; // the render target's pixels, bottom-up B G R

@@ -15,7 +15,15 @@ bool TTaloRecorderLink::Begin(int32_t offsetMs) {
 }
 
 bool TTaloRecorderLink::GrabFrame() {
-    if (!Recorder.GrabFrame()) return false;
+    return Handed(Recorder.GrabFrame());
+}
+
+bool TTaloRecorderLink::RepeatFrame() {
+    return Handed(Recorder.RepeatFrame());
+}
+
+bool TTaloRecorderLink::Handed(bool handed) {
+    if (!handed) return false;
     ++framesDecided_;
     WriteStopLimit();
     return true;

@@ -14,6 +14,7 @@ public:
     bool Begin(int32_t offsetMs) override;
     bool End() override { return Recorder.End(); }
     bool GrabFrame() override;
+    bool RepeatFrame() override;
     // The library's stop limit is the player's, but never past the start of the frame still
     // to be rendered, where the music's levels for that frame are not written yet.
     void SetStopLimit(int64_t limit) override;
@@ -24,6 +25,8 @@ public:
 
 private:
     void WriteStopLimit();
+    // A frame was handed: the sound may be made up to the next one.
+    bool Handed(bool handed);
     int64_t itemLimit_ = 0;     // 100-ns units from the run's start
     int64_t framesDecided_ = 0; // frames handed over in this run
 };

@@ -25,6 +25,8 @@ public:
                   int32_t start, int32_t playTime, TMusicTrackCalls calls = {});
     // The fades of a making track; between them the track is at the clip's levels.
     void Run(int32_t t) override;
+    // Sound only: nothing of it is drawn.
+    TRunLook Look() const override { return TRunLook::Unseen; }
 
     uint32_t LeftVolume, RightVolume;
     int32_t FadeIn, FadeOut; // ms

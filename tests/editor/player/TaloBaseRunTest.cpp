@@ -66,6 +66,7 @@ struct TRecorderLog {
     int begins = 0, ends = 0, grabs = 0;
     std::vector<int64_t> stopLimits;
     std::vector<int> grabPositions;
+    std::vector<int> repeatPositions; // frames handed again, also among the grabs
     std::string fileName;
     bool beginFails = false, grabFails = false, endFails = false;
     std::string errors; // lines added by the player
@@ -88,6 +89,10 @@ public:
         ++log_.grabs;
         if (player_) log_.grabPositions.push_back(player_->Position());
         return !log_.grabFails;
+    }
+    bool RepeatFrame() override {
+        if (player_) log_.repeatPositions.push_back(player_->Position());
+        return GrabFrame();
     }
     void SetStopLimit(int64_t limit) override { log_.stopLimits.push_back(limit); }
     std::string ErrorText() const override {
@@ -303,6 +308,74 @@ TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
     // Ten minutes of NTSC frames last 600.6 s, as the library stamps them.
     EXPECT_EQ(TTaloDemoer::MakingTime(0, 18000, 29), 600600);
     EXPECT_EQ(TTaloDemoer::MakingTime(0, 14400, 23), 600600);
+}
+
+// While making, a frame of pictures at rest equals the one before and is handed again instead
+// of drawn; the first frame, a start, an end and every frame of a transition are drawn.
+TEST(TTaloDemoer, UnchangedFramesOfAMovieAreHandedAgain) {
+    auto steps = [](int from, int to) {
+        std::vector<int> positions;
+        for (int t = from; t <= to; t += 40)
+            positions.push_back(t);
+        return positions;
+    };
+    std::vector<int> repeated = steps(40, 360); // picture a at rest
+    for (int t : steps(640, 960))               // picture b at rest
+        repeated.push_back(t);
+    for (int t : steps(1040, 1160)) // nothing left: the empty frame
+        repeated.push_back(t);
+    for (bool repeating : {true, false}) {
+        TPlayerFixture f;
+        f.program.RangeEnd = 1200;
+        f.program.AddPicture(0, 400, f.Picture("a.bmp"));
+        f.program.AddAlpha(400, 200);
+        f.program.AddPicture(600, 400, f.Picture("b.bmp", picSecond));
+        f.player->RepeatUnchangedFrames = repeating;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(f.player->Tick());
+        EXPECT_EQ(f.log.grabs, 30);
+        EXPECT_EQ(f.log.repeatPositions, repeating ? repeated : std::vector<int>{});
+        EXPECT_EQ(f.player->RepeatedFrames, repeating ? int(repeated.size()) : 0);
+    }
+}
+
+// While making, frames come faster than anyone watches: the preview and the play cursor follow
+// at most every 40 ms of wall-clock time. In preview every frame is shown.
+TEST(TTaloDemoer, MakingShowsThePreviewAtMostEvery40Ms) {
+    struct TCountingWindow : TkvPresentTarget {
+        int ClientWidth() const override { return 8; }
+        int ClientHeight() const override { return 6; }
+        void ShowFrame(const QImage&) override { ++shown; }
+        int shown = 0;
+    };
+    for (bool making : {true, false}) {
+        TPlayerFixture f;
+        TCountingWindow window;
+        TkvDx8 dx8(&window, false, 352, 288, 0, 0, true, true,
+                   [](UINT) { return std::make_unique<TkvRecordingDirect3D>(); });
+        f.program.RangeEnd = 10000;
+        TTaloDemoer player(&dx8, &f.program, [&](TkvDx8*) {
+            return std::make_unique<TFakeRecorder>(f.log, nullptr);
+        });
+        player.SetOutputFile(f.folder / "movie.mpg");
+        player.RepeatUnchangedFrames = false;
+        player.SetMaking(making);
+        ASSERT_TRUE(player.Start());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(player.Tick());
+        EXPECT_EQ(window.shown, making ? 1 : 5);
+        EXPECT_EQ(f.program.Cursor, 0);
+        f.clock.Advance(40);
+        ASSERT_TRUE(player.Tick());
+        EXPECT_EQ(window.shown, making ? 2 : 6);
+        EXPECT_EQ(f.program.Cursor, making ? 200 : 40);
+        f.clock.Advance(39);
+        ASSERT_TRUE(player.Tick());
+        EXPECT_EQ(window.shown, making ? 2 : 7);
+        EXPECT_EQ(f.program.Cursor, making ? 200 : 79);
+    }
 }
 
 TEST(TTaloDemoer, PreviewFollowsTheWallClock) {

@@ -180,6 +180,23 @@ TEST_F(Recorder, HandsFramesToTheLibraryInOrder) {
     EXPECT_EQ(recorder.ErrorText, "");
 }
 
+// A frame that cannot differ from the last one is counted again: the library takes the buffer
+// as it was, without the device being read.
+TEST_F(Recorder, RepeatedFramesHandTheBufferAgain) {
+    auto dx8 = Device(352, 288);
+    TTaloRecorder recorder(dx8.get(), calls);
+    ASSERT_TRUE(recorder.Begin(0));
+    ASSERT_TRUE(Frame(*dx8, recorder, 0xFF405060));
+    dx8->ClearColor = 0xFF708090; // drawn, but not handed: the repeat does not read it
+    dx8->BeginFrame();
+    ASSERT_TRUE(recorder.RepeatFrame());
+    ASSERT_TRUE(recorder.RepeatFrame());
+    dx8->EndScene();
+    ASSERT_TRUE(Frame(*dx8, recorder, 0xFFA0B0C0));
+    EXPECT_TRUE(recorder.End());
+    EXPECT_EQ(library.Middles(), (std::vector<uint32_t>{0x405060, 0x405060, 0x405060, 0xA0B0C0}));
+}
+
 TEST_F(Recorder, LibraryThatStopsTakingFramesTimesOut) {
     library.takeLimit = 4;
     auto dx8 = Device(352, 288);

@@ -8,6 +8,7 @@
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloExchanging.h"
 #include "TaloRecorderLink.h"
 #include "ToneFixtures.h"
 #include "TransitionPictures.h"
@@ -95,6 +96,16 @@ public:
         TTaloIPhoto& added = *item;
         Items.push_back(std::move(item));
         return added;
+    }
+    // A cross fade.
+    void AddAlpha(int start, int length) {
+        auto item = std::make_unique<TTaloIExchange>(nullptr);
+        item->StartTime = start, item->Length = length, item->EndTime = start + length;
+        item->Strip = std::make_unique<TTaloExchanging>(nullptr, ZonFiles::TRect{});
+        TaloPublic::TTaloExchangeParameter parameter;
+        parameter.Family = 0, parameter.Kind = 1;
+        item->Strip->Parameter = parameter;
+        Items.push_back(std::move(item));
     }
     std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
     int RangeEnd = 1000;
@@ -349,6 +360,66 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
     EXPECT_NEAR(changeSeconds, clickMs / 1000.0, 1001.0 / 30000 + 0.002)
         << "picture at frame " << change << ", click at " << clickMs << " ms";
     EXPECT_NEAR(clickMs, 10000, 40);
+    ::unsetenv("TALO_REGISTRY");
+    std::filesystem::remove(registry);
+}
+
+// Frames that cannot differ from the one before are handed again instead of drawn: a program of
+// pictures with a cross fade between them and music under them makes the same movie, frame by
+// frame within the encoder's loss, with the repeating on and off.
+TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
+    TSettings settings;
+    const auto registry = std::filesystem::temp_directory_path() /
+                          ("talo-repeat-" + std::to_string(::getpid()) + ".json");
+    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TFrameSize frame(176, 144);
+    testpictures::TTempFolder folder;
+    const std::string music = folder / "tone.wav";
+    fixtures::WriteToneWav(music, {{440, 2400}});
+    TProgram program;
+    program.RangeEnd = 2400;
+    program.AddPicture(WriteBmp(folder, "first.bmp", MarkedPicture(picFirst, 176, 144)), 0, 1000);
+    program.AddAlpha(1000, 600);
+    program.AddPicture(WriteBmp(folder, "second.bmp", MarkedPicture(picSecond, 176, 144)), 1600,
+                       800);
+    program.AddMusic(0, music, 0, 0, 2400);
+    auto dx8 = MakeSoftwareDx8(176, 144);
+    ASSERT_TRUE(dx8->Ready);
+    auto make = [&](const std::string& movie, bool repeat) {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        player.RepeatUnchangedFrames = repeat;
+        player.SetMaking(true);
+        player.SetOutputFile(movie);
+        EXPECT_TRUE(player.Start());
+        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
+        for (int frames = 0; link && player.Running() && frames < 100; ++frames) {
+            EXPECT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
+                                                          &link->Recorder.StopLimit));
+            player.Tick();
+        }
+        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+        return player.RepeatedFrames;
+    };
+    const std::string drawn = folder / "drawn.mpg", repeated = folder / "repeated.mpg";
+    EXPECT_EQ(make(drawn, false), 0);
+    // All but the first frame of each picture at rest, and none of the fade.
+    EXPECT_GE(make(repeated, true), 40);
+    const fixtures::TMovieProbe a = fixtures::ProbeMovie(drawn), b = fixtures::ProbeMovie(repeated);
+    ASSERT_EQ(a.Error, "");
+    ASSERT_EQ(b.Error, "");
+    ASSERT_GE(a.Pictures.size(), 60u);
+    ASSERT_EQ(b.Pictures.size(), a.Pictures.size());
+    // The outermost pixels of every frame carry a colour that changes from frame to frame (and
+    // from run to run): the blocks at the edges are left out.
+    auto inner = [](const QImage& picture) {
+        return picture.copy(8, 8, picture.width() - 16, picture.height() - 16);
+    };
+    for (size_t k = 0; k < a.Pictures.size(); ++k)
+        EXPECT_LT(fixtures::MeanDifference(inner(a.Pictures[k]), inner(b.Pictures[k])), 2.0)
+            << "frame " << k;
+    const std::vector<int16_t> soundA = fixtures::DecodeSound(drawn);
+    const std::vector<int16_t> soundB = fixtures::DecodeSound(repeated);
+    EXPECT_EQ(soundA, soundB) << "the music is made alike";
     ::unsetenv("TALO_REGISTRY");
     std::filesystem::remove(registry);
 }
