@@ -37,6 +37,10 @@ TOpenedVideo OpenVideoEncoder(const TVideoPlan& plan, AVFormatContext* output) {
     c->pix_fmt = PictureFormat(codec);
     c->gop_size = plan.GopSize;
     c->max_b_frames = plan.BFrames;
+    // As many threads as cores, where the encoder has threads: the MPEG encoders code bands
+    // of slices side by side, which every disc format allows.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_SLICE | FF_THREAD_FRAME;
     if (plan.BitRate > 0) {
         c->bit_rate = plan.BitRate;
         c->rc_min_rate = plan.MinRate;
