@@ -3,9 +3,7 @@
 #include "TaloExchangeTexture.h"
 #include "kvDx8.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -57,29 +55,9 @@ TTaloExchangeAlpha::TTaloExchangeAlpha(TkvDx8* dx8, int kind, TTaloExchangeTextu
     if (Kind != 1 || !HasDevice()) return;
     const float w = Width, h = Height, d = Depth;
 
-    // Group 0: the first picture, faded through a private copy of its texture.
-    LPDIRECT3DTEXTURE8 copy;
-    if (first && first->Texture) {
-        source_ = first->Texture;
-        Dx8->Device->CreateTexture(source_->Width(), source_->Height(), 1, 0, D3DFMT_A8R8G8B8,
-                                   D3DPOOL_MANAGED, &copy);
-    }
-    const TWindow firstWindow = WindowOf(first);
-    Groups.push_back(Group(Quad(Dx8, w / 2, h / 2, 0, firstWindow), first, copy));
-
-    if (source_) {
-        const int tw = int(source_->Width()), th = int(source_->Height());
-        const int left = int(std::lrint(firstWindow.uMin * tw));
-        const int right = int(std::lrint(firstWindow.uMax * tw));
-        const int bottom = int(std::lrint(firstWindow.vMin * th));
-        const int top = int(std::lrint(firstWindow.vMax * th));
-        TexelLeft = std::clamp(std::min(left, right), 0, tw);
-        TexelRight = std::clamp(std::max(left, right), 0, tw);
-        TexelBottom = std::clamp(std::min(bottom, top), 0, th);
-        TexelTop = std::clamp(std::max(bottom, top), 0, th);
-        TexelWidth = TexelRight - TexelLeft;
-        TexelHeight = TexelTop - TexelBottom;
-    }
+    // Group 0: the first picture, faded through the alpha of its corners.
+    Groups.push_back(Group(Quad(Dx8, w / 2, h / 2, 0, WindowOf(first)), first,
+                           first ? first->Texture : nullptr));
 
     // Group 1: the second picture, set back by W/2 and enlarged so that it fills the view
     // from there as the first does from the front.
@@ -95,33 +73,10 @@ uint8_t TTaloExchangeAlpha::TexelAlpha(int number, float progress) {
     return uint8_t(std::lrint((1 - p) * 255));
 }
 
-void TTaloExchangeAlpha::RefreshCopy() {
-    const LPDIRECT3DTEXTURE8& copy = Groups[0].Texture;
-    if (source_->Revision() == copiedRevision_ || source_->Width() != copy->Width() ||
-        source_->Height() != copy->Height())
-        return;
-    D3DLOCKED_RECT locked;
-    if (FAILED(copy->LockRect(0, &locked, nullptr, 0))) return;
-    std::memcpy(locked.pBits, source_->Bits(), size_t(source_->Width()) * source_->Height() * 4);
-    copy->UnlockRect(0);
-    copiedRevision_ = source_->Revision();
-}
-
 bool TTaloExchangeAlpha::Step(float progress) {
     if (Groups.empty() || !Groups[0].Texture) return false;
-    RefreshCopy();
-    IDirect3DTexture8& texture = *Groups[0].Texture;
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(texture.LockRect(0, &locked, nullptr, 0))) {
-        auto* bits = static_cast<uint8_t*>(locked.pBits);
-        int number = 0;
-        for (int row = TexelBottom; row < TexelTop; ++row) {
-            uint8_t* texel = bits + size_t(row) * size_t(locked.Pitch) + size_t(TexelLeft) * 4;
-            for (int column = TexelLeft; column < TexelRight; ++column, texel += 4)
-                texel[3] = TexelAlpha(number++, progress);
-        }
-        texture.UnlockRect(0);
-    }
+    // The texture's alpha times this one, as the picture's texels faded one by one would give.
+    Groups[0].Group->SetAlpha(TexelAlpha(0, progress));
     // At depth d the first picture fills the view, as the enlarged second does from W/2 behind
     // it; so progress 0 shows the first picture at rest, like every other family.
     D3DXMatrixTranslation(&ExchangeWorld, 0, 0, Depth);

@@ -1,6 +1,7 @@
 // The alpha transition (family 0, kind 1): the first picture in front of the second, faded out
-// by rewriting its alpha every frame. It fades a private copy of the first picture, so the
-// caller's texture, which photo items and other transitions show as well, keeps its alpha.
+// evenly. The fade's alpha, the same for the whole picture, is the alpha of the quad's corners,
+// which the device multiplies with the texture's: the caller's texture, which photo items and
+// other transitions show as well, is drawn as it is and never rewritten.
 #pragma once
 
 #include "TaloExchangeBase.h"
@@ -15,20 +16,10 @@ public:
                        bool overlay);
 
     // The alpha of texel `number` of the picture's window (0 at its bottom-left texel,
-    // counting along each row) at `progress`: 255 at 0, falling evenly to 0 at 1.
+    // counting along each row) at `progress`: 255 at 0, falling evenly to 0 at 1, the same for
+    // every texel.
     static uint8_t TexelAlpha(int number, float progress);
 
     bool Step(float progress) override;
     bool Draw() override;
-
-    // The picture's window in texels of the first texture.
-    int TexelLeft = 0, TexelRight = 0, TexelBottom = 0, TexelTop = 0;
-    int TexelWidth = 0, TexelHeight = 0;
-
-private:
-    // Brings the private copy's colours up to date with the caller's texture (a video changes
-    // them every frame).
-    void RefreshCopy();
-    LPDIRECT3DTEXTURE8 source_;
-    uint64_t copiedRevision_ = UINT64_MAX;
 };

@@ -71,6 +71,11 @@ void TkvTriangleGroup::AddQuadAutoNormal(float x1, float y1, float z1, float u1,
     AddTriangleAutoNormal(x1, y1, z1, u1, v1, x3, y3, z3, u3, v3, x4, y4, z4, u4, v4);
 }
 
+void TkvTriangleGroup::SetAlpha(uint8_t alpha) {
+    for (TkvVertex& vertex : vertices_)
+        vertex.color = (vertex.color & 0x00FFFFFF) | D3DCOLOR(alpha) << 24;
+}
+
 void TkvTriangleGroup::SetVertex(int index, unsigned mask, float x, float y, float z, float nx,
                                  float ny, float nz, float u, float v) {
     if (index < 0 || index >= vertexCapacity_) return;

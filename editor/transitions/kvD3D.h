@@ -63,6 +63,9 @@ public:
     void SetQuadCornerFields(int quad, int corner, unsigned mask, float x, float y, float z,
                              float nx, float ny, float nz, float u, float v);
 
+    // Gives every vertex slot the alpha `alpha`, its colour channels kept.
+    void SetAlpha(uint8_t alpha);
+
     // One triangle-list draw of the whole capacity, only while the holder is inside a scene.
     // The caller sets the texture and the states before.
     bool Draw();

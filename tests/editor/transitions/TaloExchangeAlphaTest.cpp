@@ -52,7 +52,7 @@ TEST(TTaloExchangeAlpha, TheTwoPicturesFillTheViewFromTheirDepths) {
     // The second picture is drawn first, behind; both at the engine's translation d.
     const float d = 0.99f * 66, k = (33 + d) / d;
     EXPECT_EQ(draws[0].State.Texture, pictures.second->Texture.get());
-    EXPECT_NE(draws[1].State.Texture, pictures.first->Texture.get()); // its own copy
+    EXPECT_EQ(draws[1].State.Texture, pictures.first->Texture.get()); // faded in its corners
     for (const auto& draw : draws)
         EXPECT_FLOAT_EQ(draw.State.World.m[3][2], d);
     const TkvRecordedVertex &back = draws[0].Vertices[0], &front = draws[1].Vertices[0];
@@ -66,28 +66,22 @@ TEST(TTaloExchangeAlpha, TheTwoPicturesFillTheViewFromTheirDepths) {
     EXPECT_FLOAT_EQ(draws[1].Vertices[1].v, pictures.first->vMax);
 }
 
-TEST(TTaloExchangeAlpha, FadesItsOwnCopyInsideThePictureWindowOnly) {
+// The fade is the alpha of the first picture's corners; the caller's texture, which photo items
+// and other transitions show as well, is drawn as it is.
+TEST(TTaloExchangeAlpha, FadesThroughTheCornersLeavingTheTextureAlone) {
     TPictures pictures(MakeRecordingDx8());
     const std::vector<uint8_t> callers = Bits(*pictures.first->Texture);
     TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
                              66, 54, false);
-    EXPECT_EQ(alpha.TexelLeft, 0);
-    EXPECT_EQ(alpha.TexelRight, 352);
-    EXPECT_EQ(alpha.TexelBottom, 0);
-    EXPECT_EQ(alpha.TexelTop, 288);
-    EXPECT_EQ(alpha.TexelWidth, 352);
-    EXPECT_EQ(alpha.TexelHeight, 288);
     ASSERT_TRUE(alpha.Step(0.25f));
-    const std::vector<uint8_t> faded = Bits(*alpha.Groups[0].Texture);
-    ASSERT_EQ(faded.size(), callers.size());
-    for (size_t row = 0; row < 512; ++row)
-        for (size_t column = 0; column < 512; ++column) {
-            const size_t at = (row * 512 + column) * 4;
-            const bool inside = row < 288 && column < 352;
-            ASSERT_EQ(std::memcmp(&faded[at], &callers[at], 3), 0) << row << "," << column;
-            ASSERT_EQ(faded[at + 3], inside ? 191 : callers[at + 3]) << row << "," << column;
-        }
-    EXPECT_EQ(Bits(*pictures.first->Texture), callers); // the caller's picture is untouched
+    EXPECT_EQ(alpha.Groups[0].Texture, pictures.first->Texture);
+    for (const TkvVertex& corner : alpha.Groups[0].Group->Vertices())
+        EXPECT_EQ(corner.color, 0xBF00FF00u); // 191: three quarters left
+    for (const TkvVertex& corner : alpha.Groups[1].Group->Vertices())
+        EXPECT_EQ(corner.color, 0xFF00FF00u); // the second picture stays whole
+    EXPECT_EQ(Bits(*pictures.first->Texture), callers);
+    ASSERT_TRUE(alpha.Step(1));
+    EXPECT_EQ(alpha.Groups[0].Group->Vertices()[0].color, 0x0000FF00u);
 }
 
 TEST(TTaloExchangeAlpha, TexelAlphaRunsFromWholeToGone) {
@@ -104,14 +98,14 @@ TEST(TTaloExchangeAlpha, FollowsAPictureThatChanges) {
     TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
                              66, 54, false);
     ASSERT_TRUE(alpha.Step(0));
-    // A video writes its next frame into the caller's texture.
+    // A video writes its next frame into the caller's texture, which the fade draws.
     D3DLOCKED_RECT locked;
     ASSERT_EQ(pictures.first->Texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     static_cast<uint8_t*>(locked.pBits)[0] = 0x12;
     pictures.first->Texture->UnlockRect(0);
     ASSERT_TRUE(alpha.Step(0.5f));
     EXPECT_EQ(alpha.Groups[0].Texture->Bits()[0], 0x12);
-    EXPECT_EQ(alpha.Groups[0].Texture->Bits()[3], 128);
+    EXPECT_EQ(alpha.Groups[0].Group->Vertices()[0].color >> 24, 128u);
 }
 
 TEST(TTaloExchangeAlpha, OneShotMatrixServesOneRenderOnly) {
@@ -159,6 +153,17 @@ TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlo
     const QRgb middle = fresh.pixel(176, 144);
     EXPECT_GT(qBlue(middle), 40);
     EXPECT_GT(qRed(middle), 40);
+    // Each pixel is the first picture's over the second's at the fade's alpha, as the picture's
+    // texels faded one by one gave it: red 220 over blue 220 at 179 of 255.
+    for (float progress : {0.3f, 0.5f, 0.8f}) {
+        const QImage frame = frameAt(progress);
+        const int a = TTaloExchangeAlpha::TexelAlpha(0, progress);
+        for (QPoint at : {QPoint(176, 144), QPoint(300, 250), QPoint(120, 200)}) {
+            const QRgb pixel = frame.pixel(at);
+            EXPECT_NEAR(qRed(pixel), 220 * a / 255.0, 1.5) << progress;
+            EXPECT_NEAR(qBlue(pixel), 220 * (255 - a) / 255.0, 1.5) << progress;
+        }
+    }
 }
 
 } // namespace
