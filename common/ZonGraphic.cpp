@@ -155,7 +155,7 @@ int CappedJpegReduction(int pictureWidth, int pictureHeight) {
 }
 
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
-                     TPictureBuild build) {
+                     TPictureBuild build, TPictureSize* decoded) {
     const std::string path = talo::FindExistingFile(fileName);
     if (path.empty()) {
         bitmap.Release();
@@ -175,11 +175,14 @@ bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictur
     } else if (ext == ".JPG" || ext == ".JPEG") {
         const int wantedWidth = bitmap.Width(), wantedHeight = bitmap.Height();
         auto reduction = [&](int w, int h) {
-            return JpegReduction(w, h, wantedWidth, wantedHeight);
+            if (wantedWidth > 0 && wantedHeight > 0)
+                return JpegReduction(w, h, wantedWidth, wantedHeight);
+            return cap ? CappedJpegReduction(w, h) : 0;
         };
         const talo::TJpegResult result = talo::DecodeJpegFile(path, reduction, picture);
         loaded = result.Ok;
         error = result.Error;
+        if (loaded && decoded) *decoded = {picture.Width(), picture.Height()};
         if (loaded && !picture.Empty()) AssignScaled(std::move(picture), bitmap, cap);
     } else if (ext == ".BMP") {
         loaded = ZonFiles::LoadBmpFile(path, picture, &error);

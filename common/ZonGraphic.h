@@ -62,9 +62,10 @@ enum class TPictureBuild { Editor, MakeOk };
 // scale that still covers it. Without a preset size, a JPEG the editor will cap is decoded at
 // the smallest scale that gives the same capped size. A missing file empties the bitmap; another
 // extension releases it; a damaged or oversized picture leaves it unchanged and is logged. `size`
-// is the bitmap's size afterwards. True when a picture was loaded.
+// is the bitmap's size afterwards; `decoded`, when given, receives the size a JPEG decoder
+// delivered, before any capping. True when a picture was loaded.
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
-                     TPictureBuild build = TPictureBuild::Editor);
+                     TPictureBuild build = TPictureBuild::Editor, TPictureSize* decoded = nullptr);
 
 // A 24-bit canvas of width × height; the width is first rounded up to a multiple of 4 and
 // written back, so that rows need no padding and the pixel block is width × height × 3 bytes.

@@ -1,6 +1,7 @@
 #include "ZonGraphic.h"
 
 #include "BmpFile.h"
+#include "JpegReader.h"
 #include "TestPictures.h"
 
 #include <fstream>
@@ -113,22 +114,29 @@ TEST(ZonGraphic, LoadPictureFileSizes) {
     ASSERT_TRUE(
         ZonFiles::SaveBmpFile(folder / "tall.BMP", TBitmap::FromImage(Quadrants(641, 1000))));
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
+    WriteWithQt(Quadrants(4000, 3000), folder / "photo.jpg", "JPG");
     const struct {
         const char* name;
         int presetW, presetH, width, height;
+        TPictureSize decoded; // by the JPEG decoder, {0, 0} for the other kinds
     } cases[] = {
-        {"a.jpg", 400, 300, 400, 300}, // decoded at 1/4
-        {"A.JPG", 50, 37, 200, 150},   // 1/8 is the smallest scale
-        {"a.jpg", 0, 0, 800, 600},     // full scale, then capped
-        {"large.jpg", 0, 0, 800, 606}, // decoded at 1/2, capped like the full picture
-        {"wide.bmp", 0, 0, 800, 400},   {"tall.bmp", 0, 0, 512, 800},
-        {"big.gif", 10, 10, 1000, 900}, // GIFs keep their size
+        {"a.jpg", 400, 300, 400, 300, {400, 300}},      // decoded at 1/4
+        {"A.JPG", 50, 37, 200, 150, {200, 150}},        // 1/8 is the smallest scale
+        {"a.jpg", 0, 0, 800, 600, {1600, 1200}},        // full scale, then capped
+        {"large.jpg", 0, 0, 800, 606, {1650, 1250}},    // decoded at 1/2, capped like the full
+        {"photo.jpg", 0, 0, 800, 600, {1000, 750}},     // at 1/4
+        {"photo.jpg", 800, 600, 800, 600, {1000, 750}}, // composed for 800 × 600: the same
+        {"wide.bmp", 0, 0, 800, 400, {}},
+        {"tall.bmp", 0, 0, 512, 800, {}},
+        {"big.gif", 10, 10, 1000, 900, {}}, // GIFs keep their size
     };
     for (const auto& c : cases) {
         TBitmap bitmap(c.presetW, c.presetH);
-        TPictureSize size;
-        EXPECT_TRUE(LoadPictureFile(bitmap, folder / c.name, size)) << c.name;
+        TPictureSize size, decoded;
+        EXPECT_TRUE(LoadPictureFile(bitmap, folder / c.name, size, TPictureBuild::Editor, &decoded))
+            << c.name;
         EXPECT_EQ(size, (TPictureSize{c.width, c.height})) << c.name << " " << c.presetW;
+        EXPECT_EQ(decoded, c.decoded) << c.name << " " << c.presetW;
         EXPECT_EQ(bitmap.Width(), c.width) << c.name;
         ExpectQuadrants(bitmap);
         SaveOnFailure(bitmap, std::string("load-") + c.name);
@@ -137,6 +145,36 @@ TEST(ZonGraphic, LoadPictureFileSizes) {
     TPictureSize size;
     LoadPictureFile(uncapped, folder / "wide.bmp", size, TPictureBuild::MakeOk);
     EXPECT_EQ(size, (TPictureSize{2000, 1000}));
+}
+
+// A large JPEG decoded at a reduced scale gives the picture that decoding it whole and capping
+// it gives, within a small tolerance.
+TEST(ZonGraphic, ReducedJpegDecodeMatchesTheFullDecode) {
+    TTempFolder folder;
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y,
+                           qRgb(x * 255 / 4000, y * 255 / 3000, (x / 250 + y / 250) % 2 * 200));
+    WriteWithQt(photo, folder / "photo.jpg", "JPG");
+    TBitmap reduced;
+    TPictureSize size, decoded;
+    ASSERT_TRUE(
+        LoadPictureFile(reduced, folder / "photo.jpg", size, TPictureBuild::Editor, &decoded));
+    EXPECT_EQ(decoded, (TPictureSize{1000, 750}));
+    TBitmap whole, full;
+    ASSERT_TRUE(talo::DecodeJpegFile(folder / "photo.jpg", nullptr, whole).Ok);
+    ASSERT_EQ(whole.Width(), 4000);
+    AssignScaled(std::move(whole), full);
+    ASSERT_EQ(full.Width(), reduced.Width());
+    ASSERT_EQ(full.Height(), reduced.Height());
+    double difference = 0;
+    for (int y = 0; y < full.Height(); ++y)
+        for (int x = 0; x < full.Width(); ++x)
+            for (int shift : {0, 8, 16})
+                difference += std::abs(int(full.Pixel(x, y) >> shift & 0xFF) -
+                                       int(reduced.Pixel(x, y) >> shift & 0xFF));
+    EXPECT_LT(difference / (3.0 * full.Width() * full.Height()), 3.0);
 }
 
 TEST(ZonGraphic, LoadPictureFileFailures) {
