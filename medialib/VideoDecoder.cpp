@@ -89,6 +89,7 @@ bool TVideoDecoder::Init(const std::string& path) {
                                          ? av_rescale_q(1, av_inv_q(rate), timeBase_)
                                          : av_rescale_q(40, {1, 1000}, timeBase_));
     duration_ = StreamLength(input_.get(), stream);
+    if (numbered_ && !CountLength()) return false;
     lastPts_ = startPts_ - framePts_;
 
     // A stream that gives no picture at all is not a video that plays. The clip's time counts
@@ -138,6 +139,16 @@ TFrame TVideoDecoder::DecodeNext() {
         av_packet_unref(packet_.get());
     }
     return nullptr;
+}
+
+bool TVideoDecoder::CountLength() {
+    int64_t pictures = 0;
+    while (av_read_frame(input_.get(), packet_.get()) >= 0) {
+        if (packet_->stream_index == stream_) ++pictures;
+        av_packet_unref(packet_.get());
+    }
+    duration_ = av_rescale_q(pictures * framePts_, timeBase_, {1, 10000000});
+    return av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 bool TVideoDecoder::Rewind() {

@@ -55,6 +55,9 @@ private:
     bool SeekBackTo(int64_t pts);
     // Back to the first picture of the file.
     bool Rewind();
+    // A bare stream's length is its pictures' count: the length the file suggests (from its bit
+    // rate) is no measure of it. Reads the whole file once and returns to its start.
+    bool CountLength();
     int64_t PtsOf(const AVFrame* frame) const;
     int64_t DurationPts(const AVFrame* frame) const;
     int64_t MsToPts(int64_t ms) const;

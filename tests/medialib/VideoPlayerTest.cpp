@@ -135,6 +135,8 @@ TEST_F(VideoPlayerTest, ABareVideoStreamIsTimedByItsPicturesInShowingOrder) {
     TCaller& caller = Caller();
     ASSERT_EQ(Open(clip, caller, 0), 1);
     EXPECT_EQ(caller.Index(), 0);
+    // Its length is its pictures' (the bit rate it tells would make it a fraction of a second).
+    EXPECT_EQ(caller.duration, 2000);
     for (int32_t ms : {40, 1000, 1480, 80, 0, 1999, 520}) {
         caller.Zero();
         ASSERT_TRUE(VideoPlayerAt(1)->Seek(ms));

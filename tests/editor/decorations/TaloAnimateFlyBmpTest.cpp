@@ -222,6 +222,29 @@ TEST(TTaloFlyBmp, APictureLastsItsComeHoldAndGoTime) {
     EXPECT_EQ(f.fly->Duration, 0u);
 }
 
+TEST(TTaloFlyBmp, TheColourKeyTurnsItsColourTransparent) {
+    TFlyFixture f;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            image.setPixel(x, y, qRgb(0, 255, 0)); // the right half is keyed
+    f.fly->SetFile(WriteBmp(f.folder, "key.bmp", image));
+    auto alpha = [&](int column) {
+        return f.fly->Texture->Texture->Bits()[size_t(column) * 4 + 3];
+    };
+    ASSERT_TRUE(f.fly->Texture->Texture);
+    EXPECT_EQ(alpha(12), 255);
+    const int dropsBefore = f.log.drops;
+    f.fly->SetImageParam(0x0000FF00); // 0x00BBGGRR: green
+    f.fly->SetImageMode(30);
+    EXPECT_EQ(f.fly->KeyTolerance, 30);
+    EXPECT_EQ(f.fly->KeyColor, 0x0000FF00);
+    EXPECT_EQ(alpha(12), 0);
+    EXPECT_EQ(alpha(2), 255);
+    EXPECT_GT(f.log.drops, dropsBefore); // the plane is made again for the reloaded picture
+}
+
 TEST(TTaloFlyBmp, LoadFromDataKeepsTheDefaultsForOneKeyFrameAndSortsStoredOnes) {
     TFlyFixture f;
     TTaloFlyBmpData data;

@@ -55,6 +55,7 @@ TEST(TTaloRunAnimate, AFlyingClipShowsTheClipAtItsInPointPlusTheTime) {
         TTaloFlyBmp& fly = FlyOf(run);
         ASSERT_TRUE(fly.Texture->IsVideo) << c.name;
         ASSERT_TRUE(fly.Texture->Texture) << c.name;
+        EXPECT_NEAR(fly.VideoLength, 2000, 120) << c.name;
         EXPECT_EQ(TextureIndex(*fly.Texture), 30) << c.name;
         EXPECT_TRUE(fly.Texture->Playing) << c.name;
         const struct {
