@@ -44,7 +44,10 @@ std::string AddBackslash(std::string_view path) {
 std::string UpperExt(std::string_view path) { return talo::AsciiUpper(talo::ExtractFileExt(path)); }
 
 int WriteString(TStream& stream, std::string_view text) {
-    std::string bytes = talo::Utf8ToGbk(text);
+    return WriteRawString(stream, talo::Utf8ToGbk(text));
+}
+
+int WriteRawString(TStream& stream, std::string_view bytes) {
     if (bytes.size() > MaxStringBytes) {
         stream.MarkFailed();
         return -1;
@@ -54,7 +57,9 @@ int WriteString(TStream& stream, std::string_view text) {
     return static_cast<int>(bytes.size());
 }
 
-std::string ReadString(TStream& stream) {
+std::string ReadString(TStream& stream) { return talo::GbkToUtf8(ReadRawString(stream)); }
+
+std::string ReadRawString(TStream& stream) {
     int16_t count = ReadInt16(stream);
     if (count <= 0) return "";
     // A count beyond the end of the stream is damage: nothing is allocated for it, and what is
@@ -66,7 +71,7 @@ std::string ReadString(TStream& stream) {
     }
     std::string bytes(static_cast<size_t>(count), '\0');
     if (stream.Read(bytes.data(), bytes.size()) < bytes.size()) return "";
-    return talo::GbkToUtf8(bytes);
+    return bytes;
 }
 
 void WriteFont(TStream& stream, const TFontRecord& font) {

@@ -45,6 +45,11 @@ int WriteString(TStream& stream, std::string_view text);
 // Reads a string; a negative count or a short read gives "" (the bytes read stay consumed).
 std::string ReadString(TStream& stream);
 
+// The same string fields kept as the file's own bytes, for records whose byte counts matter
+// (karaoke lyrics): written and read back unchanged, with no conversion.
+int WriteRawString(TStream& stream, std::string_view bytes);
+std::string ReadRawString(TStream& stream);
+
 void WriteFont(TStream& stream, const TFontRecord& font);
 TFontRecord ReadFont(TStream& stream);
 

@@ -79,4 +79,67 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
 
+std::string GbkOnlyToUtf8(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
+    thread_local IconvHandle fromGbk = OpenConverter("UTF-8", "GBK");
+    iconv_t cd = static_cast<iconv_t>(fromGbk.get());
+    constexpr std::string_view blank = "\xE3\x80\x80"; // U+3000
+    std::string output;
+    output.reserve(gbk.size() * 3 / 2 + 4);
+    for (size_t at = 0; at < gbk.size();) {
+        const unsigned char lead = static_cast<unsigned char>(gbk[at]);
+        if (lead < 0x80) {
+            output += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        if (at + 1 >= gbk.size() || !cd) {
+            output.append(blank);
+            at = gbk.size();
+            continue;
+        }
+        char unit[2] = {gbk[at], gbk[at + 1]};
+        char* in = unit;
+        size_t inLeft = 2;
+        char buffer[8];
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            output.append(blank);
+        else
+            output.append(buffer, out - buffer);
+        at += 2;
+    }
+    return output;
+}
+
+std::string Utf8ToGbkOnly(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local IconvHandle toGbk = OpenConverter("GBK", "UTF-8");
+    iconv_t cd = static_cast<iconv_t>(toGbk.get());
+    if (!cd) return std::string(utf8);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string output;
+    output.reserve(utf8.size() + 4);
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        output.append(buffer, out - buffer);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            // A character GBK cannot hold (EILSEQ on valid UTF-8) or a damaged sequence.
+            output += '?';
+            const size_t skipped = Utf8SequenceBytes(in, inLeft);
+            in += skipped;
+            inLeft -= skipped;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return output;
+}
+
 } // namespace talo

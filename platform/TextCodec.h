@@ -14,4 +14,12 @@ std::string GbkToUtf8(std::string_view gbk);
 // UTF-8 to file bytes (GB18030). Bytes that are not valid UTF-8 become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Text whose byte counts matter (karaoke lyrics, whose positions step over two-byte characters)
+// is read as GBK alone: a byte below 128 is one character, a byte of 128 or more starts a
+// two-byte unit. A unit that is not a GBK character (half of a four-byte GB18030 sequence, a
+// damaged pair, a lead byte at the end) becomes U+3000, a blank of a character's width.
+std::string GbkOnlyToUtf8(std::string_view gbk);
+// UTF-8 to GBK bytes alone: a character GBK lacks becomes '?', as does a byte that is not UTF-8.
+std::string Utf8ToGbkOnly(std::string_view utf8);
+
 } // namespace talo

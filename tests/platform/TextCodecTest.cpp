@@ -43,3 +43,27 @@ TEST(TextCodec, ACharacterGb18030CannotHoldBecomesOneQuestionMark) {
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.gbk;
 }
+
+TEST(TextCodec, GbkAloneReadsTwoByteUnits) {
+    const struct {
+        std::string gbk;
+        const char* utf8;
+    } cases[] = {
+        {"a\xD6\xD0z", "a中z"},
+        // A four-byte GB18030 character is two units GBK cannot read: two blanks.
+        {"\x81\x30\x81\x30", "\u3000\u3000"},
+        {"a\xD6", "a\u3000"}, // a lead byte at the end
+        {"\xFF\xFFx", "\u3000x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GbkOnlyToUtf8(c.gbk), c.utf8) << c.utf8;
+}
+
+TEST(TextCodec, GbkAloneWritesQuestionMarksForWhatGbkLacks) {
+    EXPECT_EQ(Utf8ToGbkOnly("中a"), "\xD6\xD0"
+                                    "a");
+    EXPECT_EQ(Utf8ToGbkOnly("😀b"), "?b");
+    EXPECT_EQ(Utf8ToGbkOnly("x\xC3"), "x?");
+    EXPECT_EQ(Utf8ToGbkOnly("ẞ中"), "?\xD6\xD0");
+}
