@@ -45,8 +45,12 @@ std::string Convert(const char* to, const char* from, std::string_view input,
     if (IsAscii(input)) return std::string(input);
     thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
     thread_local IconvHandle toGbk = OpenConverter("GB18030", "UTF-8");
+    thread_local IconvHandle toGbkOnly = OpenConverter("GBK", "UTF-8");
     const bool fromUtf8 = std::string_view(from) == "UTF-8";
-    iconv_t cd = static_cast<iconv_t>(fromUtf8 ? toGbk.get() : toUtf8.get());
+    const bool gbkOnly = std::string_view(to) == "GBK";
+    iconv_t cd = static_cast<iconv_t>(gbkOnly    ? toGbkOnly.get()
+                                      : fromUtf8 ? toGbk.get()
+                                                 : toUtf8.get());
     if (!cd) return std::string(input);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
@@ -114,32 +118,6 @@ std::string GbkOnlyToUtf8(std::string_view gbk) {
     return output;
 }
 
-std::string Utf8ToGbkOnly(std::string_view utf8) {
-    if (IsAscii(utf8)) return std::string(utf8);
-    thread_local IconvHandle toGbk = OpenConverter("GBK", "UTF-8");
-    iconv_t cd = static_cast<iconv_t>(toGbk.get());
-    if (!cd) return std::string(utf8);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string output;
-    output.reserve(utf8.size() + 4);
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(buffer, out - buffer);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A character GBK cannot hold (EILSEQ on valid UTF-8) or a damaged sequence.
-            output += '?';
-            const size_t skipped = Utf8SequenceBytes(in, inLeft);
-            in += skipped;
-            inLeft -= skipped;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return output;
-}
+std::string Utf8ToGbkOnly(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
 
 } // namespace talo
