@@ -120,4 +120,24 @@ std::string GbkOnlyToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbkOnly(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
 
+std::string Utf8ToCodePage936(std::string_view utf8) {
+    const std::string bytes = Utf8ToGbkOnly(utf8);
+    // GBK's converter gives the euro sign the single byte 0x80, which would start a two-byte
+    // character; every other byte of 128 or more it writes leads a pair.
+    std::string walked;
+    walked.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            walked += char(byte);
+        } else if (byte >= 0x81 && byte <= 0xFE && i + 1 < bytes.size()) {
+            walked += bytes[i];
+            walked += bytes[++i];
+        } else {
+            walked += '?';
+        }
+    }
+    return walked;
+}
+
 } // namespace talo

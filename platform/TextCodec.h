@@ -22,4 +22,10 @@ std::string GbkOnlyToUtf8(std::string_view gbk);
 // UTF-8 to GBK bytes alone: a character GBK lacks becomes '?', as does a byte that is not UTF-8.
 std::string Utf8ToGbkOnly(std::string_view utf8);
 
+// UTF-8 to code page 936 as text is walked glyph by glyph: every character is one byte below
+// 128 or two bytes (a lead byte of 128 or more and its trail byte). A character that has no
+// such form (outside GBK, or the one-byte euro sign) becomes '?', as do bytes that are not
+// valid UTF-8.
+std::string Utf8ToCodePage936(std::string_view utf8);
+
 } // namespace talo

@@ -5,7 +5,10 @@
 using namespace talo;
 
 TEST(TextCodec, KnownGbkBytes) {
-    const struct { const char* utf8; const char* gbk; } cases[] = {
+    const struct {
+        const char* utf8;
+        const char* gbk;
+    } cases[] = {
         {"", ""},
         {"abc 123", "abc 123"},
         {"宋体", "\xCB\xCE\xCC\xE5"},
@@ -25,7 +28,10 @@ TEST(TextCodec, CharactersOutsideGbkSurviveARoundTrip) {
 TEST(TextCodec, DamagedBytesAreReplacedNotDropped) {
     // A lead byte without its trail byte, in the middle and at the end.
     EXPECT_EQ(GbkToUtf8("a\xCB"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(GbkToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GbkToUtf8("\xFF"
+                        "b"),
+              "\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Utf8ToGbk("x\xC3"), "x?");
 }
 
@@ -66,4 +72,19 @@ TEST(TextCodec, GbkAloneWritesQuestionMarksForWhatGbkLacks) {
     EXPECT_EQ(Utf8ToGbkOnly("😀b"), "?b");
     EXPECT_EQ(Utf8ToGbkOnly("x\xC3"), "x?");
     EXPECT_EQ(Utf8ToGbkOnly("ẞ中"), "?\xD6\xD0");
+}
+
+TEST(TextCodec, CodePage936KeepsEveryCharacterToOneOrTwoBytes) {
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } cases[] = {
+        {"上下\r\nab", "\xC9\xCF\xCF\xC2\r\nab"},
+        {"a😀b", "a?b"},       // outside GBK: never a four-byte GB18030 sequence
+        {"€上", "?\xC9\xCF"}, // the euro sign's one byte would start a pair
+        {"ẞ", "?"},
+        {"x\xC3", "x?"}, // damaged UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToCodePage936(c.utf8), c.bytes) << c.utf8;
 }
