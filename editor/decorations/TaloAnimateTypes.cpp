@@ -2,6 +2,7 @@
 
 #include "TaloAnimateFlyBmp.h"
 #include "TaloAnimatePaper.h"
+#include "TaloAnimatePoem.h"
 #include "TaloAnimateRipple.h"
 #include "TaloAnimateShapes.h"
 #include "TaloAnimateSprites.h"
@@ -15,6 +16,14 @@ namespace {
 // The particle decorations share one constructor.
 template <class T> std::unique_ptr<TTaloBaseAnimate> Particles(const TTaloAnimateSource& source) {
     return CreateParticles<T>(source.Dx8, source.Duration, *source.Par);
+}
+
+// The subtitle lays its text out at once: it lasts as long as the text and effect ask.
+std::unique_ptr<TTaloBaseAnimate> Poem(const TTaloAnimateSource& source) {
+    auto poem = std::make_unique<TTaloPoem>(source.Dx8, source.Duration);
+    poem->AssignData(source.Poem);
+    poem->SetText(poem->Data.PoemText, true);
+    return poem;
 }
 
 // The ripple's count is its drop chance.
@@ -66,7 +75,7 @@ const TTaloAnimateType animateTypes[] = {
     {32, "RainBow", DecorationLayer, Particles<TTaloRainBow>},
     {33, "Balloon", DecorationLayer, Particles<TTaloBalloon>},
     {34, "Bubble", DecorationLayer, Particles<TTaloBubble>},
-    {35, "Poem", SubtitleLayer, nullptr},
+    {35, "Poem", SubtitleLayer, Poem},
     {36, "FlyBmp", DecorationLayer, FlyBmp},
 };
 

@@ -6,6 +6,7 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TestApp.h"
 #include "TransitionPictures.h"
 
 #include <gtest/gtest.h>
@@ -644,13 +645,15 @@ TEST(TTaloDemoer, PicturesFillTheFrameToItsEdges) {
 } // namespace
 
 TEST(TTaloRunAnimate, BuildsTheClassOfItsTypeInItsLayer) {
+    testapp::EnsureApp(); // the subtitle measures its text
+    TFrameSize frame(352, 288);
     auto dx8 = MakeRecordingDx8();
     const struct {
         int type;
         int layer;
         bool built;
-    } cases[] = {{1, 3, true},  {7, 3, true},   {30, 4, true}, {36, 3, true},
-                 {16, 3, true}, {34, 3, true},  {35, 5, false}, {0, 3, false}};
+    } cases[] = {{1, 3, true},  {7, 3, true},  {30, 4, true}, {36, 3, true},
+                 {16, 3, true}, {34, 3, true}, {35, 5, true}, {0, 3, false}};
     for (const auto& c : cases) {
         TaloPublic::TTaloAnimatePar par;
         par.DecorationType = int16_t(c.type);
@@ -696,6 +699,44 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     f.player->RequestStop();
     f.player->Tick();
     EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::Skipped) + "装饰 1 个");
+}
+
+TEST(TTaloDemoer, ASubtitleDrawsItsTextOverTheOtherDecorations) {
+    testapp::EnsureApp();
+    TPlayerFixture f;
+    f.program.AddPicture(0, 3000, f.Picture("a.bmp"));
+    TTaloIAnimate& poem = f.program.Add<TTaloIAnimate>(0, 3000);
+    poem.AnimatePar->DecorationType = 35;
+    poem.PoemData.emplace();
+    poem.PoemData->PoemText = "上下";
+    poem.PoemData->MoveMode = 9;
+    poem.PoemData->Speed = 7; // 352 × 7: the text lasts 2464 ms of the item's 3000
+    TTaloIAnimate& paper = f.program.Add<TTaloIAnimate>(0, 3000);
+    paper.AnimatePar->DecorationType = 1;
+    paper.AnimatePar->Count = 2;
+    f.program.RangeEnd = 3000;
+    ASSERT_TRUE(f.player->Start());
+    auto drawsOfFrame = [&](int ms) {
+        f.clock.Advance(uint32_t(ms - f.player->Position()));
+        Recorder(*f.dx8).Forget();
+        f.player->Tick();
+        std::vector<DWORD> formats;
+        for (const auto& draw : Recorder(*f.dx8).Draws())
+            formats.push_back(draw.State.FVF);
+        return formats;
+    };
+    for (int ms : {0, 40, 80})
+        drawsOfFrame(ms);
+    const std::vector<DWORD> running = drawsOfFrame(1200);
+    ASSERT_EQ(running.size(), 4u);
+    EXPECT_EQ(running[0], kvFVF_PosNormalDiffuseTex); // the picture
+    EXPECT_EQ(running[1], kvFVF_PosNormal);           // the paper's two particles
+    EXPECT_EQ(running[3], kvFVF_PosNormalTex);        // the subtitle on top
+    // Past the text's own life the item still runs, but the subtitle draws nothing.
+    EXPECT_EQ(drawsOfFrame(2600).size(), 3u);
+    f.player->RequestStop();
+    f.player->Tick();
+    EXPECT_EQ(f.player->TakeResultText(), "");
 }
 
 namespace {
