@@ -2,11 +2,14 @@
 // with a fixed seed, at 0.5, 2, 5 and 9.5 s of a 10 s item over the background picture on the
 // software device, one labelled PNG per type ("DecorationSheet-type<N>-<Name>.png"). The flying
 // picture flies a picture in and out with alpha transitions along three key frames (move, turn,
-// scale), shown at 12 times.
+// scale), shown at 12 times. The subtitle (type 35) has three sheets of a two-line text at
+// progress 0.1 to 0.9: every effect in the centred layout, and effect 0 in every layout and every
+// fill mode ("DecorationSheet-poem-<set>.png").
 //   decoration_sheet OUTPUT_FOLDER [TYPE ...]
 #include "BmpFile.h"
 #include "Paths.h"
 #include "TaloAnimateFlyData.h"
+#include "TaloAnimatePoem.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBackFace.h"
 #include "TaloBaseRun.h"
@@ -131,6 +134,79 @@ QImage FlyPicture() {
     return image;
 }
 
+constexpr int kSubtitleType = 35;
+const float kSubtitleProgress[] = {0.1f, 0.3f, 0.5f, 0.7f, 0.9f};
+
+// One row of the subtitle sheets: its caption and the record it shows.
+struct TSubtitleRow {
+    QString Caption;
+    TaloAnimate::TTaloPoemData Data;
+};
+
+TaloAnimate::TTaloPoemData SubtitleData(int effect, int layout, int fillMode) {
+    TaloAnimate::TTaloPoemData data;
+    data.PoemText = "春眠不觉晓\r\n处处闻啼鸟";
+    data.MoveMode = effect;
+    data.State = uint16_t(layout);
+    data.Style->FontType = int16_t(fillMode);
+    data.Sleep = 1000;
+    data.Speed = 20;
+    data.ComeMode = 0;
+    data.GoMode = 3;
+    return data;
+}
+
+// The rows side by side in columns of progress values, one PNG.
+bool RenderSubtitles(TkvDx8& dx8, TTaloBackFace& back, const std::vector<TSubtitleRow>& rows,
+                     const std::string& name, const std::string& folder) {
+    const int columns = int(std::size(kSubtitleProgress));
+    const int rowHeight = kLabelHeight + kFrameHeight;
+    QImage sheet(columns * kFrameWidth, int(rows.size()) * rowHeight, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    painter.setPen(Qt::white);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        TaloAnimate::TTaloPoem poem(&dx8, kDuration);
+        poem.AssignData(&rows[row].Data);
+        poem.SetText(poem.Data.PoemText, true);
+        const int top = int(row) * rowHeight;
+        for (int column = 0; column < columns; ++column) {
+            const float progress = kSubtitleProgress[column];
+            dx8.BeginFrame();
+            back.Render();
+            dx8.ClearZBuffer();
+            poem.Update(uint32_t(progress * float(poem.Duration)));
+            dx8.EndScene();
+            const int left = column * kFrameWidth;
+            painter.drawText(QRect(left + 4, top, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
+                             QString("%1  %2").arg(rows[row].Caption).arg(double(progress)));
+            painter.drawImage(left, top + kLabelHeight, dx8.Device->FrameImage());
+        }
+    }
+    painter.end();
+    const std::string path = folder + "/DecorationSheet-poem-" + name + ".png";
+    if (!sheet.save(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+int RenderSubtitleSheets(TkvDx8& dx8, TTaloBackFace& back, const std::string& folder) {
+    std::vector<TSubtitleRow> effects, layouts, fills;
+    for (int effect = 0; effect < TaloAnimate::EffectCount; ++effect)
+        effects.push_back({QString("effect %1, layout 1").arg(effect), SubtitleData(effect, 1, 0)});
+    for (int layout = 0; layout < TaloAnimate::LayoutCount; ++layout)
+        layouts.push_back({QString("effect 0, layout %1").arg(layout), SubtitleData(0, layout, 0)});
+    for (int fill = 0; fill <= 2; ++fill)
+        fills.push_back(
+            {QString("effect 0, layout 1, fill %1").arg(fill), SubtitleData(0, 1, fill)});
+    return !RenderSubtitles(dx8, back, effects, "effects", folder) +
+           !RenderSubtitles(dx8, back, layouts, "layouts", folder) +
+           !RenderSubtitles(dx8, back, fills, "fills", folder);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -180,7 +256,8 @@ int main(int argc, char* argv[]) {
         if (!type.Make) continue;
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), id) == wanted.end())
             continue;
-        failures += !RenderType(dx8, back, type, flying, folder);
+        failures += id == kSubtitleType ? RenderSubtitleSheets(dx8, back, folder)
+                                        : !RenderType(dx8, back, type, flying, folder);
     }
     return failures == 0 ? 0 : 1;
 }
