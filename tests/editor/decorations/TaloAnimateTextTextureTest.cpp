@@ -275,6 +275,31 @@ TEST(TextTexture, FlyingCharactersArriveAndLeaveInTextOrder) {
     }
 }
 
+TEST(TextTexture, TextIsWalkedInCodePage936Pairs) {
+    // A character GBK lacks becomes one "?", never a four-byte sequence.
+    TBlockText text("a😀上\r\n");
+    text.Load();
+    EXPECT_EQ(text.texture->Text, "a?\xC9\xCF\r\n");
+    EXPECT_EQ(text.texture->CharCount, 6);
+    ASSERT_EQ(text.texture->GlyphCapacity, 5);
+    const auto& g = text.texture->Glyphs;
+    const struct {
+        const char* chars;
+        uint16_t code;
+        int width;
+    } expected[] = {{"a", 'a', 10},
+                    {"?", '?', 10},
+                    {"\xC9\xCF", 0xC9 + 0xCF * 256, 20},
+                    {"", 13, 0},
+                    {"", 10, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(g[size_t(i)].GlyphChars, expected[i].chars) << i;
+        EXPECT_EQ(g[size_t(i)].GlyphCode, expected[i].code) << i;
+        EXPECT_EQ(g[size_t(i)].CellWidth, expected[i].width) << i;
+        EXPECT_EQ(g[size_t(i)].GlyphIndex, i);
+    }
+}
+
 TEST(TextTexture, EqualCharactersShareOneCell) {
     TBlockText text("ABA");
     text.Load();
