@@ -9,23 +9,27 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kWidth = 720, kHeight = 576;
 
-void EnsureApplication() {
+// The application text drawing needs, the frame size, and the software device; null (the
+// benchmark skipped) without one.
+std::unique_ptr<TkvDx8> PrepareDevice(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "subtitle_bench";
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-void UseFrameSize() {
     TaloPublic::AviFrameWidth = kWidth;
     TaloPublic::AviFrameHeight = kHeight;
     TaloPublic::TextureWidth = TaloPublic::TextureHeight = 1024;
+    auto dx8 = std::make_unique<TkvDx8>(nullptr, false, kWidth, kHeight, 0, 0, false, true);
+    if (dx8->Ready) return dx8;
+    state.SkipWithError("no software device");
+    return nullptr;
 }
 
 // 200 characters, 86 of them different, in ten lines.
@@ -46,14 +50,9 @@ std::string PoemOf200() {
 }
 
 void BM_SubtitleAtlasOf200Characters(benchmark::State& state) {
-    EnsureApplication();
-    UseFrameSize();
-    TkvDx8 dx8(nullptr, false, kWidth, kHeight, 0, 0, false, true);
-    if (!dx8.Ready) {
-        state.SkipWithError("no software device");
-        return;
-    }
-    TaloAnimate::TTaloPoem poem(&dx8, 10000);
+    auto dx8 = PrepareDevice(state);
+    if (!dx8) return;
+    TaloAnimate::TTaloPoem poem(dx8.get(), 10000);
     poem.Data.MoveMode = 0;
     const std::string text = PoemOf200();
     for (auto _ : state)
@@ -61,22 +60,17 @@ void BM_SubtitleAtlasOf200Characters(benchmark::State& state) {
 }
 
 void BM_SubtitleCylinderFrames(benchmark::State& state) {
-    EnsureApplication();
-    UseFrameSize();
-    TkvDx8 dx8(nullptr, false, kWidth, kHeight, 0, 0, false, true);
-    if (!dx8.Ready) {
-        state.SkipWithError("no software device");
-        return;
-    }
-    TaloAnimate::TTaloPoem poem(&dx8, 10000);
+    auto dx8 = PrepareDevice(state);
+    if (!dx8) return;
+    TaloAnimate::TTaloPoem poem(dx8.get(), 10000);
     poem.Data.MoveMode = 10;
     poem.SetText(PoemOf200(), true);
     uint32_t time = 0;
     for (auto _ : state) {
-        dx8.BeginFrame();
+        dx8->BeginFrame();
         poem.Update(time);
-        dx8.EndScene();
-        benchmark::DoNotOptimize(dx8.Device->FrameImage());
+        dx8->EndScene();
+        benchmark::DoNotOptimize(dx8->Device->FrameImage());
         time = (time + 40) % poem.Duration;
     }
     state.counters["fps"] =

@@ -42,6 +42,17 @@ TTaloPoemData SevenSeconds() {
     return data;
 }
 
+// A subtitle created for 10 s and given the seven-second record.
+struct TSevenSecondPoem {
+    TSevenSecondPoem() : dx8(MakeRecordingDx8()), poem(dx8.get(), 10000) { poem.AssignData(&data); }
+    void Lay() { poem.SetText(data.PoemText, true); }
+
+    TPoemSettings settings;
+    std::unique_ptr<TkvDx8> dx8;
+    const TTaloPoemData data = SevenSeconds();
+    TTaloPoem poem;
+};
+
 std::vector<uint8_t> AtlasBytes(const TTaloPoem& poem) {
     const auto& texture = *poem.Texture->Texture;
     return {texture.Bits(), texture.Bits() + size_t(texture.Width()) * texture.Height() * 4};
@@ -62,14 +73,12 @@ TEST(TTaloPoem, StartsWithTheDefaultTextAndItsDuration) {
 }
 
 TEST(TTaloPoem, LastsAsLongAsItsTextWhateverItWasCreatedWith) {
-    TPoemSettings settings;
-    auto dx8 = MakeRecordingDx8();
-    TTaloPoem poem(dx8.get(), 10000);
-    const TTaloPoemData data = SevenSeconds();
-    poem.AssignData(&data);
+    TSevenSecondPoem f;
+    TTaloPoem& poem = f.poem;
+    auto& dx8 = f.dx8;
     std::vector<int32_t> shown;
     poem.LinkedLifeDisplay = [&](int32_t seconds) { shown.push_back(seconds); };
-    poem.SetText(data.PoemText, true);
+    f.Lay();
     EXPECT_EQ(poem.Data.Life, 7000);
     EXPECT_EQ(poem.Duration, 7000u);
     EXPECT_EQ(shown, std::vector<int32_t>{7});
@@ -90,12 +99,10 @@ TEST(TTaloPoem, LastsAsLongAsItsTextWhateverItWasCreatedWith) {
 }
 
 TEST(TTaloPoem, SetTextWithoutRedrawMeasuresAgainButKeepsTheAtlas) {
-    TPoemSettings settings;
-    auto dx8 = MakeRecordingDx8();
-    TTaloPoem poem(dx8.get(), 10000);
-    const TTaloPoemData data = SevenSeconds();
-    poem.AssignData(&data);
-    poem.SetText(data.PoemText, true);
+    TSevenSecondPoem f;
+    TTaloPoem& poem = f.poem;
+    const TTaloPoemData& data = f.data;
+    f.Lay();
     const std::vector<uint8_t> atlas = AtlasBytes(poem);
     poem.Data.Speed = 20; // 352 × 20 + 3480
     poem.SetText("别的字", false);
