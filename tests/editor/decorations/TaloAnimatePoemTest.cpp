@@ -3,7 +3,7 @@
 
 #include "RecordingDx8.h"
 #include "TaloPublic.h"
-#include "TestApp.h"
+#include "TextFrameSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,6 @@
 using namespace TaloAnimate;
 
 namespace {
-
-// The frame size the subtitle reads from the settings, set for one test.
-struct TPoemSettings {
-    TPoemSettings()
-        : saved{TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, TaloPublic::TextureWidth,
-                TaloPublic::TextureHeight} {
-        testapp::EnsureApp();
-        TaloPublic::AviFrameWidth = 352;
-        TaloPublic::AviFrameHeight = 288;
-        TaloPublic::TextureWidth = TaloPublic::TextureHeight = 512;
-    }
-    ~TPoemSettings() {
-        TaloPublic::AviFrameWidth = saved[0];
-        TaloPublic::AviFrameHeight = saved[1];
-        TaloPublic::TextureWidth = saved[2];
-        TaloPublic::TextureHeight = saved[3];
-    }
-    int saved[4];
-};
 
 // A zoom subtitle (effect 9) lasts W × Speed + Sleep: 352 × 10 + 3480 = 7000 ms.
 TTaloPoemData SevenSeconds() {
@@ -47,7 +28,7 @@ struct TSevenSecondPoem {
     TSevenSecondPoem() : dx8(MakeRecordingDx8()), poem(dx8.get(), 10000) { poem.AssignData(&data); }
     void Lay() { poem.SetText(data.PoemText, true); }
 
-    TPoemSettings settings;
+    TTextFrameSettings settings;
     std::unique_ptr<TkvDx8> dx8;
     const TTaloPoemData data = SevenSeconds();
     TTaloPoem poem;
@@ -61,7 +42,7 @@ std::vector<uint8_t> AtlasBytes(const TTaloPoem& poem) {
 } // namespace
 
 TEST(TTaloPoem, StartsWithTheDefaultTextAndItsDuration) {
-    TPoemSettings settings;
+    TTextFrameSettings settings;
     auto dx8 = MakeRecordingDx8();
     TTaloPoem poem(dx8.get(), 4000);
     EXPECT_EQ(poem.Data.PoemText, "雪花\r\n\r\n");
@@ -118,7 +99,7 @@ TEST(TTaloPoem, SetTextWithoutRedrawMeasuresAgainButKeepsTheAtlas) {
 }
 
 TEST(TTaloPoem, StyleAndStillFlagReachTheTexture) {
-    TPoemSettings settings;
+    TTextFrameSettings settings;
     auto dx8 = MakeRecordingDx8();
     TTaloPoem poem(dx8.get(), 10000);
     poem.SetOutlineColour(0x00FF00);
@@ -128,7 +109,7 @@ TEST(TTaloPoem, StyleAndStillFlagReachTheTexture) {
 }
 
 TEST(TTaloPoem, WithoutADeviceTheDataStillWorks) {
-    TPoemSettings settings;
+    TTextFrameSettings settings;
     TTaloPoem poem(nullptr, 5000);
     EXPECT_FALSE(poem.Texture);
     const TTaloPoemData data = SevenSeconds();
@@ -143,7 +124,7 @@ TEST(TTaloPoem, WithoutADeviceTheDataStillWorks) {
 }
 
 TEST(TTaloPoem, TheTypeTableBuildsASubtitleFromTheItemsRecord) {
-    TPoemSettings settings;
+    TTextFrameSettings settings;
     auto dx8 = MakeRecordingDx8();
     TaloPublic::TTaloAnimatePar par;
     par.DecorationType = 35;

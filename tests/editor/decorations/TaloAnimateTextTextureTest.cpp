@@ -5,7 +5,7 @@
 #include "RecordingDx8.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
-#include "TestApp.h"
+#include "TextFrameSettings.h"
 
 #include <QImage>
 #include <QPainter>
@@ -38,29 +38,10 @@ public:
     }
 };
 
-// The settings a text texture reads, set for one test and put back afterwards.
-struct TFrameSettings {
-    TFrameSettings(int textureWidth = 512, int textureHeight = 512)
-        : saved{TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, TaloPublic::TextureWidth,
-                TaloPublic::TextureHeight} {
-        TaloPublic::AviFrameWidth = 352;
-        TaloPublic::AviFrameHeight = 288;
-        TaloPublic::TextureWidth = textureWidth;
-        TaloPublic::TextureHeight = textureHeight;
-    }
-    ~TFrameSettings() {
-        TaloPublic::AviFrameWidth = saved[0];
-        TaloPublic::AviFrameHeight = saved[1];
-        TaloPublic::TextureWidth = saved[2];
-        TaloPublic::TextureHeight = saved[3];
-    }
-    int saved[4];
-};
-
 // A subtitle of block characters on the recording device.
 struct TBlockText {
     explicit TBlockText(const std::string& text, int textureSide = 512)
-        : settings(textureSide, textureSide), dx8(MakeRecordingDx8()) {
+        : settings(textureSide), dx8(MakeRecordingDx8()) {
         data.PoemText = text;
         data.Style->EdgeLeft = data.Style->EdgeRight = data.Style->EdgeTop =
             data.Style->EdgeBottom = 0;
@@ -93,7 +74,7 @@ struct TBlockText {
         return placed;
     }
 
-    TFrameSettings settings;
+    TTextFrameSettings settings;
     std::unique_ptr<TkvDx8> dx8;
     TTaloPoemData data;
     std::unique_ptr<TTaloTextTexture> texture;
@@ -423,8 +404,7 @@ TEST(TextTexture, AtlasAndPageViewShareOneTexture) {
 }
 
 TEST(TextTexture, UpperAndLowerCharactersShowUprightInRed) {
-    testapp::EnsureApp();
-    TFrameSettings settings;
+    TTextFrameSettings settings;
     auto dx8 = std::make_unique<TkvDx8>(nullptr, false, 352, 288, 0, 0, false, true);
     ASSERT_TRUE(dx8->Ready);
     TTaloPoemData data;
