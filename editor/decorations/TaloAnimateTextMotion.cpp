@@ -173,24 +173,32 @@ struct TTaloTextTexture::TPlacement {
 
 namespace {
 
-// The frame's characters fly in one after another while p < PhaseIn and out after PhaseOut:
-// the factor by which a character's distance to its edge of the frame is covered.
-float FlyFactor(float p, float phaseIn, float phaseOut, int visible, int seen, float life,
-                bool& flying, int& mode, int comeMode, int goMode) {
+// Where a character of effect 8 is: flying in one after another while p < PhaseIn, out after
+// PhaseOut; Factor is how much of its distance to its edge of the frame it still has to
+// cover. A text without those phases (PhaseIn 0) stands still.
+struct TFlight {
+    bool Flying = false;
+    int Mode = fmTop;
+    float Factor = 0;
+};
+
+TFlight FlightOf(float p, float phaseIn, float phaseOut, int visible, int seen, float life,
+                 int comeMode, int goMode) {
+    TFlight flight;
+    if (phaseIn <= 0) return flight;
     float f = 0;
-    flying = false;
     if (p < phaseIn) {
-        const int k = visible - 1 - seen;
-        f = float(visible) * (1 - p / phaseIn) - float(k);
-        mode = comeMode;
-        flying = true;
+        f = float(visible) * (1 - p / phaseIn) - float(visible - 1 - seen);
+        flight.Mode = comeMode;
     } else if (p > phaseOut) {
-        const int k = seen;
-        f = float(visible) * (1 - (1 - p) / phaseIn) - float(k);
-        mode = goMode;
-        flying = true;
+        f = float(visible) * (1 - (1 - p) / phaseIn) - float(seen);
+        flight.Mode = goMode;
+    } else {
+        return flight;
     }
-    return std::max(0.0f, std::min(f, life));
+    flight.Flying = true;
+    flight.Factor = std::max(0.0f, std::min(f, life));
+    return flight;
 }
 
 void Warp(TTaloTexVertex& v, TWarp warp, float radius) {
@@ -318,7 +326,7 @@ void TTaloTextTexture::Animate(float p) {
         if (effect.Vertical == TScroll::Down) dy = SpanY - t * SpanY - BlockTop - h / 2;
         if (effect.Horizontal == TScroll::Left) dx = w / 2 - t * SpanX - BlockLeft;
         if (effect.Horizontal == TScroll::Right) dx = t * SpanX - SpanX - BlockLeft + w / 2;
-    } else if (effect.Motion == TMotion::Zoom) {
+    } else if (effect.Motion == TMotion::Zoom && PhaseIn > 0) {
         if (p < PhaseIn) placement.Scale *= std::clamp(p / PhaseIn, 0.0f, 1.0f);
         if (p > PhaseOut) placement.Scale *= std::clamp((1 - p) / PhaseIn, 0.0f, 1.0f);
     }
@@ -352,17 +360,15 @@ void TTaloTextTexture::Animate(float p) {
         float ox = 0, oy = 0;
         placement.SizeFactor = 1;
         if (effect.Motion == TMotion::Fly) {
-            bool flying = false;
-            int mode = fmTop;
-            const float f = FlyFactor(p, PhaseIn, PhaseOut, VisibleCount, seen, life, flying, mode,
-                                      Data->ComeMode, Data->GoMode);
-            if (flying) {
-                const float px = float(x), py = float(y);
+            const TFlight flight = FlightOf(p, PhaseIn, PhaseOut, VisibleCount, seen, life,
+                                            Data->ComeMode, Data->GoMode);
+            if (flight.Flying) {
+                const float px = float(x), py = float(y), f = flight.Factor;
                 const float toTop = (h / 2 + float(TallestCell) - py) * f;
                 const float toBottom = (-h / 2 - float(TallestCell) - py) * f;
                 const float toLeft = (-w / 2 - float(WidestCell) - px) * f;
                 const float toRight = (w / 2 + float(WidestCell) - px) * f;
-                switch (mode) {
+                switch (flight.Mode) {
                 case fmTop:
                     oy = toTop;
                     break;

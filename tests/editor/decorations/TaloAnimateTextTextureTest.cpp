@@ -221,6 +221,22 @@ TEST(TextTexture, NoEffectGivesAnInvalidVertex) {
             }
 }
 
+TEST(TextTexture, ATextOfNoVisibleCharacterStaysFinite) {
+    // Tabs are drawn but not counted: the flight has no time of its own (PhaseIn 0).
+    for (int effect : {8, 9}) {
+        TBlockText text("\t\t");
+        text.data.MoveMode = effect;
+        text.data.Sleep = 1000;
+        text.Load();
+        for (float p : {-1.0f, 0.0f, 0.5f, 1.0f}) {
+            text.texture->Animate(p);
+            ASSERT_GT(text.texture->VertexCount, 0);
+            for (int v = 0; v < text.texture->VertexCount; ++v)
+                ASSERT_TRUE(Finite(text.texture->Vertices[size_t(v)])) << effect << " " << p;
+        }
+    }
+}
+
 TEST(TextTexture, FlyingCharactersArriveAndLeaveInTextOrder) {
     for (int come = 0; come <= 8; ++come) {
         TBlockText text("ABCD");
