@@ -138,6 +138,16 @@ struct TPlayerFixture {
     std::string Picture(const std::string& name, TPicture which = picFirst) {
         return WriteBmp(folder, name, MarkedPicture(which, 64, 48));
     }
+    // The vertex formats drawn by the preview tick at play time `ms`, in order.
+    std::vector<DWORD> DrawsOfFrame(int ms) {
+        clock.Advance(uint32_t(ms - player->Position()));
+        Recorder(*dx8).Forget();
+        player->Tick();
+        std::vector<DWORD> formats;
+        for (const auto& draw : Recorder(*dx8).Draws())
+            formats.push_back(draw.State.FVF);
+        return formats;
+    }
     talo::TManualClock clock;
     talo::TScopedClock scopedClock{clock};
     TRunSettings settings;
@@ -678,15 +688,7 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     later.AnimatePar->DecorationType = 35; // no class yet
     f.program.RangeEnd = 3000;
     ASSERT_TRUE(f.player->Start());
-    auto drawsOfFrame = [&](int ms) {
-        f.clock.Advance(uint32_t(ms - f.player->Position()));
-        Recorder(*f.dx8).Forget();
-        f.player->Tick();
-        std::vector<DWORD> formats;
-        for (const auto& draw : Recorder(*f.dx8).Draws())
-            formats.push_back(draw.State.FVF);
-        return formats;
-    };
+    auto drawsOfFrame = [&](int ms) { return f.DrawsOfFrame(ms); };
     drawsOfFrame(0);  // the picture starts
     drawsOfFrame(40); // the paper
     drawsOfFrame(80); // the type without a class
@@ -716,15 +718,7 @@ TEST(TTaloDemoer, ASubtitleDrawsItsTextOverTheOtherDecorations) {
     paper.AnimatePar->Count = 2;
     f.program.RangeEnd = 3000;
     ASSERT_TRUE(f.player->Start());
-    auto drawsOfFrame = [&](int ms) {
-        f.clock.Advance(uint32_t(ms - f.player->Position()));
-        Recorder(*f.dx8).Forget();
-        f.player->Tick();
-        std::vector<DWORD> formats;
-        for (const auto& draw : Recorder(*f.dx8).Draws())
-            formats.push_back(draw.State.FVF);
-        return formats;
-    };
+    auto drawsOfFrame = [&](int ms) { return f.DrawsOfFrame(ms); };
     for (int ms : {0, 40, 80})
         drawsOfFrame(ms);
     const std::vector<DWORD> running = drawsOfFrame(1200);
