@@ -3,7 +3,6 @@
 #include "Clock.h"
 #include "MakingClock.h"
 #include "Paths.h"
-#include "TaloAnimateTypes.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -140,7 +139,7 @@ bool TTaloDemoer::StartRun() {
     if (position >= rangeEnd) return false; // an empty range
     StartPosition = position;
     ResultText.clear();
-    SkippedDecorations = SkippedVideos = 0;
+    SkippedVideos = 0;
 
     if (Making) {
         if (!ValidOutputFile(outputFile_)) return false;
@@ -253,10 +252,6 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file, int32_t f
 
 void TTaloDemoer::StartAnimate(const TTaloIAnimate& item) {
     if (!item.AnimatePar) return;
-    if (!TaloAnimate::AnimateTypePlayable(item.AnimatePar->DecorationType)) {
-        ++SkippedDecorations;
-        return;
-    }
     AddActive(std::make_unique<TTaloRunAnimate>(
         Dx8, position_, item.StartTime, item.Length, &*item.AnimatePar,
         item.PoemData ? &*item.PoemData : nullptr, item.FlyBmpData ? &*item.FlyBmpData : nullptr));
@@ -445,7 +440,6 @@ std::string TTaloDemoer::SkippedText() const {
         counts += std::string(kind) + " " + std::to_string(count) + " 个";
     };
     add(SkippedVideos, TaloRunText::SkippedVideo);
-    add(SkippedDecorations, TaloRunText::SkippedDecoration);
     return counts.empty() ? "" : TaloRunText::Skipped + counts;
 }
 

@@ -117,7 +117,6 @@ inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
 inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
 // Items this version cannot play yet are skipped; the run's result text lists them.
 inline constexpr const char* Skipped = "以下节目项暂不能演示，已跳过：";
-inline constexpr const char* SkippedDecoration = "装饰";
 inline constexpr const char* SkippedVideo = "视频";
 } // namespace TaloRunText
 
@@ -184,7 +183,7 @@ public:
     int32_t FrameCount = 0;
     std::string ResultText;
     // Items skipped because this version cannot play them yet, by kind.
-    int SkippedDecorations = 0, SkippedVideos = 0;
+    int SkippedVideos = 0;
     // A making run hands a frame that cannot differ from the one before (only pictures at
     // rest and sound, nothing started or ended) once more instead of drawing it again.
     bool RepeatUnchangedFrames = true;
@@ -197,7 +196,7 @@ private:
     bool StartRun();
     void StartPhoto(TTaloIBaseAnimate* item);
     void StartExchange(TTaloIBaseAnimate* item);
-    // The decoration of an item; one whose type cannot be played yet is counted as skipped.
+    // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing;
     // a track the library refused becomes an error line of the movie.

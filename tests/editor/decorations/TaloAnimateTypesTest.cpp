@@ -9,6 +9,7 @@ TEST(TaloAnimateTypes, OneRowPerTypeIdWithItsLayer) {
         const TTaloAnimateType* type = FindAnimateType(id);
         ASSERT_TRUE(type) << id;
         EXPECT_EQ(type->Id, id);
+        EXPECT_TRUE(AnimateTypePlayable(id)) << id;
         EXPECT_EQ(type->Layer, id == 30   ? RippleLayer
                                : id == 35 ? SubtitleLayer
                                           : DecorationLayer)

@@ -231,7 +231,7 @@ TEST(TTaloDemoer, NothingStartsAfterTheLastItem) {
         f.clock.Advance(40);
         f.player->Tick();
     }
-    EXPECT_EQ(f.player->SkippedDecorations, 0);
+    EXPECT_TRUE(f.player->ActiveList.empty());
     EXPECT_EQ(f.player->NextStart, -1);
 }
 
@@ -493,16 +493,16 @@ TEST(TTaloDemoer, ResultTexts) {
         EXPECT_FALSE(f.player->Running());
         EXPECT_EQ(f.player->TakeResultText(), TaloRunText::DeviceLost);
     }
-    { // items this version cannot play yet
+    { // a decoration whose type names none, and music without a file, play nothing quietly
         TPlayerFixture f;
-        f.program.Add<TTaloIAnimate>(0, 1000);
+        f.program.Add<TTaloIAnimate>(0, 1000).AnimatePar->DecorationType = 99;
         f.program.Add<TTaloIMusic>(0, 1000);
         ASSERT_TRUE(f.player->Start());
         for (int i = 0; i < 3; ++i)
             f.player->Tick();
         f.player->RequestStop();
         f.player->Tick();
-        EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::Skipped) + "装饰 1 个");
+        EXPECT_EQ(f.player->TakeResultText(), "");
     }
 }
 
@@ -685,13 +685,13 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     paper.AnimatePar->DecorationType = 1;
     paper.AnimatePar->Count = 4;
     TTaloIAnimate& later = f.program.Add<TTaloIAnimate>(0, 1000);
-    later.AnimatePar->DecorationType = 35; // no class yet
+    later.AnimatePar->DecorationType = 99; // names no decoration
     f.program.RangeEnd = 3000;
     ASSERT_TRUE(f.player->Start());
     auto drawsOfFrame = [&](int ms) { return f.DrawsOfFrame(ms); };
     drawsOfFrame(0);  // the picture starts
     drawsOfFrame(40); // the paper
-    drawsOfFrame(80); // the type without a class
+    drawsOfFrame(80); // the unknown type
     const std::vector<DWORD> running = drawsOfFrame(500);
     ASSERT_EQ(running.size(), 5u);
     EXPECT_EQ(running[0], kvFVF_PosNormalDiffuseTex); // the picture below
@@ -700,7 +700,7 @@ TEST(TTaloDemoer, DecorationsDrawOverThePictureWhileTheirItemRuns) {
     EXPECT_EQ(drawsOfFrame(1000).size(), 1u); // ended: the picture alone
     f.player->RequestStop();
     f.player->Tick();
-    EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::Skipped) + "装饰 1 个");
+    EXPECT_EQ(f.player->TakeResultText(), "");
 }
 
 TEST(TTaloDemoer, ASubtitleDrawsItsTextOverTheOtherDecorations) {
