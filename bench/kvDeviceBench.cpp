@@ -1,7 +1,9 @@
 // Frames per second of the software device at 720 × 576: two textured planes as a transition
-// draws them, a lit mesh of 2000 triangles as a decoration draws it, and the read of the frame
-// as 24-bit rows that a making run does for every frame. Then the draw-call cost of the busiest
-// decorations: many small draws, each after a change of world matrix, material or light.
+// draws them, a cross fade with the transitions' states (one general program against one for
+// each shape of the fragment shader), a lit mesh of 2000 triangles as a decoration draws it, and
+// the read of the frame as 24-bit rows that a making run does for every frame. Then the draw-call
+// cost of the busiest decorations: many small draws, each after a change of world matrix, material
+// or light.
 #include "kvD3DX.h"
 #include "kvGLDevice.h"
 
@@ -133,6 +135,84 @@ void BM_SoftwareFrame720x576(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SoftwareFrame720x576)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A cross-fade frame at 720 × 576 with the transitions' states: the second picture whole
+// behind, the first in front at the alpha of its corners, alpha test and blending on, lit with
+// specular; then the frame read as 24-bit rows. Argument 0 draws with the one general program,
+// 1 with a program for each shape of the fragment shader.
+void BM_CrossFadeFrame720x576(benchmark::State& state) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = 720;
+    params.BackBufferHeight = 576;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    TkvGLOptions options;
+    options.ProgramPerShape = state.range(0) != 0;
+    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params, options);
+    if (!device) {
+        state.SkipWithError("no software OpenGL device");
+        return;
+    }
+    state.SetLabel(kvGLRendererName());
+    auto first = MakeTexture(*device, 2654435761u), second = MakeTexture(*device, 40503u);
+    auto back = Plane(66 * 1.5f, 54 * 1.5f, 100), front = Plane(66, 54, 65.34f);
+    for (auto& corner : front)
+        corner.diffuse = 0x80FFFFFF;
+    std::vector<uint8_t> frame(720 * 576 * 3);
+
+    D3DXMATRIX view, projection, world;
+    D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.1415926f / 4, 1.2222222f, 10, 200);
+    D3DXMatrixIdentity(&world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_WORLD, &world);
+    D3DLIGHT8 light;
+    light.Diffuse = light.Specular = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    device->SetLight(0, &light);
+    device->LightEnable(0, 1);
+    D3DMATERIAL8 material;
+    material.Diffuse = material.Ambient = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+    device->SetVertexShader(kvFVF_PosNormalDiffuseTex);
+
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+        device->BeginScene();
+        device->SetTexture(0, second);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, back.data(), sizeof(TPlaneVertex));
+        device->SetTexture(0, first);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, front.data(), sizeof(TPlaneVertex));
+        device->EndScene();
+        device->ReadFrame(frame.data(), 720 * 3);
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CrossFadeFrame720x576)
+    ->ArgName("program_per_shape")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The decorations' camera and render states on a fresh software device.
 std::unique_ptr<IDirect3DDevice8> DecorationDevice(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// OpenGL 3.3 core backend. The shader program below is the fixed-function pipeline of
-// Direct3D 8 for the states this layer supports:
+// OpenGL 3.3 core backend. The shader programs below are the fixed-function pipeline of
+// Direct3D 8 for the states this layer supports (one program for each combination of the
+// states that shape the fragment shader, in which they are constants):
 //  - vertex lighting in camera space with one directional light; normals transformed by the
 //    inverse transpose of world × view and not renormalised; a local viewer for specular;
 //    the vertex diffuse colour as material source where the colour-source states ask for it;
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -175,17 +177,12 @@ void main() {
 }
 )";
 
-const char* const kFragmentShader = R"(#version 330 core
+const char* const kFragmentShaderBody = R"(
 in vec4 vDiffuse;
 in vec3 vSpecular;
 in vec2 vTexCoord;
 
 uniform sampler2D uTexture;
-uniform bool uHasTexture;
-uniform ivec3 uColorStage; // op, arg1, arg2
-uniform ivec3 uAlphaStage;
-uniform bool uAddSpecular;
-uniform int uAlphaFunc; // 0 = no test, else D3DCMP
 uniform int uAlphaRef;
 
 out vec4 fragColor;
@@ -227,6 +224,43 @@ void main() {
     fragColor = color;
 }
 )";
+
+// What the fragment shader does, from the states of texture stage 0, specular and the alpha
+// test. Each such combination gets a program of its own in which these are constants: the
+// software rasterizer then runs only the branch taken instead of all of them for each pixel,
+// with the same arithmetic, so the pixels stay the same.
+struct TkvFragmentShape {
+    bool General = true; // all of them uniforms, set by each draw
+    bool HasTexture = false;
+    GLint ColorStage[3] = {}; // op, arg1, arg2
+    GLint AlphaStage[3] = {};
+    bool AddSpecular = false;
+    GLint AlphaFunc = 0; // 0 = no test, else D3DCMP
+    auto operator<=>(const TkvFragmentShape&) const = default;
+};
+
+std::string FragmentShaderSource(const TkvFragmentShape& shape) {
+    std::string declarations;
+    if (shape.General) {
+        declarations = "uniform bool uHasTexture;\n"
+                       "uniform ivec3 uColorStage;\n"
+                       "uniform ivec3 uAlphaStage;\n"
+                       "uniform bool uAddSpecular;\n"
+                       "uniform int uAlphaFunc;\n";
+    } else {
+        auto ivec3 = [](const GLint(&v)[3]) {
+            return "ivec3(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
+                   std::to_string(v[2]) + ")";
+        };
+        auto boolean = [](bool b) { return std::string(b ? "true" : "false"); };
+        declarations = "const bool uHasTexture = " + boolean(shape.HasTexture) + ";\n" +
+                       "const ivec3 uColorStage = " + ivec3(shape.ColorStage) + ";\n" +
+                       "const ivec3 uAlphaStage = " + ivec3(shape.AlphaStage) + ";\n" +
+                       "const bool uAddSpecular = " + boolean(shape.AddSpecular) + ";\n" +
+                       "const int uAlphaFunc = " + std::to_string(shape.AlphaFunc) + ";\n";
+    }
+    return "#version 330 core\n" + declarations + kFragmentShaderBody;
+}
 
 GLuint Compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
@@ -314,7 +348,9 @@ public:
 
     ~TkvGLDevice() override {
         if (!context_->MakeCurrent()) return;
-        glDeleteProgram(program_);
+        for (auto& [shape, program] : programs_)
+            glDeleteProgram(program->Name);
+        glDeleteShader(vertexShader_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteBuffers(1, &vbo_);
         glDeleteSamplers(1, &sampler_);
@@ -325,19 +361,8 @@ public:
     }
 
     bool Init() {
-        GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-        if (!vs || !fs) return false;
-        program_ = glCreateProgram();
-        glAttachShader(program_, vs);
-        glAttachShader(program_, fs);
-        glLinkProgram(program_);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-        if (!ok) return false;
-        LocateUniforms();
+        vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexShader);
+        if (!vertexShader_ || !SelectProgram()) return false;
 
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
@@ -360,10 +385,7 @@ public:
         glViewport(0, 0, GLsizei(Width()), GLsizei(Height()));
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glUseProgram(program_);
-        glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
         glBindSampler(0, sampler_);
-        glUniform2f(u_.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
         glCullFace(GL_BACK);
         // A new back buffer holds black, as Direct3D's does in practice.
         return SUCCEEDED(DoClear(D3DCLEAR_TARGET |
@@ -387,14 +409,16 @@ protected:
             mask |= GL_DEPTH_BUFFER_BIT;
         }
         glClear(mask);
-        applied_.RenderStates = 0; // the depth mask is set again before the next draw
+        for (auto& [shape, program] : programs_)
+            program->Applied.RenderStates = 0; // the depth mask is set again before the next draw
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount,
                    const uint8_t* vertices, UINT stride) override {
         if (!context_->MakeCurrent()) return E_FAIL;
-        if (!options_.StateCache) applied_ = TkvStateRevisions{0, 0, 0, 0, 0, 0};
+        if (!SelectProgram()) return E_FAIL;
+        if (!options_.StateCache) current_->Applied = TkvStateRevisions{0, 0, 0, 0, 0, 0};
         ApplyChangedGroups();
         if (!UploadTexture()) return E_FAIL;
         const GLint first = StreamVertices(vertices, vertexCount, stride);
@@ -482,9 +506,79 @@ private:
             HasTexture, ColorStage, AlphaStage, AddSpecular, AlphaFunc, AlphaRef;
     };
 
-    void LocateUniforms() {
-        auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-        u_ = {
+    // A linked program with its uniform locations, and what of the device's state it holds.
+    struct TkvProgram {
+        GLuint Name = 0;
+        Uniforms Locations{};
+        // The revisions of the groups as last sent to this program; 0 is never a device's
+        // revision. GL's fixed state is shared by all programs, and is sent again with the
+        // uniforms, so it always follows the newest revision sent.
+        TkvStateRevisions Applied{0, 0, 0, 0, 0, 0};
+        D3DMATRIX LightView; // the view the light's direction was uploaded for
+    };
+
+    // What the fragment shader does with the states now set.
+    TkvFragmentShape ShapeNow() const {
+        TkvFragmentShape shape;
+        if (!options_.ProgramPerShape || programs_.size() > kMostPrograms) return shape;
+        const auto& s = state_;
+        shape.General = false;
+        shape.HasTexture = s.Texture != nullptr;
+        shape.ColorStage[0] = GLint(s.TSS(D3DTSS_COLOROP));
+        shape.ColorStage[1] = GLint(s.TSS(D3DTSS_COLORARG1));
+        shape.ColorStage[2] = GLint(s.TSS(D3DTSS_COLORARG2));
+        shape.AlphaStage[0] = GLint(s.TSS(D3DTSS_ALPHAOP));
+        shape.AlphaStage[1] = GLint(s.TSS(D3DTSS_ALPHAARG1));
+        shape.AlphaStage[2] = GLint(s.TSS(D3DTSS_ALPHAARG2));
+        shape.AddSpecular = s.RS(D3DRS_LIGHTING) != 0 && s.RS(D3DRS_SPECULARENABLE) != 0;
+        shape.AlphaFunc = s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0;
+        return shape;
+    }
+
+    // Makes the program for the states now set current, building it the first time.
+    bool SelectProgram() {
+        const TkvFragmentShape shape = ShapeNow();
+        auto found = programs_.find(shape);
+        if (found == programs_.end()) {
+            auto program = BuildProgram(shape);
+            if (!program) return false;
+            found = programs_.emplace(shape, std::move(program)).first;
+        }
+        if (current_ != found->second.get()) {
+            current_ = found->second.get();
+            glUseProgram(current_->Name);
+        }
+        return true;
+    }
+
+    std::unique_ptr<TkvProgram> BuildProgram(const TkvFragmentShape& shape) {
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(shape).c_str());
+        if (!fs) return nullptr;
+        auto program = std::make_unique<TkvProgram>();
+        program->Name = glCreateProgram();
+        glAttachShader(program->Name, vertexShader_);
+        glAttachShader(program->Name, fs);
+        glLinkProgram(program->Name);
+        glDetachShader(program->Name, vertexShader_);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program->Name, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            talo::LogLine("3D device: shader program not linked");
+            glDeleteProgram(program->Name);
+            return nullptr;
+        }
+        program->Locations = LocateUniforms(program->Name);
+        glUseProgram(program->Name);
+        current_ = program.get();
+        glUniform1i(glGetUniformLocation(program->Name, "uTexture"), 0);
+        glUniform2f(program->Locations.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
+        return program;
+    }
+
+    static Uniforms LocateUniforms(GLuint program) {
+        auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
+        return {
             at("uWorldView"),     at("uProjection"),     at("uNormalMatrix"), at("uPixelOffset"),
             at("uLighting"),      at("uLightEnabled"),   at("uToLight"),      at("uLightDiffuse"),
             at("uLightSpecular"), at("uLightAmbient"),   at("uMatDiffuse"),   at("uMatAmbient"),
@@ -498,52 +592,55 @@ private:
     // every group on every draw.
     void ApplyChangedGroups() {
         const TkvStateRevisions& now = Revisions();
-        const bool transforms = applied_.Transforms != now.Transforms;
+        const bool transforms = current_->Applied.Transforms != now.Transforms;
         if (transforms) ApplyTransforms();
         // The light's direction is uploaded in camera space, so a new view moves it too.
-        if (applied_.Light != now.Light || (transforms && !(lightView_ == state_.View)))
+        if (current_->Applied.Light != now.Light ||
+            (transforms && !(current_->LightView == state_.View)))
             ApplyLight();
-        if (applied_.Material != now.Material) ApplyMaterial();
-        if (applied_.RenderStates != now.RenderStates) ApplyRenderStates();
-        if (applied_.StageStates != now.StageStates) ApplyStageStates();
-        if (applied_.Texture != now.Texture) BindTexture();
-        applied_ = now;
+        if (current_->Applied.Material != now.Material) ApplyMaterial();
+        if (current_->Applied.RenderStates != now.RenderStates) ApplyRenderStates();
+        if (current_->Applied.StageStates != now.StageStates) ApplyStageStates();
+        if (current_->Applied.Texture != now.Texture) BindTexture();
+        current_->Applied = now;
     }
 
     void ApplyTransforms() {
         const auto& s = state_;
         const glm::mat4 worldView = ToGlm(s.View) * ToGlm(s.World);
-        glUniformMatrix4fv(u_.WorldView, 1, GL_FALSE, glm::value_ptr(worldView));
-        glUniformMatrix4fv(u_.Projection, 1, GL_FALSE, glm::value_ptr(ToGlm(s.Projection)));
+        glUniformMatrix4fv(current_->Locations.WorldView, 1, GL_FALSE, glm::value_ptr(worldView));
+        glUniformMatrix4fv(current_->Locations.Projection, 1, GL_FALSE,
+                           glm::value_ptr(ToGlm(s.Projection)));
         glm::mat3 linear(worldView);
         // A singular transform (a scaling by 0) leaves no normal rather than infinities.
         glm::mat3 normalMatrix = std::abs(glm::determinant(linear)) > 1e-20f
                                      ? glm::transpose(glm::inverse(linear))
                                      : glm::mat3(0.0f);
-        glUniformMatrix3fv(u_.NormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniformMatrix3fv(current_->Locations.NormalMatrix, 1, GL_FALSE,
+                           glm::value_ptr(normalMatrix));
     }
 
     void ApplyLight() {
         const auto& s = state_;
-        lightView_ = s.View;
-        glUniform1i(u_.LightEnabled, s.LightEnabled);
+        current_->LightView = s.View;
+        glUniform1i(current_->Locations.LightEnabled, s.LightEnabled);
         glm::vec3 dir(s.Light.Direction.x, s.Light.Direction.y, s.Light.Direction.z);
         glm::vec3 toLight = glm::mat3(ToGlm(s.View)) * -dir;
         float length = glm::length(toLight);
-        glUniform3fv(u_.ToLight, 1,
+        glUniform3fv(current_->Locations.ToLight, 1,
                      glm::value_ptr(length > 0 ? toLight / length : glm::vec3(0.0f)));
-        glUniform4fv(u_.LightDiffuse, 1, glm::value_ptr(ToVec(s.Light.Diffuse)));
-        glUniform4fv(u_.LightSpecular, 1, glm::value_ptr(ToVec(s.Light.Specular)));
-        glUniform4fv(u_.LightAmbient, 1, glm::value_ptr(ToVec(s.Light.Ambient)));
+        glUniform4fv(current_->Locations.LightDiffuse, 1, glm::value_ptr(ToVec(s.Light.Diffuse)));
+        glUniform4fv(current_->Locations.LightSpecular, 1, glm::value_ptr(ToVec(s.Light.Specular)));
+        glUniform4fv(current_->Locations.LightAmbient, 1, glm::value_ptr(ToVec(s.Light.Ambient)));
     }
 
     void ApplyMaterial() {
         const auto& m = state_.Material;
-        glUniform4fv(u_.MatDiffuse, 1, glm::value_ptr(ToVec(m.Diffuse)));
-        glUniform4fv(u_.MatAmbient, 1, glm::value_ptr(ToVec(m.Ambient)));
-        glUniform4fv(u_.MatSpecular, 1, glm::value_ptr(ToVec(m.Specular)));
-        glUniform4fv(u_.MatEmissive, 1, glm::value_ptr(ToVec(m.Emissive)));
-        glUniform1f(u_.MatPower, m.Power);
+        glUniform4fv(current_->Locations.MatDiffuse, 1, glm::value_ptr(ToVec(m.Diffuse)));
+        glUniform4fv(current_->Locations.MatAmbient, 1, glm::value_ptr(ToVec(m.Ambient)));
+        glUniform4fv(current_->Locations.MatSpecular, 1, glm::value_ptr(ToVec(m.Specular)));
+        glUniform4fv(current_->Locations.MatEmissive, 1, glm::value_ptr(ToVec(m.Emissive)));
+        glUniform1f(current_->Locations.MatPower, m.Power);
     }
 
     // The render states, as uniforms and as fixed GL state, and the vertex format.
@@ -578,34 +675,36 @@ private:
         }
 
         const bool lighting = s.RS(D3DRS_LIGHTING) != 0;
-        glUniform1i(u_.Lighting, lighting);
-        glUniform4fv(u_.GlobalAmbient, 1, glm::value_ptr(ArgbToVec(s.RS(D3DRS_AMBIENT))));
+        glUniform1i(current_->Locations.Lighting, lighting);
+        glUniform4fv(current_->Locations.GlobalAmbient, 1,
+                     glm::value_ptr(ArgbToVec(s.RS(D3DRS_AMBIENT))));
         // The vertex colour is COLOR1; no supported format carries COLOR2 (specular), so a
         // source of COLOR2 falls back to the material.
         const bool vertexColor = s.RS(D3DRS_COLORVERTEX) && (s.FVF & D3DFVF_DIFFUSE);
         auto fromVertex = [&](D3DRENDERSTATETYPE source) {
             return vertexColor && s.RS(source) == D3DMCS_COLOR1;
         };
-        glUniform4i(u_.FromVertex, fromVertex(D3DRS_DIFFUSEMATERIALSOURCE),
+        glUniform4i(current_->Locations.FromVertex, fromVertex(D3DRS_DIFFUSEMATERIALSOURCE),
                     fromVertex(D3DRS_AMBIENTMATERIALSOURCE),
                     fromVertex(D3DRS_SPECULARMATERIALSOURCE),
                     fromVertex(D3DRS_EMISSIVEMATERIALSOURCE));
         const bool specular = lighting && s.RS(D3DRS_SPECULARENABLE) != 0;
-        glUniform1i(u_.SpecularEnable, specular);
-        glUniform1i(u_.AddSpecular, specular);
-        glUniform1i(u_.LocalViewer, s.RS(D3DRS_LOCALVIEWER) != 0);
-        glUniform1i(u_.AlphaFunc, s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0);
-        glUniform1i(u_.AlphaRef, GLint(s.RS(D3DRS_ALPHAREF) & 0xFF));
+        glUniform1i(current_->Locations.SpecularEnable, specular);
+        glUniform1i(current_->Locations.AddSpecular, specular);
+        glUniform1i(current_->Locations.LocalViewer, s.RS(D3DRS_LOCALVIEWER) != 0);
+        glUniform1i(current_->Locations.AlphaFunc,
+                    s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0);
+        glUniform1i(current_->Locations.AlphaRef, GLint(s.RS(D3DRS_ALPHAREF) & 0xFF));
     }
 
     // Stage 0's operations and its sampler; the sampler object holds filters and addressing
     // apart from the texture, so a new texture needs none of them again.
     void ApplyStageStates() {
         const auto& s = state_;
-        glUniform3i(u_.ColorStage, GLint(s.TSS(D3DTSS_COLOROP)), GLint(s.TSS(D3DTSS_COLORARG1)),
-                    GLint(s.TSS(D3DTSS_COLORARG2)));
-        glUniform3i(u_.AlphaStage, GLint(s.TSS(D3DTSS_ALPHAOP)), GLint(s.TSS(D3DTSS_ALPHAARG1)),
-                    GLint(s.TSS(D3DTSS_ALPHAARG2)));
+        glUniform3i(current_->Locations.ColorStage, GLint(s.TSS(D3DTSS_COLOROP)),
+                    GLint(s.TSS(D3DTSS_COLORARG1)), GLint(s.TSS(D3DTSS_COLORARG2)));
+        glUniform3i(current_->Locations.AlphaStage, GLint(s.TSS(D3DTSS_ALPHAOP)),
+                    GLint(s.TSS(D3DTSS_ALPHAARG1)), GLint(s.TSS(D3DTSS_ALPHAARG2)));
         auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
         auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
         glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter(s.TSS(D3DTSS_MAGFILTER)));
@@ -616,7 +715,7 @@ private:
 
     void BindTexture() {
         IDirect3DTexture8* texture = state_.Texture;
-        glUniform1i(u_.HasTexture, texture != nullptr);
+        glUniform1i(current_->Locations.HasTexture, texture != nullptr);
         if (!texture) return;
         auto* gl = static_cast<TkvGLTexture*>(texture->BackendObject.get());
         if (!gl) {
@@ -702,13 +801,14 @@ private:
 
     std::shared_ptr<TkvGLContext> context_;
     TkvGLOptions options_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0, fbo_ = 0;
+    // A shape's uniforms that its program holds as constants have no location (-1), and
+    // GL ignores what is set there.
+    static constexpr size_t kMostPrograms = 64; // beyond, the general program serves
+    std::map<TkvFragmentShape, std::unique_ptr<TkvProgram>> programs_;
+    TkvProgram* current_ = nullptr;
+    GLuint vertexShader_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0, fbo_ = 0;
     GLuint renderbuffers_[2] = {};
     GLuint copyTexture_ = 0, copyFbo_ = 0;
-    Uniforms u_{};
-    // The revisions of the groups as last sent; 0 is never a device's revision.
-    TkvStateRevisions applied_{0, 0, 0, 0, 0, 0};
-    D3DMATRIX lightView_;
     size_t streamSize_ = 0, streamOffset_ = 0;
     DWORD layoutFVF_ = 0;
     UINT layoutStride_ = 0;

@@ -1,6 +1,6 @@
 // The OpenGL backend of the device layer: an OpenGL 3.3 core context through EGL with no
-// window, rendering into an offscreen framebuffer with a depth buffer, and one shader program
-// that does what Direct3D 8's fixed-function pipeline does with the states the device holds.
+// window, rendering into an offscreen framebuffer with a depth buffer, and the shader programs
+// that do what Direct3D 8's fixed-function pipeline does with the states the device holds.
 #pragma once
 
 #include "kvD3D8.h"
@@ -11,6 +11,10 @@ struct TkvGLOptions {
     // Send only the state groups changed since the last draw; off, every draw sends them all
     // (for comparing the two).
     bool StateCache = true;
+    // A program of its own for each combination of texture stage, specular and alpha test,
+    // in which they are constants; off, one program takes them all as uniforms (for
+    // comparing the two).
+    bool ProgramPerShape = true;
 };
 
 // Which EGL display a device runs on: the hardware device is EGL's default display, the

@@ -2,6 +2,8 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -439,3 +441,119 @@ TEST(GLDeviceCache, OneGroupChangesGiveTheSameFrameWithAndWithoutTheCache) {
 }
 
 } // namespace
+
+// ---- One program for each shape of the fragment shader ----
+
+namespace programs {
+
+LPDIRECT3DTEXTURE8 StripedTexture(IDirect3DDevice8& device) {
+    LPDIRECT3DTEXTURE8 texture = nullptr;
+    if (FAILED(device.CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture)))
+        return nullptr;
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (uint32_t i = 0; i < 64; ++i) // alpha from 0 up, so the alpha tests cut it
+        static_cast<uint32_t*>(locked.pBits)[i] = (i * 4) << 24 | i * 0x030507u;
+    texture->UnlockRect(0);
+    return texture;
+}
+
+// After the run of single group changes: a cross fade (the second picture whole behind, the
+// first in front at the alpha of its corners), each alpha test, each stage operation, and a new
+// view drawn by one program before another, lit with specular, comes back to it.
+void DrawEveryShape(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
+    DrawOneGroupAtATime(device, texture);
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1, 0);
+    device.BeginScene();
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 0, 0, 2);
+    device.SetTransform(D3DTS_WORLD, &world);
+    TTestVertex back[6], front[6];
+    MakeQuad(back, -4, -4, 4, 4, 2, 0xFFFFFFFF);
+    MakeQuad(front, -2, -2, 2, 2, 0, 0xA0FFFFFF);
+    device.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device.SetRenderState(D3DRS_ALPHAREF, 1);
+    device.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, back, sizeof(TTestVertex));
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, front, sizeof(TTestVertex));
+
+    TTestVertex small[6];
+    float x = -3;
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func, x += 0.7f) {
+        device.SetRenderState(D3DRS_ALPHAFUNC, func);
+        device.SetRenderState(D3DRS_ALPHAREF, 0x80);
+        MakeQuad(small, x, 1, x + 0.6f, 3, 0.5f, 0xC0FFFFFF);
+        device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, small, sizeof(TTestVertex));
+    }
+    device.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    const DWORD ops[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE};
+    x = -3;
+    for (DWORD colorOp : ops)
+        for (DWORD alphaOp : ops) {
+            device.SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
+            device.SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+            MakeQuad(small, x, -3, x + 0.35f, -1, 0.4f, 0x90C08040);
+            device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, small, sizeof(TTestVertex));
+            x += 0.375f;
+        }
+
+    // A new view while the unlit program is current; the lit one must turn its light too.
+    device.SetRenderState(D3DRS_LIGHTING, 1);
+    device.SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    MakeQuad(small, -1, -1, 1, 1, 0.3f, 0xFFFFFFFF);
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, small, sizeof(TTestVertex));
+    device.SetRenderState(D3DRS_SPECULARENABLE, 0);
+    D3DXMATRIX view;
+    D3DXVECTOR3 eye{0, 0, 0}, at{0.4f, 0, 1}, up{0, 1, 0}; // turned to the right
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    device.SetTransform(D3DTS_VIEW, &view);
+    MakeQuad(small, 0.2f, -1.5f, 1.8f, 1.5f, 0.3f, 0xFFFFFFFF);
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, small, sizeof(TTestVertex));
+    device.SetRenderState(D3DRS_SPECULARENABLE, 1);
+    MakeQuad(small, -1.8f, -1.5f, -0.2f, 1.5f, 0.3f, 0xFFFFFFFF);
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, small, sizeof(TTestVertex));
+    device.EndScene();
+}
+
+} // namespace programs
+
+TEST(GLDevicePrograms, AProgramPerShapeDrawsWhatTheOneGeneralProgramDraws) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = params.BackBufferHeight = 64;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    TkvGLOptions general;
+    general.ProgramPerShape = false;
+    auto shaped = kvCreateGLDevice(D3DDEVTYPE_REF, params);
+    auto one = kvCreateGLDevice(D3DDEVTYPE_REF, params, general);
+    ASSERT_TRUE(shaped && one) << "no software OpenGL device";
+    LPDIRECT3DTEXTURE8 shapedTexture = programs::StripedTexture(*shaped),
+                       oneTexture = programs::StripedTexture(*one);
+    ASSERT_TRUE(shapedTexture && oneTexture);
+
+    programs::DrawEveryShape(*shaped, shapedTexture);
+    programs::DrawEveryShape(*one, oneTexture);
+    const QImage a = shaped->FrameImage(), b = one->FrameImage();
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    EXPECT_EQ(worst, 0);
+    if (worst != 0) {
+        a.save("failed-GLDevicePrograms-shaped.png");
+        b.save("failed-GLDevicePrograms-general.png");
+    }
+    // And the draws did show: more than the clear colour is on the frame.
+    EXPECT_NE(a.pixel(32, 32) & 0xFFFFFF, 0x204060u);
+}
