@@ -6,6 +6,8 @@
 #include "TaloPublic.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using TaloFrame::SpaceHeight;
 using TaloFrame::SpaceWidth;
@@ -58,10 +60,48 @@ bool TFormMixer::LoadPictureFrame(const std::string& file) {
     return true;
 }
 
-bool TFormMixer::LoadPhoto(const std::string& file) {
-    photo_.Release();
+namespace {
+
+bool DecodePhoto(const std::string& file, talo::TBitmap& photo) {
+    photo.Release();
     ZonGraphic::TPictureSize size;
-    return ZonGraphic::LoadPictureFile(photo_, file, size) && !photo_.Empty();
+    return ZonGraphic::LoadPictureFile(photo, file, size) && !photo.Empty();
+}
+
+} // namespace
+
+bool TFormMixer::LoadPhoto(const std::string& file) {
+    auto ahead = decodedAhead_.find(talo::FindExistingFile(file));
+    if (ahead == decodedAhead_.end()) return DecodePhoto(file, photo_);
+    const bool loaded = ahead->second.Loaded;
+    photo_ = std::move(ahead->second.Photo);
+    decodedAhead_.erase(ahead);
+    return loaded;
+}
+
+void TFormMixer::DecodeAhead(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        std::string path = talo::FindExistingFile(file);
+        if (!path.empty() && !decodedAhead_.contains(path) &&
+            std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(std::move(path));
+    }
+    std::vector<TDecoded> decoded(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            decoded[i].Loaded = DecodePhoto(paths[i], decoded[i].Photo);
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 1; i < std::min(cores, paths.size()); ++i)
+            workers.emplace_back(work);
+        work(); // this thread decodes too
+    }
+    for (size_t i = 0; i < paths.size(); ++i)
+        decodedAhead_[paths[i]] = std::move(decoded[i]);
 }
 
 ZonFiles::TRect TFormMixer::PlacePhoto() {

@@ -9,6 +9,7 @@
 #include "ZonFiles.h"
 #include "ZonGraphic.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,13 @@ public:
     // A plain picture stretched to the space onto surfaces A and C; false when none loaded.
     bool LoadPictureFrame(const std::string& file);
     // The photo at its own size (large pictures capped at 800 pixels); empty when not loaded.
+    // A photo decoded beforehand by DecodeAhead is taken from there.
     bool LoadPhoto(const std::string& file);
+    // Decodes the photos of `files` side by side, on up to one thread a core, and keeps them
+    // until LoadPhoto takes them or ForgetDecodedAhead drops them: the photos of a drop are
+    // then composed one after another without waiting for each decode.
+    void DecodeAhead(const std::vector<std::string>& files);
+    void ForgetDecodedAhead() { decodedAhead_.clear(); }
     // Fits the photo into FrameWindow over BackColor on surface B and sets PlacedRect. Result:
     // where the photo went (top-down, before clipping to the space). Without a photo or with an
     // empty window nothing is placed, B shows the background and the result is the window.
@@ -66,6 +73,12 @@ private:
     talo::TBitmap result_; // C
     std::vector<uint8_t> mask_;
     talo::TBitmap photo_;
+    // A decoded photo by the path of its file, with whether it decoded.
+    struct TDecoded {
+        bool Loaded = false;
+        talo::TBitmap Photo;
+    };
+    std::map<std::string, TDecoded> decodedAhead_;
 };
 
 // The one mixer of the editor, created at start-up by the main window, which owns it.

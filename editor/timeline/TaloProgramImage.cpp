@@ -8,6 +8,7 @@
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloMediaKind.h"
+#include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "ZonFiles.h"
@@ -286,6 +287,13 @@ void TTaloProgramImage::DragDrop(int x, int y, const std::string& files) {
     }
 }
 
+namespace {
+
+// Pictures of a drop decoded ahead at once: enough for every core, few enough to keep.
+constexpr size_t kDecodedAheadBatch = 16;
+
+} // namespace
+
 void TTaloProgramImage::AddToTrack1(int x, std::string files) {
     TTaloTrack& track = Track[0];
     int first = track.empty() ? 0 : track.front()->StartTime;
@@ -306,10 +314,24 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
         return photo;
     };
 
+    // The drop's pictures are decoded side by side, a batch at a time, and composed in turn.
+    std::vector<std::string> pictures;
+    for (std::string rest = files; !rest.empty();) {
+        std::string file = talo::PopLine(rest);
+        if (talo::MediaKindOf(file) == talo::mkPicture) pictures.push_back(std::move(file));
+    }
+    size_t picturesPassed = 0, decodedAhead = 0;
+
     while (!files.empty()) {
         const std::string file = talo::PopLine(files);
-        if (!Exists(file)) continue;
         const talo::TMediaKind kind = talo::MediaKindOf(file);
+        if (kind == talo::mkPicture && picturesPassed++ == decodedAhead && FormMixer) {
+            const size_t end = std::min(pictures.size(), decodedAhead + kDecodedAheadBatch);
+            FormMixer->DecodeAhead(
+                {pictures.begin() + long(decodedAhead), pictures.begin() + long(end)});
+            decodedAhead = end;
+        }
+        if (!Exists(file)) continue;
         if (kind == talo::mkPicture || kind == talo::mkVideo) {
             if (before) {
                 auto photo = makePhoto(file, first - PhotoLength);
@@ -338,6 +360,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
                 }
         }
     }
+    if (FormMixer) FormMixer->ForgetDecodedAhead();
     PackTrack1();
     Remeasure();
 }

@@ -62,6 +62,51 @@ protected:
     TaloPublic::TColor savedBackColor = 0;
 };
 
+// The photos of a drop decoded side by side are the photos decoded one at a time, placed alike;
+// a damaged one fails in both, one not decoded ahead is decoded when asked for, and a photo
+// decoded ahead is taken once.
+TEST_F(Mixer, PhotosDecodedAheadComposeAsOneAtATime) {
+    const struct {
+        const char* name;
+        int width, height;
+    } photos[] = {{"wide.jpg", 3000, 2000}, {"tall.jpg", 600, 900},    {"square.jpg", 1200, 1200},
+                  {"small.jpg", 640, 480},  {"large.JPG", 4000, 3000}, {"bitmap.bmp", 300, 200}};
+    std::vector<std::string> files;
+    for (const auto& p : photos) {
+        const char* format = std::string(p.name).ends_with(".bmp") ? "BMP" : "JPG";
+        WriteWithQt(Quadrants(p.width, p.height), folder / p.name, format);
+        files.push_back(folder / p.name);
+    }
+    std::ofstream(folder / "damaged.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+    files.push_back(folder / "damaged.jpg");
+    files.push_back(folder / "missing.jpg");
+
+    TFormMixer ahead, oneAtATime;
+    ahead.DecodeAhead(files);
+    ahead.DecodeAhead(files); // asked again, nothing is decoded twice
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "late.bmp", Solid(50, 40, Red)));
+    files.push_back(folder / "late.bmp"); // not decoded ahead
+    for (const std::string& file : files) {
+        const bool loaded = oneAtATime.LoadPhoto(file);
+        EXPECT_EQ(ahead.LoadPhoto(file), loaded) << file;
+        EXPECT_EQ(ahead.Photo(), oneAtATime.Photo()) << file;
+        for (TFormMixer* mixer : {&ahead, &oneAtATime}) {
+            mixer->FrameWindow = {100, 50, 700, 550};
+            mixer->PlacePhoto();
+        }
+        EXPECT_EQ(ahead.PlacedPhoto(), oneAtATime.PlacedPhoto()) << file;
+        EXPECT_EQ(ahead.PlacedRect, oneAtATime.PlacedRect) << file;
+    }
+    EXPECT_FALSE(oneAtATime.LoadPhoto(folder / "damaged.jpg"));
+    // A photo is taken once: the file changed since is read anew.
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "late.bmp", Solid(20, 10, Blue)));
+    ahead.DecodeAhead({folder / "late.bmp"});
+    ASSERT_TRUE(ahead.LoadPhoto(folder / "late.bmp"));
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "late.bmp", Solid(30, 10, Red)));
+    ASSERT_TRUE(ahead.LoadPhoto(folder / "late.bmp"));
+    EXPECT_EQ(ahead.Photo().Width(), 30);
+}
+
 } // namespace
 
 TEST_F(Mixer, LoadFrameModes) {
