@@ -62,24 +62,22 @@ std::vector<TMeshVertex> Mesh() {
     return vertices;
 }
 
-void BM_SoftwareFrame720x576(benchmark::State& state) {
+// A software device at 720 × 576 with the camera of the planes' benchmarks; none, with the
+// benchmark skipped, where there is no software OpenGL.
+std::unique_ptr<IDirect3DDevice8> PlanesDevice(benchmark::State& state,
+                                               const TkvGLOptions& options = {}) {
     D3DPRESENT_PARAMETERS params;
     params.BackBufferWidth = 720;
     params.BackBufferHeight = 576;
     params.Windowed = 1;
     params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = D3DFMT_D16;
-    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params);
+    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params, options);
     if (!device) {
         state.SkipWithError("no software OpenGL device");
-        return;
+        return nullptr;
     }
     state.SetLabel(kvGLRendererName());
-    auto first = MakeTexture(*device, 2654435761u), second = MakeTexture(*device, 40503u);
-    auto back = Plane(66 * 1.5f, 54 * 1.5f, 100), front = Plane(66, 54, 65.34f);
-    auto mesh = Mesh();
-    std::vector<uint8_t> frame(720 * 576 * 3);
-
     D3DXMATRIX view, projection, world;
     D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -88,6 +86,17 @@ void BM_SoftwareFrame720x576(benchmark::State& state) {
     device->SetTransform(D3DTS_VIEW, &view);
     device->SetTransform(D3DTS_PROJECTION, &projection);
     device->SetTransform(D3DTS_WORLD, &world);
+    return device;
+}
+
+void BM_SoftwareFrame720x576(benchmark::State& state) {
+    auto device = PlanesDevice(state);
+    if (!device) return;
+    auto first = MakeTexture(*device, 2654435761u), second = MakeTexture(*device, 40503u);
+    auto back = Plane(66 * 1.5f, 54 * 1.5f, 100), front = Plane(66, 54, 65.34f);
+    auto mesh = Mesh();
+    std::vector<uint8_t> frame(720 * 576 * 3);
+
     D3DLIGHT8 light;
     light.Diffuse = {1, 1, 1, 1};
     light.Specular = {0.8f, 0.8f, 0.8f, 1};
@@ -141,34 +150,16 @@ BENCHMARK(BM_SoftwareFrame720x576)->Unit(benchmark::kMillisecond)->UseRealTime()
 // specular; then the frame read as 24-bit rows. Argument 0 draws with the one general program,
 // 1 with a program for each shape of the fragment shader.
 void BM_CrossFadeFrame720x576(benchmark::State& state) {
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 720;
-    params.BackBufferHeight = 576;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
     TkvGLOptions options;
     options.ProgramPerShape = state.range(0) != 0;
-    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params, options);
-    if (!device) {
-        state.SkipWithError("no software OpenGL device");
-        return;
-    }
-    state.SetLabel(kvGLRendererName());
+    auto device = PlanesDevice(state, options);
+    if (!device) return;
     auto first = MakeTexture(*device, 2654435761u), second = MakeTexture(*device, 40503u);
     auto back = Plane(66 * 1.5f, 54 * 1.5f, 100), front = Plane(66, 54, 65.34f);
     for (auto& corner : front)
         corner.diffuse = 0x80FFFFFF;
     std::vector<uint8_t> frame(720 * 576 * 3);
 
-    D3DXMATRIX view, projection, world;
-    D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.1415926f / 4, 1.2222222f, 10, 200);
-    D3DXMatrixIdentity(&world);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_WORLD, &world);
     D3DLIGHT8 light;
     light.Diffuse = light.Specular = {1, 1, 1, 1};
     light.Direction = {0, 0, 1};
