@@ -126,6 +126,46 @@ struct TSettings {
     int16_t gop;
 };
 
+// A settings registry of the test's own while it makes movies; gone with the test.
+struct TScopedRegistry {
+    explicit TScopedRegistry(const std::string& tag)
+        : path(std::filesystem::temp_directory_path() /
+               (tag + "-" + std::to_string(::getpid()) + ".json")) {
+        ::setenv("TALO_REGISTRY", path.c_str(), 1);
+    }
+    ~TScopedRegistry() {
+        ::unsetenv("TALO_REGISTRY");
+        std::filesystem::remove(path);
+    }
+    std::filesystem::path path;
+};
+
+QImage Solid(QRgb colour) {
+    QImage image(176, 144, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Makes the player's movie tick by tick, each tick once the sound is made up to its frame's
+// start, where the stop limit holds it however far it lagged behind; the ticks made.
+int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) {
+    player.SetMaking(true);
+    player.SetOutputFile(movie);
+    EXPECT_TRUE(player.Start());
+    auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
+    EXPECT_NE(link, nullptr);
+    int frames = 0;
+    for (; link && player.Running() && frames < maxFrames; ++frames) {
+        const bool held = fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
+                                                            &link->Recorder.StopLimit);
+        EXPECT_TRUE(held) << "frame " << frames;
+        if (!held) break;
+        player.Tick();
+    }
+    EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+    return frames;
+}
+
 } // namespace
 
 TEST(TTaloRunMusic, FadesOfAMakingTrack) {
@@ -231,9 +271,7 @@ TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
 
 TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     TSettings settings;
-    const auto registry = std::filesystem::temp_directory_path() /
-                          ("talo-music-" + std::to_string(::getpid()) + ".json");
-    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TScopedRegistry registry("talo-music");
     TFrameSize frame(176, 144);
     testpictures::TTempFolder folder;
     const std::string movie = folder / "movie.mpg";
@@ -241,39 +279,19 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     fixtures::WriteToneWav(background, {{440, 3000}});
     // The foreground clip is the file's 880 Hz part, 300 to 900 ms.
     fixtures::WriteToneWav(foreground, {{660, 300}, {880, 600}, {660, 300}});
-    auto solid = [](QRgb colour) {
-        QImage image(176, 144, QImage::Format_RGB32);
-        image.fill(colour);
-        return image;
-    };
     TProgram program;
     program.RangeEnd = 2000;
-    program.AddPicture(WriteBmp(folder, "red.bmp", solid(qRgb(220, 30, 30))), 0, 1000);
-    program.AddPicture(WriteBmp(folder, "blue.bmp", solid(qRgb(30, 30, 220))), 1000, 1000);
+    program.AddPicture(WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))), 0, 1000);
+    program.AddPicture(WriteBmp(folder, "blue.bmp", Solid(qRgb(30, 30, 220))), 1000, 1000);
     TTaloIMusic& bg = program.AddMusic(0, background, 0, 0, 2000);
     bg.LeftVolume = bg.RightVolume = 128;
     bg.FadeIn = 1; // 1.1 s
     program.AddMusic(1, foreground, 1200, 300, 900);
     auto dx8 = MakeSoftwareDx8(176, 144);
     ASSERT_TRUE(dx8->Ready);
-    int frames = 0;
     {
         TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-        player.SetMaking(true);
-        player.SetOutputFile(movie);
-        ASSERT_TRUE(player.Start());
-        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
-        ASSERT_NE(link, nullptr);
-        while (player.Running() && frames < 100) {
-            // Each tick writes the levels of its frame: first the sound is made up to the
-            // frame's start, where the limit holds it, however far it lagged behind.
-            ASSERT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
-                                                          &link->Recorder.StopLimit))
-                << "frame " << frames;
-            player.Tick();
-            ++frames;
-        }
-        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+        MakeWithMusic(player, movie, 100);
     }
     const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
     ASSERT_EQ(probe.Error, "");
@@ -300,8 +318,6 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     EXPECT_LT(level(880, 1850), 0.02);
     EXPECT_LT(level(660, 1250), 0.02) << "nothing from outside the clip";
     EXPECT_LT(level(660, 1850), 0.02);
-    ::unsetenv("TALO_REGISTRY");
-    std::filesystem::remove(registry);
 }
 
 // At the NTSC rate the pictures take their times from the library's clock (30000/1001 frames a
@@ -310,38 +326,21 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
 TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
     TSettings settings;
     TaloPublic::AviFrameRate = 29;
-    const auto registry = std::filesystem::temp_directory_path() /
-                          ("talo-ntsc-" + std::to_string(::getpid()) + ".json");
-    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TScopedRegistry registry("talo-ntsc");
     TFrameSize frame(176, 144);
     testpictures::TTempFolder folder;
     const std::string movie = folder / "ntsc.mpg", music = folder / "click.wav";
     fixtures::WriteToneWav(music, {{0, 10000}, {1000, 300}}, 44100, 2, 0.8);
-    auto solid = [](QRgb colour) {
-        QImage image(176, 144, QImage::Format_RGB32);
-        image.fill(colour);
-        return image;
-    };
     TProgram program;
     program.RangeEnd = 10300;
-    program.AddPicture(WriteBmp(folder, "dark.bmp", solid(qRgb(0, 0, 0))), 0, 10000);
-    program.AddPicture(WriteBmp(folder, "light.bmp", solid(qRgb(250, 250, 250))), 10000, 300);
+    program.AddPicture(WriteBmp(folder, "dark.bmp", Solid(qRgb(0, 0, 0))), 0, 10000);
+    program.AddPicture(WriteBmp(folder, "light.bmp", Solid(qRgb(250, 250, 250))), 10000, 300);
     program.AddMusic(0, music, 0, 0, 10300);
     auto dx8 = MakeSoftwareDx8(176, 144);
     ASSERT_TRUE(dx8->Ready);
     {
         TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-        player.SetMaking(true);
-        player.SetOutputFile(movie);
-        ASSERT_TRUE(player.Start());
-        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
-        ASSERT_NE(link, nullptr);
-        for (int frames = 0; player.Running() && frames < 400; ++frames) {
-            ASSERT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
-                                                          &link->Recorder.StopLimit));
-            player.Tick();
-        }
-        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+        MakeWithMusic(player, movie, 400);
     }
     const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
     ASSERT_EQ(probe.Error, "");
@@ -360,8 +359,6 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
     EXPECT_NEAR(changeSeconds, clickMs / 1000.0, 1001.0 / 30000 + 0.002)
         << "picture at frame " << change << ", click at " << clickMs << " ms";
     EXPECT_NEAR(clickMs, 10000, 40);
-    ::unsetenv("TALO_REGISTRY");
-    std::filesystem::remove(registry);
 }
 
 // Frames that cannot differ from the one before are handed again instead of drawn: a program of
@@ -369,9 +366,7 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
 // frame within the encoder's loss, with the repeating on and off.
 TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
     TSettings settings;
-    const auto registry = std::filesystem::temp_directory_path() /
-                          ("talo-repeat-" + std::to_string(::getpid()) + ".json");
-    ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    TScopedRegistry registry("talo-repeat");
     TFrameSize frame(176, 144);
     testpictures::TTempFolder folder;
     const std::string music = folder / "tone.wav";
@@ -388,16 +383,7 @@ TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
     auto make = [&](const std::string& movie, bool repeat) {
         TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
         player.RepeatUnchangedFrames = repeat;
-        player.SetMaking(true);
-        player.SetOutputFile(movie);
-        EXPECT_TRUE(player.Start());
-        auto* link = dynamic_cast<TTaloRecorderLink*>(player.Recorder.get());
-        for (int frames = 0; link && player.Running() && frames < 100; ++frames) {
-            EXPECT_TRUE(fixtures::WaitForSoundAtStopLimit(&link->Recorder.AudioPosition,
-                                                          &link->Recorder.StopLimit));
-            player.Tick();
-        }
-        EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+        MakeWithMusic(player, movie, 100);
         return player.RepeatedFrames;
     };
     const std::string drawn = folder / "drawn.mpg", repeated = folder / "repeated.mpg";
@@ -420,8 +406,6 @@ TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
     const std::vector<int16_t> soundA = fixtures::DecodeSound(drawn);
     const std::vector<int16_t> soundB = fixtures::DecodeSound(repeated);
     EXPECT_EQ(soundA, soundB) << "the music is made alike";
-    ::unsetenv("TALO_REGISTRY");
-    std::filesystem::remove(registry);
 }
 
 namespace {
