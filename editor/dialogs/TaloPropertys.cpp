@@ -1,5 +1,7 @@
 #include "TaloPropertys.h"
 
+#include "TaloAnimateProperty.h"
+#include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloMusicPar.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,6 +21,40 @@
 namespace TaloPropertys {
 
 namespace {
+
+// ---- Decoration items other than subtitles and flying pictures ----
+
+constexpr int16_t PoemType = 35, FlyBmpType = 36;
+
+bool IsPlainDecoration(TTaloIBaseAnimate& item) {
+    auto* decoration = dynamic_cast<TTaloIAnimate*>(&item);
+    return decoration && decoration->AnimatePar &&
+           decoration->AnimatePar->DecorationType != PoemType &&
+           decoration->AnimatePar->DecorationType != FlyBmpType;
+}
+
+std::unique_ptr<TFormAnimateProperty> MakeAnimateDialog(TTaloIAnimate&, TkvDx8* dx8) {
+    return std::make_unique<TFormAnimateProperty>(nullptr, dx8);
+}
+
+// The dialog's duration is the item's length in whole seconds.
+void AnimateIn(TFormAnimateProperty& dialog, TTaloIAnimate& item) {
+    dialog.SetAnimatePar(&*item.AnimatePar);
+    dialog.SpinEditLife->setValue(item.Length / 1000);
+}
+
+bool AnimateBack(TFormAnimateProperty& dialog, TTaloIAnimate& item) {
+    TaloPublic::TTaloAnimatePar par = *item.AnimatePar;
+    dialog.GetAnimatePar(&par);
+    // An untouched duration keeps the item's length, seconds below the whole included.
+    const int seconds = dialog.SpinEditLife->value();
+    const bool lengthChanged = seconds != item.Length / 1000;
+    if (!lengthChanged) par.Life = item.AnimatePar->Life;
+    const bool changed = lengthChanged || !(par == *item.AnimatePar);
+    *item.AnimatePar = std::move(par);
+    if (lengthChanged) item.SetLength(seconds * 1000);
+    return changed;
+}
 
 // ---- Music and karaoke items ----
 
@@ -105,7 +142,9 @@ bool PhotoBack(TFormPhotoPar& dialog, TTaloIPhoto& item) {
 }
 
 const std::vector<TItemDialogRow>& Rows() {
+    // The kinds are apart, so the order is only the order of testing.
     static const std::vector<TItemDialogRow> rows = {
+        MakeRow(&IsPlainDecoration, &MakeAnimateDialog, &AnimateIn, &AnimateBack),
         MakeRow(&IsMusic, &MakeMusicDialog, &MusicIn, &MusicBack),
         MakeRow(&IsVideo, &MakeVideoDialog, &VideoIn, &VideoBack),
         MakeRow(&IsPicture, &MakePhotoDialog, &PhotoIn, &PhotoBack),

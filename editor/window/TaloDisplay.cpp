@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloAnimateProperty.h"
 #include "TaloBatFiles.h"
 #include "TaloFormPictures.h"
 #include "TaloFormProgram.h"
@@ -720,7 +721,18 @@ void TFormDisplay::ImageBatClick() {
 }
 
 void TFormDisplay::NCreateAnimateClick() {
-    // The decoration designer opens here once the decoration dialog exists.
+    TFormAnimateProperty form(this, Dx8);
+    // The idle pass draws the dialog's preview while it is registered.
+    struct TPreview : ITaloPreviewDialog {
+        TFormAnimateProperty& Form;
+        explicit TPreview(TFormAnimateProperty& form) : Form(form) {}
+        bool RenderPreview() override { return Form.RenderPreview(); }
+    } preview(form);
+    FormAnimateProperty = &preview;
+    if (ImageDTop)
+        form.move(ImageDTop->x() + ImageDTop->width(), ImageDTop->y() + ImageDTop->height());
+    form.exec();
+    FormAnimateProperty = nullptr;
 }
 
 void TFormDisplay::SaveDialogRecordTypeChange(TFileDialogSpec& dialog) {
