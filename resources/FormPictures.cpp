@@ -660,6 +660,23 @@ bool MakeResourcePanelPictures() {
     return ok;
 }
 
+// The transition picker: an address bar with a folder button, and the browser's cell frames
+// and scroll bar, as the resource panel has them.
+bool MakeExchangePickerPictures() {
+    using TaloPublic::FormPictureFile;
+    const char* form = "FormExchangeResource";
+    bool ok = true;
+    ok &= Save(FormPictureFile(form, "ImageAddrDir"),
+               ButtonStrip(31, GlyphFolder, QColor(255, 230, 150)));
+    ok &= Save(FormPictureFile(form, "ImageAddrLeft"), AddressPiece(43, true, false));
+    ok &= Save(FormPictureFile(form, "ImageAddrCenter"), AddressPiece(77, false, false));
+    ok &= Save(FormPictureFile(form, "ImageAddrRight"), AddressPiece(7, false, true));
+    ok &= Save(FormPictureFile(form, "ImageSourceForm"), CellFrameStrip());
+    ok &= Save(FormPictureFile(form, "ImageScroll"), ScrollTrack());
+    ok &= Save(FormPictureFile(form, "ImageScrollButton"), ScrollThumb());
+    return ok;
+}
+
 } // namespace
 
 bool MakeFormPictures() {
@@ -720,5 +737,6 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormProgram", "ImageScroll2"), ScrollTrack());
     ok &= Save(FormPictureFile("FormProgram", "ImageScrollButton2"), ScrollThumb());
     ok &= MakeResourcePanelPictures();
+    ok &= MakeExchangePickerPictures();
     return ok;
 }

@@ -60,6 +60,51 @@ constexpr TPreset Presets[] = {
     {7, 33, "帷幕拉合", 1},      {7, 34, "向左折页", 0},     {7, 35, "向下折页", 0},
 };
 
+// The mesh transitions (family 1), for the transition picker only.
+constexpr const char* PickerFolder = "画面翻页";
+constexpr const char* MeshNames[45] = {
+    "方块飞散",     "方格淡出",     "画面滑出",     "旋转远去",     "翻转远去",     "弧线飞离",
+    "方格渐隐",     "卷页",         "球面旋转",     "球面远去",     "扭转",         "折叠",
+    "圆锥卷起",     "圆锥飞旋",     "圆锥翻起",     "圆锥翻滚远去", "圆锥侧翻下落", "卷筒翻滚远去",
+    "卷筒左旋升起", "卷筒右旋升起", "卷筒翻倒远去", "卷曲翻倒",     "深卷翻倒",     "圆环旋转升起",
+    "圆环展开旋转", "圆环翻卷",     "圆环卷起下落", "半环卷起",     "环面翻卷",     "半环下沉",
+    "环面收卷",     "小环旋转升起", "浮雕翻倒",     "浮雕右移",     "浅浮雕右移",   "浮雕翻转飞出",
+    "针板推出",     "针板翻飞",     "弯折飞出",     "弯折旋转",     "摆动远去",     "摆动右移",
+    "摆动下落",     "扫过",         "反向扫过",
+};
+
+// Whether the picker offers a preset: the kinds without surface pictures, since a wall or a
+// board would hide the scene behind a subtitle or flying picture.
+bool ForThePicker(const TPreset& preset) {
+    switch (preset.Family) {
+    case 0:
+    case 6:
+    case 8:
+        return true;
+    case 7:
+        return preset.Kind == 1 || preset.Kind == 11 || preset.Kind == 34 || preset.Kind == 35;
+    default:
+        return false;
+    }
+}
+
+// Every preset of the program folder: the transitions pane's, then the picker's.
+std::vector<TPreset> AllPresets() {
+    std::vector<TPreset> presets(std::begin(GeometricAndSpherePresets),
+                                 std::end(GeometricAndSpherePresets));
+    presets.insert(presets.end(), std::begin(Presets), std::end(Presets));
+    const size_t shared = presets.size();
+    for (int16_t kind = 0; kind < int16_t(std::size(MeshNames)); ++kind)
+        presets.push_back({1, kind, MeshNames[kind], 0, PickerFolder});
+    for (size_t i = 0; i < shared; ++i)
+        if (ForThePicker(presets[i])) {
+            TPreset copy = presets[i];
+            copy.Folder = PickerFolder;
+            presets.push_back(copy);
+        }
+    return presets;
+}
+
 // The values of a new transition item, with the preset's family and kind.
 TaloPublic::TTaloExchangeParameter ParameterOf(const TPreset& preset) {
     TaloPublic::TTaloExchangeParameter parameter;
@@ -88,10 +133,7 @@ bool MakeTransitionPresets(const std::string& folder) {
     TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
     TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
     bool ok = true;
-    std::vector<TPreset> presets(std::begin(GeometricAndSpherePresets),
-                                 std::end(GeometricAndSpherePresets));
-    presets.insert(presets.end(), std::begin(Presets), std::end(Presets));
-    for (const TPreset& preset : presets) {
+    for (const TPreset& preset : AllPresets()) {
         const std::string subFolder = folder + preset.Folder + "/";
         if (!MakeFolder(subFolder)) {
             ok = false;

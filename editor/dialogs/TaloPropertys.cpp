@@ -4,6 +4,8 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloExchanging.h"
+#include "TaloFacePar.h"
 #include "TaloMusicPar.h"
 #include "TaloPhotoPar.h"
 #include "TaloPublic.h"
@@ -141,6 +143,31 @@ bool PhotoBack(TFormPhotoPar& dialog, TTaloIPhoto& item) {
                                 dialog.EditPicture->text().toStdString());
 }
 
+// ---- Transition items: their parameter ----
+
+bool IsTransitionWithParameter(TTaloIBaseAnimate& item) {
+    auto* transition = dynamic_cast<TTaloIExchange*>(&item);
+    return transition && transition->GetParameter();
+}
+
+std::unique_ptr<TFormFacePar> MakeTransitionDialog(TTaloIExchange&, TkvDx8* dx8) {
+    return std::make_unique<TFormFacePar>(nullptr, dx8, TaloPublic::ExchangePhoto1,
+                                          TaloPublic::ExchangePhoto2);
+}
+
+void TransitionIn(TFormFacePar& dialog, TTaloIExchange& item) {
+    dialog.SetParameter(*item.GetParameter());
+}
+
+// The strip the item shows stays as it was: it is the preset's, not the parameter's.
+bool TransitionBack(TFormFacePar& dialog, TTaloIExchange& item) {
+    TaloPublic::TTaloExchangeParameter parameter = *item.GetParameter();
+    dialog.GetParameter(parameter);
+    if (parameter == *item.Strip->Parameter) return false;
+    item.Strip->Parameter = std::move(parameter);
+    return true;
+}
+
 const std::vector<TItemDialogRow>& Rows() {
     // The kinds are apart, so the order is only the order of testing.
     static const std::vector<TItemDialogRow> rows = {
@@ -148,6 +175,7 @@ const std::vector<TItemDialogRow>& Rows() {
         MakeRow(&IsMusic, &MakeMusicDialog, &MusicIn, &MusicBack),
         MakeRow(&IsVideo, &MakeVideoDialog, &VideoIn, &VideoBack),
         MakeRow(&IsPicture, &MakePhotoDialog, &PhotoIn, &PhotoBack),
+        MakeRow(&IsTransitionWithParameter, &MakeTransitionDialog, &TransitionIn, &TransitionBack),
     };
     return rows;
 }

@@ -38,12 +38,6 @@ TFormDisplay* FormDisplay = nullptr;
 TTaloImage* PreviewImage = nullptr;
 QAction* SavePhotoItem = nullptr;
 
-ITaloPreviewDialog* FormAnimateProperty = nullptr;
-ITaloPreviewDialog* FormPoemPar = nullptr;
-ITaloPreviewDialog* FormFlyBmpPar = nullptr;
-ITaloPreviewDialog* FormFacePar = nullptr;
-ITaloPreviewDialog* FormOkPar = nullptr;
-
 namespace {
 
 using talo::ShowMessage;

@@ -1,6 +1,7 @@
 #include "TaloFormResource.h"
 
 #include "Paths.h"
+#include "TaloAddressBar.h"
 #include "TaloFormAddrBar.h"
 #include "TaloFormColor.h"
 #include "TaloFormPictures.h"
@@ -8,12 +9,10 @@
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TaloResourceImage.h"
-#include "TextLayer.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QPainter>
 #include <QTimer>
 #include <QUrl>
 
@@ -193,12 +192,7 @@ void TFormResource::RepeatHorizontally(TTaloImage* image, int width) {
     const QImage designed = image->Picture();
     image->resize(width, image->height());
     if (designed.isNull()) return;
-    QImage repeated(width, designed.height(), designed.format());
-    QPainter painter(&repeated);
-    for (int x = 0; x < width; x += designed.width())
-        painter.drawImage(x, 0, designed);
-    painter.end();
-    image->SetPicture(repeated);
+    image->SetPicture(TaloAddressBar::Repeated(designed, width, designed.height()));
 }
 
 void TFormResource::BuildPanes() {
@@ -229,13 +223,9 @@ void TFormResource::BuildPanes() {
                       PanelBase->y());
     if (!ImageScroll->Picture().isNull()) {
         const QImage designed = ImageScroll->Picture().copy(0, 0, ImageScroll->width(), 42);
-        QImage repeated(designed.width(), PanelBase->height(), designed.format());
-        QPainter painter(&repeated);
-        for (int y = 0; y < repeated.height(); y += designed.height())
-            painter.drawImage(0, y, designed);
-        painter.end();
         ImageScroll->resize(ImageScroll->width(), PanelBase->height());
-        ImageScroll->SetPicture(repeated);
+        ImageScroll->SetPicture(
+            TaloAddressBar::Repeated(designed, designed.width(), PanelBase->height()));
     }
     for (QWidget* panel : {PanelButtons, PanelAddrBar, PanelRecycle})
         FillWithFormColor(panel);
@@ -321,15 +311,8 @@ void TFormResource::SelectPane(TTaloResourceImage* pane) {
 
 void TFormResource::ShowAddress() {
     if (addressCopy_.isNull()) return;
-    QImage address = addressCopy_;
-    QPainter painter(&address);
-    painter.setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -14)).Font());
-    painter.setPen(QColor(0, 0, 0xFF)); // 0xFF0000 as the class library writes it
-    const std::string text = current_ ? current_->GetDirectory() : "";
-    painter.drawText(QRect(0, 5, address.width(), 16), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdString(text));
-    painter.end();
-    ImageAddrCenter->SetPicture(address);
+    ImageAddrCenter->SetPicture(
+        TaloAddressBar::AddressPicture(addressCopy_, current_ ? current_->GetDirectory() : ""));
 }
 
 void TFormResource::ImageAddrDirClick() {

@@ -5,6 +5,8 @@
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloExchanging.h"
+#include "TaloFacePar.h"
 #include "TaloFrameFile.h"
 #include "TaloMixer.h"
 #include "TaloMusicPar.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -262,11 +265,53 @@ TEST_F(PhotoDispatcher, ANewPictureFieldSetsTheFile) {
     EXPECT_EQ(host.Edited, 1);
 }
 
+std::vector<uint8_t> ItemBytes(const TTaloIBaseAnimate& item) {
+    ZonFiles::TMemoryStream stream;
+    item.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
+    const std::string preset = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出/交叉淡化.Exc";
+    for (TOutcome outcome : {okChanged, okUnchanged, cancelled}) {
+        TTaloIExchange item(&host);
+        item.SetFile(preset);
+        ASSERT_NE(item.GetParameter(), nullptr);
+        const TaloPublic::TTaloExchangeParameter before = *item.GetParameter();
+        const std::vector<uint8_t> bytes = ItemBytes(item);
+        const talo::TBitmap strip = item.Strip->Strip;
+        host.Edited = 0;
+        Drive<TFormFacePar>(
+            [&](TFormFacePar& form) {
+                EXPECT_EQ(FormFacePar, &form) << "the idle pass previews the dialog";
+                EXPECT_EQ(form.Working(), before);
+                if (outcome == okUnchanged) return;
+                form.SpinEditExchangeType->setValue(6);
+                form.OrientationButtons[3]->click();
+            },
+            outcome != cancelled);
+        EXPECT_EQ(TaloPropertys::EditItemProperties(&item, 30, 40), outcome == okChanged);
+        EXPECT_EQ(FormFacePar, nullptr) << "freed after use";
+        if (outcome == okChanged) {
+            EXPECT_NE(ItemBytes(item), bytes);
+            EXPECT_EQ(item.GetParameter()->Family, 6);
+            EXPECT_EQ(item.GetParameter()->Pattern, 3);
+            EXPECT_EQ(item.GetParameter()->Kind, before.Kind);
+        } else {
+            EXPECT_EQ(ItemBytes(item), bytes) << outcome;
+        }
+        // The strip stays the preset's.
+        EXPECT_TRUE(item.Strip->Strip == strip);
+        EXPECT_EQ(host.Edited, outcome == okChanged ? 1 : 0) << outcome;
+    }
+    EXPECT_EQ(placedAt, QPoint(30, 40));
+}
+
 TEST_F(Dispatcher, NothingOpensWithoutDeviceWindowOrRow) {
     TTaloIMusic music(&host);
     TTaloIExchange transition(&host);
     Drive<TFormMusicPar>({}, true);
-    // No row takes a transition yet.
+    // A transition without a parameter has nothing to edit.
     EXPECT_FALSE(TaloPropertys::EditItemProperties(&transition, 0, 0));
     EXPECT_FALSE(TaloPropertys::EditItemProperties(nullptr, 0, 0));
     Dx8 = nullptr;
