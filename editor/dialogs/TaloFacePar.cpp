@@ -94,7 +94,8 @@ TFormFacePar::TFormFacePar(QWidget* owner, TkvDx8* dx8, const std::string& first
     TaloDialogForm::SetUpToolDialog(*this, TaloFaceParText::Caption, ClientWidth, 460);
     MakeVisiblePart();
     MakeDesignPanel();
-    // The design panel is for making presets; the dialog ends above it.
+    // The design panel is for making presets; the dialog ends above it: its outer height,
+    // caption included, is the panel's top + 25, so the client area ends at the panel's top.
     PanelDesign->hide();
     setFixedSize(ClientWidth, PanelDesign->y());
 
