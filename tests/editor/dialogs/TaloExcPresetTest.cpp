@@ -1,6 +1,7 @@
 #include "TaloExcPreset.h"
 #include "TaloPropertyDemoer.h"
 
+#include "PresetStrips.h"
 #include "TaloExchange.h"
 #include "TaloExchanging.h"
 #include "TaloPublicResources.h"
@@ -14,29 +15,13 @@
 
 namespace fs = std::filesystem;
 using namespace transitionpictures;
+using presetstrips::Difference;
+using presetstrips::FileBytes;
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
-
-// Mean difference per channel between a strip frame and a picture scaled to it.
-double Difference(const QImage& strip, int frame, const QImage& picture) {
-    const QImage scaled = picture.scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sum = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x) {
-            const QRgb a = strip.pixel(x, frame * 60 + y), b = scaled.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                   std::abs(qBlue(a) - qBlue(b));
-        }
-    return sum / (80 * 60 * 3);
 }
 
 struct TSettings {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FileDialogs.h"
+#include "PresetStrips.h"
 #include "TaloExchange.h"
 #include "TaloExchanging.h"
 #include "TaloImage.h"
@@ -23,6 +24,8 @@
 
 namespace fs = std::filesystem;
 using namespace transitionpictures;
+using presetstrips::Difference;
+using presetstrips::FileBytes;
 using TaloPublic::TTaloExchangeParameter;
 
 namespace {
@@ -287,24 +290,6 @@ TEST_F(FaceDialog, OkAndCancelSetTheResult) {
     form->BitBtnCancel->click();
     EXPECT_FALSE(form->Ok);
     EXPECT_EQ(form->result(), QDialog::Rejected);
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Mean difference per channel between strip frame `frame` and a device frame scaled to 80 × 60.
-double Difference(const QImage& strip, int frame, const QImage& rendered) {
-    const QImage scaled = rendered.scaled(80, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double sum = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x) {
-            const QRgb a = strip.pixel(x, frame * 60 + y), b = scaled.pixel(x, y);
-            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                   std::abs(qBlue(a) - qBlue(b));
-        }
-    return sum / (80 * 60 * 3);
 }
 
 TEST_F(FaceDialog, SaveWritesThePresetOfTheWorkingParameter) {
