@@ -90,9 +90,13 @@ public:
 private:
     void DrawMarks(const TTaloTexels& locked);
     void HoldSungCount(TLine& line) const;
+    // A glyph's six front vertices with its cell's top left at (x, y) (frame pixels, y up),
+    // or centred at a point.
     void EmitQuad(const TTaloTextData& glyph, float x, float y);
+    void EmitQuadAt(const TTaloTextData& glyph, float centreX, float centreY);
     void EmitLyricLine(int line, int style);
-    void EmitBoundary(int line, int style, float x, float y);
+    // The countdown mark or the wiped character at the pen; false when the line stops there.
+    bool EmitBoundary(int line, int style, float& x, float& y);
     void Advance(const TTaloTextData& glyph, int style, float& x, float& y) const;
     float PenX(int line) const;
     float PenY(int line) const;

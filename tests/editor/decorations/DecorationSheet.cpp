@@ -4,17 +4,21 @@
 // picture flies a picture in and out with alpha transitions along three key frames (move, turn,
 // scale), shown at 12 times. The subtitle (type 35) has three sheets of a two-line text at
 // progress 0.1 to 0.9: every effect in the centred layout, and effect 0 in every layout and every
-// fill mode ("DecorationSheet-poem-<set>.png").
+// fill mode ("DecorationSheet-poem-<set>.png"). The karaoke text (TYPE 0) shows the style
+// dialog's sample lines at sung counts -5 to 3 and progress 0, 0.5 and 1
+// ("DecorationSheet-karaoke-styles.png").
 //   decoration_sheet OUTPUT_FOLDER [TYPE ...]
 #include "BmpFile.h"
 #include "Paths.h"
 #include "TaloAnimateFlyData.h"
+#include "TaloAnimateOkText.h"
 #include "TaloAnimatePoem.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBackFace.h"
 #include "TaloBaseRun.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
+#include "TextCodec.h"
 #include "kvDx8.h"
 
 #include <QGuiApplication>
@@ -207,6 +211,52 @@ int RenderSubtitleSheets(TkvDx8& dx8, TTaloBackFace& back, const std::string& fo
            !RenderSubtitles(dx8, back, fills, "fills", folder);
 }
 
+constexpr int kKaraokeSheet = 0;
+const float kKaraokeProgress[] = {0, 0.5f, 1};
+constexpr int kFirstKaraokeCount = -5, kLastKaraokeCount = 3;
+
+// The style dialog's sample lines, both lyric lines at the same count, rows of counts by columns
+// of progress values.
+bool RenderKaraokeStyleSheet(TkvDx8& dx8, TTaloBackFace& back, const std::string& folder) {
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    TaloAnimate::TTaloTextOKTexture text(&dx8, kFrameWidth, kFrameHeight, &styles);
+    const std::string title = talo::Utf8ToGbkOnly("歌名");
+    const std::string upper = talo::Utf8ToGbkOnly("女:十五的月亮");
+    const std::string lower = talo::Utf8ToGbkOnly("男:照在家乡照在边关");
+    const int columns = int(std::size(kKaraokeProgress));
+    const int rows = kLastKaraokeCount - kFirstKaraokeCount + 1;
+    const int rowHeight = kLabelHeight + kFrameHeight;
+    QImage sheet(columns * kFrameWidth, rows * rowHeight, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    painter.setPen(Qt::white);
+    for (int row = 0; row < rows; ++row) {
+        const int count = kFirstKaraokeCount + row;
+        for (int column = 0; column < columns; ++column) {
+            const float progress = kKaraokeProgress[column];
+            text.SetLines(title, upper, lower, count, count, progress, progress);
+            dx8.BeginFrame();
+            back.Render();
+            dx8.ClearZBuffer();
+            text.Draw(0);
+            dx8.EndScene();
+            const int left = column * kFrameWidth, top = row * rowHeight;
+            painter.drawText(
+                QRect(left + 4, top, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
+                QString("karaoke: count %1, progress %2").arg(count).arg(double(progress)));
+            painter.drawImage(left, top + kLabelHeight, dx8.Device->FrameImage());
+        }
+    }
+    painter.end();
+    const std::string path = folder + "/DecorationSheet-karaoke-styles.png";
+    if (!sheet.save(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -259,5 +309,7 @@ int main(int argc, char* argv[]) {
         failures += id == kSubtitleType ? RenderSubtitleSheets(dx8, back, folder)
                                         : !RenderType(dx8, back, type, flying, folder);
     }
+    if (wanted.empty() || std::find(wanted.begin(), wanted.end(), kKaraokeSheet) != wanted.end())
+        failures += !RenderKaraokeStyleSheet(dx8, back, folder);
     return failures == 0 ? 0 : 1;
 }

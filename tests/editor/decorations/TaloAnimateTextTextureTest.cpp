@@ -2,6 +2,7 @@
 
 #include "TaloAnimateTextRows.h"
 
+#include "BlockFont.h"
 #include "RecordingDx8.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
@@ -21,22 +22,6 @@
 using namespace TaloAnimate;
 
 namespace {
-
-// A face of fixed metrics: a one-byte character is 10 × 16, a two-byte one 20 × 16, drawn as
-// a block one pixel inside its advance.
-class TBlockFont : public ITaloGlyphFont {
-public:
-    talo::TTextExtent Extent(std::string_view gbk) const override {
-        return {gbk.size() == 2 ? 20 : 10, 16};
-    }
-    void Draw(talo::TBitmap& surface, int x, int y, std::string_view gbk, uint32_t color,
-              const QRect& clip) const override {
-        const QRect block = QRect(x + 1, y + 1, Extent(gbk).Width - 2, 14) & clip;
-        talo::TBitmapPainter painter(surface);
-        painter->fillRect(
-            block, QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF)));
-    }
-};
 
 // A subtitle of block characters on the recording device.
 struct TBlockText {
