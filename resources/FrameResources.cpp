@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "TaloFrameFile.h"
+#include "ZonStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +220,19 @@ bool WriteBmpIfChanged(const std::string& path, const talo::TBitmap& bitmap) {
     ZonFiles::TMemoryStream stream;
     ZonFiles::WriteBmp(stream, bitmap);
     return WriteIfChanged(path, stream.Bytes());
+}
+
+bool MoveIfChanged(const std::string& written, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bool read;
+    {
+        ZonFiles::TStreamReader in(written);
+        bytes.resize(size_t(std::max<int64_t>(in.Size(), 0)));
+        in.Read(bytes.data(), bytes.size());
+        read = in.ok();
+    }
+    std::filesystem::remove(written);
+    return read && WriteIfChanged(path, bytes);
 }
 
 bool MakeFolder(const std::string& folder) {

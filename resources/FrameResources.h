@@ -29,4 +29,6 @@ bool MakePictureResources(const std::string& backPhoto, const std::string& sampl
 // when its bytes differ; a message names a file that cannot be written.
 bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteBmpIfChanged(const std::string& path, const talo::TBitmap& bitmap);
+// The same for a file a writer of its own made at `written`, which is removed.
+bool MoveIfChanged(const std::string& written, const std::string& path);
 bool MakeFolder(const std::string& folder);

@@ -152,11 +152,7 @@ bool MakeTransitionPresets(const std::string& folder) {
             continue;
         }
         // Put in place only when its bytes changed, as every generated file.
-        ZonFiles::TStreamReader in(written);
-        std::vector<uint8_t> bytes(size_t(std::max<int64_t>(in.Size(), 0)));
-        in.Read(bytes.data(), bytes.size());
-        std::filesystem::remove(written);
-        ok &= in.ok() && WriteIfChanged(path, bytes);
+        ok &= MoveIfChanged(written, path);
     }
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
 #include "TaloFacePar.h"
+#include "TaloFlyBmpPar.h"
 #include "TaloMusicPar.h"
 #include "TaloPhotoPar.h"
 #include "TaloPublic.h"
@@ -55,6 +56,40 @@ bool AnimateBack(TFormAnimateProperty& dialog, TTaloIAnimate& item) {
     const bool changed = lengthChanged || !(par == *item.AnimatePar);
     *item.AnimatePar = std::move(par);
     if (lengthChanged) item.SetLength(seconds * 1000);
+    return changed;
+}
+
+// ---- Flying pictures ----
+
+bool IsFlyingPicture(TTaloIBaseAnimate& item) {
+    auto* decoration = dynamic_cast<TTaloIAnimate*>(&item);
+    return decoration && decoration->AnimatePar &&
+           decoration->AnimatePar->DecorationType == FlyBmpType;
+}
+
+std::unique_ptr<TFormFlyBmpPar> MakeFlyBmpDialog(TTaloIAnimate&, TkvDx8* dx8) {
+    return std::make_unique<TFormFlyBmpPar>(nullptr, dx8);
+}
+
+// An item without flying-picture data shows a new flying picture of its length.
+void FlyBmpIn(TFormFlyBmpPar& dialog, TTaloIAnimate& item) {
+    const TaloAnimate::TTaloFlyBmpData none;
+    dialog.SetFlyBmpData(item.FlyBmpData ? &*item.FlyBmpData : &none,
+                         uint32_t(std::max(item.Length, 0)));
+    // Saved presets start with the item's decoration record.
+    dialog.AnimatePar = &*item.AnimatePar;
+}
+
+// The item lasts as long as the dialog's flight; it is no longer trimmed at its edges.
+bool FlyBmpBack(TFormFlyBmpPar& dialog, TTaloIAnimate& item) {
+    TaloAnimate::TTaloFlyBmpData data;
+    dialog.GetFlyBmpData(&data);
+    const int length = int(std::min<uint32_t>(dialog.Duration(), INT32_MAX));
+    const bool changed = !item.FlyBmpData || !(data == *item.FlyBmpData) || length != item.Length;
+    item.FlyBmpData = std::move(data);
+    item.SetLength(length);
+    item.Show();
+    item.ClearHandles();
     return changed;
 }
 
@@ -172,6 +207,7 @@ const std::vector<TItemDialogRow>& Rows() {
     // The kinds are apart, so the order is only the order of testing.
     static const std::vector<TItemDialogRow> rows = {
         MakeRow(&IsPlainDecoration, &MakeAnimateDialog, &AnimateIn, &AnimateBack),
+        MakeRow(&IsFlyingPicture, &MakeFlyBmpDialog, &FlyBmpIn, &FlyBmpBack),
         MakeRow(&IsMusic, &MakeMusicDialog, &MusicIn, &MusicBack),
         MakeRow(&IsVideo, &MakeVideoDialog, &VideoIn, &VideoBack),
         MakeRow(&IsPicture, &MakePhotoDialog, &PhotoIn, &PhotoBack),
