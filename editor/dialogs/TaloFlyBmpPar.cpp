@@ -476,7 +476,8 @@ void TFormFlyBmpPar::RebuildMarkers() {
         markers_.push_back(marker);
     }
     if (selected_ >= int(markers_.size())) selected_ = -1;
-    ShapeTimeNow->raise();
+    // The time cursor runs beneath the markers, which stay readable.
+    ShapeTimeNow->lower();
 }
 
 void TFormFlyBmpPar::RefreshMarkers() {

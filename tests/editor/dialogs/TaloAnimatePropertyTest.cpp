@@ -219,11 +219,13 @@ struct AnimateDispatcher : ::testing::Test {
         Dx8 = device.get();
         TaloPropertys::Services().EnableEditing = [](bool) {};
         TaloPropertys::Services().RunModal = [this](QDialog& dialog) {
+            // Subtitles and flying pictures have dialogs of their own.
+            auto* form = dynamic_cast<TFormAnimateProperty*>(&dialog);
+            if (!form) return false;
             ++dialogs;
-            auto& form = dynamic_cast<TFormAnimateProperty&>(dialog);
-            if (change) change(form);
-            (ok ? form.ButtonOk : form.ButtonCancel)->click();
-            return form.result() == QDialog::Accepted;
+            if (change) change(*form);
+            (ok ? form->ButtonOk : form->ButtonCancel)->click();
+            return form->result() == QDialog::Accepted;
         };
     }
     void TearDown() override {
