@@ -65,17 +65,32 @@ TTaloFlyBmpData FlightOf(const std::string& picture) {
     return data;
 }
 
-// The dialog on the software device, shown offscreen, with a flight of four key frames.
-struct FlyDialog : ::testing::Test {
-    FlyDialog() {
+// The software device at a frame size, the background plain, and a small marked picture.
+struct TFlySetting {
+    TFlySetting() {
         testapp::EnsureApp();
         TaloPublic::UseBackPicture = false;
+    }
+    ~TFlySetting() { TaloPublic::UseBackPicture = useBack; }
+
+    bool useBack = TaloPublic::UseBackPicture;
+    TFrameSize frame{352, 288};
+    testpictures::TTempFolder folder;
+    std::string picture = WriteBmp(folder, "fly.bmp", MarkedPicture(picFirst, 64, 48));
+    std::unique_ptr<TkvDx8> dx8 = MakeSoftwareDx8();
+    // After the device, which installs prompts of its own while it is made.
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installedPrompts{prompts};
+};
+
+// The dialog shown offscreen with a flight of four key frames.
+struct FlyDialog : ::testing::Test, TFlySetting {
+    FlyDialog() {
         form = std::make_unique<TFormFlyBmpPar>(nullptr, dx8.get());
         given = FlightOf(picture);
         form->SetFlyBmpData(&given, 9000);
         form->show();
     }
-    ~FlyDialog() override { TaloPublic::UseBackPicture = useBack; }
 
     TaloAnimate::TTaloFlyBmp& Fly() { return *form->Fly(); }
     TKeyFrameMarker& Marker(int index) { return *form->Markers()[size_t(index)]; }
@@ -95,14 +110,6 @@ struct FlyDialog : ::testing::Test {
         return times;
     }
 
-    bool useBack = TaloPublic::UseBackPicture;
-    TFrameSize frame{352, 288};
-    testpictures::TTempFolder folder;
-    std::string picture = WriteBmp(folder, "fly.bmp", MarkedPicture(picFirst, 64, 48));
-    std::unique_ptr<TkvDx8> dx8 = MakeSoftwareDx8();
-    // After the device, which installs prompts of its own while it is made.
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installedPrompts{prompts};
     TTaloFlyBmpData given;
     std::unique_ptr<TFormFlyBmpPar> form;
 };
@@ -418,11 +425,10 @@ TEST(FlyBmpPresets, TheShippedPresetFliesAPictureOfTheProgramFolder) {
 
 // ---- The item dialog dispatcher ----
 
-struct FlyDispatcher : ::testing::Test {
+struct FlyDispatcher : ::testing::Test, TFlySetting {
     void SetUp() override {
         TaloPublic::ScreenWidth = 1024, TaloPublic::ScreenHeight = 768;
-        TaloPublic::UseBackPicture = false;
-        Dx8 = device.get();
+        Dx8 = dx8.get();
         TaloPropertys::Services().EnableEditing = [](bool) {};
         TaloPropertys::Services().RunModal = [this](QDialog& dialog) {
             auto& form = dynamic_cast<TFormFlyBmpPar&>(dialog);
@@ -439,16 +445,8 @@ struct FlyDispatcher : ::testing::Test {
     void TearDown() override {
         Dx8 = nullptr;
         TaloPropertys::Services() = {};
-        TaloPublic::UseBackPicture = useBack;
     }
 
-    bool useBack = TaloPublic::UseBackPicture;
-    TFrameSize frame{352, 288};
-    testpictures::TTempFolder folder;
-    std::string picture = WriteBmp(folder, "fly.bmp", MarkedPicture(picFirst, 64, 48));
-    std::unique_ptr<TkvDx8> device = MakeSoftwareDx8();
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installedPrompts{prompts};
     TTestItemHost host;
     TTaloIAnimate item{&host};
     std::function<void(TFormFlyBmpPar&)> change;
