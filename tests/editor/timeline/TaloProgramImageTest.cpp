@@ -247,6 +247,19 @@ TEST_F(Timeline, DecorationsTakeTheirPresetsLength) {
     EXPECT_EQ(fly.CanMoveY, 1);
 }
 
+// The program folder's flying picture lasts as long as its key frames span.
+TEST_F(Timeline, TheShippedFlyingPictureTakesItsFlightsLength) {
+    const std::string preset = std::string(TALO_PROGRAM_DIR) + "前景装饰/气球飞过.Fni";
+    timeline.DragDrop(300, 90, preset + "\r\n");
+    ASSERT_EQ(timeline.Track[3].size(), 1u);
+    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+    ASSERT_TRUE(fly.AnimatePar && fly.FlyBmpData);
+    EXPECT_EQ(fly.AnimatePar->DecorationType, 36);
+    EXPECT_EQ(fly.Length, fly.FlyBmpData->KeyFrameSpan());
+    EXPECT_EQ(fly.Length, 10000);
+    EXPECT_TRUE(std::filesystem::exists(fly.FlyBmpData->FlyFile)) << fly.FlyBmpData->FlyFile;
+}
+
 TEST_F(Timeline, DamagedDecorationPresetIsNotAdded) {
     const std::string bad = files.folder / "bad.Ani";
     std::ofstream(bad, std::ios::binary) << "xx";
