@@ -33,20 +33,16 @@ bool Exists(const std::string& path) {
 
 // ---- Tunes: a melody of quarter notes over a soft fifth, 16-bit stereo at 44100 Hz ----
 
-struct TMelody {
-    std::vector<double> Notes; // hertz, one a beat
-    double BeatsPerSecond = 2;
-    double Root = 130.8, Fifth = 196.0; // the pad
-};
-
-const TMelody Pentatonic = {{261.6, 293.7, 329.6, 392.0, 440.0, 392.0, 329.6, 293.7}};
-const TMelody Spring = {{392.0, 440.0, 523.3, 440.0, 392.0, 329.6, 392.0, 293.7, 329.6, 392.0,
-                         440.0, 392.0, 329.6, 293.7, 261.6, 261.6},
-                        2.5};
-const TMelody Evening = {
+const TSampleMelody Pentatonic = {{261.6, 293.7, 329.6, 392.0, 440.0, 392.0, 329.6, 293.7}};
+const TSampleMelody Spring = {{392.0, 440.0, 523.3, 440.0, 392.0, 329.6, 392.0, 293.7, 329.6, 392.0,
+                               440.0, 392.0, 329.6, 293.7, 261.6, 261.6},
+                              2.5};
+const TSampleMelody Evening = {
     {220.0, 261.6, 293.7, 329.6, 293.7, 261.6, 220.0, 196.0}, 1.6, 110.0, 164.8};
 
-std::vector<int16_t> TuneSamples(const TMelody& melody, double seconds) {
+} // namespace
+
+std::vector<int16_t> SampleTune(const TSampleMelody& melody, double seconds) {
     const size_t frames = size_t(SampleRate * seconds);
     std::vector<int16_t> samples(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
@@ -66,12 +62,16 @@ std::vector<int16_t> TuneSamples(const TMelody& melody, double seconds) {
     return samples;
 }
 
+namespace {
+
 void PutLE(std::ofstream& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.put(char((value >> (8 * i)) & 0xFF));
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
+} // namespace
+
+bool WriteSampleWav(const std::string& path, const std::vector<int16_t>& samples) {
     const uint32_t dataBytes = uint32_t(samples.size() * 2);
     std::ofstream out(path, std::ios::binary);
     out.write("RIFF", 4);
@@ -90,6 +90,8 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
         PutLE(out, uint16_t(sample), 2);
     return Report(bool(out), path);
 }
+
+namespace {
 
 bool WriteMp3(const std::string& path, const std::vector<int16_t>& samples) {
     TaloHelp::TMoviePlan plan;
@@ -140,7 +142,7 @@ void TurningSquares(QPainter& p, int w, int h, double t) {
 }
 
 bool WriteClip(const std::string& path, TaloHelp::TMoviePlan plan, TFramePainter paint,
-               const TMelody& melody, double seconds) {
+               const TSampleMelody& melody, double seconds) {
     plan.Path = path;
     plan.Video.Width = 352;
     plan.Video.Height = 288;
@@ -149,7 +151,7 @@ bool WriteClip(const std::string& path, TaloHelp::TMoviePlan plan, TFramePainter
     TaloHelp::TOpenFailure failure;
     auto writer = TaloHelp::TMovieWriter::Open(plan, failure);
     if (!writer) return Report(false, path);
-    const std::vector<int16_t> sound = TuneSamples(melody, seconds);
+    const std::vector<int16_t> sound = SampleTune(melody, seconds);
     const int perFrame = SampleRate / FrameRate;
     const int frames = int(seconds * FrameRate);
     QImage image(plan.Video.Width, plan.Video.Height, QImage::Format_RGB888);
@@ -193,10 +195,10 @@ bool MakeSampleClips(const std::string& folder) {
 bool MakeSampleTunes(const std::string& folder) {
     bool ok = true;
     if (const std::string wav = folder + "/小调.Wav"; !Exists(wav))
-        ok &= WriteWav(wav, TuneSamples(Pentatonic, 10));
+        ok &= WriteSampleWav(wav, SampleTune(Pentatonic, 10));
     if (const std::string mp3 = folder + "/春晓.Mp3"; !Exists(mp3))
-        ok &= WriteMp3(mp3, TuneSamples(Spring, 30));
+        ok &= WriteMp3(mp3, SampleTune(Spring, 30));
     if (const std::string mp3 = folder + "/晚风.Mp3"; !Exists(mp3))
-        ok &= WriteMp3(mp3, TuneSamples(Evening, 30));
+        ok &= WriteMp3(mp3, SampleTune(Evening, 30));
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "Paths.h"
 #include "SampleMedia.h"
+#include "SampleSong.h"
 #include "TaloPublic.h"
 
 #include <QFont>
@@ -331,6 +332,7 @@ bool MakeSampleResources() {
     ok &= MakePhotos(PhotoDir);
     fs::create_directories(fs::path(MusicDir), error);
     ok &= MakeSampleTunes(MusicDir);
+    ok &= MakeSampleSong(MusicDir);
     fs::create_directories(fs::path(VideoDirectory), error);
     ok &= MakeSampleClips(VideoDirectory);
     return ok;

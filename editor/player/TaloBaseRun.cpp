@@ -226,9 +226,10 @@ void TTaloDemoer::StartNextItem() {
     } else if (dynamic_cast<TTaloIPhoto*>(item)) {
         StartPhoto(item);
     } else if (auto* music = dynamic_cast<TTaloIMusic*>(item)) {
-        StartMusic(music->Channel, music->FileName, music->FadeOut, music->FadeIn,
-                   uint32_t(music->RightVolume), uint32_t(music->LeftVolume), music->Length,
-                   music->ClipOut, music->ClipIn, music->StartTime);
+        StartMusic(music->Channel, music->FileName, music->OkType ? &*music->OkType : nullptr,
+                   music->FadeOut, music->FadeIn, uint32_t(music->RightVolume),
+                   uint32_t(music->LeftVolume), music->Length, music->ClipOut, music->ClipIn,
+                   music->StartTime);
     } else if (auto* decoration = dynamic_cast<TTaloIAnimate*>(item)) {
         StartAnimate(*decoration);
     }
@@ -238,13 +239,15 @@ void TTaloDemoer::StartNextItem() {
         Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, Timeline->GetRangeEnd()));
 }
 
-void TTaloDemoer::StartMusic(int32_t channel, const std::string& file, int32_t fadeOut,
+void TTaloDemoer::StartMusic(int32_t channel, const std::string& file,
+                             const TaloAnimate::TTaloOkType* okType, int32_t fadeOut,
                              int32_t fadeIn, uint32_t right, uint32_t left, int32_t duration,
                              int32_t clipOut, int32_t clipIn, int32_t start) {
-    auto music =
-        std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, fadeOut, fadeIn, right, left,
-                                        duration, clipOut, clipIn, start, position_, MusicCalls);
-    if (music->SoundFile.empty()) return; // a missing file is skipped
+    auto music = std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, okType, fadeOut,
+                                                 fadeIn, right, left, duration, clipOut, clipIn,
+                                                 start, position_, MusicCalls);
+    // A missing file is skipped; a lyric shows without its song.
+    if (music->SoundFile.empty() && !music->Karaoke) return;
     if (music->Track && !music->Track->Accepted && Recorder)
         Recorder->AddError(kMusicHandOverFailed + music->SoundFile);
     AddActive(std::move(music));
@@ -283,8 +286,8 @@ void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
 }
 
 void TTaloDemoer::StartVideoSound(const TTaloIPhoto& video, int32_t start) {
-    StartMusic(1, video.FileName, video.FadeOut, video.FadeIn, video.RightVolume, video.LeftVolume,
-               video.Length, video.OutPoint, video.InPoint, start);
+    StartMusic(1, video.FileName, nullptr, video.FadeOut, video.FadeIn, video.RightVolume,
+               video.LeftVolume, video.Length, video.OutPoint, video.InPoint, start);
 }
 
 void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {

@@ -23,6 +23,9 @@ class TkvDx8;
 class TTaloIAnimate;
 class TTaloIBaseAnimate;
 class TTaloIPhoto;
+namespace TaloAnimate {
+class TTaloOkType;
+}
 
 // What the player asks of the frame recorder of a making run.
 class ITaloMakingRecorder {
@@ -198,9 +201,10 @@ private:
     void StartExchange(TTaloIBaseAnimate* item);
     // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
-    // Adds the run object of a music clip or a video's sound, unless its sound file is missing;
-    // a track the library refused becomes an error line of the movie.
-    void StartMusic(int32_t channel, const std::string& file, int32_t fadeOut, int32_t fadeIn,
+    // Adds the run object of a music clip or a video's sound, unless its sound file is missing
+    // and it shows no lyric; a track the library refused becomes an error line of the movie.
+    void StartMusic(int32_t channel, const std::string& file,
+                    const TaloAnimate::TTaloOkType* okType, int32_t fadeOut, int32_t fadeIn,
                     uint32_t right, uint32_t left, int32_t duration, int32_t clipOut,
                     int32_t clipIn, int32_t start);
     // The sound of a video item on track A, from `start` on.

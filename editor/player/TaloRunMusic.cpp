@@ -12,18 +12,24 @@ std::string ExistingFile(const std::string& file) {
 } // namespace
 
 TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
-                             int32_t fadeOutSeconds, int32_t fadeInSeconds, uint32_t rightVolume,
-                             uint32_t leftVolume, int32_t duration, int32_t clipOut, int32_t clipIn,
-                             int32_t start, int32_t playTime, TMusicTrackCalls calls)
+                             const TaloAnimate::TTaloOkType* okType, int32_t fadeOutSeconds,
+                             int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,
+                             int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
+                             int32_t playTime, TMusicTrackCalls calls)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
       RightVolume(rightVolume), FadeIn(fadeInSeconds * 1000 + FadeExtraMs),
       FadeOut(fadeOutSeconds * 1000 + FadeExtraMs), FileName(file) {
     const std::string found = ExistingFile(file);
     if (found.empty()) return;
-    SoundFile = talo::AsciiUpper(talo::ExtractFileExt(found)) == ".VOK"
-                    ? TaloPublic::FindSoundFile(found)
-                    : found;
-    SoundFile = ExistingFile(SoundFile);
+    if (talo::AsciiUpper(talo::ExtractFileExt(found)) == ".VOK") {
+        if (okType) {
+            LyricFile = found;
+            Karaoke = std::make_unique<TTaloOkDemo>(dx8, *okType, clipIn, found);
+        }
+        SoundFile = ExistingFile(TaloPublic::FindSoundFile(found));
+    } else {
+        SoundFile = found;
+    }
     if (SoundFile.empty()) return;
     // A run that reaches the clip after its start begins the sound at that place of the file.
     const int32_t fileStart = playTime - start + clipIn;
@@ -39,9 +45,9 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
 }
 
 void TTaloRunMusic::Run(int32_t t) {
-    if (!Track) return;
     const int32_t d = t - StartTime;
-    if (d < 0) return;
+    if (Karaoke) Karaoke->Show(d);
+    if (!Track || d < 0) return;
     if (d >= Duration) {
         Track.reset(); // the library plays the track to its end
         return;

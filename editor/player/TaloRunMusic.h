@@ -1,11 +1,13 @@
 // A music clip, or the sound of a video clip, while the player runs (layer 7). In a movie being
 // made it hands the clip to the media library as a music track and fades the track's levels
-// once a frame; in preview it plays the clip on an audio preview player, without fades.
+// once a frame; in preview it plays the clip on an audio preview player, without fades. A
+// karaoke lyric file plays the song beside it and shows its lyric over the picture.
 #pragma once
 
 #include "TaloBaseRun.h"
 #include "TaloMusicPlayer.h"
 #include "TaloMusicRecorder.h"
+#include "TaloOkDemo.h"
 
 #include <memory>
 #include <string>
@@ -17,20 +19,24 @@ public:
     static constexpr int32_t FadeExtraMs = 100;
 
     // `channel` 0 is background music (track B, the second preview player), 1 foreground music
-    // and video sound (track A, the first player). A karaoke lyric file plays its sound file.
-    // Nothing is played when the sound file is missing.
+    // and video sound (track A, the first player). A karaoke lyric file plays its sound file and,
+    // given karaoke styles, shows its lyric, also when the sound file is missing. Nothing is
+    // played when the sound file is missing.
     TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
-                  int32_t fadeOutSeconds, int32_t fadeInSeconds, uint32_t rightVolume,
-                  uint32_t leftVolume, int32_t duration, int32_t clipOut, int32_t clipIn,
-                  int32_t start, int32_t playTime, TMusicTrackCalls calls = {});
-    // The fades of a making track; between them the track is at the clip's levels.
+                  const TaloAnimate::TTaloOkType* okType, int32_t fadeOutSeconds,
+                  int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,
+                  int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
+                  int32_t playTime, TMusicTrackCalls calls = {});
+    // The lyric at t − start, and the fades of a making track; between them the track is at the
+    // clip's levels.
     void Run(int32_t t) override;
-    // Sound only: nothing of it is drawn.
-    TRunLook Look() const override { return TRunLook::Unseen; }
+    // Sound alone draws nothing; a lyric is wiped as it is sung.
+    TRunLook Look() const override { return Karaoke ? TRunLook::Moving : TRunLook::Unseen; }
 
     uint32_t LeftVolume, RightVolume;
     int32_t FadeIn, FadeOut; // ms
-    std::string FileName, SoundFile;
+    std::string FileName, SoundFile, LyricFile;
+    std::unique_ptr<TTaloOkDemo> Karaoke;      // a karaoke item's lyric
     std::unique_ptr<TTaloMusicDemo> Demo;      // preview
     std::unique_ptr<TTaloMusicRecorder> Track; // making
 };

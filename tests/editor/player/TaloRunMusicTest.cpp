@@ -1,15 +1,17 @@
 // Music in the player: the making track's fades, the hand-overs the player makes as music and
-// video items come due, a refused track in the run's result, and a movie made from pictures and
-// a music file whose sound is decoded and measured.
+// video items come due, a refused track in the run's result, a movie made from pictures and a
+// music file whose sound is decoded and measured, and karaoke items with and without their song.
 #include "TaloRunMusic.h"
 
 #include "Clock.h"
 #include "MakingFixtures.h"
 #include "RecordingDx8.h"
+#include "SampleSong.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
 #include "TaloRecorderLink.h"
+#include "TextCodec.h"
 #include "ToneFixtures.h"
 #include "TransitionPictures.h"
 
@@ -173,7 +175,7 @@ TEST(TTaloRunMusic, FadesOfAMakingTrack) {
     const std::string file = folder / "a.wav";
     fixtures::WriteToneWav(file, {{440, 100}});
     // One second of fade-in (1100 ms), no fade-out (100 ms), over 5 s.
-    TTaloRunMusic music(nullptr, true, 1, file, 0, 1, 100, 200, 5000, 5000, 0, 1000, 1000,
+    TTaloRunMusic music(nullptr, true, 1, file, nullptr, 0, 1, 100, 200, 5000, 5000, 0, 1000, 1000,
                         {FakeA, FakeB});
     ASSERT_TRUE(music.Track);
     const struct {
@@ -448,8 +450,8 @@ TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
     previewCalls.clear();
     {
         // Background music on the second player (0), reached 300 ms after its start.
-        TTaloRunMusic music(nullptr, false, 0, file, 0, 0, 255, 255, 4000, 5000, 1000, 2000, 2300,
-                            {FakeA, FakeB});
+        TTaloRunMusic music(nullptr, false, 0, file, nullptr, 0, 0, 255, 255, 4000, 5000, 1000,
+                            2000, 2300, {FakeA, FakeB});
         EXPECT_FALSE(music.Track);
         ASSERT_TRUE(music.Demo);
     }
@@ -459,4 +461,105 @@ TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
     EXPECT_EQ(previewCalls[2], "seek 0 1300");
     EXPECT_EQ(previewCalls[3].rfind("command 0 ", 0), 0u) << previewCalls[3];
     EXPECT_EQ(previewCalls.back(), "end 0") << "freeing the run object ends its sound";
+}
+
+// ---- Karaoke items: the sample song's lyric file with its song beside it ----
+
+namespace {
+
+// The sample song in `folder`, without its song when `withSong` is false; the lyric file.
+std::string SampleSong(const testpictures::TTempFolder& folder, bool withSong) {
+    EXPECT_TRUE(MakeSampleSong(folder / ""));
+    if (!withSong) std::filesystem::remove(folder / samplesong::SoundFile);
+    return folder / samplesong::LyricFile;
+}
+
+std::string Gbk(const char* utf8) {
+    return talo::Utf8ToGbkOnly(utf8);
+}
+
+} // namespace
+
+// A karaoke item given styles shows its lyric, also when its song is missing; without styles it
+// is music alone. Its song is handed over as any music is.
+TEST(TTaloRunMusic, KaraokeShowsTheLyricWithOrWithoutItsSong) {
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    const struct {
+        bool withSong, withStyles;
+        bool lyric;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "song " << c.withSong << ", styles " << c.withStyles);
+        testpictures::TTempFolder folder;
+        const std::string lyric = SampleSong(folder, c.withSong);
+        handOvers.clear();
+        answer = 1;
+        TTaloRunMusic music(nullptr, true, 0, lyric, c.withStyles ? &styles : nullptr, 0, 0, 255,
+                            255, 8000, 12000, 4000, 0, 0, {FakeA, FakeB});
+        EXPECT_EQ(bool(music.Karaoke), c.lyric);
+        EXPECT_EQ(music.LyricFile, c.lyric ? lyric : "");
+        EXPECT_EQ(music.Look(), c.lyric ? TRunLook::Moving : TRunLook::Unseen);
+        EXPECT_EQ(music.SoundFile, c.withSong ? folder / samplesong::SoundFile : "");
+        ASSERT_EQ(handOvers.size(), c.withSong ? 1u : 0u);
+        if (c.withSong) {
+            EXPECT_EQ(handOvers[0].Track, 'B');
+            EXPECT_EQ(handOvers[0].File, folder / samplesong::SoundFile);
+            EXPECT_EQ(handOvers[0].FileStart, 4000);
+        }
+    }
+}
+
+// The lyric shows at the time into the song: the time since the item's start plus its clip-in.
+TEST(TTaloRunMusic, KaraokeFollowsTheTimeIntoTheSong) {
+    testpictures::TTempFolder folder;
+    const std::string lyric = SampleSong(folder, false);
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    // The item starts at 10 s and plays the song from its first lyric line on.
+    const int32_t clipIn = samplesong::LineStart(0);
+    TTaloRunMusic music(nullptr, false, 0, lyric, &styles, 0, 0, 255, 255, 8000, clipIn + 8000,
+                        clipIn, 10000, 10000);
+    ASSERT_TRUE(music.Karaoke);
+    // Half way through the first character's key: one character, half wiped.
+    music.Run(10000 + samplesong::HoldMs / 2);
+    const TTaloOkDemoer::THighlight& shown = music.Karaoke->Shown;
+    EXPECT_EQ(music.Karaoke->LastTime, samplesong::HoldMs / 2);
+    EXPECT_EQ(shown.Title, "");
+    EXPECT_EQ(shown.Upper, Gbk("男:月亮弯弯像小船"));
+    EXPECT_EQ(shown.UpperCount, 1);
+    EXPECT_FLOAT_EQ(shown.UpperProgress, 0.5f);
+    EXPECT_EQ(shown.Lower, Gbk("女:载着星星过山川"));
+    EXPECT_EQ(shown.LowerCount, 0);
+    // Three characters later the fourth is being wiped.
+    music.Run(10000 + 3 * samplesong::BeatMs + samplesong::HoldMs * 2 / 3);
+    EXPECT_EQ(shown.UpperCount, 4);
+    EXPECT_FLOAT_EQ(shown.UpperProgress, 2.0f / 3);
+}
+
+// A karaoke item whose song is missing still shows its lyric in the program, and plays nothing.
+TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
+    TSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string lyric = SampleSong(folder, false);
+    TProgram program;
+    program.RangeEnd = 2000;
+    TTaloIMusic& item = program.AddMusic(0, lyric, 0, samplesong::LineStart(0), 8000);
+    item.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    program.AddMusic(0, folder / "gone.wav", 100, 0, 1000); // missing music: skipped
+    auto dx8 = MakeRecordingDx8();
+    handOvers.clear();
+    TTaloDemoer player(dx8.get(), &program,
+                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
+    player.MusicCalls = {FakeA, FakeB};
+    player.SetMaking(true);
+    player.SetOutputFile(folder / "movie.mpg");
+    ASSERT_TRUE(player.Start());
+    for (int i = 0; i < 10; ++i)
+        player.Tick();
+    EXPECT_TRUE(handOvers.empty());
+    ASSERT_EQ(player.ActiveList.size(), 1u);
+    auto* music = dynamic_cast<TTaloRunMusic*>(player.ActiveList[0].get());
+    ASSERT_TRUE(music && music->Karaoke);
+    EXPECT_EQ(music->Karaoke->Shown.Upper, Gbk("男:月亮弯弯像小船"));
+    EXPECT_EQ(player.RepeatedFrames, 0) << "the lyric moves";
 }
