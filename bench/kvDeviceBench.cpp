@@ -89,6 +89,19 @@ std::unique_ptr<IDirect3DDevice8> PlanesDevice(benchmark::State& state,
     return device;
 }
 
+// The transitions' states for a lit, alpha-tested and blended draw with filtered textures.
+void SetBlendedStates(IDirect3DDevice8& device) {
+    device.SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device.SetRenderState(D3DRS_ALPHAREF, 1);
+    device.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+}
+
 void BM_SoftwareFrame720x576(benchmark::State& state) {
     auto device = PlanesDevice(state);
     if (!device) return;
@@ -109,15 +122,7 @@ void BM_SoftwareFrame720x576(benchmark::State& state) {
     material.Power = 40;
     device->SetMaterial(&material);
     device->SetRenderState(D3DRS_AMBIENT, 0x00202020);
-    device->SetRenderState(D3DRS_SPECULARENABLE, 1);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    device->SetRenderState(D3DRS_ALPHAREF, 1);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetBlendedStates(*device);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 
@@ -168,15 +173,7 @@ void BM_CrossFadeFrame720x576(benchmark::State& state) {
     D3DMATERIAL8 material;
     material.Diffuse = material.Ambient = {1, 1, 1, 1};
     device->SetMaterial(&material);
-    device->SetRenderState(D3DRS_SPECULARENABLE, 1);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    device->SetRenderState(D3DRS_ALPHAREF, 1);
-    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetBlendedStates(*device);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStyle>
+#include <QVBoxLayout>
 
 bool AcceptLineDrag(QDropEvent& event, const char* format, const TDragOverHandler& over) {
     if (!event.mimeData()->hasFormat(format) || !over || !over(event.source())) {
@@ -93,4 +94,22 @@ void FillFolderList(QListWidget& list, const std::string& root, const std::strin
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& sub : subFolders)
         add(base + sub, sub, int(chain.size()), closed);
+}
+
+void OnFolderLineClicked(QListWidget& list, QObject* context,
+                         std::function<void(const std::string& folder)> open) {
+    QObject::connect(&list, &QListWidget::itemClicked, context,
+                     [context, open = std::move(open)](QListWidgetItem* item) {
+                         const std::string folder =
+                             item->data(Qt::UserRole).toString().toStdString();
+                         QMetaObject::invokeMethod(
+                             context, [open, folder] { open(folder); }, Qt::QueuedConnection);
+                     });
+}
+
+QVBoxLayout* EdgeToEdgeColumn(QWidget* panel) {
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }

@@ -1,9 +1,12 @@
 // The list boxes of the file browsers of the batch dialog and the extraction tool: a line list
 // whose selected lines are dragged within its window, the drop test that list and the bins
-// share, and the folder list shown as the chain from a root down to the open folder.
+// share, the folder list shown as the chain from a root down to the open folder, and the small
+// helpers their forms are built with.
 #pragma once
 
 #include <QListWidget>
+
+class QVBoxLayout;
 
 #include <functional>
 #include <string>
@@ -45,3 +48,17 @@ private:
 // line holds its folder's path in Qt::UserRole, and the open folder is the current line.
 void FillFolderList(QListWidget& list, const std::string& root, const std::string& folder,
                     const std::vector<std::string>& subFolders);
+
+// Calls `open` with the folder of a clicked folder-list line once the click has been handled,
+// so that `open` may rebuild the list; `context` ends the connection when it is freed.
+void OnFolderLineClicked(QListWidget& list, QObject* context,
+                         std::function<void(const std::string& folder)> open);
+
+// Gives `widget` its control name and returns it, so a form's controls are made in one line.
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A layout for `panel` whose controls stand one above the other, edge to edge.
+QVBoxLayout* EdgeToEdgeColumn(QWidget* panel);

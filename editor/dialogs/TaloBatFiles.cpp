@@ -97,61 +97,50 @@ TFormBatFiles::TFormBatFiles(QWidget* parent) : QWidget(parent) {
 }
 
 void TFormBatFiles::CreateControls() {
-    auto named = []<typename T>(T* widget, const char* name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-    // A panel whose controls stand one above the other, edge to edge.
-    auto stack = [](QWidget* panel) {
-        auto* layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        return layout;
-    };
-    auto* outer = stack(this);
-    Splitter3 = named(new QSplitter(Qt::Vertical, this), "Splitter3");
+    auto* outer = EdgeToEdgeColumn(this);
+    Splitter3 = Named(new QSplitter(Qt::Vertical, this), "Splitter3");
     outer->addWidget(Splitter3);
 
     // The three columns: folders, project files, jobs.
-    Panel2 = named(new QSplitter(Qt::Horizontal), "Panel2");
-    Panel3 = named(new QWidget, "Panel3");
-    Panel7 = named(new QWidget, "Panel7");
+    Panel2 = Named(new QSplitter(Qt::Horizontal), "Panel2");
+    Panel3 = Named(new QWidget, "Panel3");
+    Panel7 = Named(new QWidget, "Panel7");
     Panel7->setFixedHeight(29);
-    DriveComboBox1 = named(new QComboBox(Panel7), "DriveComboBox1");
-    DirectoryListBox1 = named(new QListWidget, "DirectoryListBox1");
-    QVBoxLayout* column1 = stack(Panel3);
+    DriveComboBox1 = Named(new QComboBox(Panel7), "DriveComboBox1");
+    DirectoryListBox1 = Named(new QListWidget, "DirectoryListBox1");
+    QVBoxLayout* column1 = EdgeToEdgeColumn(Panel3);
     column1->addWidget(Panel7);
     column1->addWidget(DirectoryListBox1);
 
-    Panel4 = named(new QWidget, "Panel4");
-    FileListBox1 = named(new TTaloBatchList, "FileListBox1");
+    Panel4 = Named(new QWidget, "Panel4");
+    FileListBox1 = Named(new TTaloBatchList, "FileListBox1");
     FileListBox1->setDragEnabled(true);
-    stack(Panel4)->addWidget(FileListBox1);
+    EdgeToEdgeColumn(Panel4)->addWidget(FileListBox1);
 
-    Panel5 = named(new QWidget, "Panel5");
-    ListBoxBatFiles = named(new TTaloBatchList, "ListBoxBatFiles");
+    Panel5 = Named(new QWidget, "Panel5");
+    ListBoxBatFiles = Named(new TTaloBatchList, "ListBoxBatFiles");
     ListBoxBatFiles->setDragEnabled(true);
-    Panel6 = named(new QWidget, "Panel6");
+    Panel6 = Named(new QWidget, "Panel6");
     Panel6->setFixedHeight(42);
     auto* bottom = new QHBoxLayout(Panel6);
     bottom->setContentsMargins(4, 4, 4, 4);
-    ImageDel = named(new TTaloImage, "ImageDel");
+    ImageDel = Named(new TTaloImage, "ImageDel");
     ImageDel->setFixedSize(32, 33);
     const std::string bin =
         talo::FindExistingFile(TaloPublic::FormPictureFile("FormBatFiles", "ImageDel"));
     if (!bin.empty()) ImageDel->SetPicture(QImage(QString::fromStdString(bin)));
-    Panel8 = named(new QWidget, "Panel8");
+    Panel8 = Named(new QWidget, "Panel8");
     auto* buttons = new QHBoxLayout(Panel8);
     buttons->setContentsMargins(0, 0, 0, 0);
-    BitBtnOk = named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk");
+    BitBtnOk = Named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk");
     BitBtnCancel =
-        named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Cancel)), "BitBtnCancel");
+        Named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Cancel)), "BitBtnCancel");
     buttons->addWidget(BitBtnOk);
     buttons->addWidget(BitBtnCancel);
     bottom->addWidget(ImageDel);
     bottom->addStretch();
     bottom->addWidget(Panel8);
-    QVBoxLayout* column3 = stack(Panel5);
+    QVBoxLayout* column3 = EdgeToEdgeColumn(Panel5);
     column3->addWidget(ListBoxBatFiles);
     column3->addWidget(Panel6);
 
@@ -161,9 +150,9 @@ void TFormBatFiles::CreateControls() {
     Panel2->setStretchFactor(2, 1);
     Panel2->setSizes({120, 101, DesignedWidth - 120 - 101});
 
-    Panel1 = named(new QWidget, "Panel1");
-    ListBoxLog = named(new TTaloBatchList, "ListBoxLog");
-    stack(Panel1)->addWidget(ListBoxLog);
+    Panel1 = Named(new QWidget, "Panel1");
+    ListBoxLog = Named(new TTaloBatchList, "ListBoxLog");
+    EdgeToEdgeColumn(Panel1)->addWidget(ListBoxLog);
     Splitter3->addWidget(Panel2);
     Splitter3->addWidget(Panel1);
     Splitter3->setStretchFactor(0, 1);
@@ -186,12 +175,8 @@ void TFormBatFiles::CreateControls() {
     };
     connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
             [this] { FileListBox1DblClick(); });
-    // The list is rebuilt after the click has been handled, not inside it.
-    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const std::string folder = item->data(Qt::UserRole).toString().toStdString();
-        QMetaObject::invokeMethod(
-            this, [this, folder] { DirectoryListBox1Click(folder); }, Qt::QueuedConnection);
-    });
+    OnFolderLineClicked(*DirectoryListBox1, this,
+                        [this](const std::string& folder) { DirectoryListBox1Click(folder); });
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { DriveComboBox1Change(index); });
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });

@@ -117,69 +117,59 @@ TFormExcFiles::~TFormExcFiles() {
 }
 
 void TFormExcFiles::CreateControls() {
-    auto named = []<typename T>(T* widget, const char* name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-    auto stack = [](QWidget* panel) {
-        auto* layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        return layout;
-    };
 
     // Folders | sound files | jobs over the log, and the command bar below.
-    auto* panel3 = named(new QWidget, "Panel3");
-    Panel7 = named(new QWidget, "Panel7");
+    auto* panel3 = Named(new QWidget, "Panel3");
+    Panel7 = Named(new QWidget, "Panel7");
     Panel7->setFixedHeight(29);
-    DriveComboBox1 = named(new QComboBox(Panel7), "DriveComboBox1");
-    DirectoryListBox1 = named(new QListWidget, "DirectoryListBox1");
+    DriveComboBox1 = Named(new QComboBox(Panel7), "DriveComboBox1");
+    DirectoryListBox1 = Named(new QListWidget, "DirectoryListBox1");
     DirectoryListBox1->setIconSize(QSize(16, 16));
-    QVBoxLayout* folders = stack(panel3);
+    QVBoxLayout* folders = EdgeToEdgeColumn(panel3);
     folders->addWidget(Panel7);
     folders->addWidget(DirectoryListBox1);
 
-    FileListBox1 = named(new TTaloLineList(ExcLinesMime), "FileListBox1");
+    FileListBox1 = Named(new TTaloLineList(ExcLinesMime), "FileListBox1");
     FileListBox1->setDragEnabled(true);
 
-    auto* panel5 = named(new QWidget, "Panel5");
-    ListBoxBatFiles = named(new TTaloLineList(ExcLinesMime), "ListBoxBatFiles");
+    auto* panel5 = Named(new QWidget, "Panel5");
+    ListBoxBatFiles = Named(new TTaloLineList(ExcLinesMime), "ListBoxBatFiles");
     ListBoxBatFiles->setDragEnabled(true);
-    Panel6 = named(new QWidget, "Panel6");
+    Panel6 = Named(new QWidget, "Panel6");
     Panel6->setFixedHeight(30);
-    PanelOutDir = named(new QWidget(Panel6), "PanelOutDir");
-    LabelOutDir = named(new QLabel(Q(Text::OutDir), PanelOutDir), "LabelOutDir");
-    EditOutDir = named(new QLineEdit(PanelOutDir), "EditOutDir");
-    PanelProgress = named(new QWidget(Panel6), "PanelProgress");
-    ProgressBar1 = named(new QProgressBar(PanelProgress), "ProgressBar1");
+    PanelOutDir = Named(new QWidget(Panel6), "PanelOutDir");
+    LabelOutDir = Named(new QLabel(Q(Text::OutDir), PanelOutDir), "LabelOutDir");
+    EditOutDir = Named(new QLineEdit(PanelOutDir), "EditOutDir");
+    PanelProgress = Named(new QWidget(Panel6), "PanelProgress");
+    ProgressBar1 = Named(new QProgressBar(PanelProgress), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     PanelProgress->hide();
-    QVBoxLayout* jobs = stack(panel5);
+    QVBoxLayout* jobs = EdgeToEdgeColumn(panel5);
     jobs->addWidget(ListBoxBatFiles);
     jobs->addWidget(Panel6);
 
-    Splitter2 = named(new QSplitter(Qt::Horizontal), "Splitter2");
+    Splitter2 = Named(new QSplitter(Qt::Horizontal), "Splitter2");
     Splitter2->addWidget(FileListBox1);
     Splitter2->addWidget(panel5);
     Splitter2->setStretchFactor(1, 1);
     Splitter2->setSizes({140, DesignedWidth - 300});
-    Splitter1 = named(new QSplitter(Qt::Horizontal), "Splitter1");
+    Splitter1 = Named(new QSplitter(Qt::Horizontal), "Splitter1");
     Splitter1->addWidget(panel3);
     Splitter1->addWidget(Splitter2);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({150, DesignedWidth - 150});
 
-    ListBoxLog = named(new TTaloLineList(ExcLinesMime), "ListBoxLog");
-    Splitter3 = named(new QSplitter(Qt::Vertical), "Splitter3");
+    ListBoxLog = Named(new TTaloLineList(ExcLinesMime), "ListBoxLog");
+    Splitter3 = Named(new QSplitter(Qt::Vertical), "Splitter3");
     Splitter3->addWidget(Splitter1);
     Splitter3->addWidget(ListBoxLog);
     Splitter3->setStretchFactor(0, 1);
     Splitter3->setSizes({DesignedHeight - 150, 110});
 
-    auto* bar = named(new QWidget, "Panel2");
+    auto* bar = Named(new QWidget, "Panel2");
     auto* commands = new QHBoxLayout(bar);
     commands->setContentsMargins(4, 4, 4, 4);
-    ImageDel = named(new TExcBin, "ImageDel");
+    ImageDel = Named(new TExcBin, "ImageDel");
     ImageDel->setFixedSize(32, 32);
     const std::string bin =
         talo::FindExistingFile(TaloPublic::FormPictureFile("FormExcFiles", "ImageDel"));
@@ -187,7 +177,7 @@ void TFormExcFiles::CreateControls() {
     commands->addWidget(ImageDel);
     commands->addStretch();
     auto button = [&](const char* caption, const char* name) {
-        auto* b = named(new QPushButton(Q(caption)), name);
+        auto* b = Named(new QPushButton(Q(caption)), name);
         commands->addWidget(b);
         return b;
     };
@@ -198,7 +188,7 @@ void TFormExcFiles::CreateControls() {
     BitBtnHelp = button(Text::Help, "BitBtnHelp");
     BitBtnABout = button(Text::About, "BitBtnABout");
 
-    QVBoxLayout* whole = stack(this);
+    QVBoxLayout* whole = EdgeToEdgeColumn(this);
     whole->addWidget(Splitter3);
     whole->addWidget(bar);
 
@@ -219,12 +209,8 @@ void TFormExcFiles::ConnectControls() {
             [this] { FileListBox1DblClick(); });
     connect(ListBoxBatFiles, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ListBoxBatFilesClick(item); });
-    // The folder list is rebuilt after its click has been handled, not inside it.
-    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const std::string folder = item->data(Qt::UserRole).toString().toStdString();
-        QMetaObject::invokeMethod(
-            this, [this, folder] { DirectoryListBox1Click(folder); }, Qt::QueuedConnection);
-    });
+    OnFolderLineClicked(*DirectoryListBox1, this,
+                        [this](const std::string& folder) { DirectoryListBox1Click(folder); });
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { DriveComboBox1Change(index); });
     connect(EditOutDir, &QLineEdit::textChanged, this, [this] { EditOutDirChange(); });
