@@ -41,6 +41,7 @@ bool ExecuteQtDialog(TFileDialogSpec& spec) {
     QFileDialog dialog(nullptr, QString(), QString(),
                        QString::fromStdString(QtFilterOf(spec.Filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     std::string ext = spec.DefaultExt;

@@ -17,6 +17,7 @@ struct TFileDialogSpec {
     bool PathMustExist = false;
     // Called when the user picks another filter.
     std::function<void(TFileDialogSpec&)> OnTypeChange;
+    std::string Title; // "" for the dialog's own
 };
 // The filter in the form Qt's dialogs take: "name (*.a *.b);;...".
 std::string QtFilterOf(const std::string& filter);

@@ -677,6 +677,83 @@ bool MakeExchangePickerPictures() {
     return ok;
 }
 
+// The karaoke timing tool's lyric picture: a stage at night, dark enough for the lyrics'
+// outlined colours: a blue-to-violet sky with stars, three soft spot lights, a faint staff of
+// music across the middle and the boards of a stage at the bottom.
+QImage KaraokeBackdrop() {
+    const int w = 320, h = 240;
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(8, 10, 36));
+    sky.setColorAt(0.7, QColor(46, 18, 72));
+    sky.setColorAt(1, QColor(70, 24, 60));
+    p.fillRect(image.rect(), sky);
+
+    // Stars from a fixed sequence, so every build draws the same picture.
+    uint32_t seed = 20021;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(range));
+    };
+    for (int i = 0; i < 60; ++i) {
+        const int x = next(w), y = next(h / 2);
+        p.setPen(QColor(255, 255, 230, 60 + next(150)));
+        p.drawPoint(x, y);
+    }
+
+    // Spot lights from above.
+    const struct {
+        qreal x;
+        QColor colour;
+    } spots[] = {
+        {60, QColor(120, 160, 255)}, {160, QColor(255, 200, 120)}, {260, QColor(255, 120, 200)}};
+    p.setPen(Qt::NoPen);
+    for (const auto& spot : spots) {
+        QColor glow = spot.colour;
+        glow.setAlpha(70);
+        QColor clear = spot.colour;
+        clear.setAlpha(0);
+        QLinearGradient beam(spot.x, 0, spot.x, h * 0.85);
+        beam.setColorAt(0, glow);
+        beam.setColorAt(1, clear);
+        QPolygonF cone;
+        cone << QPointF(spot.x - 6, 0) << QPointF(spot.x + 6, 0) << QPointF(spot.x + 45, h * 0.85)
+             << QPointF(spot.x - 45, h * 0.85);
+        p.setBrush(beam);
+        p.drawPolygon(cone);
+    }
+
+    // A staff of music with a few notes on it.
+    const qreal staffTop = 70, gap = 6;
+    p.setPen(QPen(QColor(255, 255, 255, 45), 1));
+    for (int line = 0; line < 5; ++line)
+        p.drawLine(QPointF(10, staffTop + line * gap), QPointF(w - 10, staffTop + line * gap));
+    p.setBrush(QColor(255, 255, 255, 55));
+    const int steps[] = {6, 4, 5, 3, 1, 2, 4, 3};
+    for (int i = 0; i < 8; ++i) {
+        const qreal x = 40 + i * 34, y = staffTop + steps[i] * gap / 2;
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(x, y), 4, 3);
+        p.setPen(QPen(QColor(255, 255, 255, 55), 1));
+        p.drawLine(QPointF(x + 4, y), QPointF(x + 4, y - 20));
+    }
+
+    // The stage boards.
+    QLinearGradient stage(0, h * 0.85, 0, h);
+    stage.setColorAt(0, QColor(90, 50, 40));
+    stage.setColorAt(1, QColor(40, 20, 18));
+    p.setPen(Qt::NoPen);
+    p.setBrush(stage);
+    p.drawRect(QRectF(0, h * 0.85, w, h * 0.15));
+    p.setPen(QPen(QColor(30, 14, 12), 1));
+    for (int x = 0; x < w; x += 40)
+        p.drawLine(QPointF(x, h * 0.85), QPointF(x - 12, h));
+    p.end();
+    return image;
+}
+
 } // namespace
 
 bool MakeFormPictures() {
@@ -714,6 +791,7 @@ bool MakeFormPictures() {
     ok &= Save(FormPictureFile("FormAbout", "ImageCaption"), AboutTitle());
     ok &= Save(FormPictureFile("FormBatFiles", "ImageDel"), RecycleBin(33));
     ok &= Save(FormPictureFile("FormExcFiles", "ImageDel"), RecycleBin(32));
+    ok &= Save(FormPictureFile("FormOpenFiles", "Image1"), KaraokeBackdrop());
 
     ok &= SaveFramePieces("FormProgram",
                           {

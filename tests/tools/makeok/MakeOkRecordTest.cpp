@@ -1,0 +1,118 @@
+// The timing tool end to end with the media library: a tone file plays through SDL's disk
+// driver, keys tapped on the lyric memo are marked at the player's rising position, and a
+// recording over the music captures the disk driver's input (a tone of its own) as MPEG audio.
+// SDL's driver is chosen before sound starts: under ctest every test case is a process of its own.
+#include "TaloOPENFILS.h"
+
+#include "FileDialogs.h"
+#include "MediaFixtures.h"
+#include "Paths.h"
+#include "Prompt.h"
+#include "TestApp.h"
+#include "ToneFixtures.h"
+#include "VideoFixtures.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MakeOkEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testapp::EnsureApp();
+        std::filesystem::create_directories(folder + "prog");
+        talo::SetProgramFolder(folder + "prog/");
+        ::setenv("TALO_REGISTRY", (folder + "store.json").c_str(), 1);
+        // One second of a 440 Hz tone as the microphone hears it, then the driver's silence.
+        std::string input;
+        for (int i = 0; i < 44100; ++i) {
+            const auto value = int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100)));
+            for (int channel = 0; channel < 2; ++channel) {
+                input.push_back(char(value & 0xFF));
+                input.push_back(char((value >> 8) & 0xFF));
+            }
+        }
+        std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
+        ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
+        ::setenv("SDL_DISKAUDIOFILE", (folder + "speaker.raw").c_str(), 1);
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        fixtures::WriteToneWav(folder + "song.wav", 4000, 660);
+    }
+    void TearDown() override {
+        ::unsetenv("TALO_REGISTRY");
+        talo::SetProgramFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder = fixtures::MakeTempFolder("makeok-e2e");
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts scopedPrompts{prompts};
+};
+
+TEST_F(MakeOkEndToEnd, MarksFollowThePlayerAndARecordingHoldsTheMicrophone) {
+    std::string recordFile = folder + "take.Mp3";
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& spec) {
+        spec.FileName = recordFile;
+        return true;
+    });
+    TFormOpenFiles form;
+    form.show();
+    form.SetDirectory(folder);
+    ASSERT_TRUE(form.SelectFile("song.wav"));
+    ASSERT_TRUE(form.SpeedButtonPlay->isEnabled()) << "the library opened the song";
+    form.MemoSong->setPlainText("abcdefghij");
+
+    form.BitBtnResetKey->click();
+    ASSERT_TRUE(form.Timing());
+    std::vector<int32_t> positions;
+    for (int tap = 0; tap < 4; ++tap) {
+        QTest::qWait(120);
+        QTest::keyPress(form.MemoSong, Qt::Key_2);
+        QTest::qWait(40);
+        QTest::keyRelease(form.MemoSong, Qt::Key_2);
+        positions.push_back(form.Player().GetPosition());
+    }
+    form.BitBtnResetKey->click();
+    ASSERT_FALSE(form.Timing());
+
+    const std::vector<TTaloOkMark>& marks = form.Model().LowerMarks;
+    ASSERT_EQ(marks.size(), 8u);
+    EXPECT_GT(marks.front().Time, 0);
+    for (size_t i = 1; i < marks.size(); ++i)
+        EXPECT_GE(marks[i].Time, marks[i - 1].Time) << i;
+    // Each tap's key-up mark lies at or before the player's position just after it, and the
+    // player moved on between taps.
+    for (size_t tap = 0; tap < positions.size(); ++tap) {
+        EXPECT_LE(marks[2 * tap + 1].Time, positions[tap]) << tap;
+        if (tap > 0) {
+            EXPECT_GT(marks[2 * tap].Time, marks[2 * tap - 1].Time) << tap;
+        }
+    }
+    EXPECT_GT(marks.back().Time, marks.front().Time + 300);
+
+    form.BitBtnSetRecord->click();
+    EXPECT_EQ(form.EditRecordFile->text().toStdString(), recordFile);
+    form.BitBtnStartRecord->click();
+    ASSERT_TRUE(form.Recorder().Recording) << testing::PrintToString(prompts.Texts());
+    EXPECT_TRUE(form.Player().IsPlaying()) << "the accompaniment plays along";
+    QTest::qWait(700);
+    form.BitBtnStartRecord->click();
+    EXPECT_FALSE(form.Recorder().Recording);
+
+    const std::vector<int16_t> sound = fixtures::DecodeSound(recordFile);
+    EXPECT_GT(sound.size() / 2, 44100u / 4);
+    EXPECT_GT(fixtures::ToneLevel(sound, 440, 100, 300), 0.3);
+    EXPECT_TRUE(prompts.Texts().empty()) << prompts.Texts().front();
+    form.BitBtnSave->setEnabled(false); // nothing to ask when the test ends
+}
+
+} // namespace
