@@ -2,11 +2,14 @@
 
 #include "Paths.h"
 
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 bool AcceptLineDrag(QDropEvent& event, const char* format, const TDragOverHandler& over) {
     if (!event.mimeData()->hasFormat(format) || !over || !over(event.source())) {
@@ -112,4 +115,22 @@ QVBoxLayout* EdgeToEdgeColumn(QWidget* panel) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
+}
+
+std::string ExistingFolder(const std::string& requested) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(requested, error)) return "";
+    std::string folder = requested;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::vector<std::string> SubFoldersIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const QString& sub :
+         QDir(QString::fromStdString(folder))
+             .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        names.push_back(sub.toStdString());
+    return names;
 }

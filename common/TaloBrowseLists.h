@@ -49,6 +49,11 @@ private:
 void FillFolderList(QListWidget& list, const std::string& root, const std::string& folder,
                     const std::vector<std::string>& subFolders);
 
+// `requested` without trailing separators when it is a folder; "" when it is none.
+std::string ExistingFolder(const std::string& requested);
+// The names of the folders in `folder`, sorted ignoring letter case.
+std::vector<std::string> SubFoldersIn(const std::string& folder);
+
 // Calls `open` with the folder of a clicked folder-list line once the click has been handled,
 // so that `open` may rebuild the list; `context` ends the connection when it is freed.
 void OnFolderLineClicked(QListWidget& list, QObject* context,

@@ -26,13 +26,7 @@ protected:
     void SetUp() override {
         ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         // Half a second of a 440 Hz tone as the microphone hears it, then the driver's silence.
-        for (int i = 0; i < 22050; ++i) {
-            const auto value = int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100)));
-            for (int channel = 0; channel < 2; ++channel) {
-                input.push_back(char(value & 0xFF));
-                input.push_back(char((value >> 8) & 0xFF));
-            }
-        }
+        input = fixtures::RawToneBytes(440, 22050);
         std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
         ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);

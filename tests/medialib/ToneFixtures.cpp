@@ -53,6 +53,19 @@ void WriteToneWav(const std::string& path, const std::vector<TTone>& pieces, int
         PutU16(out, uint16_t(s));
 }
 
+std::string RawToneBytes(double hertz, int frames, int amplitude) {
+    std::string bytes;
+    bytes.reserve(size_t(frames) * 4);
+    for (int i = 0; i < frames; ++i) {
+        const auto value = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hertz * i / 44100)));
+        for (int channel = 0; channel < 2; ++channel) {
+            bytes.push_back(char(value & 0xFF));
+            bytes.push_back(char((value >> 8) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 std::vector<int16_t> DecodeSound(const std::string& path) {
     std::vector<int16_t> all, block(4096 * 2);
     auto decoder = TaloHelp::TAudioDecoder::Open(path);

@@ -17,6 +17,10 @@ struct TTone {
 void WriteToneWav(const std::string& path, const std::vector<TTone>& pieces, int rate = 44100,
                   int channels = 2, double amplitude = 0.5);
 
+// Raw 16-bit little-endian stereo PCM at 44100 Hz: `frames` sample frames of a sine of `hertz`
+// at `amplitude` (of 32767), as SDL's disk driver reads a microphone from a file.
+std::string RawToneBytes(double hertz, int frames, int amplitude = 16000);
+
 // The sound of `path` as interleaved stereo frames at 44100 Hz; empty when it has none.
 std::vector<int16_t> DecodeSound(const std::string& path);
 

@@ -280,11 +280,8 @@ void TFormExcFiles::Panel7Resize() {
 // ---- Browsing ----
 
 void TFormExcFiles::SetDirectory(const std::string& requested) {
-    std::error_code error;
-    if (!fs::is_directory(requested, error)) return; // the lists stay where they were
-    std::string folder = requested;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = ExistingFolder(requested);
+    if (folder.empty()) return; // the lists stay where they were
     directory_ = folder;
 
     // The root the folder lies under: the longest root path that holds it.
@@ -299,12 +296,8 @@ void TFormExcFiles::SetDirectory(const std::string& requested) {
     DriveComboBox1->setCurrentIndex(rootIndex);
     filling_ = false;
 
-    std::vector<std::string> subFolders;
-    for (const QString& sub : QDir(Q(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                        QDir::Name | QDir::IgnoreCase))
-        subFolders.push_back(sub.toStdString());
     FillFolderList(*DirectoryListBox1, roots_.empty() ? "/" : roots_[size_t(rootIndex)], folder,
-                   subFolders);
+                   SubFoldersIn(folder));
 
     FileListBox1->clear();
     for (const std::string& name : SoundSourcesIn(folder))

@@ -156,22 +156,18 @@ TFormOpenFiles::TFormOpenFiles(QWidget* parent)
 TFormOpenFiles::~TFormOpenFiles() = default;
 
 void TFormOpenFiles::CreateControls() {
-    auto named = []<typename T>(T* widget, const char* name) {
-        widget->setObjectName(name);
-        return widget;
-    };
 
     // Folders and files on the left.
-    Panel3 = named(new QWidget, "Panel3");
+    Panel3 = Named(new QWidget, "Panel3");
     Panel3->setFixedHeight(29);
-    DriveComboBox1 = named(new QComboBox(Panel3), "DriveComboBox1");
-    DirectoryListBox1 = named(new QListWidget, "DirectoryListBox1");
+    DriveComboBox1 = Named(new QComboBox(Panel3), "DriveComboBox1");
+    DirectoryListBox1 = Named(new QListWidget, "DirectoryListBox1");
     DirectoryListBox1->setIconSize(QSize(16, 16));
-    FileListBox1 = named(new QListWidget, "FileListBox1");
+    FileListBox1 = Named(new QListWidget, "FileListBox1");
     FileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    PanelFilter = named(new QWidget, "PanelFilter");
+    PanelFilter = Named(new QWidget, "PanelFilter");
     PanelFilter->setFixedHeight(29);
-    FilterComboBox1 = named(new QComboBox(PanelFilter), "FilterComboBox1");
+    FilterComboBox1 = Named(new QComboBox(PanelFilter), "FilterComboBox1");
     auto* files = new QVBoxLayout;
     files->setSpacing(2);
     files->addWidget(Panel3);
@@ -180,28 +176,28 @@ void TFormOpenFiles::CreateControls() {
     files->addWidget(PanelFilter);
 
     // The lyric picture, its position and the play buttons, beside the lyric text.
-    PanelImage = named(new QWidget, "PanelImage");
+    PanelImage = Named(new QWidget, "PanelImage");
     PanelImage->setFont(WidgetFont(TitlePanelFont.Face, TitlePanelFont.Pixels, true));
     PanelImage->setFixedSize(ImageWidth + 4, ImageHeight + 4);
-    PanelMusic = named(new QFrame(PanelImage), "PanelMusic");
+    PanelMusic = Named(new QFrame(PanelImage), "PanelMusic");
     PanelMusic->setFont(WidgetFont(LyricPanelFont.Face, LyricPanelFont.Pixels, true));
     PanelMusic->setFrameShape(QFrame::Panel);
     PanelMusic->setFrameShadow(QFrame::Sunken);
     PanelMusic->setGeometry(0, 0, ImageWidth + 4, ImageHeight + 4);
     PanelMusic->hide();
-    Image1 = named(new QLabel(PanelMusic), "Image1");
+    Image1 = Named(new QLabel(PanelMusic), "Image1");
     Image1->setGeometry(2, 2, ImageWidth, ImageHeight);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    MemoSong = named(new QPlainTextEdit, "MemoSong");
+    MemoSong = Named(new QPlainTextEdit, "MemoSong");
     MemoSong->setPlainText(Q(Text::FirstLyrics));
     MemoSong->hide();
 
-    TrackBarPos = named(new QSlider(Qt::Horizontal), "TrackBarPos");
+    TrackBarPos = Named(new QSlider(Qt::Horizontal), "TrackBarPos");
     TrackBarPos->setTickPosition(QSlider::TicksBelow);
     TrackBarPos->setRange(0, 0);
     auto speedButton = [&](QStyle::StandardPixmap icon, const char* name) {
-        auto* button = named(new QToolButton, name);
+        auto* button = Named(new QToolButton, name);
         button->setIcon(style()->standardIcon(icon));
         button->setFixedSize(28, 24);
         button->setEnabled(false);
@@ -224,12 +220,12 @@ void TFormOpenFiles::CreateControls() {
     lyrics->addWidget(MemoSong, 1);
 
     // The commands.
-    PanelTool = named(new QWidget, "PanelTool");
+    PanelTool = Named(new QWidget, "PanelTool");
     PanelTool->hide();
     auto* tools = new QGridLayout(PanelTool);
     tools->setContentsMargins(0, 2, 0, 0);
     auto button = [&](const char* caption, const char* name, int row, int column, int span = 1) {
-        auto* b = named(new QPushButton(Q(caption)), name);
+        auto* b = Named(new QPushButton(Q(caption)), name);
         tools->addWidget(b, row, column, 1, span);
         return b;
     };
@@ -243,7 +239,7 @@ void TFormOpenFiles::CreateControls() {
     BitBtnHelp = button(Text::Help, "BitBtnHelp", 0, 5);
     BitBtnAbout = button(Text::About, "BitBtnAbout", 0, 6);
     BitBtnSetRecord = button(Text::SetRecord, "BitBtnSetRecord", 1, 0);
-    EditRecordFile = named(new QLineEdit, "EditRecordFile");
+    EditRecordFile = Named(new QLineEdit, "EditRecordFile");
     EditRecordFile->setReadOnly(true);
     tools->addWidget(EditRecordFile, 1, 1, 1, 4);
     BitBtnStartRecord = button(Text::StartRecord, "BitBtnStartRecord", 1, 5);
@@ -252,7 +248,7 @@ void TFormOpenFiles::CreateControls() {
          {BitBtnResetKey, BitBtnMicroSet, BitBtnSave, BitBtnSetRecord, BitBtnStartRecord})
         later->setEnabled(false);
 
-    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
     auto item = [&](const char* caption, const char* name) {
         QAction* action = PopupMenu1->addAction(Q(caption));
         action->setObjectName(name);
@@ -287,12 +283,8 @@ void TFormOpenFiles::ConnectControls() {
     connect(FileListBox1, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
         if (current && !filling_) FileListBox1Change();
     });
-    // The folder list is rebuilt after its click has been handled, not inside it.
-    connect(DirectoryListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const std::string folder = item->data(Qt::UserRole).toString().toStdString();
-        QMetaObject::invokeMethod(
-            this, [this, folder] { DirectoryListBox1Click(folder); }, Qt::QueuedConnection);
-    });
+    OnFolderLineClicked(*DirectoryListBox1, this,
+                        [this](const std::string& folder) { DirectoryListBox1Click(folder); });
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { DriveComboBox1Change(index); });
     connect(FilterComboBox1, &QComboBox::activated, this, [this] { FilterComboBox1Change(); });
@@ -362,10 +354,10 @@ void TFormOpenFiles::FormCreate() {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
     ShowPicture();
 
-    roots_ = {"/", QDir::homePath().toStdString()};
+    roots_ = {{"/", "/"}, {QDir::homePath().toStdString(), QDir::homePath().toStdString()}};
     DriveComboBox1->clear();
-    for (const std::string& root : roots_)
-        DriveComboBox1->addItem(Q(root), Q(root));
+    for (const TaloRoots::TRoot& root : roots_)
+        DriveComboBox1->addItem(Q(root.Caption), Q(root.Path));
     FillFilters();
     std::error_code error;
     SetDirectory(fs::is_directory(TaloPublic::MusicDir, error) ? TaloPublic::MusicDir
@@ -442,28 +434,14 @@ void TFormOpenFiles::PanelFilterResize() {
 // ---- The lists ----
 
 void TFormOpenFiles::SetDirectory(const std::string& requested) {
-    std::error_code error;
-    if (!fs::is_directory(requested, error)) return; // the lists stay where they were
-    std::string folder = requested;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    const std::string folder = ExistingFolder(requested);
+    if (folder.empty()) return; // the lists stay where they were
     directory_ = folder;
 
-    // The root the folder lies under: the longest root path that holds it.
-    int rootIndex = 0;
-    for (int i = 0; i < int(roots_.size()); ++i) {
-        const std::string& root = roots_[size_t(i)];
-        const std::string prefix = root == "/" ? root : root + "/";
-        if ((folder == root || folder.rfind(prefix, 0) == 0) &&
-            root.size() >= roots_[size_t(rootIndex)].size())
-            rootIndex = i;
-    }
+    const int rootIndex = std::max(TaloRoots::RootIndexOf(roots_, folder), 0);
     DriveComboBox1->setCurrentIndex(rootIndex);
-    std::vector<std::string> subFolders;
-    for (const QString& sub : QDir(Q(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                        QDir::Name | QDir::IgnoreCase))
-        subFolders.push_back(sub.toStdString());
-    FillFolderList(*DirectoryListBox1, roots_[size_t(rootIndex)], folder, subFolders);
+    FillFolderList(*DirectoryListBox1, roots_[size_t(rootIndex)].Path, folder,
+                   SubFoldersIn(folder));
     ListFiles();
 }
 
@@ -501,7 +479,7 @@ void TFormOpenFiles::DirectoryListBox1Click(const std::string& folder) {
 
 void TFormOpenFiles::DriveComboBox1Change(int index) {
     if (!DriveComboBox1->isEnabled() || index < 0 || index >= int(roots_.size())) return;
-    SetDirectory(roots_[size_t(index)]);
+    SetDirectory(roots_[size_t(index)].Path);
 }
 
 void TFormOpenFiles::FilterComboBox1Change() {

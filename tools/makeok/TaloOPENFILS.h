@@ -8,6 +8,7 @@
 #include "TaloMusicPlayer.h"
 #include "TaloOKTYPE.h"
 #include "TaloOkTiming.h"
+#include "TaloRoots.h"
 
 #include <QImage>
 #include <QWidget>
@@ -199,7 +200,7 @@ private:
     bool shown_ = false;
     bool filling_ = false;
     std::string directory_;
-    std::vector<std::string> roots_;
+    std::vector<TaloRoots::TRoot> roots_;
     std::vector<std::string> filterMasks_; // per filter line, "*.Wav;*.Mp3"
     std::string lyricFile_;                // the ".Vok" read last
 };

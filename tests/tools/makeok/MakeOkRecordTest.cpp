@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,15 +32,8 @@ protected:
         talo::SetProgramFolder(folder + "prog/");
         ::setenv("TALO_REGISTRY", (folder + "store.json").c_str(), 1);
         // One second of a 440 Hz tone as the microphone hears it, then the driver's silence.
-        std::string input;
-        for (int i = 0; i < 44100; ++i) {
-            const auto value = int16_t(std::lround(16000 * std::sin(2 * M_PI * 440 * i / 44100)));
-            for (int channel = 0; channel < 2; ++channel) {
-                input.push_back(char(value & 0xFF));
-                input.push_back(char((value >> 8) & 0xFF));
-            }
-        }
-        std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
+        std::ofstream(folder + "microphone.raw", std::ios::binary)
+            << fixtures::RawToneBytes(440, 44100);
         ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
         ::setenv("SDL_DISKAUDIOFILE", (folder + "speaker.raw").c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
