@@ -277,6 +277,9 @@ void TFormOpenFiles::CreateControls() {
     Timer1->setInterval(TimerInterval);
     Timer2 = new QTimer(this);
     Timer2->setInterval(TimerInterval);
+    ReleaseTimer = new QTimer(this);
+    ReleaseTimer->setSingleShot(true);
+    ReleaseTimer->setInterval(int(TTaloOkTiming::RepeatWindow) + 10);
 }
 
 void TFormOpenFiles::ConnectControls() {
@@ -316,6 +319,8 @@ void TFormOpenFiles::ConnectControls() {
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(ReleaseTimer, &QTimer::timeout, this,
+            [this] { DrawTimingPaint(timingKeys_.FlushRelease()); });
     MemoSong->installEventFilter(this);
     PanelMusic->installEventFilter(this);
     Image1->installEventFilter(this);
@@ -399,11 +404,11 @@ void TFormOpenFiles::FillFilters() {
 bool TFormOpenFiles::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MemoSong && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (MemoSongKeyDown(key->key(), key->isAutoRepeat())) return true;
+        if (MemoSongKeyDown(key->key(), key->isAutoRepeat(), key->timestamp())) return true;
     }
     if (watched == MemoSong && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (MemoSongKeyUp(key->key(), key->isAutoRepeat())) return true;
+        if (MemoSongKeyUp(key->key(), key->isAutoRepeat(), key->timestamp())) return true;
     }
     if ((watched == PanelMusic || watched == Image1) &&
         event->type() == QEvent::MouseButtonRelease) {
@@ -416,11 +421,13 @@ bool TFormOpenFiles::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormOpenFiles::keyPressEvent(QKeyEvent* event) {
-    if (!MemoSongKeyDown(event->key(), event->isAutoRepeat())) QWidget::keyPressEvent(event);
+    if (!MemoSongKeyDown(event->key(), event->isAutoRepeat(), event->timestamp()))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormOpenFiles::keyReleaseEvent(QKeyEvent* event) {
-    if (!MemoSongKeyUp(event->key(), event->isAutoRepeat())) QWidget::keyReleaseEvent(event);
+    if (!MemoSongKeyUp(event->key(), event->isAutoRepeat(), event->timestamp()))
+        QWidget::keyReleaseEvent(event);
 }
 
 void TFormOpenFiles::Panel3Resize() {
@@ -695,6 +702,9 @@ void TFormOpenFiles::SetTimingControls(bool timing) {
 }
 
 void TFormOpenFiles::EndTiming() {
+    // A key that came up just before counts.
+    ReleaseTimer->stop();
+    timingKeys_.FlushRelease();
     timing_ = false;
     Timer2->stop();
     SetTimingControls(false);
@@ -747,15 +757,17 @@ void TFormOpenFiles::DrawTimingPaint(const TTaloOkTiming::TPaint& paint) {
     ShowPicture();
 }
 
-bool TFormOpenFiles::MemoSongKeyDown(int key, bool autoRepeat) {
+bool TFormOpenFiles::MemoSongKeyDown(int key, bool autoRepeat, uint64_t eventTime) {
     if (!timing_ || !MemoSong->isReadOnly()) return false;
-    DrawTimingPaint(timingKeys_.KeyDown(key, autoRepeat));
+    DrawTimingPaint(timingKeys_.KeyPressed(key, eventTime, autoRepeat));
+    if (!timingKeys_.HoldsRelease()) ReleaseTimer->stop();
     return true;
 }
 
-bool TFormOpenFiles::MemoSongKeyUp(int key, bool autoRepeat) {
+bool TFormOpenFiles::MemoSongKeyUp(int key, bool autoRepeat, uint64_t eventTime) {
     if (!timing_ || !MemoSong->isReadOnly()) return false;
-    DrawTimingPaint(timingKeys_.KeyUp(key, autoRepeat));
+    DrawTimingPaint(timingKeys_.KeyReleased(key, eventTime, autoRepeat));
+    if (timingKeys_.HoldsRelease()) ReleaseTimer->start();
     return true;
 }
 

@@ -95,9 +95,10 @@ public:
     void Timer2Timer();
     void TrackBarPosChange();
     void BitBtnResetKeyClick();
-    // Key events while timing; false when the key was not taken.
-    bool MemoSongKeyDown(int key, bool autoRepeat);
-    bool MemoSongKeyUp(int key, bool autoRepeat);
+    // Key events while timing, with their event times (0: unknown); false when the key was not
+    // taken. A release that may be half of an auto-repeat pair counts once RepeatWindow passed.
+    bool MemoSongKeyDown(int key, bool autoRepeat, uint64_t eventTime = 0);
+    bool MemoSongKeyUp(int key, bool autoRepeat, uint64_t eventTime = 0);
     void BitBtnColorClick();
     void N1Click();
     void N6Click();
@@ -162,6 +163,7 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction *N1 = nullptr, *N6 = nullptr, *N2 = nullptr, *N4 = nullptr, *N5 = nullptr;
     QTimer *Timer1 = nullptr, *Timer2 = nullptr;
+    QTimer* ReleaseTimer = nullptr; // lets a held-back key release count
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,13 @@
 
 namespace {
 
+// What two events drew, as the later one leaves the lines.
+TTaloOkTiming::TPaint Merged(const TTaloOkTiming::TPaint& first,
+                             const TTaloOkTiming::TPaint& then) {
+    if (!then.Draw) return first;
+    return then;
+}
+
 bool IsDot(int action) {
     return action >= -5 && action <= -1;
 }
@@ -54,6 +61,7 @@ void TTaloOkTiming::SetZeroKeyLine(const OkLine* line) {
 TTaloOkTiming::TPaint TTaloOkTiming::Start(const std::vector<std::string>& lines,
                                            int32_t position) {
     pressed_ = {};
+    held_ = {};
     model_.SetLines(lines);
     if (position >= ContinueFrom) {
         SetZeroKeyLine(model_.SeekTo(position));
@@ -156,12 +164,15 @@ TTaloOkTiming::TPaint TTaloOkTiming::KeyDown(int key, bool autoRepeat) {
 
 TTaloOkTiming::TPaint TTaloOkTiming::KeyUp(int key, bool autoRepeat) {
     if (autoRepeat) return {};
+    return Release(key, currentTime_());
+}
+
+TTaloOkTiming::TPaint TTaloOkTiming::Release(int key, int32_t time) {
     const int action = KeyToAction(key);
     bool& pressed = PressedFlag(action);
     if (!pressed) return {};
     pressed = false;
 
-    const int32_t time = currentTime_();
     switch (action) {
     case ActionUpper:
         model_.Advance(model_.CurrentUpperLine(), time);
@@ -183,6 +194,33 @@ TTaloOkTiming::TPaint TTaloOkTiming::KeyUp(int key, bool autoRepeat) {
         break;
     }
     return {.Draw = true};
+}
+
+TTaloOkTiming::TPaint TTaloOkTiming::FlushRelease() {
+    if (!HoldsRelease()) return {};
+    const THeldRelease held = held_;
+    held_ = {};
+    return Release(held.Key, held.Position);
+}
+
+TTaloOkTiming::TPaint TTaloOkTiming::KeyReleased(int key, uint64_t eventTime, bool autoRepeat) {
+    if (autoRepeat) return {};
+    const TPaint before = FlushRelease();
+    const int32_t position = currentTime_();
+    if (eventTime == 0) return Merged(before, Release(key, position));
+    held_ = {key, eventTime, position};
+    return before;
+}
+
+TTaloOkTiming::TPaint TTaloOkTiming::KeyPressed(int key, uint64_t eventTime, bool autoRepeat) {
+    if (autoRepeat) return {};
+    if (HoldsRelease() && held_.Key == key && eventTime != 0 && eventTime >= held_.EventTime &&
+        eventTime - held_.EventTime <= RepeatWindow) {
+        held_ = {}; // the key never came up
+        return {};
+    }
+    const TPaint before = FlushRelease();
+    return Merged(before, KeyDown(key));
 }
 
 void TTaloOkTiming::Paint(const TPaint& paint, TOkCanvas& canvas, int width, int height) {

@@ -48,6 +48,18 @@ public:
     TPaint KeyDown(int key, bool autoRepeat = false);
     TPaint KeyUp(int key, bool autoRepeat = false);
 
+    // Key events as the window gets them, with their event times in milliseconds (0: unknown).
+    // X11 may send a held key's repeat as a release and a press of that key a millisecond apart
+    // without flagging them as a repeat, so a release with an event time is held back: a press
+    // of the same key within RepeatWindow of it makes both a repeat, which is ignored; any other
+    // key event, or FlushRelease once the window has passed, lets the release count at the
+    // position it came at.
+    static constexpr uint64_t RepeatWindow = 20;
+    TPaint KeyPressed(int key, uint64_t eventTime, bool autoRepeat);
+    TPaint KeyReleased(int key, uint64_t eventTime, bool autoRepeat);
+    TPaint FlushRelease();
+    bool HoldsRelease() const { return held_.Key != NoKey; }
+
     void Paint(const TPaint& paint, TOkCanvas& canvas, int width, int height);
 
     bool Pressed(int action) const;
@@ -61,6 +73,14 @@ private:
     void PassTitleLine(int32_t time);
     void MarkDots(int action, int32_t time);
     void EndDots(int32_t time);
+    TPaint Release(int key, int32_t time);
+
+    static constexpr int NoKey = -1;
+    struct THeldRelease {
+        int Key = NoKey;
+        uint64_t EventTime = 0;
+        int32_t Position = 0; // the player's position when the key came up
+    };
 
     TTaloOkDemoer& model_;
     std::function<int32_t()> currentTime_;
@@ -69,4 +89,5 @@ private:
     // and its index there, so a new parse of the text never leaves it pointing at a freed line.
     uint8_t zeroTrack_ = okUpperLine;
     int zeroIndex_ = -1;
+    THeldRelease held_;
 };

@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
@@ -230,8 +231,28 @@ TEST_F(MakeOkForm, KeysMarkAtThePlayersPositionAndIgnoreAutoRepeat) {
     }
     TFakeLibrary::position = 400;
     QTest::keyRelease(f.MemoSong, Qt::Key_2);
-    EXPECT_EQ(f.Model().LowerMarks, (Marks{{100, 0, 0}, {150, 0, 2}, {300, 0, 2}, {400, 0, 4}}));
-    EXPECT_EQ(f.TrackBarPos->value(), 400);         // the track bar shows where the marks are made
+    // Auto-repeat as X11 may also send it: release and press a millisecond apart, not flagged.
+    auto send = [&](QEvent::Type type, ulong eventTime, int32_t position) {
+        TFakeLibrary::position = position;
+        QKeyEvent event(type, Qt::Key_2, Qt::NoModifier, "2");
+        event.setTimestamp(eventTime);
+        QApplication::sendEvent(f.MemoSong, &event);
+    };
+    send(QEvent::KeyPress, 9000, 500);
+    send(QEvent::KeyRelease, 9500, 1000);
+    send(QEvent::KeyPress, 9501, 1001);
+    send(QEvent::KeyRelease, 9800, 1300);
+    for (int i = 0; i < 100 && f.ReleaseTimer->isActive(); ++i)
+        QTest::qWait(10); // the last release counts once no repeat can follow it
+    // The last character sung: the line's end leaves two equal marks.
+    EXPECT_EQ(f.Model().LowerMarks, (Marks{{100, 0, 0},
+                                           {150, 0, 2},
+                                           {300, 0, 2},
+                                           {400, 0, 4},
+                                           {500, 0, 4},
+                                           {1300, 0, 6},
+                                           {1300, 0, 6}}));
+    EXPECT_EQ(f.TrackBarPos->value(), 1300);        // the track bar shows where the marks are made
     EXPECT_EQ(f.MemoSong->toPlainText(), "abcdef"); // the memo took no key
 }
 

@@ -71,6 +71,53 @@ TEST(OkTiming, AHeldKeyMarksOnceDownAndOnceUpWhateverItRepeats) {
     EXPECT_FALSE(t.timing.Pressed(TTaloOkTiming::ActionLower));
 }
 
+TEST(OkTiming, ARepeatSentAsAPlainReleaseAndPressIsIgnored) {
+    // Event times of the key events (ms), the player's position at each (ms).
+    struct TEvent {
+        bool press;
+        int key;
+        uint64_t eventTime;
+        int32_t position;
+    };
+    const struct {
+        const char* name;
+        std::vector<TEvent> events;
+        Marks marks;
+    } cases[] = {
+        {"a held key repeating in unflagged pairs",
+         {{true, '2', 5000, 100},
+          {false, '2', 5660, 760},
+          {true, '2', 5661, 761},
+          {false, '2', 5700, 800},
+          {true, '2', 5700, 800},
+          {false, '2', 6000, 1100}},
+         {{100, 0, 0}, {1100, 0, 2}}},
+        {"the same key tapped again",
+         {{true, '2', 5000, 100}, {false, '2', 5100, 200}, {true, '2', 5200, 300}},
+         {{100, 0, 0}, {200, 0, 2}, {300, 0, 2}}},
+        {"another key right after",
+         {{true, '2', 5000, 100}, {false, '2', 5100, 200}, {true, '9', 5101, 201}},
+         {{100, 0, 0}, {200, 0, 2}, {201, 0, -1}}},
+        {"events without times count at once",
+         {{true, '2', 0, 100}, {false, '2', 0, 200}, {true, '2', 0, 200}},
+         {{100, 0, 0}, {200, 0, 2}, {200, 0, 2}}},
+    };
+    for (const auto& c : cases) {
+        TTimed t({"abcdef"});
+        for (const TEvent& e : c.events) {
+            t.now = e.position;
+            if (e.press)
+                t.timing.KeyPressed(e.key, e.eventTime, false);
+            else
+                t.timing.KeyReleased(e.key, e.eventTime, false);
+        }
+        t.now = 5000; // the held release keeps the position it came at
+        t.timing.FlushRelease();
+        EXPECT_FALSE(t.timing.HoldsRelease()) << c.name;
+        EXPECT_EQ(t.model.LowerMarks, c.marks) << c.name;
+    }
+}
+
 TEST(OkTiming, AnyOtherKeyPassesThePendingTitleAndMarksBothLinesOnRelease) {
     for (int key : {KeyA, KeyShift, int('4')}) {
         TTimed t({":T", ",ab", "cd"});
