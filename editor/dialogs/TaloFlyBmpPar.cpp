@@ -446,7 +446,10 @@ void TFormFlyBmpPar::ReadControls() {
     fly_->SetVideoInPoint(SpinEditVideoBegin->value());
     fly_->SetVideoOutPoint(SpinEditVideoEnd->value());
     fly_->UpdateDuration();
-    if (fly_->Duration != before) RefreshMarkers();
+    // A new file may have changed the duration before: the last key frame goes to its end.
+    const bool lastAtEnd =
+        fly_->KeyFrames.empty() || fly_->KeyFrames.back().KeyTime == fly_->Duration;
+    if (fly_->Duration != before || !lastAtEnd) RefreshMarkers();
     filling_ = false;
 }
 

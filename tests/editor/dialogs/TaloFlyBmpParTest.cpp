@@ -1,6 +1,7 @@
 #include "TaloFlyBmpPar.h"
 
 #include "BmpFile.h"
+#include "FakeVideoSource.h"
 #include "FileDialogs.h"
 #include "ItemTestHost.h"
 #include "Paths.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 using namespace transitionpictures;
@@ -289,6 +291,37 @@ TEST_F(FlyDialog, ANewPictureKeepsThePhasesAtTheBarsInWholeSeconds) {
     EXPECT_EQ(form->Duration(), 11000u);
     EXPECT_EQ(Times().back(), 11000u);
     EXPECT_EQ(form->LabelFlyGoSpeed->text().toStdString(), "5秒");
+}
+
+TEST_F(FlyDialog, AVideoLastsFromItsInToItsOutPoint) {
+    // A clip of 8 s read by the fake reader.
+    TFakeClipFactory clips;
+    const std::string clip = folder / "clip.mpg";
+    std::ofstream(clip) << "clip";
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = clip;
+        return true;
+    });
+    form->BitBtnFlyBmpClick();
+    const uint32_t length = Fly().VideoLength;
+    ASSERT_EQ(length, 8000u);
+    EXPECT_TRUE(form->PanelVideo->isVisible());
+    EXPECT_FALSE(form->PanelPictureLife->isVisible());
+    EXPECT_EQ(form->LabelVideoLife->text().toStdString(),
+              "视频长度：" + std::to_string(length) + "毫秒");
+    // The whole clip, its phases at the bars.
+    EXPECT_EQ(Fly().VideoOut, int32_t(length));
+    EXPECT_EQ(Fly().Duration, length);
+    EXPECT_EQ(Fly().ComeTime, 2000);
+    EXPECT_EQ(Times().back(), length);
+    EXPECT_EQ(form->SpinEditVideoEnd->maximum(), int(length));
+    // A later in-point shortens it, but never below a second.
+    form->SpinEditVideoBegin->setValue(2000);
+    EXPECT_EQ(Fly().Duration, length - 2000);
+    EXPECT_EQ(Times().back(), length - 2000);
+    form->SpinEditVideoBegin->setValue(int(length));
+    EXPECT_EQ(Fly().Duration, 1000u);
+    EXPECT_EQ(form->Duration(), 1000u);
 }
 
 TEST_F(FlyDialog, APixelOfThePictureBecomesTheKeyColour) {
