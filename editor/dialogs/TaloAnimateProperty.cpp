@@ -1,8 +1,11 @@
 #include "TaloAnimateProperty.h"
 
 #include "FileDialogs.h"
+#include "Log.h"
 #include "Paths.h"
+#include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloAniPreset.h"
 #include "TaloDialogForm.h"
 #include "TaloFormColor.h"
 #include "TaloPropertyDemoer.h"
@@ -11,6 +14,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -18,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -34,8 +39,6 @@ constexpr const char* TypeNames[TaloAnimatePropertyText::TypeCount] = {
     "Butter1", "Butter2", "Flare", "FlareStar",   "FlareSalute", "Ripple", "Feather",  "RainBow",
     "Balloon", "Bubble",  "Poem",  "FlyBmp"};
 
-// The preview runs far longer than anyone watches it.
-constexpr int32_t PreviewDuration = 1'000'000;
 // The default duration is stored in 16 signed bits of milliseconds.
 constexpr int MaxDefaultLifeSeconds = TaloPublic::MaxDefaultLife / 1000;
 
@@ -200,9 +203,16 @@ TFormAnimateProperty::TFormAnimateProperty(QWidget* parent, TkvDx8* dx8)
     TaloDialogForm::SetUpToolDialog(*this, TaloAnimatePropertyText::Caption, width, 374);
     ComboBoxType->setCurrentIndex(0);
     ApplyVisibility();
+    Pause = [](int ms) {
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    FormAnimateProperty = this;
 }
 
 TFormAnimateProperty::~TFormAnimateProperty() {
+    if (FormAnimateProperty == this) FormAnimateProperty = nullptr;
     StopPreview();
 }
 
@@ -264,6 +274,9 @@ void TFormAnimateProperty::MakeDesignPanel() {
     ButtonRePlay = MakeButton(panel, "ButtonRePlay", "重放", 8, 316, 57);
     ImageRePlay = Placed(new QLabel(panel), "ImageRePlay", 120, 284, 80, 60);
     connect(CheckBoxSetTexture, &QCheckBox::clicked, this, [this] { CheckBoxRandomColorClick(); });
+    connect(ButtonSaveFile, &QPushButton::clicked, this, [this] { ButtonSaveFileClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    connect(ButtonRePlay, &QPushButton::clicked, this, [this] { ButtonRePlayClick(); });
 }
 
 // ---- Record and controls ----
@@ -393,7 +406,7 @@ void TFormAnimateProperty::ButtonDemoClick() {
     ButtonSave->setEnabled(true);
     run_.reset();
     ReadControls();
-    run_ = std::make_unique<TTaloRunAnimate>(Dx8, 0, 0, PreviewDuration, &par_, nullptr, nullptr);
+    run_ = TaloAniPreset::MakePreviewRun(Dx8, par_);
     previewStart_ = std::chrono::steady_clock::now();
     previewing_ = true;
 }
@@ -420,6 +433,64 @@ bool TFormAnimateProperty::RenderPreview() {
     return true;
 }
 
+// ---- Presets ----
+
+void TFormAnimateProperty::ButtonSaveFileClick() {
+    TFileDialogSpec dialog;
+    dialog.Save = true;
+    dialog.DefaultExt = TaloAnimatePropertyText::PresetExt;
+    const std::string current = EditSaveFile->text().toStdString();
+    if (talo::FileExistsAnyCase(current)) dialog.FileName = current;
+    if (talo::ExecuteFileDialog(dialog))
+        EditSaveFile->setText(QString::fromStdString(dialog.FileName));
+}
+
+void TFormAnimateProperty::ButtonSaveClick() {
+    if (!previewing_ || !run_ || !demoer_) return;
+    ReadControls();
+    TaloAniPreset::TStripShape shape;
+    shape.Count = SpinEditFrameCount->value();
+    shape.Width = SpinEditFrameWidth->value();
+    shape.Height = SpinEditFrameHeight->value();
+    shape.Sleep = SpinEditFrameSleep->value();
+    const std::string path = EditSaveFile->text().toStdString();
+    const TTaloPropertyDemoer::TFrameView view = [this](const QImage& frame) {
+        ShowReplayFrame(frame);
+    };
+    if (!TaloAniPreset::SaveAnimatePreset(*demoer_, *run_, par_, PreviewTime(), shape, path, &view))
+        talo::ShowMessage(TaloAnimatePropertyText::CannotCreate + path);
+}
+
+void TFormAnimateProperty::ShowReplayFrame(const QImage& frame) {
+    ImageRePlay->setPixmap(QPixmap::fromImage(
+        frame.scaled(ImageRePlay->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    ImageRePlay->repaint();
+}
+
+void TFormAnimateProperty::ButtonRePlayClick() {
+    const std::string path = EditSaveFile->text().toStdString();
+    if (!talo::FileExistsAnyCase(path)) return;
+    TaloAniPreset::TAnimatePreset preset;
+    std::string error;
+    if (!TaloAniPreset::LoadAnimatePreset(path, preset, error)) {
+        talo::LogLine("decoration preset " + path + " not replayed: " + error);
+        return;
+    }
+    if (preset.Strip.Empty()) return;
+    const QImage strip = preset.Strip.ToImage();
+    setEnabled(false);
+    closing_ = false;
+    // Each frame is as high as the strip's height divided by the count, stretched into the
+    // image whatever its size.
+    for (int frame : TaloAniPreset::ReplayOrder(preset.FrameCount)) {
+        if (closing_) break;
+        ShowReplayFrame(
+            strip.copy(TaloAniPreset::FrameBand(preset.Strip, preset.FrameCount, frame)));
+        if (Pause) Pause(SpinEditFrameSleep->value());
+    }
+    setEnabled(true);
+}
+
 // ---- Closing ----
 
 void TFormAnimateProperty::ButtonOkClick() {
@@ -433,7 +504,8 @@ void TFormAnimateProperty::ButtonCancelClick() {
 }
 
 void TFormAnimateProperty::done(int result) {
-    // However the dialog closes, the preview stops with it.
+    // However the dialog closes, the preview and a replay stop with it.
+    closing_ = true;
     StopPreview();
     QDialog::done(result);
 }

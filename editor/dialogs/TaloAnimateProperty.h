@@ -1,9 +1,10 @@
 // TFormAnimateProperty "装饰动画属性": the parameters of a 3D decoration (duration, particle
 // count, colours and textures) with a live preview on the editor's device. It works on its own
 // record; the caller's record changes only through GetAnimatePar. The design panel that writes
-// decoration presets is hidden when the dialog is made.
+// and replays decoration presets (".Ani") is hidden when the dialog is made.
 #pragma once
 
+#include "TaloPreviewDialogs.h"
 #include "TaloPublicRecords.h"
 
 #include <QDialog>
@@ -32,6 +33,8 @@ inline constexpr const char* Caption = "装饰动画属性";
 inline constexpr const char* Demo = "演示";
 inline constexpr const char* Stop = "停止";
 inline constexpr int TypeCount = 36;
+inline constexpr const char* PresetExt = "ani";
+inline constexpr const char* CannotCreate = "无法建立文件：";
 } // namespace TaloAnimatePropertyText
 
 // A texture swatch: a stretched picture that keeps the name of its file.
@@ -85,9 +88,10 @@ private:
     void Restack();
 };
 
-class TFormAnimateProperty : public QDialog {
+class TFormAnimateProperty : public QDialog, public ITaloPreviewDialog {
 public:
-    // `dx8` is the device the preview draws on; without one there is no preview.
+    // `dx8` is the device the preview draws on; without one there is no preview. The dialog is
+    // the idle pass's decoration preview while it exists, whoever opened it.
     explicit TFormAnimateProperty(QWidget* parent = nullptr, TkvDx8* dx8 = nullptr);
     ~TFormAnimateProperty() override;
 
@@ -96,7 +100,7 @@ public:
     // Reads the controls into the dialog's record and copies it out; nothing happens for none.
     void GetAnimatePar(TaloPublic::TTaloAnimatePar* par);
     // One preview frame while the preview runs; false when nothing was drawn.
-    bool RenderPreview();
+    bool RenderPreview() override;
 
     // Which controls show, from the three check boxes.
     void ApplyVisibility();
@@ -116,6 +120,15 @@ public:
     void BitBtnTextureDeleteClick();
     void ColorSwatchClick(QLabel* swatch);
     void TextureSwatchClick(QLabel* swatch);
+    void ButtonSaveFileClick();
+    // Writes the preset named in EditSaveFile while the preview runs.
+    void ButtonSaveClick();
+    // Plays the strip of the preset named in EditSaveFile forth and back in ImageRePlay.
+    void ButtonRePlayClick();
+
+    // The wait after each replayed frame; tests replace it. By default the events go on being
+    // handled meanwhile, so the idle pass keeps drawing.
+    std::function<void(int ms)> Pause;
 
     TkvDx8* Dx8; // not owned
     bool Ok = false;
@@ -146,10 +159,12 @@ private:
     void ReadControls();
     void StopPreview();
     int32_t PreviewTime() const;
+    void ShowReplayFrame(const QImage& frame);
 
     TaloPublic::TTaloAnimatePar par_;
     std::unique_ptr<TTaloPropertyDemoer> demoer_;
     std::unique_ptr<TTaloRunAnimate> run_;
     bool previewing_ = false;
+    bool closing_ = false; // ends a replay under way
     std::chrono::steady_clock::time_point previewStart_;
 };

@@ -715,18 +715,11 @@ void TFormDisplay::ImageBatClick() {
 }
 
 void TFormDisplay::NCreateAnimateClick() {
+    // The dialog is the idle pass's decoration preview while it exists.
     TFormAnimateProperty form(this, Dx8);
-    // The idle pass draws the dialog's preview while it is registered.
-    struct TPreview : ITaloPreviewDialog {
-        TFormAnimateProperty& Form;
-        explicit TPreview(TFormAnimateProperty& form) : Form(form) {}
-        bool RenderPreview() override { return Form.RenderPreview(); }
-    } preview(form);
-    FormAnimateProperty = &preview;
     if (ImageDTop)
         form.move(ImageDTop->x() + ImageDTop->width(), ImageDTop->y() + ImageDTop->height());
     form.exec();
-    FormAnimateProperty = nullptr;
 }
 
 void TFormDisplay::SaveDialogRecordTypeChange(TFileDialogSpec& dialog) {

@@ -1,9 +1,11 @@
 // Transition and decoration presets through the strip player and the timeline's drops: the
 // first input byte picks the kind (".Exc", ".Ani", ".Fni" or the strip record a transition item
 // stores), the rest is the file. A strip that loads is played a few frames into a target; a
-// decoration preset is also dropped on the decoration track.
+// decoration preset is also dropped on the decoration track, and an ".Ani" read as the
+// decoration dialog's replay reads it.
 #include "FuzzEditor.h"
 #include "FuzzInput.h"
+#include "TaloAniPreset.h"
 #include "TaloExchanging.h"
 #include "TaloProgramImage.h"
 
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind < 3) {
         const std::string path = fuzzing::InputFile(data, size, kExtensions[kind]);
         loaded = player.LoadFromFile(path);
+        if (kind == 1) {
+            TaloAniPreset::TAnimatePreset preset;
+            std::string error;
+            TaloAniPreset::LoadAnimatePreset(path, preset, error);
+        }
         if (kind > 0) {
             static fuzzing::TEditor editor;
             editor.Clean();

@@ -279,6 +279,22 @@ TEST_F(AnimateDispatcher, OkChangesTheDecorationCancelLeavesIt) {
     }
 }
 
+TEST_F(AnimateDispatcher, TheOpenDialogIsTheIdlePassDecorationPreview) {
+    auto item = Decoration(3);
+    ITaloPreviewDialog* whileOpen = nullptr;
+    change = [&whileOpen](TFormAnimateProperty& form) {
+        whileOpen = FormAnimateProperty;
+        EXPECT_EQ(whileOpen, static_cast<ITaloPreviewDialog*>(&form));
+        // The idle pass draws the preview through it once it runs.
+        EXPECT_FALSE(FormAnimateProperty->RenderPreview());
+        form.ButtonDemo->click();
+        EXPECT_TRUE(FormAnimateProperty->RenderPreview());
+    };
+    TaloPropertys::EditItemProperties(item.get(), 0, 0);
+    EXPECT_NE(whileOpen, nullptr);
+    EXPECT_EQ(FormAnimateProperty, nullptr);
+}
+
 TEST_F(AnimateDispatcher, SubtitlesAndFlyingPicturesAreNotThisDialogs) {
     for (int16_t type : {35, 36}) {
         auto item = Decoration(type);

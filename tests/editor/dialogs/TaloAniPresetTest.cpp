@@ -1,0 +1,195 @@
+#include "TaloAniPreset.h"
+#include "TaloAnimateProperty.h"
+
+#include "BmpFile.h"
+#include "PresetStrips.h"
+#include "Prompt.h"
+#include "TaloExchanging.h"
+#include "TaloPublic.h"
+#include "TestApp.h"
+#include "TransitionPictures.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using presetstrips::FileBytes;
+using TaloPublic::TTaloAnimatePar;
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+QImage Rgb(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The dialog on the software device, the background plain, replays recorded instead of waited.
+struct AniPreset : ::testing::Test {
+    void SetUp() override {
+        testapp::EnsureApp();
+        TaloPublic::UseBackPicture = false;
+        TaloPublic::AviFrameWidth = 352, TaloPublic::AviFrameHeight = 288;
+        TaloPublic::FillRandomTable(11);
+        form = std::make_unique<TFormAnimateProperty>(nullptr, dx8.get());
+        form->Pause = [this](int ms) {
+            pauses.push_back(ms);
+            shown.push_back(Rgb(form->ImageRePlay->pixmap().toImage()));
+        };
+    }
+    void TearDown() override {
+        form.reset();
+        TaloPublic::UseBackPicture = useBack;
+        TaloPublic::AviFrameWidth = frameWidth, TaloPublic::AviFrameHeight = frameHeight;
+    }
+
+    bool useBack = TaloPublic::UseBackPicture;
+    int frameWidth = TaloPublic::AviFrameWidth, frameHeight = TaloPublic::AviFrameHeight;
+    testpictures::TTempFolder folder;
+    std::unique_ptr<TkvDx8> dx8 = transitionpictures::MakeSoftwareDx8();
+    std::unique_ptr<TFormAnimateProperty> form;
+    std::vector<int> pauses;
+    std::vector<QImage> shown;
+};
+
+TEST_F(AniPreset, IsTheRecordTheCountAndAStripReplayedForthAndBack) {
+    TTaloAnimatePar par;
+    par.DecorationType = 6; // cubes
+    par.Life = 5000, par.Count = 12;
+    par.Colors = {0x0000FF, 0x00FFFF};
+    par.DefaultCount = 12, par.DefaultLife = 10000;
+    form->SetAnimatePar(&par);
+    const std::string path = folder / "立方体.Ani";
+    form->EditSaveFile->setText(QString::fromStdString(path));
+
+    // "保存" works only while the preview runs.
+    form->ButtonSaveClick();
+    EXPECT_FALSE(fs::exists(path));
+    form->ButtonDemo->click();
+    ASSERT_TRUE(form->ButtonSave->isEnabled());
+    form->ButtonSave->click();
+
+    ZonFiles::TMemoryStream record;
+    form->GetAnimatePar(&par);
+    par.SaveToStream(record);
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t head = record.Bytes().size();
+    const uint32_t bmpSize = 54 + 240 * 1800;
+    ASSERT_EQ(bytes.size(), head + 2 + bmpSize);
+    EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
+    EXPECT_EQ(bytes[head], 30);
+    EXPECT_EQ(bytes[head + 1], 0);
+    EXPECT_EQ(bytes[head + 2], 'B');
+    EXPECT_EQ(bytes[head + 3], 'M');
+    EXPECT_EQ(Le32(bytes, head + 2 + 18), 80u);
+    EXPECT_EQ(Le32(bytes, head + 2 + 22), 1800u);
+
+    // The browser's strip player reads it as 30 frames of 80 × 60 that move.
+    TTaloExchanging player(nullptr, {});
+    ASSERT_TRUE(player.LoadFromFile(path));
+    EXPECT_EQ(player.FrameCount, 30);
+    EXPECT_EQ(player.FrameWidth, 80);
+    EXPECT_EQ(player.FrameHeight, 60);
+    const QImage strip = Rgb(player.Strip.ToImage());
+    EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60));
+
+    form->ButtonDemo->click(); // the replay is for a stopped preview, as a designer uses it
+    form->ButtonRePlay->click();
+    ASSERT_EQ(shown.size(), 60u);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int frame = k < 30 ? int(k) : int(59 - k);
+        EXPECT_EQ(shown[k], strip.copy(0, frame * 60, 80, 60)) << "step " << k;
+        EXPECT_EQ(pauses[k], 40);
+    }
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(AniPreset, TheReplayTakesTheFrameHeightFromTheStrip) {
+    // Four frames of 80 × 30, each of one colour, replayed in the 80 × 60 image.
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    talo::TBitmap strip(80, 120);
+    {
+        talo::TBitmapPainter painter(strip);
+        for (int frame = 0; frame < 4; ++frame)
+            (*painter).fillRect(0, frame * 30, 80, 30, QColor(colours[frame]));
+    }
+    const std::string path = folder / "bands.Ani";
+    {
+        ZonFiles::TSafeFileWriter out(path);
+        TTaloAnimatePar par;
+        par.DecorationType = 16;
+        par.SaveToStream(out);
+        ZonFiles::WriteInt16(out, 4);
+        ZonFiles::WriteBmp(out, strip);
+        ASSERT_TRUE(out.Commit());
+    }
+    form->EditSaveFile->setText(QString::fromStdString(path));
+    form->SpinEditFrameSleep->setValue(25);
+    form->ButtonRePlayClick();
+    const int order[] = {0, 1, 2, 3, 3, 2, 1, 0};
+    ASSERT_EQ(shown.size(), std::size(order));
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const QImage& image = shown[k];
+        ASSERT_EQ(image.size(), QSize(80, 60));
+        // The whole image is the frame's colour: nothing of a neighbour frame shows.
+        for (int y : {0, 29, 30, 59})
+            EXPECT_EQ(image.pixel(40, y), colours[order[k]]) << "step " << k << " row " << y;
+        EXPECT_EQ(pauses[k], 25);
+    }
+}
+
+TEST_F(AniPreset, MissingDamagedOrFramelessPresetsReplayNothing) {
+    const std::string damaged = folder / "damaged.Ani";
+    { std::ofstream(damaged) << "no preset"; }
+    const std::string frameless = folder / "frameless.Ani";
+    TTaloAnimatePar par;
+    par.DecorationType = 1;
+    form->SetAnimatePar(&par);
+    form->SpinEditFrameCount->setValue(0);
+    form->EditSaveFile->setText(QString::fromStdString(frameless));
+    form->ButtonDemo->click();
+    form->ButtonSave->click();
+    // A strip of no frames still has its count: readers see a preset without a strip.
+    TaloAniPreset::TAnimatePreset read;
+    std::string error;
+    ASSERT_TRUE(TaloAniPreset::LoadAnimatePreset(frameless, read, error)) << error;
+    EXPECT_EQ(read.FrameCount, 0);
+    EXPECT_TRUE(read.Strip.Empty());
+    TTaloExchanging player(nullptr, {});
+    EXPECT_TRUE(player.LoadFromFile(frameless));
+    EXPECT_EQ(player.FrameCount, 0);
+    form->ButtonDemo->click();
+
+    for (const std::string& path : {folder / "missing.Ani", damaged, frameless}) {
+        form->EditSaveFile->setText(QString::fromStdString(path));
+        form->ButtonRePlayClick();
+        EXPECT_TRUE(shown.empty()) << path;
+        EXPECT_TRUE(form->isEnabled());
+    }
+    EXPECT_FALSE(TaloAniPreset::LoadAnimatePreset(damaged, read, error));
+}
+
+TEST_F(AniPreset, APresetThatCannotBeMadeWritesNothing) {
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    TTaloAnimatePar par;
+    par.DecorationType = 8;
+    form->SetAnimatePar(&par);
+    const std::string path = (folder / "no-such-folder") + "/star.Ani";
+    form->EditSaveFile->setText(QString::fromStdString(path));
+    form->ButtonDemo->click();
+    form->ButtonSave->click();
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_EQ(prompts.Texts().size(), 1u);
+    EXPECT_EQ(prompts.Texts()[0], "无法建立文件：" + path);
+}
+
+} // namespace
