@@ -65,31 +65,35 @@ TEST_F(MakeOkEndToEnd, MarksFollowThePlayerAndARecordingHoldsTheMicrophone) {
 
     form.BitBtnResetKey->click();
     ASSERT_TRUE(form.Timing());
+    // Each key goes down once the song has played on past the last mark, however slowly a
+    // loaded machine plays it.
+    auto playedPast = [&](int32_t position) {
+        for (int i = 0; i < 500 && form.Player().GetPosition() <= position; ++i)
+            QTest::qWait(10);
+        return form.Player().GetPosition() > position;
+    };
     std::vector<int32_t> positions;
+    int32_t last = 0;
     for (int tap = 0; tap < 4; ++tap) {
-        QTest::qWait(120);
+        ASSERT_TRUE(playedPast(last + 50)) << tap;
         QTest::keyPress(form.MemoSong, Qt::Key_2);
-        QTest::qWait(40);
+        ASSERT_TRUE(playedPast(form.Model().LowerMarks.back().Time + 20)) << tap;
         QTest::keyRelease(form.MemoSong, Qt::Key_2);
         positions.push_back(form.Player().GetPosition());
+        last = form.Model().LowerMarks.back().Time;
     }
     form.BitBtnResetKey->click();
     ASSERT_FALSE(form.Timing());
 
     const std::vector<TTaloOkMark>& marks = form.Model().LowerMarks;
     ASSERT_EQ(marks.size(), 8u);
-    EXPECT_GT(marks.front().Time, 0);
+    // Every mark is the player's position when its key moved: past the previous one, and not
+    // beyond where the player was just after.
+    EXPECT_GT(marks.front().Time, 50);
     for (size_t i = 1; i < marks.size(); ++i)
-        EXPECT_GE(marks[i].Time, marks[i - 1].Time) << i;
-    // Each tap's key-up mark lies at or before the player's position just after it, and the
-    // player moved on between taps.
-    for (size_t tap = 0; tap < positions.size(); ++tap) {
+        EXPECT_GT(marks[i].Time, marks[i - 1].Time) << i;
+    for (size_t tap = 0; tap < positions.size(); ++tap)
         EXPECT_LE(marks[2 * tap + 1].Time, positions[tap]) << tap;
-        if (tap > 0) {
-            EXPECT_GT(marks[2 * tap].Time, marks[2 * tap - 1].Time) << tap;
-        }
-    }
-    EXPECT_GT(marks.back().Time, marks.front().Time + 300);
 
     form.BitBtnSetRecord->click();
     EXPECT_EQ(form.EditRecordFile->text().toStdString(), recordFile);
