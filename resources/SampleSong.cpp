@@ -2,6 +2,7 @@
 
 #include "SampleMedia.h"
 #include "TaloOKTYPE.h"
+#include "TaloOkTiming.h"
 #include "TextCodec.h"
 
 #include <cstdio>
@@ -33,63 +34,11 @@ const TSampleMelody Melody = {{
     329.6, 293.7, 261.6, 293.7, 329.6, 293.7, 261.6, 0, 0, 0 // 梦里花开满山坡
 }};
 
-// The keys a singer taps to time the song in the timing tool, replayed on the lyric model: a
-// dot key shows a countdown dot while it is held, a row key wipes one character of its row's
-// current line while it is held.
-class TTimingKeys {
-public:
-    explicit TTimingKeys(TTaloOkDemoer& song) : song_(song) {
-        song_.ClearMarks();
-        song_.Reset();
-    }
-
-    // Keys 5 to 9: dots -5 to -1, on the upper line when there is one.
-    void Dot(int dot, int32_t down, int32_t up) {
-        TitlePass(down);
-        OkLine* upper = song_.CurrentUpperLine();
-        if (upper) {
-            upper->Pos = int16_t(dot);
-            song_.MarkStart(upper, down);
-        }
-        if (OkLine* lower = song_.CurrentLowerLine()) {
-            lower->Pos = int16_t(upper && upper->Pos < 0 ? 0 : dot);
-            song_.MarkStart(lower, down);
-        }
-        for (OkLine* line : {song_.CurrentUpperLine(), song_.CurrentLowerLine()}) {
-            if (!line) continue;
-            if (line->Pos < 0) line->Pos = -9;
-            song_.AddMark(line, up);
-        }
-    }
-
-    // Keys 1 and 2: one character of the current upper or lower line.
-    void Character(uint8_t row, int32_t down, int32_t up) {
-        TitlePass(down);
-        for (OkLine* line : {song_.CurrentUpperLine(), song_.CurrentLowerLine()})
-            if (line && line->Pos < 0) line->Pos = 0;
-        OkLine* line = row == okLowerLine ? song_.CurrentLowerLine() : song_.CurrentUpperLine();
-        song_.MarkStart(line, down);
-        song_.Advance(line, up);
-    }
-
-private:
-    // Every key first moves the upper track past a title line.
-    void TitlePass(int32_t time) {
-        OkLine* upper = song_.CurrentUpperLine();
-        if (!upper || upper->Kind != okTitleLine) return;
-        song_.AddMark(upper, time);
-        song_.NextLine(okUpperLine);
-    }
-
-    TTaloOkDemoer& song_;
-};
-
 TTaloOkDemoer TimedLyric() {
     TTaloOkDemoer song;
     std::vector<std::string> lines;
     for (const char* line : Lines)
         lines.push_back(talo::Utf8ToGbkOnly(line));
-    song.SetLines(lines);
     song.TitleFont.Name = talo::Utf8ToGbkOnly("黑体");
     song.TitleFont.Size = 28;
     song.TitleFont.Color = 0x0000FFFF;
@@ -100,15 +49,25 @@ TTaloOkDemoer TimedLyric() {
     song.UpperSungColor = 0x00FF00FF;
     song.LowerSungColor = 0x000000FF;
 
-    TTimingKeys keys(song);
+    // A singer times the song in the timing tool: a dot key (5 to 9) shows a countdown dot while
+    // it is held, a row key (1 upper, 2 lower) wipes one character of its row while it is held.
+    int32_t now = 0;
+    TTaloOkTiming timing(song, [&now] { return now; });
+    timing.Start(lines, 0);
+    auto tap = [&](int key, int32_t down, int32_t up) {
+        now = down;
+        timing.KeyDown(key);
+        now = up;
+        timing.KeyUp(key);
+    };
     for (int dot = -5; dot <= -1; ++dot) {
         const int32_t down = (IntroBeats + dot) * BeatMs;
-        keys.Dot(dot, down, down + DotHoldMs);
+        tap('0' + 10 + dot, down, down + DotHoldMs);
     }
     for (int line = 0; line < 4; ++line)
         for (int character = 0; character < LineCharacters; ++character) {
             const int32_t down = LineStart(line) + character * BeatMs;
-            keys.Character(line % 2 ? okLowerLine : okUpperLine, down, down + HoldMs);
+            tap(line % 2 ? '2' : '1', down, down + HoldMs);
         }
     return song;
 }

@@ -25,6 +25,6 @@ inline constexpr int32_t LengthMs = 21000;
 
 } // namespace samplesong
 
-// Writes the lyric file (through the lyric model's own timing and writer) and the song into
-// `folder`; existing files are left as they are. False when one could not be written.
+// Writes the lyric file (timed with the timing tool's keys, written by the lyric model) and the
+// song into `folder`; existing files are left as they are. False when one could not be written.
 bool MakeSampleSong(const std::string& folder);
