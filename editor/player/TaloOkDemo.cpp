@@ -1,10 +1,14 @@
 #include "TaloOkDemo.h"
 
 #include "Log.h"
+#include "TaloPublic.h"
 
-TTaloOkDemo::TTaloOkDemo(TkvDx8*, const TaloAnimate::TTaloOkType&, int32_t clipOffset,
+TTaloOkDemo::TTaloOkDemo(TkvDx8* dx8, const TaloAnimate::TTaloOkType& styles, int32_t clipOffset,
                          const std::string& lyricFile)
     : ClipOffset(clipOffset) {
+    if (dx8)
+        Text = std::make_unique<TaloAnimate::TTaloTextOKTexture>(
+            dx8, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, &styles);
     Load(lyricFile);
 }
 
@@ -16,5 +20,10 @@ bool TTaloOkDemo::Load(const std::string& lyricFile) {
 
 void TTaloOkDemo::Show(int32_t t) {
     LastTime = t;
-    Shown = Lyric.GetHighlight(t + ClipOffset);
+    const int32_t time = t + ClipOffset;
+    Shown = Lyric.GetHighlight(time);
+    if (!Text) return;
+    Text->SetLines(Shown.Title, Shown.Upper, Shown.Lower, Shown.UpperCount, Shown.LowerCount,
+                   Shown.UpperProgress, Shown.LowerProgress);
+    Text->Draw(time);
 }

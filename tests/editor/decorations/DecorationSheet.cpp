@@ -6,10 +6,12 @@
 // progress 0.1 to 0.9: every effect in the centred layout, and effect 0 in every layout and every
 // fill mode ("DecorationSheet-poem-<set>.png"). The karaoke text (TYPE 0) shows the style
 // dialog's sample lines at sung counts -5 to 3 and progress 0, 0.5 and 1
-// ("DecorationSheet-karaoke-styles.png").
+// ("DecorationSheet-karaoke-styles.png"), and the program folder's sample song as the player's
+// karaoke overlay shows it at ten times of the song ("DecorationSheet-karaoke-song.png").
 //   decoration_sheet OUTPUT_FOLDER [TYPE ...]
 #include "BmpFile.h"
 #include "Paths.h"
+#include "SampleSong.h"
 #include "TaloAnimateFlyData.h"
 #include "TaloAnimateOkText.h"
 #include "TaloAnimatePoem.h"
@@ -17,6 +19,7 @@
 #include "TaloBackFace.h"
 #include "TaloBaseRun.h"
 #include "TaloExchangeTexture.h"
+#include "TaloOkDemo.h"
 #include "TaloPublic.h"
 #include "TextCodec.h"
 #include "kvDx8.h"
@@ -42,6 +45,16 @@ const std::vector<uint32_t> kFlySampleTimes = {0,    500,  1000, 1500, 2500, 400
 constexpr int kCount = 40, kColumns = 4;
 constexpr int kFlyType = 36;
 constexpr float kPi = 3.14159265f;
+
+// Writes a sheet and prints its path; false when it cannot be written.
+bool SaveSheet(const QImage& sheet, const std::string& path) {
+    if (!sheet.save(QString::fromStdString(path))) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
 
 // A picture when the program folder has no background picture: a sky over a meadow.
 QImage FallbackPicture() {
@@ -115,14 +128,8 @@ bool RenderType(TkvDx8& dx8, TTaloBackFace& back, const TaloAnimate::TTaloAnimat
         if (sample < count) time = std::min(time + kStepMs, samples[size_t(sample)]);
     }
     painter.end();
-    const std::string path =
-        folder + "/DecorationSheet-type" + std::to_string(type.Id) + "-" + type.Name + ".png";
-    if (!sheet.save(QString::fromStdString(path))) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
+    return SaveSheet(sheet, folder + "/DecorationSheet-type" + std::to_string(type.Id) + "-" +
+                                type.Name + ".png");
 }
 
 // The picture that flies: a framed portrait-like card with a marker in its top left corner, so
@@ -188,13 +195,7 @@ bool RenderSubtitles(TkvDx8& dx8, TTaloBackFace& back, const std::vector<TSubtit
         }
     }
     painter.end();
-    const std::string path = folder + "/DecorationSheet-poem-" + name + ".png";
-    if (!sheet.save(QString::fromStdString(path))) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
+    return SaveSheet(sheet, folder + "/DecorationSheet-poem-" + name + ".png");
 }
 
 int RenderSubtitleSheets(TkvDx8& dx8, TTaloBackFace& back, const std::string& folder) {
@@ -248,13 +249,43 @@ bool RenderKaraokeStyleSheet(TkvDx8& dx8, TTaloBackFace& back, const std::string
         }
     }
     painter.end();
-    const std::string path = folder + "/DecorationSheet-karaoke-styles.png";
-    if (!sheet.save(QString::fromStdString(path))) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return SaveSheet(sheet, folder + "/DecorationSheet-karaoke-styles.png");
+}
+
+// Ten times of the sample song: the title, the first and last countdown dot, the wipe through
+// the first upper line, the lower line wiped while the next upper line waits, and the end.
+const int32_t kSongTimes[] = {1000, 1600, 3600, 4225, 5725, 7449, 9225, 12725, 14450, 19225};
+constexpr int kSongColumns = 5;
+
+bool RenderKaraokeSongSheet(TkvDx8& dx8, TTaloBackFace& back, const std::string& folder) {
+    const std::string lyric = talo::FindExistingFile(std::string(TALO_PROGRAM_DIR) +
+                                                     "音乐/歌词曲目1/" + samplesong::LyricFile);
+    if (lyric.empty()) {
+        std::fprintf(stderr, "the program folder has no sample song\n");
         return false;
     }
-    std::printf("%s\n", path.c_str());
-    return true;
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    TTaloOkDemo overlay(&dx8, styles, 0, lyric);
+    const int count = int(std::size(kSongTimes));
+    const int rows = (count + kSongColumns - 1) / kSongColumns;
+    const int rowHeight = kLabelHeight + kFrameHeight;
+    QImage sheet(kSongColumns * kFrameWidth, rows * rowHeight, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    painter.setPen(Qt::white);
+    for (int i = 0; i < count; ++i) {
+        dx8.BeginFrame();
+        back.Render();
+        dx8.ClearZBuffer();
+        overlay.Show(kSongTimes[i]);
+        dx8.EndScene();
+        const int left = i % kSongColumns * kFrameWidth, top = i / kSongColumns * rowHeight;
+        painter.drawText(QRect(left + 4, top, kFrameWidth - 8, kLabelHeight), Qt::AlignVCenter,
+                         QString("karaoke song  %1 s").arg(double(kSongTimes[i]) / 1000.0));
+        painter.drawImage(left, top + kLabelHeight, dx8.Device->FrameImage());
+    }
+    painter.end();
+    return SaveSheet(sheet, folder + "/DecorationSheet-karaoke-song.png");
 }
 
 } // namespace
@@ -310,6 +341,7 @@ int main(int argc, char* argv[]) {
                                         : !RenderType(dx8, back, type, flying, folder);
     }
     if (wanted.empty() || std::find(wanted.begin(), wanted.end(), kKaraokeSheet) != wanted.end())
-        failures += !RenderKaraokeStyleSheet(dx8, back, folder);
+        failures += !RenderKaraokeStyleSheet(dx8, back, folder) +
+                    !RenderKaraokeSongSheet(dx8, back, folder);
     return failures == 0 ? 0 : 1;
 }

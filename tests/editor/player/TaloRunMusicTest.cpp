@@ -1,6 +1,7 @@
 // Music in the player: the making track's fades, the hand-overs the player makes as music and
 // video items come due, a refused track in the run's result, a movie made from pictures and a
-// music file whose sound is decoded and measured, and karaoke items with and without their song.
+// music file whose sound is decoded and measured, karaoke items with and without their song, and
+// the sample song wiped in time in a made movie and in preview.
 #include "TaloRunMusic.h"
 
 #include "Clock.h"
@@ -11,6 +12,7 @@
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
 #include "TaloRecorderLink.h"
+#include "TestApp.h"
 #include "TextCodec.h"
 #include "ToneFixtures.h"
 #include "TransitionPictures.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +64,20 @@ public:
     std::string file, errors;
     int64_t limit = 0;
 };
+
+TTaloRecorderFactory QuietRecorders() {
+    return [](TkvDx8*) -> std::unique_ptr<ITaloMakingRecorder> {
+        return std::make_unique<TQuietRecorder>();
+    };
+}
+
+// Starts making `movie` into a quiet recorder, the music handed to the fake tracks.
+bool StartQuietMaking(TTaloDemoer& player, const std::string& movie) {
+    player.MusicCalls = {FakeA, FakeB};
+    player.SetMaking(true);
+    player.SetOutputFile(movie);
+    return player.Start();
+}
 
 class TProgram : public ITaloPlayProgram {
 public:
@@ -213,12 +230,8 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
     auto dx8 = MakeRecordingDx8();
     handOvers.clear();
     answer = 1;
-    TTaloDemoer player(dx8.get(), &program,
-                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
-    player.MusicCalls = {FakeA, FakeB};
-    player.SetMaking(true);
-    player.SetOutputFile(folder / "movie.mpg");
-    ASSERT_TRUE(player.Start());
+    TTaloDemoer player(dx8.get(), &program, QuietRecorders());
+    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
     for (int i = 0; i < 30; ++i)
         player.Tick();
     ASSERT_EQ(handOvers.size(), 3u);
@@ -257,12 +270,8 @@ TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
     auto dx8 = MakeRecordingDx8();
     handOvers.clear();
     answer = 0;
-    TTaloDemoer player(dx8.get(), &program,
-                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
-    player.MusicCalls = {FakeA, FakeB};
-    player.SetMaking(true);
-    player.SetOutputFile(folder / "movie.mpg");
-    ASSERT_TRUE(player.Start());
+    TTaloDemoer player(dx8.get(), &program, QuietRecorders());
+    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
     for (int i = 0; i < 20 && player.Running(); ++i)
         player.Tick();
     EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) +
@@ -537,6 +546,7 @@ TEST(TTaloRunMusic, KaraokeFollowsTheTimeIntoTheSong) {
 
 // A karaoke item whose song is missing still shows its lyric in the program, and plays nothing.
 TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
+    testapp::EnsureApp(); // the lyric's fonts
     TSettings settings;
     TFrameSize frame(352, 288);
     testpictures::TTempFolder folder;
@@ -548,12 +558,8 @@ TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
     program.AddMusic(0, folder / "gone.wav", 100, 0, 1000); // missing music: skipped
     auto dx8 = MakeRecordingDx8();
     handOvers.clear();
-    TTaloDemoer player(dx8.get(), &program,
-                       [](TkvDx8*) { return std::make_unique<TQuietRecorder>(); });
-    player.MusicCalls = {FakeA, FakeB};
-    player.SetMaking(true);
-    player.SetOutputFile(folder / "movie.mpg");
-    ASSERT_TRUE(player.Start());
+    TTaloDemoer player(dx8.get(), &program, QuietRecorders());
+    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
     for (int i = 0; i < 10; ++i)
         player.Tick();
     EXPECT_TRUE(handOvers.empty());
@@ -562,4 +568,111 @@ TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
     ASSERT_TRUE(music && music->Karaoke);
     EXPECT_EQ(music->Karaoke->Shown.Upper, Gbk("男:月亮弯弯像小船"));
     EXPECT_EQ(player.RepeatedFrames, 0) << "the lyric moves";
+}
+
+// ---- The sample song end to end ----
+
+namespace {
+
+// Where the line being sung is wiped in a frame: the rightmost column of the sung colour (red)
+// and the leftmost of the upper line's unsung colour (blue). The picture under the lyric is grey
+// and the lower line waits in green and yellow, so nothing else shows these colours; the edge of
+// a made frame, whose colour changes from frame to frame, is left out.
+struct TWipe {
+    int SungRight = -1, UnsungLeft = std::numeric_limits<int>::max();
+    int SungPixels = 0, UnsungPixels = 0;
+};
+
+TWipe FindWipe(const QImage& frame) {
+    TWipe wipe;
+    constexpr int edge = 4;
+    for (int y = edge; y < frame.height() - edge; ++y)
+        for (int x = edge; x < frame.width() - edge; ++x) {
+            const QRgb p = frame.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100) {
+                wipe.SungRight = std::max(wipe.SungRight, x);
+                ++wipe.SungPixels;
+            } else if (qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100) {
+                wipe.UnsungLeft = std::min(wipe.UnsungLeft, x);
+                ++wipe.UnsungPixels;
+            }
+        }
+    return wipe;
+}
+
+} // namespace
+
+// The sample song as a karaoke item over a grey picture: in the made movie and in preview frames
+// at the same times the first line's sung part lies left of its wipe and the unsung rest right
+// of it, and the wipe moves on a character at a time.
+TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
+    testapp::EnsureApp(); // the lyric's fonts
+    TSettings settings;
+    TScopedRegistry registry("talo-karaoke");
+    TFrameSize frame(176, 144);
+    testpictures::TTempFolder folder;
+    const std::string lyric = SampleSong(folder, true);
+    TProgram program;
+    program.RangeEnd = 2000;
+    program.AddPicture(WriteBmp(folder, "grey.bmp", Solid(qRgb(128, 128, 128))), 0, 2000);
+    // Two seconds of the song from just before its first lyric line.
+    const int32_t clipIn = samplesong::LineStart(0) - 200;
+    TTaloIMusic& song = program.AddMusic(0, lyric, 0, clipIn, clipIn + 2000);
+    song.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    auto dx8 = MakeSoftwareDx8(176, 144);
+    ASSERT_TRUE(dx8->Ready);
+    // Frames of the making clock, each about half way through the wipe of a character.
+    const int32_t times[] = {440, 920, 1440, 1920};
+
+    const std::string movie = folder / "karaoke.mpg";
+    {
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        MakeWithMusic(player, movie, 100);
+    }
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_GE(int(probe.Pictures.size()), 50);
+
+    std::vector<QImage> previews;
+    {
+        const TTaloMusicLibrary quiet{PreviewBegin,   PreviewEnd,   PreviewSeek, PreviewPosition,
+                                      PreviewCommand, PreviewState, nullptr,     nullptr};
+        SetMusicLibrary(&quiet);
+        talo::TManualClock clock;
+        talo::TScopedClock installed(clock);
+        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        ASSERT_TRUE(player.Start());
+        player.Tick(); // the picture
+        clock.Advance(1);
+        player.Tick(); // the song
+        uint32_t now = 1;
+        for (const int32_t time : times) {
+            clock.Advance(uint32_t(time) - now);
+            now = uint32_t(time);
+            player.Tick();
+            EXPECT_EQ(player.Position(), time);
+            previews.push_back(dx8->Device->FrameImage());
+        }
+        player.RequestStop();
+        player.Tick();
+        SetMusicLibrary(nullptr);
+    }
+
+    int lastWipe = -1;
+    for (size_t k = 0; k < std::size(times); ++k) {
+        SCOPED_TRACE(testing::Message() << "at " << times[k] << " ms");
+        const QImage& made = probe.Pictures[size_t(times[k] / 40)];
+        const TWipe inMovie = FindWipe(made), inPreview = FindWipe(previews[k]);
+        for (const auto& [wipe, name] : {std::pair{inMovie, "movie"}, {inPreview, "preview"}}) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(wipe.SungPixels, 5);
+            EXPECT_GE(wipe.UnsungPixels, 20);
+            EXPECT_LE(wipe.SungRight, wipe.UnsungLeft + 2) << "sung left of the wipe";
+            EXPECT_GT(wipe.SungRight, lastWipe + 4) << "the wipe moves on";
+        }
+        EXPECT_NEAR(inMovie.SungRight, inPreview.SungRight, 3) << "the movie shows the preview";
+        lastWipe = std::max(inMovie.SungRight, inPreview.SungRight);
+        fixtures::SavePictureOnFailure(made, "karaoke-movie-" + std::to_string(times[k]));
+        fixtures::SavePictureOnFailure(previews[k], "karaoke-preview-" + std::to_string(times[k]));
+    }
 }
