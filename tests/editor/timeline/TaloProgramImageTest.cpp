@@ -1,9 +1,11 @@
 #include "TaloProgramImage.h"
 
 #include "Prompt.h"
+#include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloRunAnimate.h"
 #include "TestBytes.h"
 #include "TimelineFixtures.h"
 
@@ -258,6 +260,20 @@ TEST_F(Timeline, TheShippedFlyingPictureTakesItsFlightsLength) {
     EXPECT_EQ(fly.Length, fly.FlyBmpData->KeyFrameSpan());
     EXPECT_EQ(fly.Length, 10000);
     EXPECT_TRUE(std::filesystem::exists(fly.FlyBmpData->FlyFile)) << fly.FlyBmpData->FlyFile;
+    // It plays: the picture comes, flies and goes, somewhere else each time.
+    auto dx8 = MakeRecordingDx8();
+    TTaloRunAnimate run(dx8.get(), 0, 0, fly.Length, &*fly.AnimatePar, nullptr, &*fly.FlyBmpData);
+    std::vector<D3DMATRIX> worlds; // where each frame puts the picture
+    for (int32_t time : {1000, 5000, 9000}) {
+        Recorder(*dx8).Forget();
+        dx8->BeginFrame();
+        run.Run(time);
+        dx8->EndScene();
+        ASSERT_FALSE(Recorder(*dx8).Draws().empty()) << time;
+        worlds.push_back(Recorder(*dx8).Draws().front().State.World);
+    }
+    EXPECT_FALSE(worlds[0] == worlds[1]);
+    EXPECT_FALSE(worlds[1] == worlds[2]);
 }
 
 TEST_F(Timeline, DamagedDecorationPresetIsNotAdded) {
