@@ -9,6 +9,7 @@
 #include "FrameResources.h"
 #include "SampleResources.h"
 #include "SceneTextures.h"
+#include "SubtitlePresets.h"
 #include "TaloAnimateOkType.h"
 #include "TaloPublic.h"
 #include "TransitionPresets.h"
@@ -83,6 +84,7 @@ int main(int argc, char* argv[]) {
     ok &= MakeSceneTextures(WorkDirectory);
     ok &= MakeAnimatePictures(WorkDirectory + "Animate/");
     ok &= MakeTransitionPresets(ExchangeDirectory + "/");
+    ok &= MakeSubtitlePresets(AnimateDirectory + "/");
     ok &= MakeSampleResources();
     ok &= MakeFlyBmpPresets(AnimateDirectory + "/");
     return ok ? 0 : 1;

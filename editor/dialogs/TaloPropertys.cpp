@@ -9,6 +9,7 @@
 #include "TaloFlyBmpPar.h"
 #include "TaloMusicPar.h"
 #include "TaloPhotoPar.h"
+#include "TaloPoemPar.h"
 #include "TaloPublic.h"
 #include "kvDx8.h"
 
@@ -90,6 +91,39 @@ bool FlyBmpBack(TFormFlyBmpPar& dialog, TTaloIAnimate& item) {
     item.SetLength(length);
     item.Show();
     item.ClearHandles();
+    return changed;
+}
+
+// ---- Subtitle items ----
+
+bool IsPoem(TTaloIBaseAnimate& item) {
+    auto* decoration = dynamic_cast<TTaloIAnimate*>(&item);
+    return decoration && decoration->AnimatePar &&
+           decoration->AnimatePar->DecorationType == PoemType;
+}
+
+std::unique_ptr<TFormPoemPar> MakePoemDialog(TTaloIAnimate& item, TkvDx8* dx8) {
+    return std::make_unique<TFormPoemPar>(nullptr, &*item.AnimatePar, dx8);
+}
+
+// Showing the record draws its text anew. The dialog's life field shows the subtitle's own
+// duration, not the item's length: that is what OK gives the item.
+void PoemIn(TFormPoemPar& dialog, TTaloIAnimate& item) {
+    dialog.SetPoemData(item.PoemData ? *item.PoemData : TaloAnimate::TTaloPoemData());
+}
+
+// The item lasts the subtitle's duration rounded up to whole seconds, so the end of its fly-out
+// is shown; it is no longer trimmed at its edges, only moved.
+bool PoemBack(TFormPoemPar& dialog, TTaloIAnimate& item) {
+    TaloAnimate::TTaloPoemData data = item.PoemData ? *item.PoemData : TaloAnimate::TTaloPoemData();
+    dialog.GetPoemData(data);
+    const int length = dialog.LifeLength();
+    const bool changed = !item.PoemData || !(data == *item.PoemData) || length != item.Length ||
+                         item.LeftHandle != 0 || item.RightHandle != 0;
+    item.PoemData = std::move(data);
+    item.SetLength(length);
+    item.ClearHandles();
+    item.Show();
     return changed;
 }
 
@@ -208,6 +242,7 @@ const std::vector<TItemDialogRow>& Rows() {
     static const std::vector<TItemDialogRow> rows = {
         MakeRow(&IsPlainDecoration, &MakeAnimateDialog, &AnimateIn, &AnimateBack),
         MakeRow(&IsFlyingPicture, &MakeFlyBmpDialog, &FlyBmpIn, &FlyBmpBack),
+        MakeRow(&IsPoem, &MakePoemDialog, &PoemIn, &PoemBack),
         MakeRow(&IsMusic, &MakeMusicDialog, &MusicIn, &MusicBack),
         MakeRow(&IsVideo, &MakeVideoDialog, &VideoIn, &VideoBack),
         MakeRow(&IsPicture, &MakePhotoDialog, &PhotoIn, &PhotoBack),

@@ -1,0 +1,26 @@
+#include "TaloPoemPreset.h"
+
+#include "TaloAnimatePoem.h"
+
+namespace TaloPoemPreset {
+
+void RenderFrame(TTaloPropertyDemoer& demoer, TaloAnimate::TTaloPoem& poem, uint32_t time) {
+    demoer.BeginFrame();
+    poem.Update(time);
+    demoer.EndFrame();
+}
+
+bool SavePoemPreset(TTaloPropertyDemoer& demoer, TaloAnimate::TTaloPoem& poem,
+                    const TaloPublic::TTaloAnimatePar& par, const std::string& path,
+                    uint32_t firstTime, const TTaloPropertyDemoer::TFrameView* view) {
+    ZonFiles::TStream* stream = demoer.OpenStrip(path);
+    if (!stream) return false;
+    par.SaveToStream(*stream);
+    for (int i = 0; i < FrameCount; ++i) {
+        RenderFrame(demoer, poem, firstTime + FrameStep * uint32_t(i));
+        demoer.AddFrame(i, FrameCount, view, FrameHeight, FrameWidth);
+    }
+    return demoer.CloseStrip();
+}
+
+} // namespace TaloPoemPreset

@@ -1,0 +1,94 @@
+#include "SubtitlePresets.h"
+
+#include "FrameResources.h"
+#include "Prompt.h"
+#include "TaloAnimatePoem.h"
+#include "TaloPoemPreset.h"
+#include "TaloPropertyDemoer.h"
+#include "TaloPublic.h"
+#include "ZonStream.h"
+#include "kvDx8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+// One preset: its file name, the subtitle's effect, layout and speed (ms a pixel), the text
+// its strip shows and the font size in points.
+struct TSubtitlePreset {
+    const char* Name;
+    int32_t MoveMode;
+    uint16_t State;
+    int32_t Speed;
+    const char* Text;
+    int16_t Points;
+};
+
+// The motion a new subtitle item starts with: lines scrolling up.
+constexpr TSubtitlePreset Presets[] = {
+    {"向上滚动字幕", 0, 1, 10, "春眠不觉晓\r\n处处闻啼鸟", 36},
+};
+
+// A decoration record of type 35 that a dropped item lasts 10 s with.
+TaloPublic::TTaloAnimatePar ParameterOf() {
+    TaloPublic::TTaloAnimatePar par;
+    par.DecorationType = 35;
+    par.Life = par.DefaultLife = 10000;
+    return par;
+}
+
+TaloAnimate::TTaloPoemData DataOf(const TSubtitlePreset& preset) {
+    TaloAnimate::TTaloPoemData data;
+    data.MoveMode = preset.MoveMode;
+    data.State = preset.State;
+    data.Speed = preset.Speed;
+    data.PoemText = preset.Text;
+    data.Style->Font->Size = preset.Points;
+    return data;
+}
+
+} // namespace
+
+bool MakeSubtitlePresets(const std::string& folder) {
+    // No one answers questions during the build; the device's messages are only logged.
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    // As the subtitle dialog saves them: on a device of the output frame size, over the
+    // background the settings give.
+    TkvDx8 dx8(nullptr, false, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, 0, 0, false,
+               true);
+    if (!dx8.Ready) {
+        std::fprintf(stderr, "no software device for the subtitle presets\n");
+        return false;
+    }
+    if (!MakeFolder(folder)) return false;
+    TTaloPropertyDemoer demoer(&dx8);
+    bool ok = true;
+    for (const TSubtitlePreset& preset : Presets) {
+        TaloAnimate::TTaloPoem poem(&dx8, TaloPoemPreset::PreviewLife);
+        const TaloAnimate::TTaloPoemData data = DataOf(preset);
+        poem.AssignData(&data);
+        poem.SetText(data.PoemText, true);
+        // The strip shows the middle of the motion, as a running demo saved at that moment.
+        const uint32_t middle = uint32_t(std::max(poem.Data.Life, 0)) / 2;
+        const uint32_t firstTime =
+            middle - std::min(middle, TaloPoemPreset::FrameStep * TaloPoemPreset::FrameCount / 2);
+        const std::string path = folder + preset.Name + ".Ani";
+        const std::string written = path + ".new";
+        if (!TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(), written, firstTime)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            ok = false;
+            continue;
+        }
+        // Put in place only when its bytes changed, as every generated file.
+        ZonFiles::TStreamReader in(written);
+        std::vector<uint8_t> bytes(size_t(std::max<int64_t>(in.Size(), 0)));
+        in.Read(bytes.data(), bytes.size());
+        std::filesystem::remove(written);
+        ok &= in.ok() && WriteIfChanged(path, bytes);
+    }
+    return ok;
+}
