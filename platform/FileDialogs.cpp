@@ -38,7 +38,7 @@ TFileDialogService& InstalledService() {
 
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
-    QFileDialog dialog(nullptr, QString::fromStdString(spec.Title), QString(),
+    QFileDialog dialog(nullptr, QString(), QString(),
                        QString::fromStdString(QtFilterOf(spec.Filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));

@@ -10,7 +10,6 @@
 // the default extension, the file name, the chosen filter (from 1).
 struct TFileDialogSpec {
     bool Save = false;
-    std::string Title; // the dialog's caption; empty for the toolkit's own
     std::string Filter;
     std::string DefaultExt;
     std::string FileName;

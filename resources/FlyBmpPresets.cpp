@@ -1,7 +1,7 @@
 #include "FlyBmpPresets.h"
 
 #include "FrameResources.h"
-#include "Prompt.h"
+#include "PresetFiles.h"
 #include "TaloAnimateFlyBmp.h"
 #include "TaloFlyBmpPreset.h"
 #include "TaloPropertyDemoer.h"
@@ -102,16 +102,11 @@ TaloPublic::TTaloAnimatePar RecordOf(const TaloAnimate::TTaloFlyBmp& fly) {
 } // namespace
 
 bool MakeFlyBmpPresets(const std::string& folder) {
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installed(prompts);
     // Drawn as the dialog saves them: on a device of the output frame size, over the background
     // the settings give.
-    TkvDx8 dx8(nullptr, false, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, 0, 0, false,
-               true);
-    if (!dx8.Ready) {
-        std::fprintf(stderr, "no software device for the flying-picture presets\n");
-        return false;
-    }
+    TPresetDevice device;
+    if (!device.Ready("flying-picture presets")) return false;
+    TkvDx8& dx8 = device.Dx8;
     if (!MakeFolder(folder)) return false;
     TTaloPropertyDemoer demoer(&dx8);
     bool ok = true;

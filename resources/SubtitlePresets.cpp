@@ -1,18 +1,14 @@
 #include "SubtitlePresets.h"
 
 #include "FrameResources.h"
-#include "Prompt.h"
+#include "PresetFiles.h"
 #include "TaloAnimatePoem.h"
 #include "TaloPoemPreset.h"
 #include "TaloPropertyDemoer.h"
 #include "TaloPublic.h"
-#include "ZonStream.h"
-#include "kvDx8.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <vector>
 
 namespace {
 
@@ -53,17 +49,11 @@ TaloAnimate::TTaloPoemData DataOf(const TSubtitlePreset& preset) {
 } // namespace
 
 bool MakeSubtitlePresets(const std::string& folder) {
-    // No one answers questions during the build; the device's messages are only logged.
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installed(prompts);
     // As the subtitle dialog saves them: on a device of the output frame size, over the
     // background the settings give.
-    TkvDx8 dx8(nullptr, false, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, 0, 0, false,
-               true);
-    if (!dx8.Ready) {
-        std::fprintf(stderr, "no software device for the subtitle presets\n");
-        return false;
-    }
+    TPresetDevice device;
+    if (!device.Ready("subtitle presets")) return false;
+    TkvDx8& dx8 = device.Dx8;
     if (!MakeFolder(folder)) return false;
     TTaloPropertyDemoer demoer(&dx8);
     bool ok = true;
@@ -83,12 +73,7 @@ bool MakeSubtitlePresets(const std::string& folder) {
             ok = false;
             continue;
         }
-        // Put in place only when its bytes changed, as every generated file.
-        ZonFiles::TStreamReader in(written);
-        std::vector<uint8_t> bytes(size_t(std::max<int64_t>(in.Size(), 0)));
-        in.Read(bytes.data(), bytes.size());
-        std::filesystem::remove(written);
-        ok &= in.ok() && WriteIfChanged(path, bytes);
+        ok &= MoveIfChanged(written, path);
     }
     return ok;
 }

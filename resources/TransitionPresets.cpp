@@ -1,18 +1,15 @@
 #include "TransitionPresets.h"
 
 #include "FrameResources.h"
-#include "Prompt.h"
+#include "PresetFiles.h"
 #include "TaloExcPreset.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPropertyDemoer.h"
 #include "TaloPublic.h"
-#include "ZonStream.h"
-#include "kvDx8.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -118,17 +115,11 @@ TaloPublic::TTaloExchangeParameter ParameterOf(const TPreset& preset) {
 } // namespace
 
 bool MakeTransitionPresets(const std::string& folder) {
-    // No one answers questions during the build; the device's messages are only logged.
-    talo::TScriptedPrompts prompts;
-    talo::TScopedPrompts installed(prompts);
     // The presets are drawn as the transition dialog saves them: on a device of the output
     // frame size, over the background the settings give.
-    TkvDx8 dx8(nullptr, false, TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight, 0, 0, false,
-               true);
-    if (!dx8.Ready) {
-        std::fprintf(stderr, "no software device for the transition presets\n");
-        return false;
-    }
+    TPresetDevice device;
+    if (!device.Ready("transition presets")) return false;
+    TkvDx8& dx8 = device.Dx8;
     TTaloPropertyDemoer demoer(&dx8);
     TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
     TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
@@ -151,7 +142,6 @@ bool MakeTransitionPresets(const std::string& folder) {
             ok = false;
             continue;
         }
-        // Put in place only when its bytes changed, as every generated file.
         ok &= MoveIfChanged(written, path);
     }
     return ok;

@@ -1,8 +1,10 @@
 #include "TaloDialogForm.h"
 
+#include "SystemColors.h"
 #include "TaloFormColor.h"
 #include "TextLayer.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QPalette>
 
@@ -20,6 +22,13 @@ void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int cl
     form.setPalette(colours);
     FillWithFormColor(&form);
     form.setFixedSize(clientWidth, clientHeight);
+}
+
+bool ChooseColor(QWidget* parent, uint32_t& colour) {
+    const QColor chosen = QColorDialog::getColor(talo::ToQColor(colour), parent);
+    if (!chosen.isValid()) return false;
+    colour = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
+    return true;
 }
 
 } // namespace TaloDialogForm

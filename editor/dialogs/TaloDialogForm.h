@@ -4,12 +4,18 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class QDialog;
 class QWidget;
 
 namespace TaloDialogForm {
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight);
+
+// The colour dialog over `parent`, starting at `colour` (0x00BBGGRR); true with the chosen
+// colour in `colour`.
+bool ChooseColor(QWidget* parent, uint32_t& colour);
 
 // Names `control`, places it at (left, top) with the given size, or its own size when 0.
 template <class T>

@@ -18,7 +18,6 @@
 #include "ZonMath.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,13 +98,7 @@ TFormFacePar::TFormFacePar(QWidget* owner, TkvDx8* dx8, const std::string& first
     PanelDesign->hide();
     setFixedSize(ClientWidth, PanelDesign->y());
 
-    ChooseColor = [this](uint32_t& colour) {
-        const QColor chosen = QColorDialog::getColor(talo::ToQColor(colour), this);
-        if (!chosen.isValid()) return false;
-        colour =
-            uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
-        return true;
-    };
+    ChooseColor = [this](uint32_t& colour) { return TaloDialogForm::ChooseColor(this, colour); };
     if (dx8_) {
         demoer_ = std::make_unique<TTaloPropertyDemoer>(dx8_);
         first_ = std::make_unique<TTaloExchangeTexture>(dx8_, firstSample);

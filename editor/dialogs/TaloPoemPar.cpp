@@ -12,12 +12,12 @@
 #include "TaloImage.h"
 #include "TaloPoemPreset.h"
 #include "TaloPropertyDemoer.h"
+#include "TaloPropertys.h"
 #include "TextCodec.h"
 #include "TextLayer.h"
 #include "ZonGraphic.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
@@ -130,7 +130,8 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
                  {"排版", &TFormPoemPar::MakePageLayout},
                  {"飞行", &TFormPoemPar::MakePageFly}};
     for (const auto& page : pages) {
-        auto* widget = new QWidget;
+        // Made inside the notebook, so its controls size themselves in the form's font.
+        auto* widget = new QWidget(Notebook);
         (this->*page.Make)(widget);
         Notebook->addTab(widget, Q(page.Caption));
     }
@@ -149,12 +150,7 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
     BitBtnSave->hide();
     BitBtnSave->setEnabled(false);
 
-    ChooseColor = [this](TColor& colour) {
-        const QColor chosen = QColorDialog::getColor(talo::ToQColor(colour), this);
-        if (!chosen.isValid()) return false;
-        colour = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
-        return true;
-    };
+    ChooseColor = [this](TColor& colour) { return TaloDialogForm::ChooseColor(this, colour); };
     ChooseFont = [this](ZonFiles::TFontRecord& font) {
         QFont shown(QString::fromStdString(font.Name), std::max<int>(font.Size, 1));
         shown.setBold(font.Bold), shown.setItalic(font.Italic);
@@ -170,7 +166,8 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
     };
     PickExchange = [this](QPoint at, std::string& file) {
         TFormExchangeResource picker(this);
-        picker.move(at);
+        // At the button, but whole on the screen: its OK button is at its bottom.
+        TaloPropertys::PlaceDialog(picker, at.x(), at.y());
         picker.exec();
         if (!picker.Ok) return false;
         file = picker.FileName;
@@ -199,9 +196,9 @@ QSlider* TFormPoemPar::MakeTrackBar(QWidget* page, const char* name, int left, i
 }
 
 void TFormPoemPar::MakePageFont(QWidget* page) {
-    BitBtnFont = MakeButton(page, "BitBtnFont", "字体", 8, 10, 110);
+    BitBtnFont = MakeButton(page, "BitBtnFont", "字体", 8, 10, 118);
     RadioGroupFontType =
-        Placed(new QGroupBox(Q("字体类型"), page), "RadioGroupFontType", 8, 48, 110, 118);
+        Placed(new QGroupBox(Q("字体类型"), page), "RadioGroupFontType", 8, 48, 118, 118);
     FontTypeButtons = new QButtonGroup(this);
     for (int i = 0; i < FontTypes; ++i) {
         auto* radio = Placed(new QRadioButton(Q(FontTypeNames[i]), RadioGroupFontType),
@@ -210,12 +207,12 @@ void TFormPoemPar::MakePageFont(QWidget* page) {
     }
     connect(FontTypeButtons, &QButtonGroup::idClicked, this, [this] { TrackBarLeftChange(); });
 
-    BitBtnColor = MakeButton(page, "BitBtnColor", "文字颜色1", 130, 10, 136);
-    BitBtnFrontColor2 = MakeButton(page, "BitBtnFrontColor2", "中心颜色2", 130, 48, 136);
-    PanelFrontBmp = Placed(new QWidget(page), "PanelFrontBmp", 130, 10, 136, 156);
-    ImageFrontBmp = Placed(new TTaloImage(PanelFrontBmp), "ImageFrontBmp", 0, 0, 136, 118);
+    BitBtnColor = MakeButton(page, "BitBtnColor", "文字颜色1", 134, 10, 134);
+    BitBtnFrontColor2 = MakeButton(page, "BitBtnFrontColor2", "中心颜色2", 134, 48, 134);
+    PanelFrontBmp = Placed(new QWidget(page), "PanelFrontBmp", 134, 10, 134, 156);
+    ImageFrontBmp = Placed(new TTaloImage(PanelFrontBmp), "ImageFrontBmp", 0, 0, 134, 118);
     ImageFrontBmp->Stretch = true;
-    BitBtnFrontBmp = MakeButton(PanelFrontBmp, "BitBtnFrontBmp", "更新图片", 0, 126, 136);
+    BitBtnFrontBmp = MakeButton(PanelFrontBmp, "BitBtnFrontBmp", "更新图片", 0, 126, 134);
     connect(BitBtnFont, &QPushButton::clicked, this, [this] { BitBtnFontClick(); });
     for (QPushButton* button : {BitBtnColor, BitBtnFrontColor2, BitBtnFrontBmp})
         connect(button, &QPushButton::clicked, this, [this, button] { BitBtnColorClick(button); });

@@ -1,6 +1,7 @@
 #include "TaloPoemPar.h"
 
 #include "Clock.h"
+#include "FileDialogs.h"
 #include "ItemTestHost.h"
 #include "PresetStrips.h"
 #include "TaloAnimatePoem.h"
@@ -12,6 +13,7 @@
 #include "TaloPropertyDemoer.h"
 #include "TaloPropertys.h"
 #include "TaloRunAnimate.h"
+#include "TextCodec.h"
 #include "TextFrameSettings.h"
 #include "TransitionPictures.h"
 
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using TaloAnimate::TTaloPoemData;
 using TaloPropertys::Services;
@@ -291,6 +294,31 @@ TEST_F(PoemDialog, TheFontAndColoursReachTheRecordAndTheTextField) {
     const QPalette colours = form->RichEditLines->palette();
     EXPECT_EQ(colours.color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_EQ(colours.color(QPalette::Base), QColor(0, 255, 255));
+}
+
+TEST_F(PoemDialog, ATextFileLoadsInGbkOrUtf8) {
+    testpictures::TTempFolder folder;
+    const std::string text = "春眠不觉晓\r\n处处闻啼鸟";
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"gbk.txt", talo::Utf8ToGbk(text)}, {"utf8.txt", text}};
+    for (const auto& c : cases) {
+        const std::string path = folder / c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TFileDialogSpec asked;
+        talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+            asked = dialog;
+            dialog.FileName = path;
+            return true;
+        });
+        form->BitBtnOpenTxt->click();
+        EXPECT_EQ(asked.Title, "打开文本文件");
+        EXPECT_EQ(asked.Filter, "文本文件(*.txt)|*.txt|所有文件|*.*");
+        EXPECT_EQ(Read().PoemText, text) << c.name;
+        EXPECT_EQ(form->PreviewData().PoemText, text) << c.name;
+        form->RichEditLines->clear();
+    }
 }
 
 TEST_F(PoemDialog, AChangeDrawsOneStillFrameAndTheDemoRunsToTheEndOfTheLife) {
