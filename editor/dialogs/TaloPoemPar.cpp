@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDialog>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -156,7 +155,7 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
         QFont shown(QString::fromStdString(font.Name), std::max<int>(font.Size, 1));
         // The dialog lists installed families: it starts at the one the stored face name
         // stands for here, and that name stays when the user keeps the family.
-        const QString standIn = QFontInfo(shown).family();
+        const QString standIn = talo::InstalledFamily(QString::fromStdString(font.Name));
         shown.setFamily(standIn);
         shown.setBold(font.Bold), shown.setItalic(font.Italic);
         shown.setUnderline(font.Underline), shown.setStrikeOut(font.StrikeOut);
