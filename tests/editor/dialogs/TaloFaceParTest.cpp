@@ -11,7 +11,9 @@
 #include "TransitionPictures.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -94,6 +96,37 @@ TEST_F(FaceDialog, OkWithoutChangesReturnsTheParameterThroughTheControlRanges) {
         TTaloExchangeParameter back;
         dialog.GetParameter(back);
         EXPECT_EQ(back, expected) << c.name;
+    }
+}
+
+// Types `text` into `spin` as the keyboard does, over its whole text, and ends with Enter.
+void TypeInto(QSpinBox& spin, const QString& text) {
+    spin.setFocus();
+    spin.selectAll();
+    for (QChar character : text + QChar('\r')) {
+        const int key = character == '\r' ? int(Qt::Key_Return) : int(character.unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(&spin, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
+        QCoreApplication::sendEvent(&spin, &release);
+    }
+}
+
+TEST_F(FaceDialog, ValuesTypedBeyondSixteenBitsDoNotWrapIntoAnotherKindOrGrid) {
+    const struct {
+        const char* typed;
+        int16_t kept; // the spin edit refuses the key that would leave the 16-bit range
+    } cases[] = {{"40000", 4000}, {"-40000", -4000}, {"32767", 32767}, {"99999", 9999}};
+    for (const auto& c : cases) {
+        form->SetParameter(CrossFade());
+        TypeInto(*form->SpinEditExchangeCode, QString::fromLatin1(c.typed));
+        TypeInto(*form->SpinEditWidthLines, QString::fromLatin1(c.typed));
+        TypeInto(*form->SpinEditHeightLines, QString::fromLatin1(c.typed));
+        TTaloExchangeParameter back;
+        form->GetParameter(back);
+        EXPECT_EQ(back.Kind, c.kept) << c.typed;
+        EXPECT_EQ(back.Columns, c.kept) << c.typed;
+        EXPECT_EQ(back.Rows, c.kept) << c.typed;
     }
 }
 
