@@ -53,6 +53,9 @@ constexpr int MinMoveSpeed = 4, MaxMoveSpeed = 32;
 
 extern int ScreenWidth, ScreenHeight;
 extern std::string FrameDirectory, ExchangeDirectory, AnimateDirectory, IconDirectory, OkFontFile;
+// The user's own "OkFont.old" (in the user's data folder): read before the program folder's,
+// written where the program folder is read-only.
+extern std::string UserOkFontFile;
 extern TColor FormColor;                // window colour of every form
 extern int TextureWidth, TextureHeight; // powers of two not below the frame size
 extern float FrameAspect;               // AviFrameWidth / AviFrameHeight

@@ -39,6 +39,7 @@ int BitRate;
 
 int ScreenWidth, ScreenHeight;
 std::string FrameDirectory, ExchangeDirectory, AnimateDirectory, IconDirectory, OkFontFile;
+std::string UserOkFontFile;
 TColor FormColor = DefaultFormColor;
 int TextureWidth, TextureHeight;
 float FrameAspect;
@@ -290,6 +291,7 @@ void SetDefaults(TTaloProgram program) {
     AnimateDirectory = p + "前景装饰";
     IconDirectory = p + "Ico";
     OkFontFile = p + "OkFont.old";
+    UserOkFontFile = talo::UserDataFolder() + "OkFont.old";
 }
 
 void LoadSettings() {

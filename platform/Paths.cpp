@@ -69,9 +69,14 @@ std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"
 
 std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
+bool IsFolderWritable(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
+}
+
 std::string WritableFolder(std::string_view subFolder) {
     std::string program = ProgramFolder();
-    std::string base = access(program.c_str(), W_OK) == 0 ? program : UserDataFolder();
+    std::string base = IsFolderWritable(program) ? program : UserDataFolder();
     return WithSlash(base + std::string(subFolder));
 }
 

@@ -18,6 +18,8 @@ void SetProgramFolder(const std::string& folder);
 std::string UserDataFolder();
 // $XDG_CONFIG_HOME/Talo/ (or ~/.config/Talo/).
 std::string UserConfigFolder();
+// True when files can be made in `folder` (an existing folder this process may write).
+bool IsFolderWritable(const std::string& folder);
 // The program folder's sub-folder when the program folder is writable, else the same
 // sub-folder under the user's data folder. Ends in '/'.
 std::string WritableFolder(std::string_view subFolder);

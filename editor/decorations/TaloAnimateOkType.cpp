@@ -4,6 +4,8 @@
 #include "Paths.h"
 #include "TaloPublic.h"
 
+#include <filesystem>
+
 namespace TaloAnimate {
 
 using namespace ZonFiles;
@@ -66,8 +68,22 @@ bool TTaloOkType::LoadFromStream(TStream& stream) {
     return true;
 }
 
+std::string TTaloOkType::OkFontSource() {
+    const std::string user = talo::FindExistingFile(TaloPublic::UserOkFontFile);
+    return user.empty() ? talo::FindExistingFile(TaloPublic::OkFontFile) : user;
+}
+
+std::string TTaloOkType::OkFontTarget() {
+    const std::string& user = TaloPublic::UserOkFontFile;
+    if (user.empty()) return TaloPublic::OkFontFile;
+    if (!talo::FindExistingFile(user).empty() ||
+        !talo::IsFolderWritable(talo::ExtractFileDir(TaloPublic::OkFontFile)))
+        return user;
+    return TaloPublic::OkFontFile;
+}
+
 bool TTaloOkType::LoadOkFont() {
-    const std::string found = talo::FindExistingFile(TaloPublic::OkFontFile);
+    const std::string found = OkFontSource();
     if (found.empty()) return false;
     TStreamReader in(found);
     if (in.ok() && LoadFromStream(in)) return true;
@@ -76,7 +92,11 @@ bool TTaloOkType::LoadOkFont() {
 }
 
 bool TTaloOkType::SaveOkFont(const std::string& path) const {
-    TSafeFileWriter out(path.empty() ? TaloPublic::OkFontFile : path);
+    const std::string target = path.empty() ? OkFontTarget() : path;
+    // The user's data folder may not exist yet.
+    std::error_code ec;
+    std::filesystem::create_directories(talo::ExtractFileDir(target), ec);
+    TSafeFileWriter out(target);
     SaveToStream(out);
     return out.ok() && out.Commit();
 }

@@ -40,11 +40,17 @@ public:
     // damaged stream nothing changes and the result is false.
     bool LoadFromStream(ZonFiles::TStream& stream);
 
-    // Reads "OkFont.old" (TaloPublic::OkFontFile) over the present styles; false, with the
-    // styles unchanged, when it is missing or damaged.
+    // Reads "OkFont.old" over the present styles: the user's own copy when there is one, else
+    // the program folder's. False, with the styles unchanged, when it is missing or damaged.
     bool LoadOkFont();
-    // Writes the styles to `path` (by default "OkFont.old"), replacing it only on success.
+    // Writes the styles to `path` (by default OkFontTarget()), replacing it only on success.
     bool SaveOkFont(const std::string& path = {}) const;
+
+    // The "OkFont.old" new style sets read ("" when there is none).
+    static std::string OkFontSource();
+    // Where the default styles are saved: the user's own copy when there is one or the program
+    // folder is read-only, so that what is saved is what the next style set reads.
+    static std::string OkFontTarget();
 
     bool operator==(const TTaloOkType&) const = default;
 };

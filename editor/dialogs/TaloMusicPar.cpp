@@ -1,7 +1,10 @@
 #include "TaloMusicPar.h"
 
 #include "TaloDialogForm.h"
+#include "TaloOkPar.h"
+#include "TaloPropertys.h"
 #include "TextLayer.h"
+#include "kvDx8.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -50,6 +53,7 @@ TFormMusicPar::TFormMusicPar(QWidget* parent) : QDialog(parent) {
     BitBtnOk->setDefault(true);
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    connect(BitBtnKalaOk, &QPushButton::clicked, this, [this] { BitBtnKalaOkClick(); });
 }
 
 QSlider* TFormMusicPar::MakeBar(const char* name, int left, int maximum, int tick) {
@@ -115,4 +119,14 @@ void TFormMusicPar::BitBtnOkClick() {
 void TFormMusicPar::BitBtnCancelClick() {
     Ok = false;
     reject();
+}
+
+void TFormMusicPar::BitBtnKalaOkClick() {
+    const QPoint corner = BitBtnKalaOk->mapToGlobal(QPoint(BitBtnKalaOk->width(), 0));
+    TFormOkPar form(this, Dx8);
+    form.SetOkType(&OkType);
+    form.adjustSize();
+    TaloPropertys::PlaceDialog(form, corner.x(), corner.y());
+    const bool ok = RunOkPar ? RunOkPar(form) : form.exec() == QDialog::Accepted;
+    if (ok) OkType.Assign(form.OkType);
 }

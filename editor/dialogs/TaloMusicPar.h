@@ -7,10 +7,13 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class TFormOkPar;
 
 namespace TaloMusicParText {
 inline constexpr const char* Caption = "音乐参数设置";
@@ -39,6 +42,12 @@ public:
     void TrackBarLeftChange(QSlider* sender);
     void BitBtnOkClick();
     void BitBtnCancelClick();
+    // The karaoke style dialog on a copy of OkType, at the button's top right corner; its OK
+    // copies the styles back.
+    void BitBtnKalaOkClick();
+
+    // Runs the karaoke style dialog modally; true on OK. Tests drive the dialog here.
+    std::function<bool(TFormOkPar& form)> RunOkPar;
 
     bool Ok = false;
     TaloAnimate::TTaloOkType OkType{TaloAnimate::TTaloOkType::TSource::BuiltIn};

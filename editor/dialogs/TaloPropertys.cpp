@@ -135,8 +135,8 @@ bool IsMusic(TTaloIBaseAnimate& item) {
 
 std::unique_ptr<TFormMusicPar> MakeMusicDialog(TTaloIMusic& item, TkvDx8*) {
     auto dialog = std::make_unique<TFormMusicPar>();
-    // The karaoke styles are a karaoke item's; their dialog comes with the decoration dialogs.
-    dialog->BitBtnKalaOk->setVisible(false);
+    // The karaoke styles are a karaoke item's.
+    dialog->BitBtnKalaOk->setVisible(ZonFiles::UpperExt(item.FileName) == ".VOK");
     return dialog;
 }
 

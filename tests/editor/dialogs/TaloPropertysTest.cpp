@@ -10,6 +10,8 @@
 #include "TaloFrameFile.h"
 #include "TaloMixer.h"
 #include "TaloMusicPar.h"
+#include "TaloOkPar.h"
+#include "TaloPreviewDialogs.h"
 #include "TaloPhotoPar.h"
 #include "TestPictures.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,42 @@ TEST_F(Dispatcher, KaraokeStylesReachTheDialogAndComeBack) {
         [&](TFormMusicPar& form) { form.OkType.Styles[TaloAnimate::okTitle]->EdgeLeft = 2; }, true);
     EXPECT_TRUE(TaloPropertys::EditItemProperties(&item, 0, 0));
     EXPECT_EQ(item.OkType->Styles[TaloAnimate::okTitle]->EdgeLeft, 2);
+    EXPECT_EQ(host.Edited, 1);
+}
+
+TEST_F(Dispatcher, KaraokeButtonOpensTheStyleDialogForLyricItems) {
+    TTaloIMusic item(&host);
+    item.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    const TaloAnimate::TTaloOkType before = *item.OkType;
+    // Style dialog OK (true) or Cancel after a change; then music dialog OK or Cancel.
+    auto run = [&](const std::string& file, bool styleOk, bool musicOk) {
+        item.FileName = file;
+        bool visible = false, published = false;
+        Drive<TFormMusicPar>(
+            [&](TFormMusicPar& form) {
+                visible = form.BitBtnKalaOk->isVisibleTo(&form);
+                form.RunOkPar = [&](TFormOkPar& styles) {
+                    published = FormOkPar == &styles;
+                    EXPECT_TRUE(styles.OkType == before);
+                    styles.TabSet1->setCurrentIndex(TaloAnimate::okLower);
+                    styles.TrackBarWordSpace->setValue(20);
+                    (styleOk ? styles.BitBtnOK : styles.BitBtnCancel)->click();
+                    return styles.result() == QDialog::Accepted;
+                };
+                if (visible) form.BitBtnKalaOk->click();
+            },
+            musicOk);
+        TaloPropertys::EditItemProperties(&item, 0, 0);
+        EXPECT_EQ(FormOkPar, nullptr);
+        return visible && published;
+    };
+    EXPECT_FALSE(run("/music/song.mp3", true, true));
+    EXPECT_TRUE(run("/music/song.Vok", false, true));
+    EXPECT_TRUE(*item.OkType == before);
+    EXPECT_TRUE(run("/music/song.VOK", true, false));
+    EXPECT_TRUE(*item.OkType == before);
+    EXPECT_TRUE(run("/music/song.vok", true, true));
+    EXPECT_EQ(item.OkType->Styles[TaloAnimate::okLower]->WordSpace, 20);
     EXPECT_EQ(host.Edited, 1);
 }
 
