@@ -1,8 +1,10 @@
 #include "TaloMusicPar.h"
 
+#include "TaloAnimateOkText.h"
 #include "TaloDialogForm.h"
 #include "TaloOkPar.h"
 #include "TaloPropertys.h"
+#include "TaloPublic.h"
 #include "TextLayer.h"
 #include "kvDx8.h"
 
@@ -125,6 +127,8 @@ void TFormMusicPar::BitBtnKalaOkClick() {
     const QPoint corner = BitBtnKalaOk->mapToGlobal(QPoint(BitBtnKalaOk->width(), 0));
     TFormOkPar form(this, Dx8);
     form.SetOkType(&OkType);
+    form.SetOkTexture(MakeSampleOkTexture(Dx8, TaloPublic::AviFrameWidth,
+                                          TaloPublic::AviFrameHeight, form.OkType));
     form.adjustSize();
     TaloPropertys::PlaceDialog(form, corner.x(), corner.y());
     const bool ok = RunOkPar ? RunOkPar(form) : form.exec() == QDialog::Accepted;

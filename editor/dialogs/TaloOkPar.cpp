@@ -5,9 +5,11 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloAnimateOkText.h"
 #include "TaloDialogForm.h"
 #include "TaloPropertyDemoer.h"
 #include "TaloPublic.h"
+#include "TextCodec.h"
 #include "TextLayer.h"
 
 #include <QButtonGroup>
@@ -15,6 +17,8 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +27,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cmath>
 
 using TaloAnimate::TTaloOkType;
 using TaloAnimate::TTaloTextType;
@@ -31,8 +36,8 @@ using ZonFiles::TColor;
 
 namespace {
 
-constexpr int ClientWidth = 330, ClientHeight = 276;
-constexpr int PageWidth = 314, PageHeight = 196;
+constexpr int ClientWidth = 400, ClientHeight = 276;
+constexpr int PageWidth = 384, PageHeight = 196;
 
 constexpr const char* TabNames[TaloAnimate::OkStyleCount] = {"歌名",  "提示",  "歌词1",
                                                              "歌词2", "唱后1", "唱后2"};
@@ -106,6 +111,16 @@ bool ChooseFontWithDialog(QWidget* parent, ZonFiles::TFontRecord& font) {
 
 } // namespace
 
+std::unique_ptr<TaloAnimate::TTaloTextOKTexture>
+MakeSampleOkTexture(TkvDx8* dx8, int frameWidth, int frameHeight, const TTaloOkType& styles) {
+    using namespace TaloAnimate;
+    auto texture = std::make_unique<TTaloTextOKTexture>(dx8, frameWidth, frameHeight, &styles);
+    texture->SetLine(olTitle, talo::Utf8ToGbkOnly(TaloOkParText::SampleTitle), true, 0, 0);
+    texture->SetLine(olUpper, talo::Utf8ToGbkOnly(TaloOkParText::SampleUpper), true, -1, 0.5f);
+    texture->SetLine(olLower, talo::Utf8ToGbkOnly(TaloOkParText::SampleLower), true, 2, 0.5f);
+    return texture;
+}
+
 // ---- TRadioGroup ----
 
 TRadioGroup::TRadioGroup(const QString& caption, const std::vector<const char*>& items,
@@ -159,8 +174,8 @@ TFormOkPar::TFormOkPar(QWidget* parent, TkvDx8* dx8)
     MakeLayoutPage();
 
     BitBtnDefaultSet = MakeButton(this, "BitBtnDefaultSet", "保存为默认卡拉Ok字幕", 8, 242, 170);
-    BitBtnCancel = MakeButton(this, "BitBtnCancel", "取消", 188, 242, 64);
-    BitBtnOK = MakeButton(this, "BitBtnOK", "确定", 258, 242, 64);
+    BitBtnCancel = MakeButton(this, "BitBtnCancel", "取消", 258, 242, 64);
+    BitBtnOK = MakeButton(this, "BitBtnOK", "确定", 328, 242, 64);
     BitBtnOK->setDefault(true);
     connect(BitBtnDefaultSet, &QPushButton::clicked, this, [this] { BitBtnDefaultSetClick(); });
     connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
@@ -177,6 +192,11 @@ TFormOkPar::TFormOkPar(QWidget* parent, TkvDx8* dx8)
 
 TFormOkPar::~TFormOkPar() {
     if (FormOkPar == this) FormOkPar = nullptr;
+}
+
+void TFormOkPar::SetOkTexture(std::unique_ptr<TaloAnimate::TTaloTextOKTexture> texture) {
+    texture_ = std::move(texture);
+    Changed = true;
 }
 
 void TFormOkPar::MakeFontPage() {
@@ -218,7 +238,8 @@ void TFormOkPar::MakeEdgePage() {
     };
     int top = 8;
     for (auto& row : rows) {
-        row.label = Placed(new QLabel(Q(row.caption), PanelEdge), row.labelName, 8, top + 4);
+        row.label =
+            Placed(new QLabel(Q(row.caption), PanelEdge), row.labelName, 8, top + 4, 52, 18);
         row.bar = MakeBar(PanelEdge, row.barName, 64, top, 0, EdgeMax);
         connect(row.bar, &QSlider::valueChanged, this, [this] { TrackBarLeftChange(); });
         top += 28;
@@ -272,8 +293,13 @@ void TFormOkPar::MakeLayoutPage() {
 
 void TFormOkPar::SetButtonColor(QPushButton* button, TColor color) {
     button->setProperty("TColor", QVariant::fromValue(uint32_t(color)));
+    const QColor shown = talo::ToQColor(color);
     QPalette colours = button->palette();
-    colours.setColor(QPalette::ButtonText, talo::ToQColor(color));
+    colours.setColor(QPalette::ButtonText, shown);
+    // A light colour is shown on a dark face, so that the caption stays readable.
+    const QColor face = button->parentWidget() ? button->parentWidget()->palette().button().color()
+                                               : colours.button().color();
+    colours.setColor(QPalette::Button, shown.lightness() > 200 ? QColor(80, 80, 80) : face);
     button->setPalette(colours);
 }
 
@@ -359,6 +385,8 @@ void TFormOkPar::ReadControls() {
         }
     }
     UpdateLabels();
+    // Spacing and layout only move the lines; other edits draw their glyphs again.
+    if (texture_) texture_->ApplyStyle(OkType, tab, Redraw);
     // Every edit shows in the preview's next frame.
     Changed = true;
 }
@@ -407,9 +435,20 @@ bool TFormOkPar::RenderPreview() {
     return RenderFrame(float(talo::GetTickCount() % 2000) / 2000.0f);
 }
 
-bool TFormOkPar::RenderFrame(float) {
-    // The sample lines are drawn by the karaoke texture the music dialog hands over.
-    return false;
+bool TFormOkPar::RenderFrame(float x) {
+    using namespace TaloAnimate;
+    // One frame a change.
+    if (!Changed || !texture_ || !demoer_ || !dx8_) return false;
+    Changed = false;
+    // The upper line counts down through the first half and is being sung in the second.
+    const int n = int(std::lrint(10 * x)) - 5;
+    texture_->SetLine(olUpper, talo::Utf8ToGbkOnly(TaloOkParText::SampleUpper), false,
+                      n <= 0 ? n : 1, 2 * x - 1);
+    texture_->SetLine(olLower, talo::Utf8ToGbkOnly(TaloOkParText::SampleLower), false, 3, x);
+    demoer_->BeginFrame();
+    texture_->Draw(0);
+    demoer_->EndFrame();
+    return true;
 }
 
 // ---- Event handlers ----
@@ -474,6 +513,24 @@ void TFormOkPar::TrackBarWidthSpaceChange() {
 void TFormOkPar::TabSet1MouseUp() {
     Redraw = false;
     SetOkType(&OkType);
+}
+
+void TFormOkPar::FormClick() {
+    if (!texture_) return;
+    showSurface_ = true;
+    update();
+}
+
+void TFormOkPar::mousePressEvent(QMouseEvent* event) {
+    QDialog::mousePressEvent(event);
+    FormClick();
+}
+
+void TFormOkPar::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!showSurface_ || !texture_) return;
+    QPainter canvas(this);
+    texture_->CopyToCanvas(canvas, Notebook->width(), 0);
 }
 
 void TFormOkPar::BitBtnDefaultSetClick() {

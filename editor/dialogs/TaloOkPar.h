@@ -1,6 +1,7 @@
 // TFormOkPar "设置卡拉OK字幕": the six karaoke text styles of a music item, one per tab, on the
-// font, edge and layout pages of the subtitle dialog. It edits a style set of its own; the music
-// dialog copies it back after OK. "保存为默认卡拉Ok字幕" stores the set as "OkFont.old".
+// font, edge and layout pages of the subtitle dialog, with sample lyrics previewed by a karaoke
+// text the music dialog hands over. It edits a style set of its own; the music dialog copies it
+// back after OK. "保存为默认卡拉Ok字幕" stores the set as "OkFont.old".
 #pragma once
 
 #include "TaloAnimateOkType.h"
@@ -21,12 +22,19 @@ class QPushButton;
 class QSlider;
 class QTabBar;
 class QTabWidget;
+namespace TaloAnimate {
+class TTaloTextOKTexture;
+}
 class TTaloPropertyDemoer;
 class TkvDx8;
 
 namespace TaloOkParText {
 inline constexpr const char* Caption = "设置卡拉OK字幕";
 inline constexpr const char* SaveFailed = "不能保存默认卡拉OK字幕：";
+// The sample lines of the preview: a title and a line for each singer.
+inline constexpr const char* SampleTitle = "歌名";
+inline constexpr const char* SampleUpper = "女:十五的月亮";
+inline constexpr const char* SampleLower = "男:照在家乡照在边关";
 inline constexpr const char* PictureFilter =
     "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 } // namespace TaloOkParText
@@ -43,6 +51,12 @@ public:
 private:
     QButtonGroup* buttons_;
 };
+
+// A karaoke text of the frame size with `styles`, showing the sample lines: the title, the
+// upper line counting down and the lower one partly sung.
+std::unique_ptr<TaloAnimate::TTaloTextOKTexture>
+MakeSampleOkTexture(TkvDx8* dx8, int frameWidth, int frameHeight,
+                    const TaloAnimate::TTaloOkType& styles);
 
 class TFormOkPar : public QDialog, public ITaloPreviewDialog {
 public:
@@ -65,6 +79,9 @@ public:
     bool RenderFrame(float x);
     // The selected tab: the style index 0 to 5.
     int TabIndex() const;
+    // The karaoke text the preview draws with; the form owns it from now on.
+    void SetOkTexture(std::unique_ptr<TaloAnimate::TTaloTextOKTexture> texture);
+    TaloAnimate::TTaloTextOKTexture* OkTexture() const { return texture_.get(); }
 
     // Event handlers.
     void BitBtnFontClick();
@@ -73,6 +90,8 @@ public:
     void TrackBarLeftChange();
     void TrackBarWidthSpaceChange();
     void TabSet1MouseUp();
+    // Shows the karaoke text's drawing surface on the form, right of the notebook.
+    void FormClick();
     void BitBtnDefaultSetClick();
     void BitBtnOKClick();
     void BitBtnCancelClick();
@@ -114,6 +133,10 @@ public:
     static void SetButtonColor(QPushButton* button, ZonFiles::TColor color);
     static ZonFiles::TColor ButtonColor(const QPushButton* button);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void MakeFontPage();
     void MakeEdgePage();
@@ -123,4 +146,6 @@ private:
 
     TkvDx8* dx8_;
     std::unique_ptr<TTaloPropertyDemoer> demoer_;
+    std::unique_ptr<TaloAnimate::TTaloTextOKTexture> texture_;
+    bool showSurface_ = false;
 };

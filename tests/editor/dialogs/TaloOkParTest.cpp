@@ -1,9 +1,13 @@
 #include "TaloOkPar.h"
 
 #include "Prompt.h"
+#include "RecordingDx8.h"
+#include "TaloAnimateOkText.h"
 #include "TaloPublic.h"
 #include "TestApplication.h"
 #include "TestPictures.h"
+#include "TextCodec.h"
+#include "TextFrameSettings.h"
 #include "ZonStream.h"
 
 #include <QComboBox>
@@ -289,6 +293,82 @@ TEST_F(OkParDialog, AFailedSaveIsReportedAndLeavesNoFile) {
     EXPECT_EQ(prompts.Texts()[0],
               std::string(TaloOkParText::SaveFailed) + TaloPublic::UserOkFontFile);
     EXPECT_FALSE(std::filesystem::exists(TaloPublic::UserOkFontFile));
+}
+
+// ---- The preview ----
+
+std::vector<uint8_t> AtlasBytes(const TTaloTextOKTexture& text) {
+    TTaloAtlasLock lock(text.Texture);
+    return {lock.Texels.Bits,
+            lock.Texels.Bits + size_t(lock.Texels.Pitch) * size_t(lock.Texels.Height)};
+}
+
+// The dialog as the music dialog opens it: on a device, with the sample lines.
+struct OkParPreview : ::testing::Test {
+    OkParPreview() {
+        TaloPublic::OkFontFile.clear(), TaloPublic::UserOkFontFile.clear();
+        form.SetOkTexture(MakeSampleOkTexture(dx8.get(), 352, 288, form.OkType));
+        text = form.OkTexture();
+    }
+    TTextFrameSettings settings;
+    std::unique_ptr<TkvDx8> dx8 = MakeRecordingDx8();
+    TFormOkPar form{nullptr, dx8.get()};
+    TTaloTextOKTexture* text = nullptr;
+};
+
+TEST_F(OkParPreview, SampleLinesShowATitleAndBothSingers) {
+    EXPECT_EQ(text->Lines[olTitle].Text, talo::Utf8ToGbkOnly("歌名"));
+    EXPECT_EQ(text->Lines[olUpper].Text, talo::Utf8ToGbkOnly("女:十五的月亮"));
+    EXPECT_EQ(text->Lines[olLower].Text, talo::Utf8ToGbkOnly("男:照在家乡照在边关"));
+    EXPECT_EQ(text->Lines[olUpper].SungCount, -1);
+    EXPECT_EQ(text->Lines[olLower].SungCount, 2);
+    EXPECT_EQ(text->Lines[olLower].SpeakerCount, 2);
+}
+
+TEST_F(OkParPreview, ASpacingChangeMovesTheLinesAndLeavesTheAtlasBytesUnchanged) {
+    SCOPED_TRACE("upper lyric line");
+    form.TabSet1->setCurrentIndex(okUpper);
+    const auto atlas = AtlasBytes(*text);
+    const auto before = text->Lines[olUpper];
+    form.TrackBarHeightSpace->setValue(form.TrackBarHeightSpace->value() + 40);
+    form.TrackBarWordSpace->setValue(10);
+    EXPECT_FALSE(form.Redraw);
+    EXPECT_EQ(AtlasBytes(*text), atlas);
+    EXPECT_EQ(text->Lines[olUpper].Y, before.Y - 40);
+    EXPECT_GT(text->Lines[olUpper].Width, before.Width);
+    // One preview frame for the change.
+    EXPECT_TRUE(form.RenderPreview());
+    EXPECT_FALSE(form.RenderPreview());
+
+    // A colour is drawn into the glyphs.
+    form.ChooseColor = [](TColor& color) {
+        color = 0x00FF00;
+        return true;
+    };
+    form.BitBtnColor->click();
+    EXPECT_TRUE(form.Redraw);
+    EXPECT_NE(AtlasBytes(*text), atlas);
+    EXPECT_TRUE(form.RenderPreview());
+}
+
+TEST_F(OkParPreview, FramesCountTheUpperLineDownThenSingIt) {
+    const struct {
+        float x;
+        int upperCount;
+        float upperProgress;
+    } cases[] = {{0.0f, -5, -1.0f}, {0.25f, -3, -0.5f}, {0.5f, 0, 0.0f}, {0.8f, 1, 0.6f}};
+    for (const auto& c : cases) {
+        form.Changed = true;
+        ASSERT_TRUE(form.RenderFrame(c.x)) << c.x;
+        EXPECT_EQ(text->Lines[olUpper].SungCount, c.upperCount) << c.x;
+        EXPECT_FLOAT_EQ(text->Lines[olUpper].Progress, c.upperProgress) << c.x;
+        EXPECT_EQ(text->Lines[olLower].SungCount, 3) << c.x;
+        EXPECT_FLOAT_EQ(text->Lines[olLower].Progress, c.x) << c.x;
+    }
+    // Without a device nothing is drawn.
+    TFormOkPar unplugged;
+    unplugged.SetOkTexture(MakeSampleOkTexture(nullptr, 352, 288, unplugged.OkType));
+    EXPECT_FALSE(unplugged.RenderPreview());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "TaloFrameFile.h"
 #include "TaloMixer.h"
 #include "TaloMusicPar.h"
+#include "TaloAnimateOkText.h"
 #include "TaloOkPar.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPhotoPar.h"
@@ -152,7 +153,9 @@ TEST_F(Dispatcher, KaraokeButtonOpensTheStyleDialogForLyricItems) {
             [&](TFormMusicPar& form) {
                 visible = form.BitBtnKalaOk->isVisibleTo(&form);
                 form.RunOkPar = [&](TFormOkPar& styles) {
-                    published = FormOkPar == &styles;
+                    // Published for the idle pass, with the sample lines to preview.
+                    published = FormOkPar == &styles && styles.OkTexture() &&
+                                !styles.OkTexture()->Lines[TaloAnimate::olUpper].Text.empty();
                     EXPECT_TRUE(styles.OkType == before);
                     styles.TabSet1->setCurrentIndex(TaloAnimate::okLower);
                     styles.TrackBarWordSpace->setValue(20);
