@@ -3,10 +3,14 @@
 #include "SystemColors.h"
 #include "TaloFormColor.h"
 #include "TextLayer.h"
+#include "ZonFiles.h"
 
 #include <QColorDialog>
 #include <QDialog>
+#include <QFontDialog>
+
 #include <QPalette>
+#include <algorithm>
 
 namespace TaloDialogForm {
 
@@ -28,6 +32,24 @@ bool ChooseColor(QWidget* parent, uint32_t& colour) {
     const QColor chosen = QColorDialog::getColor(talo::ToQColor(colour), parent);
     if (!chosen.isValid()) return false;
     colour = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
+    return true;
+}
+
+bool ChooseFont(QWidget* parent, ZonFiles::TFontRecord& font) {
+    QFont shown(QString::fromStdString(font.Name), std::max<int>(font.Size, 1));
+    // The dialog lists installed families: it starts at the one the stored face name stands
+    // for here, and that name stays when the user keeps the family.
+    const QString standIn = talo::InstalledFamily(QString::fromStdString(font.Name));
+    shown.setFamily(standIn);
+    shown.setBold(font.Bold), shown.setItalic(font.Italic);
+    shown.setUnderline(font.Underline), shown.setStrikeOut(font.StrikeOut);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, shown, parent);
+    if (!ok) return false;
+    if (chosen.family() != standIn) font.Name = chosen.family().toStdString();
+    if (chosen.pointSize() > 0) font.Size = int16_t(chosen.pointSize());
+    font.Bold = chosen.bold(), font.Italic = chosen.italic();
+    font.Underline = chosen.underline(), font.StrikeOut = chosen.strikeOut();
     return true;
 }
 

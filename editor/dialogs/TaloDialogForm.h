@@ -8,6 +8,9 @@
 
 class QDialog;
 class QWidget;
+namespace ZonFiles {
+struct TFontRecord;
+}
 
 namespace TaloDialogForm {
 
@@ -16,6 +19,11 @@ void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int cl
 // The colour dialog over `parent`, starting at `colour` (0x00BBGGRR); true with the chosen
 // colour in `colour`.
 bool ChooseColor(QWidget* parent, uint32_t& colour);
+
+// The font dialog over `parent`, starting at the installed family that draws the stored face;
+// true with the chosen face, size and styles in `font` (the stored face name stays when the
+// user keeps its family; the colour is not the dialog's).
+bool ChooseFont(QWidget* parent, ZonFiles::TFontRecord& font);
 
 // Names `control`, places it at (left, top) with the given size, or its own size when 0.
 template <class T>

@@ -13,9 +13,7 @@
 #include "TextLayer.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,36 +75,6 @@ QSlider* MakeBar(QWidget* parent, const char* name, int left, int top, int minim
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
                         int width) {
     return Placed(new QPushButton(Q(caption), parent), name, left, top, width, 25);
-}
-
-bool ChooseColorWithDialog(QWidget* parent, TColor& color) {
-    const QColor chosen = QColorDialog::getColor(talo::ToQColor(color), parent);
-    if (!chosen.isValid()) return false;
-    color = TColor(chosen.red()) | TColor(chosen.green()) << 8 | TColor(chosen.blue()) << 16;
-    return true;
-}
-
-// The stored face name stays when the user kept the family that draws it.
-bool ChooseFontWithDialog(QWidget* parent, ZonFiles::TFontRecord& font) {
-    const QString stored = QString::fromStdString(font.Name);
-    QFont initial(talo::InstalledFamily(stored));
-    initial.setPointSize(std::max<int>(font.Size, 1));
-    initial.setBold(font.Bold);
-    initial.setItalic(font.Italic);
-    initial.setUnderline(font.Underline);
-    initial.setStrikeOut(font.StrikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
-    if (!ok) return false;
-    if (chosen.family() != initial.family()) font.Name = chosen.family().toStdString();
-    const int points =
-        chosen.pointSize() > 0 ? chosen.pointSize() : (chosen.pixelSize() * 72 + 48) / 96;
-    font.Size = int16_t(std::clamp(points, 1, 1000));
-    font.Bold = chosen.bold();
-    font.Italic = chosen.italic();
-    font.Underline = chosen.underline();
-    font.StrikeOut = chosen.strikeOut();
-    return true;
 }
 
 } // namespace
@@ -182,8 +150,10 @@ TFormOkPar::TFormOkPar(QWidget* parent, TkvDx8* dx8)
     connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
     connect(TabSet1, &QTabBar::currentChanged, this, [this] { TabSet1MouseUp(); });
 
-    ChooseColor = [this](TColor& color) { return ChooseColorWithDialog(this, color); };
-    ChooseFont = [this](ZonFiles::TFontRecord& font) { return ChooseFontWithDialog(this, font); };
+    ChooseColor = [this](TColor& color) { return TaloDialogForm::ChooseColor(this, color); };
+    ChooseFont = [this](ZonFiles::TFontRecord& font) {
+        return TaloDialogForm::ChooseFont(this, font);
+    };
 
     SetOkType(&OkType);
     Changed = true;

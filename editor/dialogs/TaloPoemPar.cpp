@@ -20,7 +20,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
-#include <QFontDialog>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -152,21 +151,7 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
 
     ChooseColor = [this](TColor& colour) { return TaloDialogForm::ChooseColor(this, colour); };
     ChooseFont = [this](ZonFiles::TFontRecord& font) {
-        QFont shown(QString::fromStdString(font.Name), std::max<int>(font.Size, 1));
-        // The dialog lists installed families: it starts at the one the stored face name
-        // stands for here, and that name stays when the user keeps the family.
-        const QString standIn = talo::InstalledFamily(QString::fromStdString(font.Name));
-        shown.setFamily(standIn);
-        shown.setBold(font.Bold), shown.setItalic(font.Italic);
-        shown.setUnderline(font.Underline), shown.setStrikeOut(font.StrikeOut);
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, shown, this);
-        if (!ok) return false;
-        if (chosen.family() != standIn) font.Name = chosen.family().toStdString();
-        if (chosen.pointSize() > 0) font.Size = int16_t(chosen.pointSize());
-        font.Bold = chosen.bold(), font.Italic = chosen.italic();
-        font.Underline = chosen.underline(), font.StrikeOut = chosen.strikeOut();
-        return true;
+        return TaloDialogForm::ChooseFont(this, font);
     };
     PickExchange = [this](QPoint at, std::string& file) {
         TFormExchangeResource picker(this);
