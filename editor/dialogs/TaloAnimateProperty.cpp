@@ -12,7 +12,6 @@
 #include "TaloRunAnimate.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -365,9 +364,8 @@ void TFormAnimateProperty::CheckBoxRandomColorClick() {
 }
 
 void TFormAnimateProperty::BitBtnColorAddClick() {
-    const QColor chosen = QColorDialog::getColor(Qt::white, this);
-    if (!chosen.isValid()) return;
-    AddColorSwatch(ZonFiles::TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+    ZonFiles::TColor colour = 0xFFFFFF; // white
+    if (TaloDialogForm::ChooseColor(this, colour)) AddColorSwatch(colour);
 }
 
 void TFormAnimateProperty::BitBtnColorDeleteClick() {

@@ -8,6 +8,7 @@
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloMediaKind.h"
+#include "TaloPropertys.h"
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
 
@@ -184,4 +185,13 @@ void TFormExchangeResource::BitBtnOkClick() {
 void TFormExchangeResource::BitBtnCancelClick() {
     Ok = false;
     reject();
+}
+
+bool TFormExchangeResource::Pick(QWidget* parent, QPoint at, std::string& file) {
+    TFormExchangeResource picker(parent);
+    TaloPropertys::PlaceDialog(picker, at.x(), at.y());
+    picker.exec();
+    if (!picker.Ok) return false;
+    file = picker.FileName;
+    return true;
 }

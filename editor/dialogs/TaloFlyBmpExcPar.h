@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 
 #include <functional>
 #include <string>
@@ -37,6 +38,10 @@ public:
     void BitBtnOkClick();
     void BitBtnCancelClick();
     void PanelToolResize();
+
+    // Shows a picker modally with its top left at the screen point `at`, kept whole on the
+    // screen (its OK button is at its bottom); true with the chosen preset in `file`.
+    static bool Pick(QWidget* parent, QPoint at, std::string& file);
 
     // True only when the chosen file exists.
     bool Ok = false;

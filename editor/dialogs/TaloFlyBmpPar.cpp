@@ -14,12 +14,10 @@
 #include "TaloFlyBmpPreset.h"
 #include "TaloImage.h"
 #include "TaloPropertyDemoer.h"
-#include "TaloPropertys.h"
 #include "TaloPublic.h"
 #include "ZonGraphic.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -145,19 +143,10 @@ TFormFlyBmpPar::TFormFlyBmpPar(QWidget* owner, TkvDx8* dx8) : QDialog(owner), dx
     MakeKeyFramePanel();
 
     ChooseColor = [this](ZonFiles::TColor& colour) {
-        const QColor chosen = QColorDialog::getColor(talo::ToQColor(colour), this);
-        if (!chosen.isValid()) return false;
-        colour = ZonFiles::TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
-        return true;
+        return TaloDialogForm::ChooseColor(this, colour);
     };
     PickExchange = [this](QPushButton& at, std::string& file) {
-        TFormExchangeResource picker(this);
-        const QPoint corner = at.mapToGlobal(QPoint(0, 0));
-        TaloPropertys::PlaceDialog(picker, corner.x(), corner.y());
-        picker.exec();
-        if (!picker.Ok) return false;
-        file = picker.FileName;
-        return true;
+        return TFormExchangeResource::Pick(this, at.mapToGlobal(QPoint(0, 0)), file);
     };
 
     fly_ = std::make_unique<TaloAnimate::TTaloFlyBmp>(dx8_, PreviewDuration);

@@ -12,7 +12,6 @@
 #include "TaloImage.h"
 #include "TaloPoemPreset.h"
 #include "TaloPropertyDemoer.h"
-#include "TaloPropertys.h"
 #include "TextCodec.h"
 #include "TextLayer.h"
 #include "ZonGraphic.h"
@@ -154,13 +153,7 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
         return TaloDialogForm::ChooseFont(this, font);
     };
     PickExchange = [this](QPoint at, std::string& file) {
-        TFormExchangeResource picker(this);
-        // At the button, but whole on the screen: its OK button is at its bottom.
-        TaloPropertys::PlaceDialog(picker, at.x(), at.y());
-        picker.exec();
-        if (!picker.Ok) return false;
-        file = picker.FileName;
-        return true;
+        return TFormExchangeResource::Pick(this, at, file);
     };
 
     poem_ = std::make_unique<TaloAnimate::TTaloPoem>(dx8_, TaloPoemPreset::PreviewLife);
