@@ -132,5 +132,7 @@ void TFormMusicPar::BitBtnKalaOkClick() {
     form.adjustSize();
     TaloPropertys::PlaceDialog(form, corner.x(), corner.y());
     const bool ok = RunOkPar ? RunOkPar(form) : form.exec() == QDialog::Accepted;
-    if (ok) OkType.Assign(form.OkType);
+    if (!ok) return;
+    OkType.Assign(form.OkType);
+    OkTypeAccepted = true;
 }

@@ -51,6 +51,8 @@ public:
 
     bool Ok = false;
     TaloAnimate::TTaloOkType OkType{TaloAnimate::TTaloOkType::TSource::BuiltIn};
+    // The style dialog was closed with OK at least once.
+    bool OkTypeAccepted = false;
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
     QSlider *TrackBarLeft, *TrackBarRight, *TrackBarStepCome, *TrackBarStepGo;

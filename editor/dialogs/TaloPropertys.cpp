@@ -148,9 +148,13 @@ void MusicIn(TFormMusicPar& dialog, TTaloIMusic& item) {
 bool MusicBack(TFormMusicPar& dialog, TTaloIMusic& item) {
     int left, fadeOut, fadeIn, right;
     std::optional<TaloAnimate::TTaloOkType> styles = item.OkType;
+    // A lyric item stored without styles takes the ones its style dialog was closed with.
+    if (!styles && dialog.OkTypeAccepted)
+        styles.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
     dialog.GetValues(styles ? &*styles : nullptr, left, fadeOut, fadeIn, right);
     const bool changed = left != item.LeftVolume || right != item.RightVolume ||
                          fadeIn != item.FadeIn || fadeOut != item.FadeOut ||
+                         styles.has_value() != item.OkType.has_value() ||
                          (styles && !(*styles == *item.OkType));
     item.LeftVolume = left, item.RightVolume = right;
     item.FadeIn = fadeIn, item.FadeOut = fadeOut;

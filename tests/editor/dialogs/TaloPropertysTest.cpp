@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "ItemTestHost.h"
 #include "RecordingDx8.h"
+#include "TaloAnimateOkText.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
@@ -10,10 +11,9 @@
 #include "TaloFrameFile.h"
 #include "TaloMixer.h"
 #include "TaloMusicPar.h"
-#include "TaloAnimateOkText.h"
 #include "TaloOkPar.h"
-#include "TaloPreviewDialogs.h"
 #include "TaloPhotoPar.h"
+#include "TaloPreviewDialogs.h"
 #include "TestPictures.h"
 
 #include <QApplication>
@@ -177,6 +177,36 @@ TEST_F(Dispatcher, KaraokeButtonOpensTheStyleDialogForLyricItems) {
     EXPECT_TRUE(run("/music/song.vok", true, true));
     EXPECT_EQ(item.OkType->Styles[TaloAnimate::okLower]->WordSpace, 20);
     EXPECT_EQ(host.Edited, 1);
+}
+
+TEST_F(Dispatcher, ALyricItemWithoutStylesKeepsTheStylesItsStyleDialogSet) {
+    // Style dialog OK (true) or Cancel after a change; then music dialog OK or Cancel.
+    auto run = [&](bool styleOk, bool musicOk) {
+        TTaloIMusic item(&host);
+        item.FileName = "/music/song.Vok";
+        Drive<TFormMusicPar>(
+            [&](TFormMusicPar& form) {
+                form.RunOkPar = [&](TFormOkPar& styles) {
+                    styles.TabSet1->setCurrentIndex(TaloAnimate::okLower);
+                    styles.TrackBarWordSpace->setValue(20);
+                    (styleOk ? styles.BitBtnOK : styles.BitBtnCancel)->click();
+                    return styles.result() == QDialog::Accepted;
+                };
+                form.BitBtnKalaOk->click();
+            },
+            musicOk);
+        const bool changed = TaloPropertys::EditItemProperties(&item, 0, 0);
+        return std::pair{changed, item.OkType};
+    };
+    for (auto [styleOk, musicOk] : {std::pair{false, true}, {true, false}}) {
+        const auto [changed, styles] = run(styleOk, musicOk);
+        EXPECT_FALSE(changed) << styleOk << musicOk;
+        EXPECT_FALSE(styles.has_value()) << styleOk << musicOk;
+    }
+    const auto [changed, styles] = run(true, true);
+    EXPECT_TRUE(changed);
+    ASSERT_TRUE(styles.has_value());
+    EXPECT_EQ(styles->Styles[TaloAnimate::okLower]->WordSpace, 20);
 }
 
 TEST_F(Dispatcher, VideoItemTakesItsSoundAndKeepAudio) {
