@@ -4,6 +4,7 @@
 // karaoke styles "OkFont.old" and the pictures of the sprite decorations. Run by the build;
 // running it again changes nothing.
 #include "AnimatePictures.h"
+#include "AnimatePresets.h"
 #include "FlyBmpPresets.h"
 #include "FormPictures.h"
 #include "FrameResources.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     ok &= MakeAnimatePictures(WorkDirectory + "Animate/");
     ok &= MakeTransitionPresets(ExchangeDirectory + "/");
     ok &= MakeSubtitlePresets(AnimateDirectory + "/");
+    ok &= MakeAnimatePresets(AnimateDirectory + "/");
     ok &= MakeSampleResources();
     ok &= MakeFlyBmpPresets(AnimateDirectory + "/");
     return ok ? 0 : 1;

@@ -17,16 +17,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 using presetstrips::FileBytes;
 using TaloPublic::TTaloAnimatePar;
 
 namespace {
-
-uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
 
 QImage Rgb(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
@@ -80,17 +77,7 @@ TEST_F(AniPreset, IsTheRecordTheCountAndAStripReplayedForthAndBack) {
     ZonFiles::TMemoryStream record;
     form->GetAnimatePar(&par);
     par.SaveToStream(record);
-    const std::vector<uint8_t> bytes = FileBytes(path);
-    const size_t head = record.Bytes().size();
-    const uint32_t bmpSize = 54 + 240 * 1800;
-    ASSERT_EQ(bytes.size(), head + 2 + bmpSize);
-    EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
-    EXPECT_EQ(bytes[head], 30);
-    EXPECT_EQ(bytes[head + 1], 0);
-    EXPECT_EQ(bytes[head + 2], 'B');
-    EXPECT_EQ(bytes[head + 3], 'M');
-    EXPECT_EQ(Le32(bytes, head + 2 + 18), 80u);
-    EXPECT_EQ(Le32(bytes, head + 2 + 22), 1800u);
+    presetstrips::ExpectRecordAndStripOfThirty(FileBytes(path), record.Bytes());
 
     // The browser's strip player reads it as 30 frames of 80 × 60 that move.
     TTaloExchanging player(nullptr, {});
@@ -190,6 +177,34 @@ TEST_F(AniPreset, APresetThatCannotBeMadeWritesNothing) {
     EXPECT_FALSE(fs::exists(path));
     ASSERT_EQ(prompts.Texts().size(), 1u);
     EXPECT_EQ(prompts.Texts()[0], "无法建立文件：" + path);
+}
+
+TEST(ShippedDecorationPresets, OneForEveryDecorationThatTheStripPlayerPlays) {
+    testapp::EnsureApp();
+    std::map<int, std::string> byType;
+    const fs::path folder = fs::path(TALO_PROGRAM_DIR) / "前景装饰";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".Ani") continue;
+        const std::string path = entry.path().string();
+        TaloAniPreset::TAnimatePreset preset;
+        std::string error;
+        ASSERT_TRUE(TaloAniPreset::LoadAnimatePreset(path, preset, error)) << path << ": " << error;
+        const int type = preset.Par.DecorationType;
+        if (type < 1 || type > 34) continue; // subtitles are the subtitle dialog's
+        EXPECT_TRUE(byType.emplace(type, path).second) << "a second preset of type " << type;
+        EXPECT_GT(preset.Par.DefaultCount, 0) << path;
+        EXPECT_GT(preset.Par.DefaultLife, 0) << path;
+
+        TTaloExchanging player(nullptr, {});
+        ASSERT_TRUE(player.LoadFromFile(path));
+        EXPECT_EQ(player.FrameCount, 30);
+        EXPECT_EQ(player.FrameWidth, 80);
+        EXPECT_EQ(player.FrameHeight, 60);
+        const QImage strip = Rgb(player.Strip.ToImage());
+        EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60))
+            << path << " stands still";
+    }
+    EXPECT_EQ(byType.size(), 34u);
 }
 
 } // namespace

@@ -20,10 +20,6 @@ using presetstrips::FileBytes;
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
-
 struct TSettings {
     TSettings() { testapp::EnsureApp(); }
     ~TSettings() {
@@ -107,19 +103,7 @@ TEST_F(PresetWriter, WritesRecordCountAndStripOfThirtyFrames) {
 
     ZonFiles::TMemoryStream record;
     parameter.SaveToStream(record);
-    const std::vector<uint8_t> bytes = FileBytes(path);
-    const size_t head = record.Bytes().size();
-    const uint32_t bmpSize = 54 + 240 * 1800;
-    ASSERT_EQ(bytes.size(), head + 2 + bmpSize);
-    EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
-    EXPECT_EQ(bytes[head], 0x1E);
-    EXPECT_EQ(bytes[head + 1], 0x00);
-    const size_t bmp = head + 2;
-    EXPECT_EQ(bytes[bmp], 'B');
-    EXPECT_EQ(bytes[bmp + 1], 'M');
-    EXPECT_EQ(Le32(bytes, bmp + 2), bmpSize);
-    EXPECT_EQ(Le32(bytes, bmp + 18), 80u);
-    EXPECT_EQ(Le32(bytes, bmp + 22), 1800u);
+    presetstrips::ExpectRecordAndStripOfThirty(FileBytes(path), record.Bytes());
 
     TTaloExchanging strip(nullptr, {});
     ASSERT_TRUE(strip.LoadFromFile(path));

@@ -284,6 +284,28 @@ TEST_F(Timeline, DamagedDecorationPresetIsNotAdded) {
     EXPECT_EQ(timeline.Selected, nullptr);
 }
 
+TEST_F(Timeline, EveryShippedDecorationPresetDropsAsADecorationOfItsType) {
+    int dropped = 0;
+    const std::filesystem::path folder = std::filesystem::path(TALO_PROGRAM_DIR) / "前景装饰";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".Ani") continue;
+        const std::string path = entry.path().string();
+        TaloPublic::TTaloAnimatePar par;
+        ASSERT_TRUE(par.LoadFromFile(path)) << path;
+        if (par.DecorationType < 1 || par.DecorationType > 34) continue;
+        timeline.Clear();
+        timeline.DragDrop(100, Track4Y(), path + "\r\n");
+        ASSERT_EQ(timeline.Track[3].size(), 1u) << path;
+        const auto& item = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+        ASSERT_TRUE(item.AnimatePar);
+        EXPECT_EQ(item.AnimatePar->DecorationType, par.DecorationType) << path;
+        EXPECT_EQ(item.AnimatePar->Count, par.DefaultCount) << path;
+        EXPECT_EQ(item.Length, par.DefaultLife) << path;
+        ++dropped;
+    }
+    EXPECT_EQ(dropped, 34);
+}
+
 // ---- Packing and order ----
 
 TEST_F(Timeline, PackingRemovesStrayTransitions) {
