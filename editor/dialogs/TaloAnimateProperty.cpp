@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -58,6 +59,20 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
                         int width) {
     return Placed(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, 25);
 }
+
+// The replay picture: drawn as it is while the form is disabled during a replay, where a label
+// would grey it.
+class TReplayImage : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (pixmap().isNull()) return;
+        QPainter painter(this);
+        painter.drawPixmap(rect(), pixmap());
+    }
+};
 
 // The texture list: each name followed by CR LF; a last name without CR LF is not one.
 std::vector<std::string> TextureNames(const std::string& list) {
@@ -271,7 +286,7 @@ void TFormAnimateProperty::MakeDesignPanel() {
     ButtonSave = MakeButton(panel, "ButtonSave", "保存", 8, 284, 57);
     ButtonSave->setEnabled(false);
     ButtonRePlay = MakeButton(panel, "ButtonRePlay", "重放", 8, 316, 57);
-    ImageRePlay = Placed(new QLabel(panel), "ImageRePlay", 120, 284, 80, 60);
+    ImageRePlay = Placed(new TReplayImage(panel), "ImageRePlay", 120, 284, 80, 60);
     connect(CheckBoxSetTexture, &QCheckBox::clicked, this, [this] { CheckBoxRandomColorClick(); });
     connect(ButtonSaveFile, &QPushButton::clicked, this, [this] { ButtonSaveFileClick(); });
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });

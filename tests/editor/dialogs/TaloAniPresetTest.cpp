@@ -39,7 +39,9 @@ struct AniPreset : ::testing::Test {
         form = std::make_unique<TFormAnimateProperty>(nullptr, dx8.get());
         form->Pause = [this](int ms) {
             pauses.push_back(ms);
-            shown.push_back(Rgb(form->ImageRePlay->pixmap().toImage()));
+            // As the image shows it: the form is disabled meanwhile.
+            EXPECT_FALSE(form->isEnabled());
+            shown.push_back(Rgb(form->ImageRePlay->grab().toImage()));
         };
     }
     void TearDown() override {
