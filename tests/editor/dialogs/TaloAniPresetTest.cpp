@@ -29,6 +29,21 @@ QImage Rgb(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The strip of a preset as the browser's strip player reads it: 30 frames of 80 × 60, the last
+// not the first.
+QImage MovingStripOfThirty(const std::string& path) {
+    TTaloExchanging player(nullptr, {});
+    EXPECT_TRUE(player.LoadFromFile(path)) << path;
+    EXPECT_EQ(player.FrameCount, 30) << path;
+    EXPECT_EQ(player.FrameWidth, 80) << path;
+    EXPECT_EQ(player.FrameHeight, 60) << path;
+    const QImage strip = Rgb(player.Strip.ToImage());
+    if (strip.height() == 1800)
+        EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60))
+            << path << " stands still";
+    return strip;
+}
+
 // The dialog on the software device, the background plain, replays recorded instead of waited.
 struct AniPreset : ::testing::Test {
     void SetUp() override {
@@ -81,14 +96,7 @@ TEST_F(AniPreset, IsTheRecordTheCountAndAStripReplayedForthAndBack) {
     par.SaveToStream(record);
     presetstrips::ExpectRecordAndStripOfThirty(FileBytes(path), record.Bytes());
 
-    // The browser's strip player reads it as 30 frames of 80 × 60 that move.
-    TTaloExchanging player(nullptr, {});
-    ASSERT_TRUE(player.LoadFromFile(path));
-    EXPECT_EQ(player.FrameCount, 30);
-    EXPECT_EQ(player.FrameWidth, 80);
-    EXPECT_EQ(player.FrameHeight, 60);
-    const QImage strip = Rgb(player.Strip.ToImage());
-    EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60));
+    const QImage strip = MovingStripOfThirty(path);
 
     form->ButtonDemo->click(); // the replay is for a stopped preview, as a designer uses it
     form->ButtonRePlay->click();
@@ -197,14 +205,7 @@ TEST(ShippedDecorationPresets, OneForEveryDecorationThatTheStripPlayerPlays) {
         EXPECT_GT(preset.Par.DefaultCount, 0) << path;
         EXPECT_GT(preset.Par.DefaultLife, 0) << path;
 
-        TTaloExchanging player(nullptr, {});
-        ASSERT_TRUE(player.LoadFromFile(path));
-        EXPECT_EQ(player.FrameCount, 30);
-        EXPECT_EQ(player.FrameWidth, 80);
-        EXPECT_EQ(player.FrameHeight, 60);
-        const QImage strip = Rgb(player.Strip.ToImage());
-        EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60))
-            << path << " stands still";
+        MovingStripOfThirty(path);
     }
     EXPECT_EQ(byType.size(), 34u);
 }
