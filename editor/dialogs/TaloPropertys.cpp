@@ -153,9 +153,7 @@ bool MusicBack(TFormMusicPar& dialog, TTaloIMusic& item) {
         styles.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
     dialog.GetValues(styles ? &*styles : nullptr, left, fadeOut, fadeIn, right);
     const bool changed = left != item.LeftVolume || right != item.RightVolume ||
-                         fadeIn != item.FadeIn || fadeOut != item.FadeOut ||
-                         styles.has_value() != item.OkType.has_value() ||
-                         (styles && !(*styles == *item.OkType));
+                         fadeIn != item.FadeIn || fadeOut != item.FadeOut || styles != item.OkType;
     item.LeftVolume = left, item.RightVolume = right;
     item.FadeIn = fadeIn, item.FadeOut = fadeOut;
     item.OkType = std::move(styles);
