@@ -65,6 +65,12 @@ void TTaloBrowserSelection::SetAnchor(int index) {
     Select(Anchor);
 }
 
+void TTaloBrowserSelection::SelectOnly(int index) {
+    Anchor = -1;
+    SetAnchor(index);
+    ExtendTo(index);
+}
+
 void TTaloBrowserSelection::ExtendTo(int index) {
     if (index == LastExtend) return;
     LastExtend = index;

@@ -39,6 +39,9 @@ public:
     void Reset();
     void SetAnchor(int index);
     void ExtendTo(int index);
+    // A plain click: the entry becomes the anchor and the whole selection, also when it was
+    // the anchor already.
+    void SelectOnly(int index);
 
 private:
     int Clamp(int index) const;

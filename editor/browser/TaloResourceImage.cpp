@@ -12,6 +12,7 @@
 #include "TaloPublicResources.h"
 #include "TextLayer.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -634,15 +635,30 @@ void TTaloResourceImage::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
         Selection.Toggle(index);
     } else if (keys & Qt::AltModifier) {
         if (Selection.Anchor >= 0) Selection.ExtendTo(index);
+    } else if (Selection.IsSelected(index)) {
+        // The selection stays, so a move drags all of it; a release without a move selects
+        // this entry alone, as a plain click does.
+        pressedSelected_ = index;
+        pressPoint_ = QPoint(x, y);
     } else {
-        Selection.SetAnchor(index);
-        Selection.ExtendTo(index);
+        Selection.SelectOnly(index);
         Drag();
     }
 }
 
 void TTaloResourceImage::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, int x,
                                    int y) {
+    if (pressedSelected_ >= 0) {
+        if (!(buttons & Qt::LeftButton)) {
+            pressedSelected_ = -1;
+        } else {
+            if ((QPoint(x, y) - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+                return; // a hand's tremble is not a drag yet
+            pressedSelected_ = -1;
+            Drag();
+            return;
+        }
+    }
     if (RangeMode) {
         // Follow the mouse above or below the visible part.
         const int visibleY = y - ScrollOffset();
@@ -672,6 +688,11 @@ void TTaloResourceImage::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifie
 
 void TTaloResourceImage::MouseUp(Qt::MouseButton, int, int) {
     RangeMode = false;
+    if (pressedSelected_ >= 0) {
+        const int index = pressedSelected_;
+        pressedSelected_ = -1;
+        if (index < int(Entries.size())) Selection.SelectOnly(index);
+    }
     if (OnClick) OnClick();
 }
 

@@ -173,6 +173,9 @@ private:
     bool iconsLoaded_ = false;
     std::array<QImage, 5> icons_; // Mp3, Wav, MpA, Vok, other
     int thumbGrabY_ = -1;
+    // A plain press on a selected entry, waiting for a move (drag all) or a release (select it).
+    int pressedSelected_ = -1;
+    QPoint pressPoint_;
     TDragOverEvent onDragOver_;
     TDragDropEvent onDragDrop_;
 };

@@ -133,6 +133,82 @@ TEST_F(TaloResourceImageTest, MouseSelectionAndDragPayload) {
     EXPECT_EQ(browser->GetSelectedFiles(), b + "\r\n");
 }
 
+// A plain press on a selected entry keeps the selection: a move then drags every selected file,
+// a release without a move leaves that entry alone selected. A press on an entry that is not
+// selected (also the anchor a Ctrl click took away) selects it alone and drags it at once.
+TEST_F(TaloResourceImageTest, APressOnTheSelectionDragsItWhole) {
+    testpictures::TTempFolder folder;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        std::ofstream(folder / name) << "";
+    const std::string a = folder / "a.bmp", b = folder / "b.bmp", c = folder / "c.bmp";
+    struct TStep {
+        enum { Press, CtrlPress, Move, Release } kind;
+        int entry;
+    };
+    const struct {
+        const char* name;
+        bool thumbnails;
+        std::vector<TStep> steps;
+        std::vector<std::string> drags;
+        std::string selection;
+    } cases[] = {
+        {"press on a selected entry and move: all of it",
+         false,
+         {{TStep::Press, 0}, {TStep::CtrlPress, 2}, {TStep::Press, 2}, {TStep::Move, 2}},
+         {a + "\r\n", a + "\r\n" + c + "\r\n"},
+         a + "\r\n" + c + "\r\n"},
+        {"the same in one row of thumbnails",
+         true,
+         {{TStep::Press, 0}, {TStep::CtrlPress, 1}, {TStep::Press, 0}, {TStep::Move, 0}},
+         {a + "\r\n", a + "\r\n" + b + "\r\n"},
+         a + "\r\n" + b + "\r\n"},
+        {"press and release without a move: that entry alone",
+         false,
+         {{TStep::Press, 0}, {TStep::CtrlPress, 1}, {TStep::Press, 0}, {TStep::Release, 0}},
+         {a + "\r\n"},
+         a + "\r\n"},
+        {"press on an entry that is not selected: it alone, dragged",
+         false,
+         {{TStep::Press, 0}, {TStep::CtrlPress, 1}, {TStep::Press, 2}},
+         {a + "\r\n", c + "\r\n"},
+         c + "\r\n"},
+        {"the anchor toggled off and pressed again",
+         false,
+         {{TStep::Press, 0}, {TStep::CtrlPress, 0}, {TStep::Press, 0}},
+         {a + "\r\n", a + "\r\n"},
+         a + "\r\n"},
+    };
+    for (const auto& test : cases) {
+        drags_.clear();
+        auto browser = Browser(test.thumbnails, true, folder / "");
+        const auto point = [&](int entry) {
+            return test.thumbnails ? QPoint(entry * browser->CellWidth + 20, 20)
+                                   : QPoint(5, entry * 18 + 5);
+        };
+        for (const TStep& step : test.steps) {
+            const QPoint p = point(step.entry);
+            switch (step.kind) {
+            case TStep::Press:
+                browser->MouseDown(Qt::LeftButton, Qt::NoModifier, p.x(), p.y());
+                break;
+            case TStep::CtrlPress:
+                browser->MouseDown(Qt::LeftButton, Qt::ControlModifier, p.x(), p.y());
+                browser->MouseUp(Qt::LeftButton, p.x(), p.y());
+                break;
+            case TStep::Move: // the held button trembles, then moves off
+                browser->MouseMove(Qt::LeftButton, Qt::NoModifier, p.x() + 1, p.y());
+                browser->MouseMove(Qt::LeftButton, Qt::NoModifier, p.x() + 12, p.y() + 3);
+                break;
+            case TStep::Release:
+                browser->MouseUp(Qt::LeftButton, p.x(), p.y());
+                break;
+            }
+        }
+        EXPECT_EQ(drags_, test.drags) << test.name;
+        EXPECT_EQ(browser->GetSelectedFiles(), test.selection) << test.name;
+    }
+}
+
 TEST_F(TaloResourceImageTest, PressesPreviewAndTheRightButtonEditsPictures) {
     std::vector<std::string> previewed;
     TTaloResourceImage::PreviewPicture = [&](const std::string& path) {
