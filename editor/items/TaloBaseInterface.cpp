@@ -412,6 +412,9 @@ void TTaloIBaseAnimate::DragDrop(const TItemDragSource& source, int x, int y) {
         SetFile(first);
         Dirty = true;
         Show();
+        // A new file, frame or mask is an edit of the program like any other: the track is
+        // ordered again and the program counts as modified.
+        if (Timeline && talo::FileExistsAnyCase(first)) Timeline->ItemEdited(this);
     } else if (source.Kind == TItemDragSource::dsItem && source.Item && source.Item != this &&
                typeid(*source.Item) == typeid(*this)) {
         TTaloIBaseAnimate* other = source.Item;

@@ -5,6 +5,7 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloFrameFile.h"
 #include "TaloRunAnimate.h"
 #include "TestBytes.h"
 #include "TimelineFixtures.h"
@@ -385,6 +386,44 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
         TaloPublic::AutoIndexPhoto = r.indexing;
         EXPECT_FALSE(timeline.RescaleTrack1(middle, r.zone, r.x, r.down));
     }
+}
+
+// A file dropped onto an item changes the program: a frame or mask re-frames a picture, a
+// picture or song replaces the item's file. Each makes the program modified, so it is not lost
+// without the question; a file that is not there changes nothing.
+TEST_F(Timeline, EveryDropOntoAnItemMarksTheProgramModified) {
+    TaloPublic::AutoAddExchange = false;
+    TaloFrame::TFrameFile frame;
+    frame.Window = {100, 100, 700, 500};
+    const std::string mask = files.folder / "oval.Ho";
+    ASSERT_TRUE(TaloFrame::SaveFrameFile(mask, frame));
+    frame.Picture = timelinefixtures::Filled(80, 60, 0x00FF00);
+    const std::string framed = files.folder / "gold.Hfm";
+    ASSERT_TRUE(TaloFrame::SaveFrameFile(framed, frame));
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    auto& picture = static_cast<TTaloIPhoto&>(*timeline.Track[0][0]);
+    TTaloIBaseAnimate& song = *timeline.Track[1][0];
+    const struct {
+        const char* what;
+        TTaloIBaseAnimate& onto;
+        std::string file;
+        bool modified;
+    } drops[] = {
+        {"a frame", picture, framed, true},
+        {"a mask", picture, mask, true},
+        {"another picture", picture, files.Picture("b.bmp"), true},
+        {"another song", song, files.Music("other.mp3"), true},
+        {"a picture that is not there", picture, files.folder / "gone.bmp", false},
+    };
+    for (const auto& drop : drops) {
+        timeline.Modified = false;
+        drop.onto.DragDrop({TItemDragSource::dsBrowser, drop.file + "\r\n", nullptr}, 1, 1);
+        EXPECT_EQ(timeline.IsModified(), drop.modified) << drop.what;
+    }
+    EXPECT_EQ(picture.FrameFile, framed);
+    EXPECT_EQ(picture.MaskFile, mask);
+    EXPECT_EQ(picture.FileName, files.folder / "b.bmp");
 }
 
 TEST_F(Timeline, DraggingAnItemReordersItsTrack) {
