@@ -28,11 +28,12 @@ constexpr TSubtitlePreset Presets[] = {
     {"向上滚动字幕", 0, 1, 10, "春眠不觉晓\r\n处处闻啼鸟", 36},
 };
 
-// A decoration record of type 35 that a dropped item lasts 10 s with.
-TaloPublic::TTaloAnimatePar ParameterOf() {
+// A decoration record of type 35 whose dropped item lasts as long as its subtitle moves, in
+// whole seconds (as the subtitle dialog gives an item its length).
+TaloPublic::TTaloAnimatePar ParameterOf(int32_t subtitleLife) {
     TaloPublic::TTaloAnimatePar par;
     par.DecorationType = 35;
-    par.Life = par.DefaultLife = 10000;
+    par.Life = par.DefaultLife = (std::max(subtitleLife, 1) + 999) / 1000 * 1000;
     return par;
 }
 
@@ -68,7 +69,8 @@ bool MakeSubtitlePresets(const std::string& folder) {
             middle - std::min(middle, TaloPoemPreset::FrameStep * TaloPoemPreset::FrameCount / 2);
         const std::string path = folder + preset.Name + ".Ani";
         const std::string written = path + ".new";
-        if (!TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(), written, firstTime)) {
+        if (!TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(poem.Data.Life), written,
+                                            firstTime)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             ok = false;
             continue;

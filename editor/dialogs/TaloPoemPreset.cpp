@@ -20,7 +20,14 @@ bool SavePoemPreset(TTaloPropertyDemoer& demoer, TaloAnimate::TTaloPoem& poem,
         RenderFrame(demoer, poem, firstTime + FrameStep * uint32_t(i));
         demoer.AddFrame(i, FrameCount, view, FrameHeight, FrameWidth);
     }
-    return demoer.CloseStrip();
+    if (!demoer.SaveStrip()) {
+        demoer.StripStream.reset(); // a preset without its strip is not put in place
+        return false;
+    }
+    // The subtitle itself, so that a dropped preset shows the text its strip shows.
+    ZonFiles::WriteByte(*stream, 1);
+    poem.Data.SaveToStream(*stream);
+    return demoer.CloseStream();
 }
 
 } // namespace TaloPoemPreset

@@ -1,6 +1,7 @@
 // The subtitle preset (".Ani" of type 35): one frame of a subtitle on the dialog preview, and
 // the one writer of the preset file, which the subtitle dialog's "保存" and the program folder's
-// generator both use: the decoration record, then 30 frames of 80 × 60 drawn 40 ms apart.
+// generator both use: the decoration record, then 30 frames of 80 × 60 drawn 40 ms apart, then
+// a presence byte and the subtitle record (text, style, motion) a dropped preset starts with.
 #pragma once
 
 #include "TaloPropertyDemoer.h"

@@ -432,22 +432,43 @@ void TTaloProgramImage::AddMusic(int trackNumber, int x, const std::string& file
 
 namespace {
 
-// The decoration preset's parameters, and the flying picture of a ".Fni" flying-picture
-// preset. False for a damaged preset.
-bool ReadDecorationPreset(const std::string& file, TaloPublic::TTaloAnimatePar& par,
-                          std::optional<TaloAnimate::TTaloFlyBmpData>& fly) {
-    if (UpperExt(file) == ".ANI") return par.LoadFromFile(talo::FindExistingFile(file));
+constexpr int16_t SubtitleType = 35, FlyingPictureType = 36;
+
+// What a decoration preset gives a new item: its parameters, and the subtitle of a subtitle
+// preset or the flying picture of a ".Fni" flying-picture preset.
+struct TDecorationPreset {
+    TaloPublic::TTaloAnimatePar Par;
+    std::optional<TaloAnimate::TTaloPoemData> Poem;
+    std::optional<TaloAnimate::TTaloFlyBmpData> Fly;
+};
+
+// The subtitle after a subtitle preset's strip (a presence byte and the record). A preset
+// without it gives none; a damaged one fails.
+bool ReadPresetSubtitle(ZonFiles::TStream& in, std::optional<TaloAnimate::TTaloPoemData>& poem) {
+    ReadInt16(in); // frame count of the preview strip
+    talo::TBitmap strip;
+    if (!ReadBmp(in, strip) || in.Remaining() <= 0) return true;
+    if (ReadByte(in) != 1) return in.ok();
+    TaloAnimate::TTaloPoemData data;
+    if (!data.LoadFromStream(in)) return false;
+    poem = std::move(data);
+    return true;
+}
+
+// False for a damaged preset.
+bool ReadDecorationPreset(const std::string& file, TDecorationPreset& preset) {
     TStreamReader in(talo::FindExistingFile(file));
-    if (!in.ok() || !par.LoadFromStream(in)) return false;
-    constexpr int16_t FlyingPicture = 36;
-    if (par.DecorationType != FlyingPicture) return true;
+    if (!in.ok() || !preset.Par.LoadFromStream(in)) return false;
+    if (UpperExt(file) == ".ANI")
+        return preset.Par.DecorationType != SubtitleType || ReadPresetSubtitle(in, preset.Poem);
+    if (preset.Par.DecorationType != FlyingPictureType) return true;
     ReadInt16(in); // frame count of the preview strip
     talo::TBitmap strip;
     if (!ReadBmp(in, strip)) return false;
     if (!TaloAnimate::ReadCreativeHeader(in, file)) return false;
     TaloAnimate::TTaloFlyBmpData data;
     if (!data.LoadFromStream(in)) return false;
-    fly = std::move(data);
+    preset.Fly = std::move(data);
     return true;
 }
 
@@ -456,12 +477,12 @@ bool ReadDecorationPreset(const std::string& file, TaloPublic::TTaloAnimatePar& 
 void TTaloProgramImage::AddDecoration(int x, int y, const std::string& files) {
     const std::string file = talo::FirstLine(files);
     if (!Exists(file)) return;
-    TaloPublic::TTaloAnimatePar par;
-    std::optional<TaloAnimate::TTaloFlyBmpData> fly;
-    if (!ReadDecorationPreset(file, par, fly)) {
+    TDecorationPreset preset;
+    if (!ReadDecorationPreset(file, preset)) {
         talo::LogLine("decoration preset not readable, not added: " + file);
         return;
     }
+    TaloPublic::TTaloAnimatePar& par = preset.Par;
     auto item = NewItem<TTaloIAnimate>();
     item->SetLeft(x);
     item->SetTop(y);
@@ -469,11 +490,12 @@ void TTaloProgramImage::AddDecoration(int x, int y, const std::string& files) {
     item->SetLength(AnimateLength);
     item->SetFile(file);
     item->SetLength(par.DefaultLife);
-    if (fly) {
-        const int64_t span = fly->KeyFrameSpan();
+    if (preset.Fly) {
+        const int64_t span = preset.Fly->KeyFrameSpan();
         item->SetLength(static_cast<int>(std::clamp<int64_t>(span, 0, INT32_MAX)));
-        item->FlyBmpData = std::move(fly);
+        item->FlyBmpData = std::move(preset.Fly);
     }
+    if (preset.Poem) item->PoemData = std::move(preset.Poem);
     par.Count = par.DefaultCount;
     item->AnimatePar = par;
     item->CanMoveX = 1;

@@ -364,11 +364,19 @@ TEST_F(PoemDialog, APresetIsTheRecordThirtyAndAStripOfMovingFrames) {
     ZonFiles::TMemoryStream record;
     par.SaveToStream(record);
     const std::vector<uint8_t> bytes = presetstrips::FileBytes(path);
-    const size_t head = record.Bytes().size();
-    ASSERT_EQ(bytes.size(), head + 2 + 54 + 240 * 1800);
+    const size_t head = record.Bytes().size(), stripEnd = head + 2 + 54 + 240 * 1800;
+    ASSERT_GT(bytes.size(), stripEnd);
     EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
     EXPECT_EQ(bytes[head], 30);
     EXPECT_EQ(bytes[head + 1], 0);
+    // After the strip: a presence byte and the subtitle, which ends the file.
+    EXPECT_EQ(bytes[stripEnd], 1);
+    ZonFiles::TMemoryStream tail({bytes.begin() + long(stripEnd) + 1, bytes.end()});
+    TTaloPoemData saved;
+    ASSERT_TRUE(saved.LoadFromStream(tail));
+    EXPECT_EQ(tail.Remaining(), 0);
+    EXPECT_EQ(saved.PoemText, data.PoemText);
+    EXPECT_EQ(saved.MoveMode, data.MoveMode);
 
     TTaloExchanging strip(nullptr, {});
     ASSERT_TRUE(strip.LoadFromFile(path));
@@ -480,15 +488,29 @@ TEST(ShippedPresets, ASubtitlePresetDropsAsASubtitleItemThatPlays) {
     auto& item = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
     ASSERT_TRUE(item.AnimatePar && item.PoemData);
     EXPECT_EQ(item.AnimatePar->DecorationType, 35);
-    EXPECT_GT(item.Length, 0);
+    EXPECT_FALSE(item.PoemData->PoemText.empty()) << "the poem its strip shows";
+    // As long as the lines move, and not much longer: the item shows no empty seconds.
+    EXPECT_GE(item.Length, item.PoemData->Life);
+    EXPECT_LT(item.Length, item.PoemData->Life + 1000);
     auto dx8 = transitionpictures::MakeSoftwareDx8();
+    dx8->BeginFrame();
+    dx8->EndScene();
+    const QImage background = dx8->Device->FrameImage();
     TTaloRunAnimate run(dx8.get(), item.StartTime, item.StartTime, item.Length, &*item.AnimatePar,
                         &*item.PoemData, nullptr);
     ASSERT_TRUE(dynamic_cast<TaloAnimate::TTaloPoem*>(run.Animate.get()));
     EXPECT_EQ(run.Layer, TaloAnimate::SubtitleLayer);
+    // Half way through, the lines scroll across the middle of the frame.
     dx8->BeginFrame();
-    run.Run(item.StartTime + 100);
+    run.Run(item.StartTime + item.Length / 2);
     dx8->EndScene();
+    const QImage frame = dx8->Device->FrameImage();
+    int textPixels = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            textPixels += frame.pixel(x, y) != background.pixel(x, y);
+    EXPECT_GT(textPixels, 500) << "the text is drawn";
+    if (::testing::Test::HasFailure()) frame.save("failed-shipped-subtitle.png");
 }
 
 } // namespace
