@@ -30,4 +30,8 @@ public:
     virtual std::string TakeResultText() = 0;
     // The last making run that ended wrote its movie completely.
     virtual bool MovieMade() const = 0;
+    // Outside a run: draws and shows the program as it stands at the play cursor (pictures,
+    // transitions, decorations; no sound). False when no run can draw (a run is open, no
+    // device or program).
+    virtual bool ShowCursorFrame() = 0;
 };

@@ -155,16 +155,7 @@ bool TTaloDemoer::StartRun() {
         }
     }
 
-    BackPlane.reset();
-    BackTexture.reset();
-    if (UseBackPicture && FileExists(BackPhoto)) {
-        BackTexture = std::make_unique<TTaloExchangeTexture>(Dx8, BackPhoto);
-        // The camera's aspect is fixed, so a plane of the frame's own shape would leave bands
-        // on frames of another shape (720 × 576): the picture is stretched over the view.
-        const float height = ViewFillingHeight(BackPlaneSize);
-        BackPlane = std::make_unique<TTaloBackFace>(Dx8, BackTexture.get(), BackPlaneSize,
-                                                    height * ViewAspect, height, false);
-    }
+    MakeBackPlane();
     StartTick = talo::GetTickCount();
     Seek(position);
     running_ = true;
@@ -173,6 +164,49 @@ bool TTaloDemoer::StartRun() {
     RepeatedFrames = 0;
     frameHanded_ = false;
     previewed_ = false;
+    return true;
+}
+
+void TTaloDemoer::MakeBackPlane() {
+    BackPlane.reset();
+    BackTexture.reset();
+    if (!UseBackPicture || !FileExists(BackPhoto)) return;
+    BackTexture = std::make_unique<TTaloExchangeTexture>(Dx8, BackPhoto);
+    // The camera's aspect is fixed, so a plane of the frame's own shape would leave bands on
+    // frames of another shape (720 × 576): the picture is stretched over the view.
+    const float height = ViewFillingHeight(BackPlaneSize);
+    BackPlane = std::make_unique<TTaloBackFace>(Dx8, BackTexture.get(), BackPlaneSize,
+                                                height * ViewAspect, height, false);
+}
+
+void TTaloDemoer::ReleaseDrawing() {
+    ClearActive();
+    BackPlane.reset();
+    BackTexture.reset();
+    CurrentTexture.reset();
+    NextTexture.reset();
+}
+
+bool TTaloDemoer::ShowCursorFrame() {
+    if (running_ || busy_ || !Dx8 || !Timeline) return false;
+    still_ = true;
+    const bool making = Making;
+    Making = false;
+    MakeBackPlane();
+    const int32_t cursor = Timeline->GetCursorTime();
+    Seek(cursor);
+    // Every item that has begun by the cursor starts, as a run reaching it would have.
+    while (NextStart >= 0 && NextStart <= cursor)
+        StartNextItem();
+    const std::string result = ResultText;
+    busy_ = true;
+    RenderFrame(true);
+    busy_ = false;
+    ResultText = result; // a still frame leaves no message behind
+    StopRequested = false;
+    ReleaseDrawing();
+    Making = making;
+    still_ = false;
     return true;
 }
 
@@ -243,6 +277,7 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file,
                              const TaloAnimate::TTaloOkType* okType, int32_t fadeOut,
                              int32_t fadeIn, uint32_t right, uint32_t left, int32_t duration,
                              int32_t clipOut, int32_t clipIn, int32_t start) {
+    if (still_) return;
     auto music = std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, okType, fadeOut,
                                                  fadeIn, right, left, duration, clipOut, clipIn,
                                                  start, position_, MusicCalls);
@@ -416,11 +451,7 @@ void TTaloDemoer::Finish() {
     running_ = false;
     Making = false;
     MakingNow = false;
-    ClearActive();
-    BackPlane.reset();
-    BackTexture.reset();
-    CurrentTexture.reset();
-    NextTexture.reset();
+    ReleaseDrawing();
     if (Recorder) {
         const bool succeeded = ResultText.rfind(TaloRunText::MovieMade, 0) == 0;
         const bool closed = Recorder->End();

@@ -153,6 +153,7 @@ public:
     bool Tick() override;
     std::string TakeResultText() override;
     bool MovieMade() const override { return movieMade_; }
+    bool ShowCursorFrame() override;
 
     void Finish();
     void Seek(int32_t ms);
@@ -197,6 +198,10 @@ public:
 
 private:
     bool StartRun();
+    // The background plane of the settings' background picture, when it is used.
+    void MakeBackPlane();
+    // Frees the objects and textures a run or a still frame drew with.
+    void ReleaseDrawing();
     void StartPhoto(TTaloIBaseAnimate* item);
     void StartExchange(TTaloIBaseAnimate* item);
     // The decoration of an item; a type id that names no decoration builds nothing.
@@ -225,6 +230,7 @@ private:
     uint32_t previewTick_ = 0; // when
     bool busy_ = false;
     bool movieMade_ = false;
+    bool still_ = false; // a still frame is being drawn: music stays silent
     int32_t position_ = 0;
     std::string outputFile_;
     TTaloRecorderFactory createRecorder_;

@@ -24,6 +24,9 @@ public:
     void ShowFps(int number);
     // Minutes (modulo 100) and seconds.
     void ShowTime(int seconds);
+    // What the counter shows: the frame rate, and the time in seconds.
+    int ShownFps() const { return fps_[0] * 100 + fps_[1] * 10 + fps_[2]; }
+    int ShownTime() const { return (time_[0] * 10 + time_[1]) * 60 + time_[2] * 10 + time_[3]; }
 
 private:
     void ShowDigit(int& shown, int x, int digit);

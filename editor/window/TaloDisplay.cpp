@@ -432,8 +432,9 @@ void TFormDisplay::ClearToolsMenu() {
 void TFormDisplay::ToolMenuClick(QAction* sender) {
     if (!sender) return;
     const std::string path = sender->data().toString().toStdString();
-    if (!path.empty() && std::filesystem::exists(path) && Services.OpenPath)
-        Services.OpenPath(path);
+    if (path.empty()) return;
+    if (!std::filesystem::exists(path)) return ShowMessage(TaloDisplayText::MissingProgram + path);
+    if (Services.OpenPath) Services.OpenPath(path);
 }
 
 void TFormDisplay::StartTool(const char* program) {
@@ -441,8 +442,10 @@ void TFormDisplay::StartTool(const char* program) {
     if (path.empty()) path = talo::ProgramFolder();
     if (path.back() != '/') path += '/';
     path += program;
-    if (std::filesystem::is_regular_file(path) && Services.StartProgram)
-        Services.StartProgram(path);
+    // A menu item whose program is not installed says so instead of doing nothing.
+    if (!std::filesystem::is_regular_file(path))
+        return ShowMessage(TaloDisplayText::MissingProgram + path);
+    if (Services.StartProgram) Services.StartProgram(path);
 }
 
 // ---- Project and run ----
@@ -591,6 +594,10 @@ bool TFormDisplay::IdleStep() {
     if (inIdle_) return false;
     inIdle_ = true;
     bool drew;
+    const bool dialogOpen =
+        FormAnimateProperty || FormPoemPar || FormFlyBmpPar || FormFacePar || FormOkPar;
+    if (!dialogOpen && dialogPreviewed_) ShowProgramAtCursor();
+    dialogPreviewed_ = dialogOpen;
     if (FormAnimateProperty)
         drew = FormAnimateProperty->RenderPreview();
     else if (FormPoemPar)
@@ -609,6 +616,12 @@ bool TFormDisplay::IdleStep() {
     }
     inIdle_ = false;
     return drew;
+}
+
+void TFormDisplay::ShowProgramAtCursor() {
+    if (Led) Led->ShowFps(0);
+    if (!Player || Player->Running()) return;
+    if (!Player->ShowCursorFrame() && PanelDisplay) PanelDisplay->ClearFrame();
 }
 
 void TFormDisplay::AppIdle() {
@@ -668,8 +681,12 @@ void TFormDisplay::NNewProgramClick() {
     if (Player && Player->Running()) return;
     if (!AskSave() || !ProgramPanel) return;
     ProgramPanel->ClearProgram();
-    // The last frame played belongs to the program just cleared.
+    // The last frame played and the time counted belong to the program just cleared.
     PanelDisplay->ClearFrame();
+    if (Led) {
+        Led->ShowTime(0);
+        Led->ShowFps(0);
+    }
 }
 
 void TFormDisplay::ImagePlayClick() {

@@ -39,6 +39,7 @@ inline constexpr const char* NotReady = "初始化3D环境失败，请监测显�
 inline constexpr const char* ColourDepth =
     "请将屏幕颜色该为真彩色32位或24位，否则《Kavo2002》不能正常工作";
 inline constexpr const char* AskSave = "您制作的节目还没有存盘，现在要保存吗？";
+inline constexpr const char* MissingProgram = "没有找到这个程序：";
 } // namespace TaloDisplayText
 
 // One entry of the user tools: "{caption|path}".
@@ -182,9 +183,12 @@ private:
     void SetControlBounds(const char* name, const QRect& bounds);
     void AppIdle();
     void ShowRunState();
+    // After a dialog's preview: the program at the cursor again, the frame rate at rest.
+    void ShowProgramAtCursor();
     // Starts a batch job; false when it did not start (its outcome is then logged).
     bool StartBatchJob(const std::string& project, const std::string& output);
     bool inIdle_ = false;
+    bool dialogPreviewed_ = false; // the last pass drew a dialog's preview
 };
 
 // The one main window, set while it exists.

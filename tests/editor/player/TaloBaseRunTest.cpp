@@ -604,6 +604,33 @@ TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
     }
 }
 
+// Outside a run the player draws the program as it stands at the cursor, once, and keeps
+// nothing of it: the preview after a dialog closed.
+TEST(TTaloDemoer, AStillFrameShowsTheProgramAtTheCursor) {
+    TRunSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    TFakeProgram program;
+    program.AddPicture(0, 3000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
+    program.AddAlpha(3000, 1000);
+    program.AddPicture(4000, 3000, WriteBmp(folder, "b.bmp", MarkedPicture(picSecond)));
+    TTaloDemoer player(dx8.get(), &program, nullptr);
+    for (const auto& [cursor, picture] : {std::pair{1000, picFirst}, std::pair{5000, picSecond}}) {
+        program.Cursor = cursor;
+        ASSERT_TRUE(player.ShowCursorFrame());
+        ExpectShows(dx8->Device->FrameImage(), picture, "still-at-" + std::to_string(cursor));
+        EXPECT_FALSE(player.Running());
+        EXPECT_TRUE(player.ActiveList.empty());
+        EXPECT_FALSE(player.CurrentTexture);
+    }
+    EXPECT_EQ(player.TakeResultText(), "");
+    program.Cursor = 0;
+    ASSERT_TRUE(player.Start());
+    EXPECT_FALSE(player.ShowCursorFrame()); // a run draws its own frames
+}
+
 } // namespace
 
 namespace {

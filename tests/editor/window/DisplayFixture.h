@@ -71,6 +71,12 @@ struct TFakePlayer : ITaloDemoer {
     }
     std::string TakeResultText() override { return std::exchange(result, ""); }
     bool MovieMade() const override { return made; }
+    int stills = 0; // frames shown at the cursor outside a run
+    bool ShowCursorFrame() override {
+        if (running) return false;
+        ++stills;
+        return true;
+    }
 };
 
 struct TFakeProgram : ITaloProgramPanel {

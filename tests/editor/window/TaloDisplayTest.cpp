@@ -172,6 +172,29 @@ TEST_F(DisplayFixture, IdleRendersOnlyTheFirstOpenDialog) {
     player->running = false;
 }
 
+// When the last dialog closes, the preview shows the program at the cursor again (once), and
+// the counter no longer shows the dialog's frame rate; a new program starts the time at 0.
+TEST_F(DisplayFixture, AClosedDialogGivesThePreviewBackToTheProgram) {
+    Start();
+    TFakeDialog poem;
+    FormPoemPar = &poem;
+    EXPECT_TRUE(display->IdleStep());
+    display->Led->ShowFps(30);
+    EXPECT_EQ(player->stills, 0);
+    FormPoemPar = nullptr;
+    display->IdleStep();
+    EXPECT_EQ(player->stills, 1);
+    EXPECT_EQ(display->Led->ShownFps(), 0);
+    display->IdleStep();
+    EXPECT_EQ(player->stills, 1);
+
+    display->ProgramPanel = &program;
+    program.modified = false;
+    display->Led->ShowTime(125);
+    display->NNewProgramClick();
+    EXPECT_EQ(display->Led->ShownTime(), 0);
+}
+
 TEST_F(DisplayFixture, IdleDoesNotSpinWhenNothingDraws) {
     Start();
     display->IdleTimer->stop();
@@ -289,6 +312,10 @@ TEST_F(DisplayFixture, ToolsStartByPathOnlyWhenPresent) {
     display->NMakeForm->trigger();   // nor TaloFaceMaker
     display->ToolItems[0]->trigger();
     EXPECT_EQ(started, (std::vector<std::string>{work + "TaloSet", "open " + work + "说明.txt"}));
+    // A missing program is named, not silently passed over.
+    EXPECT_EQ(prompts.Texts(),
+              (std::vector<std::string>{TaloDisplayText::MissingProgram + work + "TaloMakeOk",
+                                        TaloDisplayText::MissingProgram + work + "TaloFaceMaker"}));
     display->ClearToolsMenu();
     EXPECT_EQ(display->PopupMenuTools->actions().back(), display->N1);
 }
