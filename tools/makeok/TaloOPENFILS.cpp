@@ -584,7 +584,8 @@ void TFormOpenFiles::MemoSongChange() {
     }
     ShowPicture();
     lineCopy_ = lines;
-    for (QPushButton* button : {BitBtnResetKey, BitBtnMicroSet, BitBtnSetRecord})
+    for (QPushButton* button :
+         {BitBtnResetKey, BitBtnMicroSet, BitBtnSetRecord, BitBtnStartRecord})
         button->setEnabled(true);
     // Every edit is worth saving; reading a file is not an edit.
     if (!filling_) BitBtnSave->setEnabled(true);
@@ -881,6 +882,9 @@ void TFormOpenFiles::BitBtnSetRecordClick() {
 }
 
 void TFormOpenFiles::BitBtnStartRecordClick() {
+    // Without a record file there is nowhere to record to: the user is told where to pick one.
+    if (!recorder_->Recording && recorder_->OutputFile.empty())
+        return talo::ShowMessage(Text::NoRecordFile);
     if (SpeedButtonStop->isEnabled()) SpeedButtonStopClick();
     if (recorder_->Recording) {
         recorder_->Stop();

@@ -67,6 +67,7 @@ inline constexpr const char* SaveFailed = "无法保存卡拉OK歌词文件：";
 inline constexpr const char* TimingMayNotFit =
     "歌词在设置速度以后又改过了，原来的速度可能不再与歌词对应。仍要保存吗？";
 inline constexpr const char* RecordFailed = "无法开始录音，请检查录音设备和录音文件：";
+inline constexpr const char* NoRecordFile = "请先点击“录音文件”，选择录音要保存到的文件。";
 inline constexpr const char* MusicRefused = "无法播放这个音乐文件：";
 inline constexpr const char* NoMusic = "请先在文件列表中选择歌曲的音乐文件，然后再设置速度。";
 inline constexpr const char* LyricRefused = "无法读取这个卡拉OK歌词文件：";

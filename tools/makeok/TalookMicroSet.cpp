@@ -5,7 +5,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +35,12 @@ TFormOkMicroSet::TFormOkMicroSet(QWidget* parent) : QDialog(parent) {
         StringGridStates->setColumnWidth(column, ColumnWidths[column]);
     Panel1 = new QWidget;
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedWidth(40);
+    BitBtnClose = new QPushButton(QStringLiteral("关闭"), Panel1);
+    BitBtnClose->setObjectName("BitBtnClose");
+    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->addStretch(1);
+    panel->addWidget(BitBtnClose);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(Memo1, 1);
     layout->addWidget(StringGridStates, 1);
@@ -60,8 +69,12 @@ void TFormOkMicroSet::LoadMarks(const TTaloOkDemoer& model, int32_t musicLength)
             state.Pos = mark.Pos;
             state.Track = track.track;
             // A damaged file's mark may name no line.
-            if (ValidOkLine(track.lines, mark.Line))
-                state.Lyric = talo::GbkOnlyToUtf8(track.lines[size_t(mark.Line)].Text);
+            if (ValidOkLine(track.lines, mark.Line)) {
+                // The lyric without its singer tag ("男:").
+                const OkLine& line = track.lines[size_t(mark.Line)];
+                state.Lyric = talo::GbkOnlyToUtf8(line.Text.substr(
+                    std::min(line.SingerTag.size(), line.Text.size())));
+            }
             state.EndTime = i + 1 < track.marks.size() ? track.marks[i + 1].Time : musicLength;
             states_.push_back(std::move(state));
         }

@@ -1,6 +1,6 @@
 // TFormOkMicroSet, the fine-tune dialog "微调字幕" of the karaoke timing tool: the lyric text
 // beside a grid of every timing mark, the upper track's first, each with its line's text and
-// the time it starts and ends. It shows the marks; it changes nothing.
+// the time it starts and ends. It shows the marks; it changes nothing; "关闭" closes it.
 #pragma once
 
 #include "TaloOKTYPE.h"
@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
 
 // One mark as the grid shows it.
@@ -40,7 +41,8 @@ public:
 
     QPlainTextEdit* Memo1 = nullptr;
     QTableWidget* StringGridStates = nullptr;
-    QWidget* Panel1 = nullptr;
+    QWidget* Panel1 = nullptr; // holds the close button
+    QPushButton* BitBtnClose = nullptr;
 
 private:
     std::vector<TsOkState> states_;

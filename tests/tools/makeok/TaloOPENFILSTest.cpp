@@ -281,6 +281,8 @@ TEST_F(MakeOkForm, FailuresThatWouldBeSilentGetAMessage) {
     f.MemoSong->setPlainText(",ab");
     f.BitBtnResetKey->click(); // no music: every mark would be at 0
     EXPECT_FALSE(f.Timing());
+    f.BitBtnStartRecord->click(); // no record file chosen yet
+    EXPECT_EQ(f.BitBtnStartRecord->text().toStdString(), Text::StartRecord);
     TFakeLibrary::opens = false;
     f.SelectFile("song.wav");
     EXPECT_FALSE(f.SpeedButtonPlay->isEnabled());
@@ -291,7 +293,8 @@ TEST_F(MakeOkForm, FailuresThatWouldBeSilentGetAMessage) {
     f.BitBtnStartRecord->click();
     EXPECT_EQ(f.BitBtnStartRecord->text().toStdString(), Text::StartRecord);
     EXPECT_EQ(prompts.Texts(),
-              (std::vector<std::string>{Text::NoMusic, Text::MusicRefused + songs + "song.wav",
+              (std::vector<std::string>{Text::NoMusic, Text::NoRecordFile,
+                                        Text::MusicRefused + songs + "song.wav",
                                         Text::RecordFailed + songs + "take.Mp3"}));
 }
 
@@ -328,11 +331,11 @@ TEST(LyricText, ImportedTextIsUtf8WhenValidElseGbk) {
 TEST(MicroSet, TheGridListsEveryMarkWithItsLineAndEnd) {
     testapp::EnsureApp();
     TTaloOkDemoer model;
-    model.SetLines({talo::Utf8ToGbkOnly(",上行"), "ab"});
+    model.SetLines({talo::Utf8ToGbkOnly(",男:上行"), "ab"});
     model.UpperMarks = {{100, 0, 0}, {200, 0, 2}};
     model.LowerMarks = {{150, 0, 0}, {250, 7, 2}}; // the second names no line
     TFormOkMicroSet dialog;
-    dialog.Memo1->setPlainText(QString::fromUtf8(",上行\nab"));
+    dialog.Memo1->setPlainText(QString::fromUtf8(",男:上行\nab")); // the lyric, not its singer
     dialog.LoadMarks(model, 3000);
     ASSERT_EQ(dialog.StringGridStates->rowCount(), 4);
     const char* rows[][4] = {{"0", "上行", "100", "200"},
@@ -349,6 +352,10 @@ TEST(MicroSet, TheGridListsEveryMarkWithItsLineAndEnd) {
 
     dialog.LoadMarks(TTaloOkDemoer(), 0);
     EXPECT_EQ(dialog.StringGridStates->rowCount(), 1);
+
+    dialog.show();
+    dialog.BitBtnClose->click();
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
