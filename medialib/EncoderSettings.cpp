@@ -11,11 +11,7 @@
 namespace TaloHelp {
 namespace {
 
-// Field labels of the dialogs; tests script answers by them.
-constexpr const char* kBitRateLabel = "Bit rate (bit/s, 0 = fixed quantiser)";
-constexpr const char* kQualityLabel = "Quantiser (1 = best, 31 = smallest)";
-constexpr const char* kKeyFrameLabel = "Key frame every (frames)";
-constexpr const char* kAudioBitRateLabel = "Bit rate (bit/s)";
+using namespace SettingsText;
 
 // What an encoder lets the user set, and where it starts.
 struct TEncoderKnobs {
@@ -54,7 +50,7 @@ TStore& Store() {
 
 TSettingsForm FormOf(const TFilterEntry& entry, const TEncoderKnobs& knobs,
                      const TCompressorSettings& settings) {
-    TSettingsForm form{entry.FriendlyName, {}};
+    TSettingsForm form{CompressorCaption(entry.FriendlyName), {}};
     if (knobs.Rate) {
         form.Fields.push_back({kBitRateLabel, settings.BitRate, 0, 50000000});
         form.Fields.push_back({kQualityLabel, settings.Quality > 0 ? settings.Quality : 4, 1, 31});
@@ -84,15 +80,16 @@ struct TKitField {
     int64_t Min, Max;
 };
 constexpr TKitField kVideoPage[] = {
-    {"MPEG", &TKitValues::Mpeg, 1, 2},         {"Bitrate", &TKitValues::BitRate, 100000, 15000000},
-    {"GOPSize", &TKitValues::GopSize, 1, 100}, {"IPDistance", &TKitValues::IPDistance, 1, 3},
-    {"MinQ", &TKitValues::MinQ, 0, 31},        {"VBR", &TKitValues::Vbr, 0, 1},
+    {kMpegVersionLabel, &TKitValues::Mpeg, 1, 2},
+    {kKitBitRateLabel, &TKitValues::BitRate, 100000, 15000000},
+    {kGopSizeLabel, &TKitValues::GopSize, 1, 100},
+    {kIPDistanceLabel, &TKitValues::IPDistance, 1, 3},
+    {kMinQLabel, &TKitValues::MinQ, 0, 31},
+    {kVbrLabel, &TKitValues::Vbr, 0, 1},
 };
 constexpr TKitField kAudioPage[] = {
-    {"Bitrate", &TKitValues::AudioBitRate, 32000, 384000},
+    {kAudioBitRateLabel, &TKitValues::AudioBitRate, 32000, 384000},
 };
-constexpr const char* kPacketSizeLabel = "Packet size (bytes, 0 = the format's own)";
-constexpr const char* kMuxRateLabel = "Mux rate (bit/s, 0 = the format's own)";
 
 template <size_t N>
 void AskKitPage(const char* caption, const TKitField (&fields)[N], TKitValues& values) {
@@ -106,6 +103,10 @@ void AskKitPage(const char* caption, const TKitField (&fields)[N], TKitValues& v
 }
 
 } // namespace
+
+std::string SettingsText::CompressorCaption(const std::string& friendlyName) {
+    return "压缩器设置：" + friendlyName;
+}
 
 TCompressorSettings CompressorSettings(const TFilterEntry& entry) {
     TStore& store = Store();
@@ -155,9 +156,9 @@ std::optional<TMoviePlan> PlanMpegMovieAsking(TKitValues values, const std::stri
     std::optional<TMoviePlan> plan = PlanMpegMovie(values, path, width, height, rate);
     if (!plan) return plan;
     values = FilledKitValues(values, width, height);
-    AskKitPage("MPEG video encoder", kVideoPage, values);
-    AskKitPage("MPEG audio encoder", kAudioPage, values);
-    TSettingsForm mux{"MPEG multiplexer",
+    AskKitPage(kMpegVideoCaption, kVideoPage, values);
+    AskKitPage(kMpegAudioCaption, kAudioPage, values);
+    TSettingsForm mux{kMpegMuxCaption,
                       {{kPacketSizeLabel, plan->PacketSize, 0, 65536},
                        {kMuxRateLabel, plan->MuxRate, 0, 100000000}}};
     const bool muxEdited = HelpUi().EditSettings(mux) == TFormAnswer::Accepted;

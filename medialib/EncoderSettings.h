@@ -14,6 +14,28 @@
 
 namespace TaloHelp {
 
+// The captions and field labels of the settings dialogs; scripted answers name the fields by
+// their labels.
+namespace SettingsText {
+inline constexpr const char* kBitRateLabel = "视频码率（位/秒，0 为固定量化）";
+inline constexpr const char* kQualityLabel = "量化系数（1 画质最好，31 文件最小）";
+inline constexpr const char* kKeyFrameLabel = "关键帧间隔（帧）";
+inline constexpr const char* kAudioBitRateLabel = "音频码率（位/秒）";
+inline constexpr const char* kMpegVersionLabel = "MPEG 版本（1 或 2）";
+inline constexpr const char* kKitBitRateLabel = "视频码率（位/秒）";
+inline constexpr const char* kGopSizeLabel = "图像组长度（帧）";
+inline constexpr const char* kIPDistanceLabel = "I、P 帧间距（帧）";
+inline constexpr const char* kMinQLabel = "最小量化系数";
+inline constexpr const char* kVbrLabel = "可变码率（0 关，1 开）";
+inline constexpr const char* kPacketSizeLabel = "包大小（字节，0 为格式自定）";
+inline constexpr const char* kMuxRateLabel = "复用码率（位/秒，0 为格式自定）";
+inline constexpr const char* kMpegVideoCaption = "MPEG 视频编码器设置";
+inline constexpr const char* kMpegAudioCaption = "MPEG 音频编码器设置";
+inline constexpr const char* kMpegMuxCaption = "MPEG 复用器设置";
+// The caption of a compressor's own settings: its name after a Chinese title.
+std::string CompressorCaption(const std::string& friendlyName);
+} // namespace SettingsText
+
 struct TCompressorSettings {
     int64_t BitRate = 0; // video, bit/s; 0: the fixed quantiser
     int Quality = 0;     // fixed quantiser scale 1 to 31; 0: the encoder's own

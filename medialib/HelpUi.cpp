@@ -33,10 +33,10 @@ public:
             names_->addItem(QString::fromStdString(name));
         if (names_->count() == 1) names_->setCurrentRow(0);
 
-        auto* ok = new QPushButton("OK", this);
+        auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
         ok->setGeometry(195, 128, 75, 23);
         ok->setDefault(true);
-        auto* cancel = new QPushButton("Cancel", this);
+        auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
         cancel->setGeometry(11, 128, 75, 23);
         connect(ok, &QPushButton::clicked, this, [this] {
             if (QListWidgetItem* item = names_->currentItem()) chosen_ = item->text().toStdString();
@@ -66,7 +66,10 @@ public:
             layout->addRow(QString::fromStdString(field.Label), box);
             boxes_.push_back(box);
         }
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        auto* buttons = new QDialogButtonBox(this);
+        // Named here: a program without Qt's translations would show them in English.
+        buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
         layout->addRow(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -8,7 +8,7 @@ namespace TaloHelp {
 
 TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowTitle("ActiveMovie Window");
+    setWindowTitle(QString::fromUtf8("视频预览"));
 }
 
 void TPictureView::Show(const QImage& picture) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kWidth = 64, kHeight = 48;
 constexpr int64_t kOpenStopLimit = int64_t{60} * 10000000;
-constexpr const char* kKeyFrameLabel = "Key frame every (frames)";
+using namespace TaloHelp::SettingsText;
 
 class EncoderSettingsTest : public ::testing::Test {
 protected:
@@ -98,7 +98,8 @@ TEST_F(EncoderSettingsTest, DialogsComeInOrderOncePerRun) {
     TBufMakeArgs named = Avi("named.avi", "Motion JPEG", "MPEG Layer-2");
     named.ShowVideoSettings = named.ShowAudioSettings = true;
     ASSERT_EQ(Make(named, 3).Error, "");
-    EXPECT_EQ(Captions(ui), (std::vector<std::string>{"Motion JPEG", "MPEG Layer-2"}));
+    EXPECT_EQ(Captions(ui), (std::vector<std::string>{"压缩器设置：Motion JPEG",
+                                                      "压缩器设置：MPEG Layer-2"}));
 
     // Chosen in the choice dialog (audio first): each one's settings right after its choice,
     // not again for the arguments.
@@ -110,7 +111,8 @@ TEST_F(EncoderSettingsTest, DialogsComeInOrderOncePerRun) {
     chosen.ShowVideoSettings = chosen.ShowAudioSettings = true;
     ASSERT_EQ(Make(chosen, 3).Error, "");
     EXPECT_EQ(choosing.ChoiceLists().size(), 2u);
-    EXPECT_EQ(Captions(choosing), (std::vector<std::string>{"PCM", "Motion JPEG"}));
+    EXPECT_EQ(Captions(choosing),
+              (std::vector<std::string>{"压缩器设置：PCM", "压缩器设置：Motion JPEG"}));
 }
 
 TEST_F(EncoderSettingsTest, MpegPagesShowTheStoredValuesForThisRunOnly) {
@@ -123,7 +125,7 @@ TEST_F(EncoderSettingsTest, MpegPagesShowTheStoredValuesForThisRunOnly) {
     TScriptedHelpUi ui;
     TScopedHelpUi installed(ui);
     ui.AnswerSettings({});                    // video encoder: as shown
-    ui.AnswerSettings({{"Bitrate", 128000}}); // audio encoder
+    ui.AnswerSettings({{kAudioBitRateLabel, 128000}}); // audio encoder
     TBufMakeArgs args;
     args.OutputFile = folder + "pages.mpg";
     args.OutputKind = kMakeMpeg;
@@ -134,11 +136,11 @@ TEST_F(EncoderSettingsTest, MpegPagesShowTheStoredValuesForThisRunOnly) {
     const fixtures::TMovieProbe probe = Make(args, 5);
     ASSERT_EQ(probe.Error, "");
     EXPECT_EQ(probe.AudioBitRate, 128000);
-    EXPECT_EQ(Captions(ui), (std::vector<std::string>{"MPEG video encoder", "MPEG audio encoder",
-                                                      "MPEG multiplexer"}));
-    EXPECT_EQ(FieldValue(ui.Forms()[0], "GOPSize"), 16) << "stored";
-    EXPECT_EQ(FieldValue(ui.Forms()[0], "IPDistance"), 3) << "the fallback";
-    EXPECT_EQ(FieldValue(ui.Forms()[2], "Packet size (bytes, 0 = the format's own)"), 2324);
+    EXPECT_EQ(Captions(ui), (std::vector<std::string>{kMpegVideoCaption, kMpegAudioCaption,
+                                                      kMpegMuxCaption}));
+    EXPECT_EQ(FieldValue(ui.Forms()[0], kGopSizeLabel), 16) << "stored";
+    EXPECT_EQ(FieldValue(ui.Forms()[0], kIPDistanceLabel), 3) << "the fallback";
+    EXPECT_EQ(FieldValue(ui.Forms()[2], kPacketSizeLabel), 2324);
 
     // The store is untouched, so the next run has the stored bit rate again.
     args.OutputFile = folder + "again.mpg";
@@ -162,6 +164,6 @@ TEST(CompressorSettings, SetAviCompParamentShowsTheNamedCompressor) {
     const std::optional<TFoundFilter> found = FindFilter("Video Compressor", "MOTION JPEG");
     ASSERT_TRUE(found);
     EXPECT_TRUE(AskCompressorSettings(found->Entry)) << "shown, cancelled";
-    EXPECT_EQ(Captions(ui), (std::vector<std::string>{"Motion JPEG"}));
+    EXPECT_EQ(Captions(ui), (std::vector<std::string>{"压缩器设置：Motion JPEG"}));
     EXPECT_FALSE(FindFilter("Video Compressor", "No Such Codec"));
 }
