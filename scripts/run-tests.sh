@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; non-zero when a test fails.
+# Arguments go to the configure step (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh "$@"
 export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 export EGL_PLATFORM=surfaceless

@@ -260,7 +260,7 @@ void TTaloTextOKTexture::PlaceLines() {
     static constexpr std::pair<int, int> linesAndStyles[] = {
         {olTitle, okTitle}, {olLower, okLower}, {olUpper, okUpper}};
     const int w = frameWidth_;
-    for (const auto [index, styleIndex] : linesAndStyles) {
+    for (const auto& [index, styleIndex] : linesAndStyles) {
         TLine& line = Lines[size_t(index)];
         const TTaloTextType& style = StyleAt(Styles, styleIndex);
         const int state = style.State, wordSpace = style.WordSpace;

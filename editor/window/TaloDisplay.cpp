@@ -260,10 +260,11 @@ void TFormDisplay::CreateControls() {
     ImageStop->OnClick = [this] { ImageStopClick(); };
     ImagePlay->OnClick = [this] { ImagePlayClick(); };
 
-    OpenDialog1 = {false, ProjectFilter, ".kv4", "", 1, false, {}};
-    SaveDialog1 = {true, ProjectFilter, ".kv4", "", 1, false, {}};
+    OpenDialog1 = {false, ProjectFilter, ".kv4", "", 1, false, {}, ""};
+    SaveDialog1 = {true, ProjectFilter, ".kv4", "", 1, false, {}, ""};
     SaveDialogRecord = {
-        true, RecordFilter, "Mpg", "Default", 1, true, &TFormDisplay::SaveDialogRecordTypeChange};
+        true, RecordFilter, "Mpg", "Default", 1, true, &TFormDisplay::SaveDialogRecordTypeChange,
+        ""};
     CreateToolsMenu();
 }
 

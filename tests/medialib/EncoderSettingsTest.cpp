@@ -36,7 +36,11 @@ protected:
         args.FramePointer = &memory.FramePointer;
         args.AudioPosition = &memory.AudioPosition;
         args.StopLimit = &memory.StopLimit;
-        if (!BeginBufMake(args)) return {"not started"};
+        if (!BeginBufMake(args)) {
+            fixtures::TMovieProbe failed;
+            failed.Error = "not started";
+            return failed;
+        }
         EXPECT_TRUE(fixtures::ProduceFrames(memory, args.Width, args.Height, 0, frames));
         EXPECT_TRUE(fixtures::WaitUntilTaken(memory));
         fixtures::MarkEnd(memory);

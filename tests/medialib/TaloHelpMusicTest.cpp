@@ -79,10 +79,11 @@ protected:
             // The editor's side acts when the program reaches the event, the sound when it
             // reaches the limit: held there, it takes the change at its place, however far it
             // lagged behind the pictures.
-            if (next < events.size() && events[next].AtMs <= i * kFrameMs)
+            if (next < events.size() && events[next].AtMs <= i * kFrameMs) {
                 EXPECT_TRUE(
                     fixtures::WaitForSoundAtStopLimit(&memory.AudioPosition, &memory.StopLimit))
                     << "before " << events[next].AtMs << " ms";
+            }
             while (next < events.size() && events[next].AtMs <= i * kFrameMs)
                 events[next++].Act();
             TaloHelp::StoreCaller(&memory.StopLimit, nextLimit(next));

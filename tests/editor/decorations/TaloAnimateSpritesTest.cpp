@@ -159,7 +159,9 @@ TEST(Sprites, TheRecordsListReplacesTheDefaultsAndItsLinesCountThePictures) {
             for (uint32_t time = 1000; time <= 2000; time += 40) {
                 const auto draws = Frame(*dx8, *decoration, time, &result);
                 EXPECT_TRUE(result);
-                if (c.loaded == 0) EXPECT_TRUE(draws.empty());
+                if (c.loaded == 0) {
+                    EXPECT_TRUE(draws.empty());
+                }
                 for (const TkvRecordedDraw& draw : draws)
                     EXPECT_NE(draw.State.Texture, nullptr);
             }
@@ -416,7 +418,9 @@ TEST(Sprites, Meshes) {
                 maxU = std::max(maxU, vertex.u);
         }
         EXPECT_EQ(triangles, c.triangles);
-        if (c.frontsFaceNormals) EXPECT_EQ(wrongFaces, 0);
+        if (c.frontsFaceNormals) {
+            EXPECT_EQ(wrongFaces, 0);
+        }
         EXPECT_FLOAT_EQ(maxU, c.maxU);
     }
     // The snow's square, corner by corner.
@@ -759,6 +763,8 @@ TEST(Sprites, TheGlowsTakeAMaskBesideTheirPictureAndTheOthersDoNot) {
         TTaloSnow& sprite = SpriteOf(decoration);
         ASSERT_EQ(sprite.TextureCount, 1) << c.type;
         EXPECT_EQ(sprite.Textures[0]->Width(), c.width) << c.type;
-        if (c.width == 128) EXPECT_EQ(sprite.Textures[0]->Bits()[5 * 4 + 3], 77) << c.type;
+        if (c.width == 128) {
+            EXPECT_EQ(sprite.Textures[0]->Bits()[5 * 4 + 3], 77) << c.type;
+        }
     }
 }

@@ -38,9 +38,10 @@ QImage MovingStripOfThirty(const std::string& path) {
     EXPECT_EQ(player.FrameWidth, 80) << path;
     EXPECT_EQ(player.FrameHeight, 60) << path;
     const QImage strip = Rgb(player.Strip.ToImage());
-    if (strip.height() == 1800)
+    if (strip.height() == 1800) {
         EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60))
             << path << " stands still";
+    }
     return strip;
 }
 

@@ -258,7 +258,9 @@ TEST(TaloItemRecord, StoredTimesAndHeightsAreHeldToWhatTheTimelineShows) {
         EXPECT_EQ(item.Length, c.wantLength);
         EXPECT_EQ(item.BoxHeight, c.wantHeight);
         item.Show(); // a bitmap of the held box, quickly
-        if (c.wantLength > 0) EXPECT_EQ(item.Bitmap.Height(), c.wantHeight);
+        if (c.wantLength > 0) {
+            EXPECT_EQ(item.Bitmap.Height(), c.wantHeight);
+        }
     }
 }
 

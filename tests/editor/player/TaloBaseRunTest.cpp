@@ -182,7 +182,9 @@ TEST(TTaloDemoer, StartPosition) {
         f.player->SetMaking(c.making);
         EXPECT_EQ(f.player->Start(), c.starts) << c.cursor << " " << c.making;
         EXPECT_EQ(f.player->Running(), c.starts);
-        if (c.starts) EXPECT_EQ(f.player->Position(), c.position) << c.cursor;
+        if (c.starts) {
+            EXPECT_EQ(f.player->Position(), c.position) << c.cursor;
+        }
         EXPECT_EQ(TaloPublic::MakingNow, c.making && c.starts);
     }
 }

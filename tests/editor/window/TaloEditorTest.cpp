@@ -306,7 +306,9 @@ TEST(TaloEditor, AClipThatDoesNotDecodeKeepsItsBoxesBlack) {
         auto* photo = dynamic_cast<TTaloIPhoto*>(item.get());
         ASSERT_NE(photo, nullptr);
         for (const talo::TBitmap* frame : {&photo->Picture, &photo->LastFrame})
-            if (!frame->Empty()) EXPECT_EQ(frame->Pixel(0, 0), 0u);
+            if (!frame->Empty()) {
+                EXPECT_EQ(frame->Pixel(0, 0), 0u);
+            }
     }
 }
 

@@ -24,7 +24,9 @@ TEST(ExcJobs, TargetsAndJobLines) {
         SCOPED_TRACE(c.source + std::string(" in ") + c.outDir);
         const std::string target = TargetFor(c.source, c.outDir);
         EXPECT_EQ(target, c.target);
-        if (c.line) EXPECT_EQ(JobLine({c.source, target}), c.line);
+        if (c.line) {
+            EXPECT_EQ(JobLine({c.source, target}), c.line);
+        }
     }
 }
 
