@@ -5,14 +5,17 @@
 // the photos (each composed for the frame size), then made by the player's making run through
 // the frame recorder and the media library into a DVD (720 × 576) or VCD (352 × 288) MPEG file,
 // the frames presented to a preview panel as in the editor. The floor is the ffmpeg program
-// making as many frames of that size from one still and the same MP3 with its own disc settings
-// (-target pal-dvd or pal-vcd) and automatic threads. Preview is the same show played at wall
-// clock time, as many frames as the loop can draw.
+// encoding as many already decoded frames of that size (one raw RGB still, read again and again)
+// with the same MP3 and its own disc settings (-target pal-dvd or pal-vcd) and automatic threads:
+// what encoding alone costs, with no picture decoded or drawn. Preview is the same show played at
+// wall clock time, as many frames as the loop can draw.
 //
 // Counters: fps (the show, or ffmpeg for the floor), floor_fps and ratio (fps / floor_fps, once
 // the floor of the size has run in the same process), layout_s (the drop and its composing).
 // For two cores: taskset -c 0,1 build/bench/slideshow_bench. TALO_SLIDESHOW_INPUTS=folder keeps
 // the generated inputs between runs; TALO_SLIDESHOW_DRAW_ALL=1 makes the player draw every frame.
+// bench/slideshow-vs-melt.sh times whole processes of this show against melt's show of the same
+// shape and against the floor, on all cores and on two.
 #include "BmpFile.h"
 #include "Prompt.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,8 +69,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "slideshow_bench";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics are gone before a static application would be,
+    // and its destructor would crash the process.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A photo-like picture: soft colour fields, shapes with edges and a little grain.
@@ -115,7 +121,7 @@ struct TInputs {
     fs::path Folder;
     std::vector<std::string> Photos;
     std::string Music, CrossFade;
-    std::map<int, std::string> Stills; // by frame width
+    std::map<int, std::string> Stills; // raw RGB24 frames, by frame width
     bool Kept = false;
     bool Ready = false;
 
@@ -136,9 +142,8 @@ struct TInputs {
         }
         for (int width : {720, 352}) {
             const int height = width == 720 ? 576 : 288;
-            const std::string path = (Folder / ("still" + std::to_string(width) + ".jpg")).string();
-            if (!Made(path, [&] { return SavePicture(PhotoPicture(width, height, 0), path); }))
-                return;
+            const std::string path = (Folder / ("still" + std::to_string(width) + ".rgb")).string();
+            if (!Made(path, [&] { return SaveRaw(PhotoPicture(width, height, 0), path); })) return;
             Stills[width] = path;
         }
         Music = (Folder / "music.mp3").string();
@@ -170,6 +175,14 @@ struct TInputs {
     }
     static bool SavePicture(const QImage& picture, const std::string& path) {
         return picture.save(QString::fromStdString(path), "JPG", 90);
+    }
+    // The frame as ffmpeg's rawvideo input reads it: rgb24 rows, top first, unpadded.
+    static bool SaveRaw(const QImage& picture, const std::string& path) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+        std::ofstream out(path, std::ios::binary);
+        for (int y = 0; y < rgb.height(); ++y)
+            out.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+        return bool(out.flush());
     }
 };
 
@@ -267,15 +280,21 @@ void BM_Floor(benchmark::State& state) {
     if (!Prepare(state, width, height)) return;
     const std::string output = (Inputs().Folder / "floor.mpg").string();
     const int frames = kShowMs * kRate / 1000;
+    // One decoded still, read again and again: the encoder is all that works.
+    QStringList arguments = {"-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo"};
+    arguments << "-pix_fmt"
+              << "rgb24"
+              << "-video_size" << QString("%1x%2").arg(width).arg(height) << "-framerate"
+              << QString::number(kRate) << "-stream_loop"
+              << "-1";
+    arguments << "-i" << QString::fromStdString(Inputs().Stills[width]) << "-i"
+              << QString::fromStdString(Inputs().Music);
+    arguments << "-frames:v" << QString::number(frames) << "-target"
+              << (width == 720 ? "pal-dvd" : "pal-vcd") << QString::fromStdString(output);
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const bool made = RunProgram(
-            "ffmpeg",
-            {"-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-framerate",
-             QString::number(kRate), "-i", QString::fromStdString(Inputs().Stills[width]), "-i",
-             QString::fromStdString(Inputs().Music), "-frames:v", QString::number(frames),
-             "-target", width == 720 ? "pal-dvd" : "pal-vcd", QString::fromStdString(output)});
+        const bool made = RunProgram("ffmpeg", arguments);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         if (!made) state.SkipWithError("ffmpeg failed");
