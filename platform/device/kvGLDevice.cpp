@@ -88,18 +88,24 @@ public:
     ~TkvGLContext() {
         if (eglGetCurrentContext() == context_)
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (madeCurrent_ == context_) madeCurrent_ = EGL_NO_CONTEXT;
         eglDestroyContext(display_, context_);
     }
 
+    // Called before every draw: the context this thread made current last is remembered, as
+    // asking EGL costs a system call each time. Only this class makes EGL contexts current.
     bool MakeCurrent() {
-        if (eglGetCurrentContext() == context_) return true;
-        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+        if (madeCurrent_ == context_) return true;
+        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return false;
+        madeCurrent_ = context_;
+        return true;
     }
 
 private:
     TkvGLContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
     EGLDisplay display_;
     EGLContext context_;
+    static thread_local inline EGLContext madeCurrent_ = EGL_NO_CONTEXT;
 };
 
 // A GL texture name owned together with the context it lives in.
