@@ -65,6 +65,7 @@ public:
     ~TPreviewScreen() override { delete view_.data(); }
 
     bool TakeFrame(const uint8_t* rows) override {
+        if (!rows && !picture_.isNull()) return true; // the previous picture again
         picture_ = UprightPicture(rows, format_.Width, format_.Height);
         return true;
     }

@@ -5,9 +5,13 @@
 // - Before the run the caller sets produced = consumed = 0 and points its frame pointer
 //   variable at a buffer of width × height × 3 bytes (B G R, bottom row first, no padding).
 // - Per frame the caller waits until consumed ≥ produced, writes the whole frame, then adds 1
-//   to produced. The source waits until produced exceeds the frames it has taken, takes the
-//   frame out of the buffer, then sets consumed to the frames taken: only after that may the
-//   caller write the buffer again.
+//   to produced. The source waits until produced exceeds the frames it has taken, reads the
+//   frame pointer, takes the frame out of that buffer, then sets consumed to the frames taken:
+//   only after that may the caller write the buffer again or point the frame pointer
+//   elsewhere. A caller with two buffers writes the next frame into the other one meanwhile and
+//   points the frame pointer at it before it adds 1 to produced.
+// - A null frame pointer at a new count means the previous frame again: the source hands on the
+//   picture it made last without reading or converting anything (black when there is none).
 // - -1 in produced ends the stream: the frames taken so far are the movie. -1 in consumed or in
 //   the video clock means the run was aborted, by either side.
 // - The source holds while its pictures are more than 0.2 s ahead of the sound (audio clock),
@@ -28,7 +32,7 @@ namespace TaloHelp {
 class TFrameSink {
 public:
     virtual ~TFrameSink() = default;
-    // `rows` is the caller's frame, or null when the caller has no buffer yet.
+    // `rows` is the caller's frame, or null for the previous frame again (black before any).
     virtual bool TakeFrame(const uint8_t* rows) = 0;
     virtual bool EncodeFrame() = 0;
 };

@@ -117,3 +117,7 @@ bool TkvDx8::EndScene() {
 bool TkvDx8::Present() {
     return Device && SUCCEEDED(Device->Present(nullptr, nullptr, nullptr, nullptr));
 }
+
+bool TkvDx8::PresentRows(const uint8_t* rows, unsigned pitch) {
+    return Device && SUCCEEDED(Device->PresentRows(rows, pitch));
+}

@@ -32,6 +32,8 @@ public:
     bool EndScene();
     // The whole back buffer to the device window.
     bool Present();
+    // The same for a frame already read from the device (24-bit rows, bottom row first).
+    bool PresentRows(const uint8_t* rows, unsigned pitch);
 
     HWND Window;
     bool FullScreen;

@@ -405,11 +405,19 @@ void TTaloDemoer::RenderFrame(bool show) {
             RequestStop();
         }
     }
-    const bool ok = begun && Dx8->EndScene() && (!show || Dx8->Present());
+    const bool ok = begun && Dx8->EndScene() && (!show || ShowFrame());
     if (!ok) {
         ResultText = TaloRunText::DeviceLost;
         RequestStop();
     }
+}
+
+// While making, the frame the recorder has just read back is shown: the device is read once.
+bool TTaloDemoer::ShowFrame() {
+    unsigned pitch = 0;
+    const uint8_t* rows =
+        Making && Recorder && frameHanded_ ? Recorder->GrabbedRows(&pitch) : nullptr;
+    return rows ? Dx8->PresentRows(rows, pitch) : Dx8->Present();
 }
 
 bool TTaloDemoer::Tick() {

@@ -49,6 +49,9 @@ public:
     virtual std::string ErrorText() const = 0;
     // Adds an error line (once) to the run's result.
     virtual void AddError(const std::string& text) {}
+    // The frame the last grab read back (24-bit rows, bottom row first, `Pitch` bytes apart),
+    // so the preview shows it without reading the device again; null when there is none.
+    virtual const uint8_t* GrabbedRows(unsigned* pitch) const { return nullptr; }
 };
 using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(TkvDx8* device)>;
 
@@ -221,6 +224,7 @@ private:
     void RepeatFrame();
     // Draws the frame, hands it to the recorder when making, and shows it when `show`.
     void RenderFrame(bool show);
+    bool ShowFrame();
     // Whether this frame goes to the preview and the cursor: always in preview, while making
     // at most once every MakingPreviewMs.
     bool PreviewDue();

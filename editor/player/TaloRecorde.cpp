@@ -35,8 +35,9 @@ TTaloRecorder::TTaloRecorder(TkvDx8* device, TMakingCalls calls)
         Height = int(TargetDesc.Height);
         capture_.assign(size_t(Width) * Height * 3, 0);
     }
-    if (!ZonGraphic::CreateDIBCanvas(Width, Height, frameCanvas_)) return;
-    FrameBits = reinterpret_cast<char*>(frameCanvas_.Bits());
+    for (talo::TBitmap& canvas : frameCanvases_)
+        if (!ZonGraphic::CreateDIBCanvas(Width, Height, canvas)) return;
+    FrameBits = reinterpret_cast<char*>(frameCanvases_[0].Bits());
     BufferSize = Width * Height * 3;
     Ready = true;
     TaloPublic::WriteEncoderSettings();
@@ -106,7 +107,7 @@ bool TTaloRecorder::WaitForLibrary() {
     }
 }
 
-bool TTaloRecorder::ReadyForFrame() {
+bool TTaloRecorder::RunOpen() {
     if (!Device) {
         AddError(kRecorderNoDevice);
         return false;
@@ -115,23 +116,24 @@ bool TTaloRecorder::ReadyForFrame() {
         AddError(kRecorderStopped);
         return false;
     }
-    return WaitForLibrary();
+    return true;
 }
 
-void TTaloRecorder::CountFrame() {
+void TTaloRecorder::CountFrame(char* bits) {
+    // The library reads the pointer only for a frame it has not taken, so it may change now.
+    StoreCaller<char*>(&FrameBits, bits);
     StoreCaller<int32_t>(&ProducedCount, LoadCaller(&ProducedCount) + 1);
     WakeCaller(&ProducedCount); // the library's frame source waits for it
 }
 
 bool TTaloRecorder::RepeatFrame() {
-    // The library only reads the buffer: it still holds the frame counted last.
-    if (!ReadyForFrame()) return false;
-    CountFrame();
+    if (!RunOpen() || !WaitForLibrary()) return false;
+    CountFrame(nullptr); // the library hands on the picture it made from the last frame
     return true;
 }
 
 bool TTaloRecorder::GrabFrame() {
-    if (!ReadyForFrame()) return false;
+    if (!RunOpen()) return false;
     IDirect3DDevice8* device = Device->Device.get();
     D3DSURFACE_DESC desc;
     if (!device || FAILED(device->GetRenderTargetDesc(&desc))) {
@@ -143,10 +145,16 @@ bool TTaloRecorder::GrabFrame() {
         AddError(kRecorderCopyFailed);
         return false;
     }
-    // The frame is complete in the buffer before the count announces it.
+    grabbed_ = true;
+    // The buffer the library is not reading: the one of the frame counted last, if any, is
+    // the other. The library converts that one meanwhile.
+    if (FrameBits == reinterpret_cast<char*>(frameCanvases_[nextCanvas_].Bits()))
+        nextCanvas_ = 1 - nextCanvas_;
+    char* bits = reinterpret_cast<char*>(frameCanvases_[nextCanvas_].Bits());
     TaloPublic::CopySurfaceToFrame(capture_.data(), int(desc.Width), int(desc.Height),
-                                   reinterpret_cast<uint8_t*>(FrameBits), Width, Height);
-    CountFrame();
+                                   reinterpret_cast<uint8_t*>(bits), Width, Height);
+    if (!WaitForLibrary()) return false;
+    CountFrame(bits);
     return true;
 }
 

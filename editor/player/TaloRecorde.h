@@ -1,7 +1,9 @@
-// TTaloRecorder: the editor's side of movie making. It owns the 24-bit frame buffer shared with
+// TTaloRecorder: the editor's side of movie making. It owns the 24-bit frame buffers shared with
 // the media library, opens and closes the library's making run, and once per rendered frame
-// waits until the library has taken the previous frame, copies the render target into the
-// buffer and counts it. The hand-off itself is documented with the library's frame source.
+// copies the render target into the buffer the library is not reading, waits until the library
+// has taken the previous frame, points the frame pointer at the new one and counts it; a
+// repeated frame is announced with a null frame pointer, so the library uses the picture it
+// made last. The hand-off itself is documented with the library's frame source.
 #pragma once
 
 #include "Bitmap.h"
@@ -48,11 +50,16 @@ public:
     bool End();
     // Called after the frame is drawn, before the scene ends.
     bool GrabFrame();
-    // Counts the frame in the buffer once more, once the library has taken it: for a frame
-    // that cannot differ from the last one, which is neither read back nor converted again.
+    // Counts the last frame once more, once the library has taken it: for a frame that cannot
+    // differ from the last one, which is neither read back nor converted again.
     bool RepeatFrame();
     // Adds `text` and a line break to ErrorText unless it is there already.
     void AddError(const std::string& text);
+    // The render target as the last grab read it (bottom row first, B G R), null before one.
+    const uint8_t* GrabbedRows(unsigned* pitch) const {
+        if (pitch) *pitch = TargetDesc.Width * 3;
+        return grabbed_ ? capture_.data() : nullptr;
+    }
 
     std::string AudioStreamFile, VideoStreamFile, OutputFile;
     TkvDx8* Device;
@@ -62,6 +69,7 @@ public:
     int32_t ProducedCount = 0, ConsumedCount = 0;
     bool MakingOpen = false;
     int64_t AudioPosition = 0, StopLimit = 0;
+    // The frame counted last, or null after a repeated frame.
     char* FrameBits = nullptr;
     int BufferSize = 0;
     bool Ready = false;
@@ -77,13 +85,17 @@ private:
     // Waits while the library has not taken every frame produced; false with an error line
     // when it ends the run or does not take the frame in time.
     bool WaitForLibrary();
-    // The same checks as for a new frame: a device, a run the library has not ended.
-    bool ReadyForFrame();
-    // The frame in the buffer is complete: the count announces it.
-    void CountFrame();
+    // A device, and a run the library has not ended; false with an error line otherwise.
+    bool RunOpen();
+    // The frame `bits` points at is complete: the frame pointer and the count announce it.
+    void CountFrame(char* bits);
 
     TMakingCalls calls_;
     std::vector<uint8_t> capture_; // the render target's pixels, bottom-up B G R
-    talo::TBitmap frameCanvas_;
+    // Two frame buffers: the next frame is written into one while the library may still be
+    // taking the other.
+    talo::TBitmap frameCanvases_[2];
+    int nextCanvas_ = 0;
+    bool grabbed_ = false; // capture_ holds a frame read back
     bool started_ = false; // the library accepted the run
 };

@@ -20,6 +20,9 @@ public:
     void SetStopLimit(int64_t limit) override;
     std::string ErrorText() const override { return Recorder.ErrorText; }
     void AddError(const std::string& text) override { Recorder.AddError(text); }
+    const uint8_t* GrabbedRows(unsigned* pitch) const override {
+        return Recorder.GrabbedRows(pitch);
+    }
 
     TTaloRecorder Recorder;
 

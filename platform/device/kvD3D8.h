@@ -410,6 +410,9 @@ public:
     // Hands the frame to the device window (scaled to its client size); the four arguments of
     // Direct3D (rectangles, override window, dirty region) must be null.
     HRESULT Present(const void* source, const void* dest, HWND overrideWindow, const void* dirty);
+    // Present of a frame already read with ReadFrame (`pitch` bytes a row): the window gets the
+    // same picture without the frame being read again.
+    HRESULT PresentRows(const uint8_t* bits, UINT pitch);
     HRESULT GetDeviceCaps(D3DCAPS8* caps) const;
     // The render target's description (GetRenderTarget followed by GetDesc).
     HRESULT GetRenderTargetDesc(D3DSURFACE_DESC* desc) const;
@@ -448,6 +451,9 @@ protected:
 private:
     HRESULT CopyRect(IDirect3DSurface8& source, const RECT& rect, IDirect3DSurface8& destination,
                      POINT at);
+    // The frame in rows as ReadFrame gives them, as an image top row first.
+    QImage ImageOfRows(const uint8_t* bits, UINT pitch) const;
+    HRESULT ShowInWindow(QImage frame);
 };
 
 // The Direct3D object: adapter queries and device creation.

@@ -489,9 +489,18 @@ HRESULT IDirect3DDevice8::EndScene() {
 HRESULT IDirect3DDevice8::Present(const void* source, const void* dest, HWND overrideWindow,
                                   const void* dirty) {
     if (source || dest || overrideWindow || dirty) return D3DERR_INVALIDCALL;
+    if (!params_.hDeviceWindow) return D3D_OK; // offscreen: the frame stays in the back buffer
+    return ShowInWindow(FrameImage());
+}
+
+HRESULT IDirect3DDevice8::PresentRows(const uint8_t* bits, UINT pitch) {
+    if (!bits || pitch < Width() * 3) return D3DERR_INVALIDCALL;
+    if (!params_.hDeviceWindow) return D3D_OK;
+    return ShowInWindow(ImageOfRows(bits, pitch));
+}
+
+HRESULT IDirect3DDevice8::ShowInWindow(QImage frame) {
     TkvPresentTarget* target = params_.hDeviceWindow;
-    if (!target) return D3D_OK; // offscreen: the frame stays in the back buffer
-    QImage frame = FrameImage();
     if (frame.isNull()) return E_FAIL;
     int w = target->ClientWidth(), h = target->ClientHeight();
     if (w <= 0 || h <= 0) return D3D_OK;
@@ -527,11 +536,17 @@ HRESULT IDirect3DDevice8::ReadFrame(uint8_t* bits, UINT pitch) {
 
 QImage IDirect3DDevice8::FrameImage() {
     const int w = int(Width()), h = int(Height());
-    QImage image(w, h, QImage::Format_RGB888);
     std::vector<uint8_t> rows(size_t(w) * h * 3);
-    if (image.isNull() || FAILED(ReadFrame(rows.data(), UINT(w) * 3))) return QImage();
+    if (FAILED(ReadFrame(rows.data(), UINT(w) * 3))) return QImage();
+    return ImageOfRows(rows.data(), UINT(w) * 3);
+}
+
+QImage IDirect3DDevice8::ImageOfRows(const uint8_t* bits, UINT pitch) const {
+    const int w = int(Width()), h = int(Height());
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull()) return image;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = rows.data() + size_t(h - 1 - y) * w * 3; // bottom-up to top-down
+        const uint8_t* src = bits + size_t(h - 1 - y) * pitch; // bottom-up to top-down
         uint8_t* dst = image.scanLine(y);
         for (int x = 0; x < w; ++x) {
             dst[3 * x] = src[3 * x + 2];

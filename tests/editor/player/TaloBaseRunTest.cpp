@@ -101,6 +101,14 @@ public:
                log_.errors;
     }
     void AddError(const std::string& text) override { log_.errors += text + "\r\n"; }
+    const uint8_t* GrabbedRows(unsigned* pitch) const override {
+        if (!grabbed) return nullptr;
+        *pitch = grabbedPitch;
+        return grabbed->data();
+    }
+
+    const std::vector<uint8_t>* grabbed = nullptr; // what a grab read back, if anything
+    unsigned grabbedPitch = 0;
 
 private:
     TRecorderLog& log_;
@@ -389,6 +397,43 @@ TEST(TTaloDemoer, MakingShowsThePreviewAtMostEvery40Ms) {
         EXPECT_EQ(window.shown, making ? 2 : 7);
         EXPECT_EQ(f.program.Cursor, making ? 200 : 79);
     }
+}
+
+// While making, the preview shows the frame the recorder read back: the device is read once a
+// frame, by the recorder.
+TEST(TTaloDemoer, MakingPreviewShowsTheFrameTheRecorderReadBack) {
+    struct TWindow : TkvPresentTarget {
+        int ClientWidth() const override { return 8; }
+        int ClientHeight() const override { return 6; }
+        void ShowFrame(const QImage& frame) override {
+            ++shown;
+            middle = frame.pixel(4, 3) & 0xFFFFFF;
+        }
+        int shown = 0;
+        QRgb middle = 0;
+    };
+    TPlayerFixture f;
+    TWindow window;
+    TkvDx8 dx8(&window, false, 352, 288, 0, 0, true, true,
+               [](UINT) { return std::make_unique<TkvRecordingDirect3D>(); });
+    Recorder(dx8).Fail("ReadFrame");
+    f.program.RangeEnd = 10000;
+    std::vector<uint8_t> grabbed(size_t(352) * 288 * 3);
+    for (size_t i = 0; i < grabbed.size(); i += 3) // B G R
+        grabbed[i] = 0x60, grabbed[i + 1] = 0x50, grabbed[i + 2] = 0x40;
+    TTaloDemoer player(&dx8, &f.program, [&](TkvDx8*) {
+        auto recorder = std::make_unique<TFakeRecorder>(f.log, nullptr);
+        recorder->grabbed = &grabbed;
+        recorder->grabbedPitch = 352 * 3;
+        return recorder;
+    });
+    player.SetOutputFile(f.folder / "movie.mpg");
+    player.SetMaking(true);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.Tick());
+    EXPECT_TRUE(player.Running()) << player.TakeResultText();
+    EXPECT_EQ(window.shown, 1);
+    EXPECT_EQ(window.middle, 0x405060u);
 }
 
 TEST(TTaloDemoer, PreviewFollowsTheWallClock) {

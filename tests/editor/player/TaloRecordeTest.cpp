@@ -21,8 +21,8 @@ using TaloHelp::StoreCaller;
 namespace {
 
 // The library's side of the hand-off on its own thread: takes each frame produced, remembers
-// the colour of the middle pixel, then says so through the consumed counter. It stops taking
-// frames after `takeLimit`.
+// the colour of the middle pixel (a null frame pointer repeats the previous frame), then says
+// so through the consumed counter. It stops taking frames after `takeLimit`.
 struct TFakeLibrary {
     int32_t* produced = nullptr;
     int32_t* consumed = nullptr;
@@ -34,6 +34,7 @@ struct TFakeLibrary {
     std::thread thread;
     std::mutex mutex;
     std::vector<uint32_t> middles; // 0xRRGGBB of each frame taken
+    int repeats = 0;               // frames announced with a null frame pointer
     bool sawMinusOneAtEnd = false;
 
     void Run() {
@@ -42,11 +43,16 @@ struct TFakeLibrary {
             const int32_t count = LoadCaller(produced);
             if (count == -1) return;
             if (taken < uint32_t(count) && int(taken) < takeLimit) {
-                const uint8_t* pixel = reinterpret_cast<uint8_t*>(LoadCaller(frame)) +
-                                       (size_t(height / 2) * width + width / 2) * 3;
+                const auto* bits = reinterpret_cast<uint8_t*>(LoadCaller(frame));
                 {
                     std::lock_guard lock(mutex);
-                    middles.push_back(uint32_t(pixel[2]) << 16 | pixel[1] << 8 | pixel[0]);
+                    if (bits) {
+                        const uint8_t* pixel = bits + (size_t(height / 2) * width + width / 2) * 3;
+                        middles.push_back(uint32_t(pixel[2]) << 16 | pixel[1] << 8 | pixel[0]);
+                    } else {
+                        ++repeats;
+                        middles.push_back(middles.empty() ? 0 : middles.back());
+                    }
                 }
                 ++taken;
                 TaloHelp::StoreCallerUnlessAborted<int32_t>(consumed, int32_t(taken));
@@ -195,6 +201,23 @@ TEST_F(Recorder, RepeatedFramesHandTheBufferAgain) {
     ASSERT_TRUE(Frame(*dx8, recorder, 0xFFA0B0C0));
     EXPECT_TRUE(recorder.End());
     EXPECT_EQ(library.Middles(), (std::vector<uint32_t>{0x405060, 0x405060, 0x405060, 0xA0B0C0}));
+    EXPECT_EQ(library.repeats, 2) << "the library is told that a frame repeats";
+}
+
+// The next frame is read back while the library may still take the last one: it goes into the
+// other buffer, and the frame not yet taken stays as it was.
+TEST_F(Recorder, NextFrameLeavesTheFrameNotYetTakenAlone) {
+    library.takeLimit = 1;
+    auto dx8 = Device(352, 288);
+    TTaloRecorder recorder(dx8.get(), calls);
+    ASSERT_TRUE(recorder.Begin(0));
+    ASSERT_TRUE(Frame(*dx8, recorder, 0xFF102030));
+    ASSERT_TRUE(Frame(*dx8, recorder, 0xFF405060)); // counted, never taken
+    EXPECT_FALSE(Frame(*dx8, recorder, 0xFF708090));
+    const auto* waiting = reinterpret_cast<const uint8_t*>(recorder.FrameBits);
+    ASSERT_NE(waiting, nullptr);
+    const uint8_t* middle = waiting + (size_t(144) * 352 + 176) * 3;
+    EXPECT_EQ(uint32_t(middle[2]) << 16 | middle[1] << 8 | middle[0], 0x405060u);
 }
 
 TEST_F(Recorder, LibraryThatStopsTakingFramesTimesOut) {
