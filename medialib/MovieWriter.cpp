@@ -161,6 +161,7 @@ bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
         return false;
     resampler_.reset(resampler);
     if (swr_init(resampler) < 0) return false;
+    primingToDrop_ = std::max(0, c->initial_padding);
     fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, kChannels, kFreeChunk * 4));
     return fifo_ != nullptr;
 }
@@ -256,6 +257,7 @@ bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
     const int chunk = fixedSize ? c->frame_size : kFreeChunk;
     TFrame frame(av_frame_alloc());
     if (!frame) return Fail();
+    if (!DropPriming(limit)) return Fail();
     while (true) {
         const int64_t available =
             std::min<int64_t>(limit - samplesEncoded_, av_audio_fifo_size(fifo_.get()));
@@ -281,6 +283,16 @@ bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
         }
         if (!Drain(c, audioStream_, audioPacket_.get())) return false;
     }
+    return true;
+}
+
+bool TMovieWriter::DropPriming(int64_t limit) {
+    const int64_t drop = std::min<int64_t>(
+        {primingToDrop_, limit - samplesEncoded_, av_audio_fifo_size(fifo_.get())});
+    if (drop <= 0) return true;
+    if (av_audio_fifo_drain(fifo_.get(), int(drop)) < 0) return false;
+    primingToDrop_ -= drop;
+    samplesEncoded_ += drop;
     return true;
 }
 

@@ -111,6 +111,11 @@ private:
     bool OpenVideo(const TVideoPlan& plan);
     bool OpenAudio(const TAudioPlan& plan);
     bool EncodeAudioUpTo(int64_t samples, bool last);
+    // An encoder that primes itself plays its first samples late by its priming length, which
+    // players of an AVI file cannot take back. The sound's first samples of that length are
+    // left out instead (counted as encoded), so each later sample keeps its time and the
+    // sound's first packet starts with the pictures, at 0. Up to `limit`.
+    bool DropPriming(int64_t limit);
     // Queues `made` samples already in the encoder's format and rate.
     bool Queue(const TSamplePlanes& converted, int made);
     // Finish: queues what the resampler still holds.
@@ -142,6 +147,7 @@ private:
     int sampleRate_ = kMakingSampleRate; // of the movie's sound
     std::atomic<int64_t> framesEncoded_{0};
     int64_t samplesEncoded_ = 0; // sound thread, then Finish
+    int64_t primingToDrop_ = 0;  // of the sound's first samples, still to leave out
     std::atomic<bool> failed_{false};
     bool finished_ = false;
 };

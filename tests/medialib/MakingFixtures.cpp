@@ -5,6 +5,7 @@
 #include "MusicSource.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,13 +105,19 @@ bool WaitUntilTaken(TMakingMemory& memory) {
     return false;
 }
 
-bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count) {
+bool ProducePainted(TMakingMemory& memory, int first, int count, const TFramePainter& paint) {
     for (int index = first; index < first + count; ++index) {
         if (!WaitUntilTaken(memory)) return false;
-        PaintFrame(memory.Buffer.data(), width, height, index);
+        paint(memory.Buffer.data(), index);
         TaloHelp::StoreCaller(&memory.Produced, TaloHelp::LoadCaller(&memory.Produced) + 1);
     }
     return true;
+}
+
+bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count) {
+    return ProducePainted(memory, first, count, [&](uint8_t* rows, int index) {
+        PaintFrame(rows, width, height, index);
+    });
 }
 
 bool WaitForSoundAtStopLimit(int64_t* audioPosition, int64_t* stopLimit) {
@@ -215,6 +222,115 @@ TMovieProbe ProbeMovie(const std::string& path) {
     avcodec_send_packet(decoder.get(), nullptr);
     Collect(probe, decoder.get(), frame.get());
     return probe;
+}
+
+namespace {
+
+// Mean brightness of a decoded picture, 0 to 255.
+double Brightness(const AVFrame* frame) {
+    std::vector<uint8_t> grey(size_t(frame->width) * frame->height);
+    TaloHelp::TScaler scaler(
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler) return 0;
+    uint8_t* planes[4] = {grey.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {frame->width, 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    int64_t sum = 0;
+    for (uint8_t value : grey)
+        sum += value;
+    return grey.empty() ? 0 : double(sum) / double(grey.size());
+}
+
+// Seconds at which a decoded frame begins; `otherwise` when it carries no time stamp.
+double StartSeconds(const AVFrame* frame, AVRational base, double otherwise) {
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE
+               ? double(frame->best_effort_timestamp) * av_q2d(base)
+               : otherwise;
+}
+
+// Feeds every packet of the stream to its decoder, then drains it; `take` sees each frame.
+bool DecodeAll(TaloHelp::TDecoderStream& stream, const std::function<void(const AVFrame*)>& take) {
+    if (!stream.Input || avcodec_open2(stream.Context.get(), stream.Codec, nullptr) < 0)
+        return false;
+    TaloHelp::TPacket packet(av_packet_alloc());
+    TaloHelp::TFrame frame(av_frame_alloc());
+    auto receive = [&] {
+        while (avcodec_receive_frame(stream.Context.get(), frame.get()) >= 0) {
+            take(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(stream.Input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == stream.Index) {
+            avcodec_send_packet(stream.Context.get(), packet.get());
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(stream.Context.get(), nullptr);
+    receive();
+    return true;
+}
+
+constexpr double kFlashBrightness = 128;
+constexpr float kLoud = 0.25f;    // of full scale: a click
+constexpr double kQuietGap = 0.1; // seconds of quiet before a click
+
+} // namespace
+
+TFlashesAndClicks ReadFlashesAndClicks(const std::string& path) {
+    TFlashesAndClicks found;
+    TaloHelp::TDecoderStream video = TaloHelp::FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
+    bool wasWhite = false;
+    double nextPicture = 0;
+    int pictureCount = 0;
+    const bool pictures = DecodeAll(video, [&](const AVFrame* frame) {
+        const AVRational base = video.Stream()->time_base;
+        const double at = StartSeconds(frame, base, nextPicture);
+        if (pictureCount++ == 0 || at < found.FirstPicture) found.FirstPicture = at;
+        nextPicture = at;
+        const bool white = Brightness(frame) > kFlashBrightness;
+        if (white && !wasWhite) found.Flashes.push_back(at);
+        wasWhite = white;
+    });
+
+    TaloHelp::TDecoderStream audio = TaloHelp::FindDecoderStream(path.c_str(), AVMEDIA_TYPE_AUDIO);
+    TaloHelp::TResampler toMono;
+    double nextSample = 0;
+    int64_t quiet = 0;
+    const bool sound = DecodeAll(audio, [&](const AVFrame* frame) {
+        // Mono floats at the stream's own rate: no resampling, so no delay.
+        if (!toMono) {
+            SwrContext* made = nullptr;
+            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+            AVChannelLayout in = frame->ch_layout; // FFmpeg 5.1 takes the layouts unconst
+            if (swr_alloc_set_opts2(&made, &mono, AV_SAMPLE_FMT_FLT, frame->sample_rate, &in,
+                                    AVSampleFormat(frame->format), frame->sample_rate, 0,
+                                    nullptr) < 0)
+                return;
+            toMono.reset(made);
+            if (swr_init(made) < 0) return;
+        }
+        std::vector<float> samples(size_t(frame->nb_samples));
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
+        const int made =
+            swr_convert(toMono.get(), out, frame->nb_samples,
+                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const double at = StartSeconds(frame, audio.Stream()->time_base, nextSample);
+        for (int i = 0; i < made; ++i) {
+            if (std::abs(samples[size_t(i)]) < kLoud) {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= int64_t(kQuietGap * frame->sample_rate))
+                found.Clicks.push_back(at + double(i) / frame->sample_rate);
+            quiet = 0;
+        }
+        nextSample = at + double(frame->nb_samples) / frame->sample_rate;
+    });
+    if (!pictures || !sound) found.Error = "cannot decode both streams of " + path;
+    return found;
 }
 
 void SavePictureOnFailure(const QImage& picture, const std::string& name) {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,13 @@ struct TMakingMemory {
     TMakingMemory(int width, int height, int64_t stopLimit);
 };
 
+// Paints frame `index` into bottom-up B G R rows.
+using TFramePainter = std::function<void(uint8_t* rows, int index)>;
 // Produces frames `first` .. `first + count - 1` as the editor does: waits until the library
-// has taken the previous frame, writes the frame, then counts it. False when the library ended
+// has taken the previous frame, paints the frame, then counts it. False when the library ended
 // the run (-1) or took nothing for a few seconds.
+bool ProducePainted(TMakingMemory& memory, int first, int count, const TFramePainter& paint);
+// The same with the numbered frames of PaintFrame.
 bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int count);
 // Waits until the library has taken every frame produced; false as above.
 bool WaitUntilTaken(TMakingMemory& memory);
@@ -64,6 +69,17 @@ struct TMovieProbe {
     int64_t FileSize = 0;
 };
 TMovieProbe ProbeMovie(const std::string& path);
+
+// Where a made movie flashes and clicks, in seconds on the clock a player goes by (the time
+// stamps of the decoded pictures and sound, both streams on one clock): a flash begins with a
+// picture that is mostly white after one that is not, a click with the first loud sample
+// after at least a tenth of a second of quiet.
+struct TFlashesAndClicks {
+    std::string Error;       // "" when the file could be read
+    double FirstPicture = 0; // when the first picture is shown
+    std::vector<double> Flashes, Clicks;
+};
+TFlashesAndClicks ReadFlashesAndClicks(const std::string& path);
 
 // Saves `picture` as PNG in the temporary folder when the running test has failed.
 void SavePictureOnFailure(const QImage& picture, const std::string& name);

@@ -1,15 +1,19 @@
 // Making movies end to end through the built "TaloHelp.bbb": a producer that follows the
 // editor's hand-off feeds synthetic numbered frames, and the movie is read back and decoded.
 #include "HelpUi.h"
+#include "MakingClock.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
 #include "TaloHelp.h"
+#include "ToneFixtures.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,8 @@ protected:
         begin = reinterpret_cast<decltype(&BeginBufMake)>(dlsym(library, "BeginBufMake"));
         end = reinterpret_cast<decltype(&EndBufMake)>(dlsym(library, "EndBufMake"));
         useUi = reinterpret_cast<decltype(&TaloHelpUseUi)>(dlsym(library, "TaloHelpUseUi"));
+        setA = reinterpret_cast<decltype(&SetAudioA)>(dlsym(library, "SetAudioA"));
+        findFilters = reinterpret_cast<decltype(&FindFilters)>(dlsym(library, "FindFilters"));
     }
     void SetUp() override {
         folder = fixtures::MakeTempFolder("making");
@@ -93,6 +99,8 @@ protected:
     static decltype(&BeginBufMake) begin;
     static decltype(&EndBufMake) end;
     static decltype(&TaloHelpUseUi) useUi;
+    static decltype(&SetAudioA) setA;
+    static decltype(&FindFilters) findFilters;
     std::string folder;
     TaloHelp::TScriptedHelpUi ui;
 };
@@ -100,6 +108,23 @@ void* MakingFile::library = nullptr;
 decltype(&BeginBufMake) MakingFile::begin = nullptr;
 decltype(&EndBufMake) MakingFile::end = nullptr;
 decltype(&TaloHelpUseUi) MakingFile::useUi = nullptr;
+decltype(&SetAudioA) MakingFile::setA = nullptr;
+decltype(&FindFilters) MakingFile::findFilters = nullptr;
+
+// The names a list of FindFilters holds, each followed by a grave accent.
+std::vector<std::string> ListedNames(const char* list) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* c = list; *c; ++c) {
+        if (*c != '`') {
+            name += *c;
+            continue;
+        }
+        names.push_back(name);
+        name.clear();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -310,4 +335,91 @@ TEST_F(MakingFile, EndWithoutRunAndCallerMemoryAfterEnd) {
     EXPECT_EQ(memory.AudioPosition, 54321);
     EXPECT_EQ(memory.StopLimit, 54321);
     EXPECT_EQ(end(), 0);
+}
+
+// The pictures flash white and the sound clicks at the same moments of the program. In every
+// kind of movie, with every sound compressor the settings offer, each flash and its click are
+// read back less than a frame's time apart, early in the movie and late. Closer still: counted
+// from the first picture, each flash is shown at its frame's time and each click is heard at
+// its moment, so two faults that half cancel (pictures a frame late, sound 25 ms late) do not
+// pass as one small one.
+TEST_F(MakingFile, PictureAndSoundInStep) {
+    const int momentsMs[] = {1000, 3000, 7000};
+    constexpr int kProgramMs = 7300, kClickMs = 10;
+    // How far a click may smear in a lossy sound compressor; a frame is 33 ms or more.
+    constexpr double kSoundSlack = 0.004;
+    std::vector<fixtures::TTone> clicks;
+    int lastMs = 0;
+    for (int ms : momentsMs) {
+        clicks.push_back({0, ms - lastMs});
+        clicks.push_back({1000, kClickMs});
+        lastMs = ms + kClickMs;
+    }
+    clicks.push_back({0, kProgramMs - lastMs});
+    const std::string clickFile = folder + "/clicks.wav";
+    fixtures::WriteToneWav(clickFile, clicks, 44100, 2, 0.9);
+
+    struct TKind {
+        std::string name;
+        int32_t kind;
+        int width, height, rate;
+        std::string audio;
+    };
+    std::vector<TKind> kinds = {
+        {"vcd.mpg", 13, 352, 288, 25, ""},
+        {"svcd.mpg", 13, 480, 576, 25, ""},
+        {"dvd.mpg", 13, 720, 576, 25, ""},
+        {"dvd-ntsc.mpg", 13, 720, 480, 29, ""},
+    };
+    std::vector<char> list(1024, '\0');
+    findFilters("Audio Compressor", list.data());
+    const std::vector<std::string> compressors = ListedNames(list.data());
+    EXPECT_NE(std::find(compressors.begin(), compressors.end(), "MPEG Layer-3"), compressors.end());
+    for (size_t i = 0; i < compressors.size(); ++i)
+        kinds.push_back({"avi-" + std::to_string(i) + ".avi", 11, 160, 120, 25, compressors[i]});
+
+    for (const TKind& k : kinds) {
+        SCOPED_TRACE(k.name + " " + k.audio);
+        const std::string path = folder + "/" + k.name;
+        // The first frame shown at or after a moment of the program.
+        auto frameAt = [&](int ms) {
+            int frame = 0;
+            while (TaloHelp::FrameStartMs(frame, k.rate) < ms)
+                ++frame;
+            return frame;
+        };
+        // Each flash lasts three frames.
+        auto white = [&](int index) {
+            return std::any_of(std::begin(momentsMs), std::end(momentsMs), [&](int ms) {
+                return index >= frameAt(ms) && index < frameAt(ms) + 3;
+            });
+        };
+        TMakingMemory memory(k.width, k.height, kOpenStopLimit);
+        ASSERT_TRUE(Begin(memory, path, k.kind, k.width, k.height, k.rate, "DivX Codec 4.0",
+                          k.audio.c_str()));
+        uint8_t levels[2] = {255, 255};
+        ASSERT_EQ(setA(clickFile.c_str(), nullptr, nullptr, nullptr, &levels[0], &levels[1]), 1);
+        EXPECT_TRUE(
+            fixtures::ProducePainted(memory, 0, frameAt(kProgramMs), [&](uint8_t* rows, int index) {
+                std::memset(rows, white(index) ? 255 : 0, memory.Buffer.size());
+            }));
+        EXPECT_TRUE(fixtures::WaitUntilTaken(memory));
+        fixtures::MarkEnd(memory);
+        ASSERT_EQ(end(), 1);
+
+        const fixtures::TFlashesAndClicks found = fixtures::ReadFlashesAndClicks(path);
+        ASSERT_EQ(found.Error, "");
+        ASSERT_EQ(found.Flashes.size(), std::size(momentsMs));
+        ASSERT_EQ(found.Clicks.size(), std::size(momentsMs));
+        const TaloHelp::TFrameRate rate = TaloHelp::ExactFrameRate(k.rate);
+        const double frameTime = double(rate.Den) / rate.Num;
+        for (size_t m = 0; m < std::size(momentsMs); ++m) {
+            SCOPED_TRACE("at " + std::to_string(momentsMs[m]) + " ms of the program");
+            const double flashTime =
+                double(TaloHelp::FrameStartUnits(frameAt(momentsMs[m]), rate)) / 1e7;
+            EXPECT_NEAR(found.Clicks[m], found.Flashes[m], frameTime);
+            EXPECT_NEAR(found.Flashes[m] - found.FirstPicture, flashTime, 0.001);
+            EXPECT_NEAR(found.Clicks[m] - found.FirstPicture, momentsMs[m] / 1000.0, kSoundSlack);
+        }
+    }
 }
