@@ -2,6 +2,7 @@
 #include "TaloHoltCommands.h"
 
 #include "Clock.h"
+#include "DetachedPrograms.h"
 #include "Log.h"
 #include "Paths.h"
 #include "Prompt.h"
@@ -28,7 +29,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,14 +91,9 @@ std::unique_ptr<TkvDx8> CreateDefaultDevice(HWND window, int width, int height) 
     }
 }
 
-bool StartDetached(const std::string& path) {
-    // By path with an argument list: no shell reads the path.
-    return QProcess::startDetached(QString::fromStdString(path), {});
-}
-
 bool OpenToolPath(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
-    if (info.isFile() && info.isExecutable()) return StartDetached(path);
+    if (info.isFile() && info.isExecutable()) return talo::StartDetached(path);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
@@ -150,7 +145,7 @@ TFormDisplay::TServices TFormDisplay::DefaultServices() {
     services.InitPublic = [] { TaloPublic::InitPublic(); };
     services.CreateDevice = CreateDefaultDevice;
     services.ExecuteDialog = talo::ExecuteFileDialog;
-    services.StartProgram = StartDetached;
+    services.StartProgram = talo::StartDetached;
     services.OpenPath = OpenToolPath;
     services.Terminate = [] { QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection); };
     return services;

@@ -93,4 +93,8 @@ void TFormOkMicroSet::FillGrid() {
         for (int column = 0; column < 4; ++column)
             StringGridStates->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
+    // The lyric column widens to its longest lyric, so no lyric is cut short.
+    StringGridStates->resizeColumnToContents(1);
+    StringGridStates->setColumnWidth(1,
+                                     std::max(ColumnWidths[1], StringGridStates->columnWidth(1)));
 }

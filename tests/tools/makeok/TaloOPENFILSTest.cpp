@@ -14,6 +14,7 @@
 #include "VideoFixtures.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -349,6 +350,13 @@ TEST(MicroSet, TheGridListsEveryMarkWithItsLineAndEnd) {
                 << row << " " << column;
     EXPECT_EQ(dialog.States()[2].Track, 2);
     EXPECT_EQ(dialog.StringGridStates->columnWidth(1), 45);
+    // A long lyric widens its column rather than being cut short.
+    model.SetLines({talo::Utf8ToGbkOnly(",月亮弯弯像小船在天上慢慢地飘"), "ab"});
+    dialog.Memo1->setPlainText(QString::fromUtf8(",月亮弯弯像小船在天上慢慢地飘\nab"));
+    dialog.LoadMarks(model, 3000);
+    const QFontMetrics metrics(dialog.StringGridStates->font());
+    EXPECT_GE(dialog.StringGridStates->columnWidth(1),
+              metrics.horizontalAdvance(QString::fromUtf8("月亮弯弯像小船在天上慢慢地飘")));
 
     dialog.LoadMarks(TTaloOkDemoer(), 0);
     EXPECT_EQ(dialog.StringGridStates->rowCount(), 1);
