@@ -608,7 +608,9 @@ bool TFormDisplay::IdleStep() {
         drew = PlayerStep();
     if (drew && Fps) {
         const int fps = Fps->GetFps();
-        if (Led) Led->ShowFps(fps);
+        // The frame that ended a run leaves the counter at rest, not at the run's rate.
+        const bool moving = dialogOpen || (Player && Player->Running());
+        if (Led) Led->ShowFps(moving ? fps : 0);
     }
     inIdle_ = false;
     return drew;

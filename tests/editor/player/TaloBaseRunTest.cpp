@@ -618,19 +618,28 @@ TEST(TTaloDemoer, BackgroundPictureBehindEverything) {
     TaloPublic::BackPhoto = old;
 }
 
+// Two marked pictures (0 to 3 s and 4 to 7 s) with a cross fade between them, on the software
+// device.
+struct TTwoPictureProgram {
+    TTwoPictureProgram() : frame(352, 288), dx8(MakeSoftwareDx8()) {
+        program.AddPicture(0, 3000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
+        program.AddAlpha(3000, 1000);
+        program.AddPicture(4000, 3000, WriteBmp(folder, "b.bmp", MarkedPicture(picSecond)));
+    }
+    TRunSettings settings;
+    TFrameSize frame;
+    testpictures::TTempFolder folder;
+    std::unique_ptr<TkvDx8> dx8;
+    TFakeProgram program;
+};
+
 TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
     talo::TManualClock clock;
     talo::TScopedClock scopedClock(clock);
-    TRunSettings settings;
-    TFrameSize frame(352, 288);
-    testpictures::TTempFolder folder;
-    auto dx8 = MakeSoftwareDx8();
-    ASSERT_TRUE(dx8->Ready);
-    TFakeProgram program;
-    program.AddPicture(0, 3000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
-    program.AddAlpha(3000, 1000);
-    program.AddPicture(4000, 3000, WriteBmp(folder, "b.bmp", MarkedPicture(picSecond)));
-    TTaloDemoer player(dx8.get(), &program, nullptr);
+    TTwoPictureProgram two;
+    ASSERT_TRUE(two.dx8->Ready);
+    auto& dx8 = two.dx8;
+    TTaloDemoer player(dx8.get(), &two.program, nullptr);
     ASSERT_TRUE(player.Start());
     const struct {
         uint32_t at;
@@ -654,15 +663,10 @@ TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
 // Outside a run the player draws the program as it stands at the cursor, once, and keeps
 // nothing of it: the preview after a dialog closed.
 TEST(TTaloDemoer, AStillFrameShowsTheProgramAtTheCursor) {
-    TRunSettings settings;
-    TFrameSize frame(352, 288);
-    testpictures::TTempFolder folder;
-    auto dx8 = MakeSoftwareDx8();
-    ASSERT_TRUE(dx8->Ready);
-    TFakeProgram program;
-    program.AddPicture(0, 3000, WriteBmp(folder, "a.bmp", MarkedPicture(picFirst)));
-    program.AddAlpha(3000, 1000);
-    program.AddPicture(4000, 3000, WriteBmp(folder, "b.bmp", MarkedPicture(picSecond)));
+    TTwoPictureProgram two;
+    ASSERT_TRUE(two.dx8->Ready);
+    auto& dx8 = two.dx8;
+    TFakeProgram& program = two.program;
     TTaloDemoer player(dx8.get(), &program, nullptr);
     for (const auto& [cursor, picture] : {std::pair{1000, picFirst}, std::pair{5000, picSecond}}) {
         program.Cursor = cursor;

@@ -1,4 +1,6 @@
 #include "DisplayFixture.h"
+
+#include "Clock.h"
 #include "TestPictures.h"
 
 #include <QAction>
@@ -193,6 +195,24 @@ TEST_F(DisplayFixture, AClosedDialogGivesThePreviewBackToTheProgram) {
     display->Led->ShowTime(125);
     display->NNewProgramClick();
     EXPECT_EQ(display->Led->ShownTime(), 0);
+}
+
+// The counter shows a run's frame rate while it runs and 0 once the run has ended.
+TEST_F(DisplayFixture, TheFrameRateRestsWhenARunEnds) {
+    talo::TManualClock clock;
+    talo::TScopedClock installed(clock);
+    Start();
+    display->ImagePlayClick();
+    for (int frame = 0; frame < 30; ++frame) {
+        clock.Advance(40);
+        display->IdleStep();
+    }
+    EXPECT_EQ(display->Led->ShownFps(), 25);
+    player->runLength = player->runTicks + 1;
+    clock.Advance(40);
+    EXPECT_TRUE(display->IdleStep());
+    EXPECT_FALSE(player->running);
+    EXPECT_EQ(display->Led->ShownFps(), 0);
 }
 
 TEST_F(DisplayFixture, IdleDoesNotSpinWhenNothingDraws) {
