@@ -151,7 +151,7 @@ constexpr TkvStateRule kRenderStateRules[] = {
     {D3DRS_AMBIENT, 0, kAnyValue},
     {D3DRS_COLORVERTEX, 0, kAnyValue},
     {D3DRS_LOCALVIEWER, 0, kAnyValue},
-    {D3DRS_NORMALIZENORMALS, 0, 0},
+    {D3DRS_NORMALIZENORMALS, 0, kAnyValue},
     // No format carries a specular colour, so COLOR2 falls back to the material, as it does
     // in Direct3D for a vertex without that colour.
     {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},

@@ -2,8 +2,9 @@
 // Direct3D 8 for the states this layer supports (one program for each combination of the
 // states that shape the fragment shader, in which they are constants):
 //  - vertex lighting in camera space with one directional light; normals transformed by the
-//    inverse transpose of world × view and not renormalised; a local viewer for specular;
-//    the vertex diffuse colour as material source where the colour-source states ask for it;
+//    inverse transpose of world × view, renormalised only under NORMALIZENORMALS; a local
+//    viewer for specular; the vertex diffuse colour as material source where the
+//    colour-source states ask for it;
 //    the lit colour and alpha clamped to [0, 1];
 //  - texture stage 0 (select and modulate of texture and diffuse), then specular added;
 //  - the alpha test on the 8-bit alpha, depth, culling and blending as fixed GL state;
@@ -139,6 +140,7 @@ uniform vec4 uGlobalAmbient;
 uniform bvec4 uFromVertex; // diffuse, ambient, specular, emissive taken from the vertex colour
 uniform bool uSpecularEnable;
 uniform bool uLocalViewer;
+uniform bool uNormalizeNormals;
 
 out vec4 vDiffuse;
 out vec3 vSpecular;
@@ -164,6 +166,7 @@ void main() {
     vec3 diffuse = vec3(0.0);
     if (uLightEnabled) {
         vec3 n = uNormalMatrix * inNormal;
+        if (uNormalizeNormals && dot(n, n) > 0.0) n = normalize(n);
         float nDotL = dot(n, uToLight);
         ambient += uLightAmbient.rgb;
         if (nDotL > 0.0) {
@@ -509,7 +512,7 @@ private:
         GLint WorldView, Projection, NormalMatrix, PixelOffset, Lighting, LightEnabled, ToLight,
             LightDiffuse, LightSpecular, LightAmbient, MatDiffuse, MatAmbient, MatSpecular,
             MatEmissive, MatPower, GlobalAmbient, FromVertex, SpecularEnable, LocalViewer,
-            HasTexture, ColorStage, AlphaStage, AddSpecular, AlphaFunc, AlphaRef;
+            HasTexture, ColorStage, AlphaStage, AddSpecular, AlphaFunc, AlphaRef, NormalizeNormals;
     };
 
     // A linked program with its uniform locations, and what of the device's state it holds.
@@ -585,13 +588,13 @@ private:
     static Uniforms LocateUniforms(GLuint program) {
         auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
         return {
-            at("uWorldView"),     at("uProjection"),     at("uNormalMatrix"), at("uPixelOffset"),
-            at("uLighting"),      at("uLightEnabled"),   at("uToLight"),      at("uLightDiffuse"),
-            at("uLightSpecular"), at("uLightAmbient"),   at("uMatDiffuse"),   at("uMatAmbient"),
-            at("uMatSpecular"),   at("uMatEmissive"),    at("uMatPower"),     at("uGlobalAmbient"),
-            at("uFromVertex"),    at("uSpecularEnable"), at("uLocalViewer"),  at("uHasTexture"),
-            at("uColorStage"),    at("uAlphaStage"),     at("uAddSpecular"),  at("uAlphaFunc"),
-            at("uAlphaRef")};
+            at("uWorldView"),     at("uProjection"),      at("uNormalMatrix"), at("uPixelOffset"),
+            at("uLighting"),      at("uLightEnabled"),    at("uToLight"),      at("uLightDiffuse"),
+            at("uLightSpecular"), at("uLightAmbient"),    at("uMatDiffuse"),   at("uMatAmbient"),
+            at("uMatSpecular"),   at("uMatEmissive"),     at("uMatPower"),     at("uGlobalAmbient"),
+            at("uFromVertex"),    at("uSpecularEnable"),  at("uLocalViewer"),  at("uHasTexture"),
+            at("uColorStage"),    at("uAlphaStage"),      at("uAddSpecular"),  at("uAlphaFunc"),
+            at("uAlphaRef"),      at("uNormalizeNormals")};
     }
 
     // Sends each state group whose revision moved since the last draw; with the cache off,
@@ -698,6 +701,7 @@ private:
         glUniform1i(current_->Locations.SpecularEnable, specular);
         glUniform1i(current_->Locations.AddSpecular, specular);
         glUniform1i(current_->Locations.LocalViewer, s.RS(D3DRS_LOCALVIEWER) != 0);
+        glUniform1i(current_->Locations.NormalizeNormals, s.RS(D3DRS_NORMALIZENORMALS) != 0);
         glUniform1i(current_->Locations.AlphaFunc,
                     s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0);
         glUniform1i(current_->Locations.AlphaRef, GLint(s.RS(D3DRS_ALPHAREF) & 0xFF));

@@ -99,8 +99,8 @@ glm::vec3 DirectLighting(glm::vec3 position, glm::vec3 normal, glm::vec3 lightDi
 
 TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
     // A quad scaled by 2 in world space: its normal is transformed to half length and is not
-    // renormalised. The corners lie symmetric about the view axis, so all four get the same
-    // colour and the quad is flat.
+    // renormalised, unless NORMALIZENORMALS asks for it. The corners lie symmetric about the
+    // view axis, so all four get the same colour and the quad is flat.
     D3DXMATRIX world, view, projection;
     D3DXMatrixScaling(&world, 2, 2, 2);
     D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
@@ -126,16 +126,24 @@ TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     device->SetRenderState(D3DRS_AMBIENT, 0x00404040);
-    ASSERT_EQ(DrawQuad(-6, -6, 6, 6, 5, 0xFFCC9966), D3D_OK);
 
-    glm::vec3 expected =
-        DirectLighting({12, 12, 10}, {0, 0, -0.5f}, {0, 0, 1}, {0.8f, 0.6f, 0.4f}, {0.5f, 1, 0.25f},
-                       glm::vec3(64 / 255.0f), {0.1f, 0, 0}, glm::vec3(1), 2);
-    uint32_t want = uint32_t(expected.r * 255 + 0.5f) << 16 |
-                    uint32_t(expected.g * 255 + 0.5f) << 8 | uint32_t(expected.b * 255 + 0.5f);
-    for (auto [x, y] : {std::pair{8, 8}, {0, 0}, {15, 15}, {3, 12}})
-        EXPECT_TRUE(Near(PixelAt(*device, x, y), want, 2))
-            << x << "," << y << " " << std::hex << PixelAt(*device, x, y) << " want " << want;
+    const struct {
+        DWORD normalize;
+        float normalZ; // the normal's length after the transform
+    } cases[] = {{FALSE, -0.5f}, {TRUE, -1}};
+    for (const auto& c : cases) {
+        device->SetRenderState(D3DRS_NORMALIZENORMALS, c.normalize);
+        ASSERT_EQ(DrawQuad(-6, -6, 6, 6, 5, 0xFFCC9966), D3D_OK);
+        glm::vec3 expected =
+            DirectLighting({12, 12, 10}, {0, 0, c.normalZ}, {0, 0, 1}, {0.8f, 0.6f, 0.4f},
+                           {0.5f, 1, 0.25f}, glm::vec3(64 / 255.0f), {0.1f, 0, 0}, glm::vec3(1), 2);
+        uint32_t want = uint32_t(expected.r * 255 + 0.5f) << 16 |
+                        uint32_t(expected.g * 255 + 0.5f) << 8 | uint32_t(expected.b * 255 + 0.5f);
+        for (auto [x, y] : {std::pair{8, 8}, {0, 0}, {15, 15}, {3, 12}})
+            EXPECT_TRUE(Near(PixelAt(*device, x, y), want, 2))
+                << c.normalize << " " << x << "," << y << " " << std::hex << PixelAt(*device, x, y)
+                << " want " << want;
+    }
 }
 
 // Direct3D 8 takes the ambient colour from the material by default, not from the vertex: with

@@ -147,7 +147,7 @@ TEST(RecordingDevice, AcceptsOnlyStatesItDrawsFaithfully) {
         {D3DRS_COLORVERTEX, 0, true},
         {D3DRS_LOCALVIEWER, 0, true},
         {D3DRS_NORMALIZENORMALS, 0, true},
-        {D3DRS_NORMALIZENORMALS, 1, false},
+        {D3DRS_NORMALIZENORMALS, 1, true},
         {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1, true},
         {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL, true},
         {D3DRS_EMISSIVEMATERIALSOURCE, 3, false},
