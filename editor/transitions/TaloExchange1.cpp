@@ -538,6 +538,9 @@ TTaloExchange1::TTaloExchange1(TkvDx8* dx8, int kind, TTaloExchangeTexture* firs
     rows = std::clamp(rows, 1, 100);
     Face = std::make_unique<TTaloFace1>(dx8, firstTexture, W, H, columns, rows, IsTwoSided(kind),
                                         diagonal, overlay);
+    // Kinds 20 and 22 run their revolve kernel on to twice its shape, which stretches the
+    // normals up to three times their length.
+    Face->UnitNormals = kind == 20 || kind == 22;
     backFace = true;
 }
 

@@ -589,7 +589,7 @@ void StepColumnsBounce(TTaloExchange6& e, const TTiming& t) {
 }
 
 // The pyramid's world: turned, shrunk to a point at p = 1 and set at the resting depth. The
-// scaling lengthens the normals; they are not renormalised.
+// scaling lengthens the normals by 1 / (1 - p), so the pyramid draws with unit normals.
 void PyramidWorld(TTaloExchange6& e, float rx, float ry, float p) {
     D3DXMATRIX turnX, turnY, scale, move, m;
     D3DXMatrixRotationX(&turnX, rx);
@@ -714,6 +714,7 @@ TTaloExchange6::TTaloExchange6(TkvDx8* dx8, int kind, TTaloExchangeTexture* firs
     if (!kind_ || !HasDevice()) return;
     kind_->Build(*this);
     SetLightDirection(kind_->Light.x, kind_->Light.y, kind_->Light.z);
+    UnitNormals = kind_->Build == BuildPyramid;
 }
 
 bool TTaloExchange6::Step(float progress) {

@@ -24,7 +24,7 @@ int TTaloBaseExchange::Render(float progress) {
     if (OneShotWorld) D3DXMatrixMultiply(&world, &ExchangeWorld, OneShotWorld);
     OneShotWorld = nullptr;
     if (FAILED(Dx8->Device->SetTransform(D3DTS_WORLD, &world))) return 0;
-    return Draw() ? 1 : 0;
+    return DrawKeepingNormals() ? 1 : 0;
 }
 
 void TTaloBaseExchange::SetLightDirection(float x, float y, float z) {

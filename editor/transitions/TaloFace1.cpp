@@ -136,7 +136,18 @@ bool TTaloBaseFace::Draw() {
 }
 
 bool TTaloBaseFace::Render() {
-    return SetCamera() && ApplyMaterial() && ApplyLight() && SetRenderStates() && Draw();
+    return SetCamera() && ApplyMaterial() && ApplyLight() && SetRenderStates() &&
+           DrawKeepingNormals();
+}
+
+bool TTaloBaseFace::DrawKeepingNormals() {
+    if (!UnitNormals || !HasDevice()) return Draw();
+    IDirect3DDevice8& device = *Dx8->Device;
+    const bool held = SUCCEEDED(device.SetRenderState(D3DRS_NORMALIZENORMALS, 1));
+    const bool drawn = Draw();
+    // What draws next lights as before.
+    const bool restored = SUCCEEDED(device.SetRenderState(D3DRS_NORMALIZENORMALS, 0));
+    return held && drawn && restored;
 }
 
 // ---- TTaloFace1 ----

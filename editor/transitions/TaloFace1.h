@@ -41,6 +41,8 @@ public:
     // Camera, material, light, states and draw, each only after the previous succeeded; the
     // caller sets the world transform before.
     virtual bool Render();
+    // Draw, with the lit normals held at unit length while it runs when UnitNormals is set.
+    bool DrawKeepingNormals();
     virtual void BuildGeometry() {}
 
     bool HasDevice() const;
@@ -56,6 +58,10 @@ public:
     // A caller's matrix used by the next draw only, then dropped.
     const D3DXMATRIX* OneShotWorld = nullptr;
     bool Overlay = false;
+    // Set for the faces whose world scales their normals or whose kernel stretches them: the
+    // device renormalises them (NORMALIZENORMALS) while the face draws, so the highlight keeps
+    // its strength instead of turning the face white. Off again after the draw.
+    bool UnitNormals = false;
 };
 
 // What the build keeps of each vertex at rest: the vertex, the grid point it stands on, the

@@ -85,4 +85,47 @@ TEST(TransitionCatalogue, EveryPairStartsWithTheFirstPictureAndEndsWithTheSecond
     EXPECT_EQ(played, 113);
 }
 
+// The kinds whose world scales the pieces (family 6 kinds 29 and 30, the pyramid shrinking)
+// or whose kernel stretches the normals (family 1 kinds 20 and 22, their revolve run on to
+// twice its shape) keep the highlight to its strength: between two pictures without white, no
+// pixel turns full white at any stage while the outgoing picture shows.
+TEST(TransitionCatalogue, FacesKeepTheirPicturesColoursThroughout) {
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    auto plain = [&](const std::string& name, QRgb colour) {
+        QImage image(352, 288, QImage::Format_RGB32);
+        image.fill(colour);
+        return WriteBmp(folder, name, image);
+    };
+    auto dx8 = MakeSoftwareDx8();
+    ASSERT_TRUE(dx8->Ready);
+    dx8->ClearColor = 0xFF000000;
+    TTaloExchangeTexture first(dx8.get(), plain("first.bmp", qRgb(150, 60, 30)));
+    TTaloExchangeTexture second(dx8.get(), plain("second.bmp", qRgb(30, 60, 150)));
+    TaloPublic::FillRandomTable(3);
+    for (const auto& [family, kind] : {std::pair{1, 20}, {1, 22}, {6, 29}, {6, 30}}) {
+        const std::string name = "family" + std::to_string(family) + "-kind" + std::to_string(kind);
+        TaloPublic::TTaloExchangeParameter parameter;
+        parameter.Family = int16_t(family), parameter.Kind = int16_t(kind);
+        parameter.Columns = 20, parameter.Rows = 15, parameter.Spread = 15;
+        TTaloExchange exchange(dx8.get(), &first, &second, parameter, 66, W, H, false);
+        int outgoing = 0;
+        for (int tenth = 1; tenth <= 9; ++tenth) {
+            ASSERT_TRUE(dx8->BeginFrame());
+            EXPECT_EQ(exchange.Render(tenth / 10.0f), 1);
+            dx8->EndScene();
+            const QImage shown = dx8->Device->FrameImage();
+            int white = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb p = shown.pixel(x, y);
+                    white += qRed(p) >= 250 && qGreen(p) >= 250 && qBlue(p) >= 250;
+                    outgoing += IsFirst(p);
+                }
+            EXPECT_EQ(white, 0) << name << " at " << tenth / 10.0f;
+        }
+        EXPECT_GT(outgoing, 10000) << name;
+    }
+}
+
 } // namespace
