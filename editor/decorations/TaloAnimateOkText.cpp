@@ -15,6 +15,10 @@ namespace {
 constexpr int kRefWidth = 352, kRefHeight = 288;
 // The world: frame pixels times 100.1 / W are world units at the depth of the text.
 constexpr float kWorldWidth = 100.1f;
+// Reference pixels the upper lyric line keeps clear above the lower one.
+constexpr int kLyricLineGap = 10;
+// Any two-byte character: a font's glyphs all stand in cells of the same height.
+constexpr std::string_view kSampleGlyph = "\xb0\xa1";
 // Sample sung counts and progress values the style preview lays lines out with.
 constexpr int kSampleUpperCount = 1, kSampleLowerCount = 2;
 constexpr float kSampleProgress = 0.5f;
@@ -170,18 +174,37 @@ void TTaloTextOKTexture::LayLine(int line, const std::string& text, bool force, 
     PlaceLines();
 }
 
+ZonFiles::TFontRecord TTaloTextOKTexture::ScaledFont(const TTaloTextType& style) const {
+    // Lyrics keep their proportion to the frame at every frame width.
+    ZonFiles::TFontRecord scaled = *style.Font;
+    scaled.Size = int16_t(std::clamp(int(style.Font->Size) * frameWidth_ / kRefHeight, 1, 32767));
+    return scaled;
+}
+
+int TTaloTextOKTexture::RowHeight(int index) {
+    const TTaloTextType& style = StyleAt(Styles, index);
+    int fontHeight = 0;
+    if (style.Font && FontMaker) {
+        const ZonFiles::TFontRecord font = ScaledFont(style);
+        if (!measuredFontHeight_ || !(measuredFont_ == font)) {
+            const auto measuring = FontMaker(font);
+            measuredFont_ = font;
+            measuredFontHeight_ = measuring ? measuring->Extent(kSampleGlyph).Height : 0;
+        }
+        fontHeight = *measuredFontHeight_;
+    }
+    // As DrawLine measures a cell.
+    return std::max(style.EdgeLeft + style.EdgeRight,
+                    fontHeight + style.EdgeTop + style.EdgeBottom);
+}
+
 void TTaloTextOKTexture::UseStyle(int index) {
     const TTaloTextType& style = StyleAt(Styles, index);
     TakeStyle(style);
-    if (style.Font) {
-        // Lyrics keep their proportion to the frame at every frame width.
-        ZonFiles::TFontRecord scaled = *style.Font;
-        scaled.Size =
-            int16_t(std::clamp(int(style.Font->Size) * frameWidth_ / kRefHeight, 1, 32767));
-        SetFont(scaled);
-    } else {
+    if (style.Font)
+        SetFont(ScaledFont(style));
+    else
         Font.reset();
-    }
     FillPicture = &FrontBmp;
     for (const TTaloTextFrontBmp& picture : FillPictures)
         if (picture.FileName == style.FrontBmpFile) FillPicture = &picture;
@@ -304,10 +327,23 @@ void TTaloTextOKTexture::PlaceLines() {
             line.Y = kRefHeight / 2;
             break;
         }
+        if (index == olUpper && Horizontal(state) && tallest > 0)
+            line.Y = std::min(line.Y, LowerLineTop() - kLyricLineGap - tallest);
         line.Y = std::max(line.Y, 0);
         line.Width = width * w / kRefWidth;
         line.Height = height * w / kRefWidth;
     }
+}
+
+int TTaloTextOKTexture::LowerLineTop() {
+    const TTaloTextType& style = StyleAt(Styles, okLower);
+    if (!Horizontal(style.State)) return kRefHeight;
+    // Where a line of the lower style stands, whether it shows text now or not, so that the
+    // upper line does not move when the lower one comes and goes.
+    int top = kRefHeight - style.HeightSpace - RowHeight(okLower) * kRefWidth / frameWidth_;
+    const TLine& lower = Lines[olLower];
+    if (lower.Height > 0) top = std::min(top, lower.Y);
+    return top;
 }
 
 float TTaloTextOKTexture::PenX(int line) const {
@@ -407,28 +443,41 @@ bool TTaloTextOKTexture::EmitBoundary(int index, int style, float& x, float& y) 
     const TTaloTextData& unsung = line.Unsung[at];
     if (unsung.CellOwner < 0 || line.Sung[at].CellOwner < 0) return false;
 
-    TTaloTextData sungPiece = line.Sung[at], unsungPiece = unsung;
+    // The sung and the unsung style may differ in font: each piece is its share of its own
+    // glyph, at least one sung column, at most the whole glyph.
+    const TTaloTextData& sungGlyph = line.Sung[at];
     const bool horizontal = Horizontal(state);
-    const int full = horizontal ? unsung.CellWidth : unsung.CellHeight;
-    // At least one sung column, at most the whole glyph.
-    const int d =
-        std::clamp(int(std::nearbyint(line.Progress * float(full))) + 1, 1, std::max(full, 1));
+    auto extent = [horizontal](const TTaloTextData& g) {
+        return horizontal ? g.CellWidth : g.CellHeight;
+    };
+    auto wiped = [&](int full) {
+        return std::clamp(int(std::nearbyint(line.Progress * float(full))) + 1, 1,
+                          std::max(full, 1));
+    };
+    const int sungFull = extent(sungGlyph), unsungFull = extent(unsung);
+    const int sungPart = wiped(sungFull), unsungFrom = wiped(unsungFull);
+    TTaloTextData sungPiece = sungGlyph, unsungPiece = unsung;
     if (horizontal) {
-        sungPiece.CellWidth = d;
-        unsungPiece.CellWidth = full - d;
-        unsungPiece.CellX += d;
+        sungPiece.CellWidth = sungPart;
+        unsungPiece.CellWidth = unsungFull - unsungFrom;
+        unsungPiece.CellX += unsungFrom;
     } else {
-        sungPiece.CellHeight = d;
-        unsungPiece.CellHeight = full - d;
-        unsungPiece.CellY += d;
+        sungPiece.CellHeight = sungPart;
+        unsungPiece.CellHeight = unsungFull - unsungFrom;
+        unsungPiece.CellY += unsungFrom;
     }
     BuildGlyphQuads(sungPiece, TextureWidth, TextureHeight);
     EmitQuad(sungPiece, x, y);
-    if (full - d > 0) {
+    if (unsungFull - unsungFrom > 0) {
         BuildGlyphQuads(unsungPiece, TextureWidth, TextureHeight);
-        EmitQuad(unsungPiece, horizontal ? x + float(d) : x, horizontal ? y : y - float(d));
+        EmitQuad(unsungPiece, horizontal ? x + float(sungPart) : x,
+                 horizontal ? y : y - float(sungPart));
     }
-    Advance(unsung, style, x, y);
+    // The pen passes both pieces, so the line runs on from the sung glyph's width to the
+    // unsung one's without a jump.
+    TTaloTextData passed = unsung;
+    (horizontal ? passed.CellWidth : passed.CellHeight) = sungPart + unsungFull - unsungFrom;
+    Advance(passed, style, x, y);
     return true;
 }
 

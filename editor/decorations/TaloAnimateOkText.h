@@ -8,6 +8,7 @@
 #include "TaloAnimateTextBase.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,8 @@ public:
     // call also draws the countdown marks. Gives back the index after the last glyph and
     // moves x and y on.
     int DrawLine(int line, int first, int& x, int& y, std::string_view text);
-    // Size and position of the three lines from their styles' layouts.
+    // Size and position of the three lines from their styles' layouts; a horizontal upper
+    // line keeps clear above a horizontal lower one, whatever their spacing and fonts.
     void PlaceLines();
     // The vertices of the title and both lyric lines with their wipes.
     void BuildQuads();
@@ -89,6 +91,12 @@ public:
 
 private:
     void DrawMarks(const TTaloTexels& locked);
+    // The style's font at the frame's size.
+    ZonFiles::TFontRecord ScaledFont(const TTaloTextType& style) const;
+    // The height of a cell of style `index`, in frame pixels.
+    int RowHeight(int index);
+    // The top of the lower lyric line in the reference frame (y down).
+    int LowerLineTop();
     void HoldSungCount(TLine& line) const;
     // A glyph's six front vertices with its cell's top left at (x, y) (frame pixels, y up),
     // or centred at a point.
@@ -103,6 +111,9 @@ private:
 
     int frameWidth_ = 0, frameHeight_ = 0;
     float worldScale_ = 0; // frame pixels to world units
+    // The last font RowHeight measured, and its height.
+    ZonFiles::TFontRecord measuredFont_;
+    std::optional<int> measuredFontHeight_;
 };
 
 } // namespace TaloAnimate

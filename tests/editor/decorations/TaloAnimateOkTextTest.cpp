@@ -9,6 +9,7 @@
 
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -225,6 +226,47 @@ TEST(OkText, TheBoundaryGlyphIsWipedByItsProgress) {
     }
 }
 
+// The sung style in a larger face than the unsung one: the wipe shows its share of the sung
+// glyph, up to all of it, and the line runs on from where both pieces end.
+TEST(OkText, TheWipeCoversTheSungGlyphInItsOwnFont) {
+    const struct {
+        float progress;
+        int sungWidth, unsungWidth; // frame pixels of the two pieces
+    } cases[] = {{0, 1, 29}, {0.5f, 26, 14}, {1, 50, 0}};
+    for (const auto& c : cases) {
+        TOkText text;
+        text.styles.Styles[okUpperSung]->Font->Size = 40;
+        text.Make(352);
+        // "ab" is 30 wide unsung (20 + the edges) and 50 sung (40 + the edges).
+        text.texture->FontMaker = [](const ZonFiles::TFontRecord& font) {
+            return font.Size > 30 ? std::make_unique<TBlockFont>(40, 24)
+                                  : std::make_unique<TBlockFont>();
+        };
+        text.texture->SetLines("", "abcdef", "", 2, 0, c.progress, 0);
+        const auto& upper = text.texture->Lines[olUpper];
+        ASSERT_EQ(upper.Sung[1].CellWidth, 50);
+        ASSERT_EQ(upper.Unsung[1].CellWidth, 30);
+        const auto quads = text.Quads();
+        ASSERT_EQ(quads.size(), c.unsungWidth > 0 ? 4u : 3u) << c.progress;
+        const TQuad& sung = quads[1];
+        EXPECT_TRUE(Shows(sung, upper.Sung[1]));
+        EXPECT_NEAR(sung.Right - sung.Left, c.sungWidth, 0.01) << c.progress;
+        EXPECT_NEAR(sung.Left - quads[0].Left, 50 - 7, 0.01);
+        if (c.unsungWidth > 0) {
+            const TQuad& unsung = quads[2];
+            EXPECT_NEAR(unsung.Left, sung.Right, 0.01);
+            EXPECT_NEAR(unsung.Right - unsung.Left, c.unsungWidth, 0.01) << c.progress;
+            EXPECT_NEAR(unsung.U1, upper.Unsung[1].TexRight, 1e-6);
+        } else {
+            EXPECT_NEAR(sung.U1, upper.Sung[1].TexRight, 1e-6);
+        }
+        // The unsung glyph after it follows both pieces, one word space (-7) on.
+        const TQuad& last = quads.back();
+        EXPECT_TRUE(Shows(last, upper.Unsung[2]));
+        EXPECT_NEAR(last.Left - sung.Left, c.sungWidth + c.unsungWidth - 7, 0.01) << c.progress;
+    }
+}
+
 TEST(OkText, VerticalLinesAreWipedDownwards) {
     TOkText text;
     text.styles.Styles[okUpper]->State = 3;
@@ -352,6 +394,50 @@ TEST(OkText, LinesArePlacedByTheirStylesLayout) {
         ASSERT_EQ(quads.size(), 2u);
         EXPECT_NEAR(quads[0].Left, c.x - 176, 0.01);
         EXPECT_NEAR(quads[0].Top, 144 - c.y, 0.01);
+    }
+}
+
+// With the default styles and the installed faces, the lyric lines stand apart at the
+// smallest and the largest frame: the upper line's cells end above the lower line's.
+TEST(OkText, TheDefaultLyricLinesStandApart) {
+    const std::string upper = Gbk("照在家乡照在边关"), lower = Gbk("男:照在家乡");
+    for (const auto& [frameWidth, textureSide] : {std::pair{352, 512}, {720, 1024}}) {
+        TOkText text(textureSide, frameWidth);
+        text.texture->FontMaker = MakeTextLayerFont;
+        text.texture->SetLines("", upper, lower, 0, 0, 0, 0);
+        const int upperGlyphs = text.texture->Lines[olUpper].GlyphCount;
+        const auto quads = text.Quads();
+        ASSERT_EQ(quads.size(), size_t(upperGlyphs + text.texture->Lines[olLower].GlyphCount));
+        float upperBottom = 1e9f, lowerTop = -1e9f;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            if (int(i) < upperGlyphs)
+                upperBottom = std::min(upperBottom, quads[i].Bottom);
+            else
+                lowerTop = std::max(lowerTop, quads[i].Top);
+        }
+        EXPECT_GT(upperBottom - lowerTop, 0) << frameWidth;
+        EXPECT_GE(text.texture->Lines[olUpper].Y, 0) << frameWidth;
+    }
+}
+
+// A lower style with a taller face or wider edges pushes the upper line up, and the upper line
+// stands where it stands whether the lower line shows text or not.
+TEST(OkText, TheUpperLineKeepsClearOfTheLowerStyle) {
+    for (const int lowerSize : {20, 60}) {
+        TOkText text;
+        text.styles.Styles[okLower]->Font->Size = int16_t(lowerSize);
+        text.styles.Styles[okLower]->EdgeTop = 12;
+        text.Make(352);
+        text.texture->FontMaker = [](const ZonFiles::TFontRecord& font) {
+            return std::make_unique<TBlockFont>(20, std::max(16, int(font.Size)));
+        };
+        text.texture->SetLines("", "abcd", "", 0, 0, 0, 0);
+        const int alone = text.texture->Lines[olUpper].Y;
+        text.texture->SetLines("", "abcd", "efgh", 0, 0, 0, 0);
+        const auto& placed = text.texture->Lines;
+        EXPECT_EQ(placed[olUpper].Y, alone) << lowerSize;
+        // Both lines in reference pixels, y down: the upper one ends above the lower one.
+        EXPECT_LT(placed[olUpper].Y + placed[olUpper].Height, placed[olLower].Y) << lowerSize;
     }
 }
 

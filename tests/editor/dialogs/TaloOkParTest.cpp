@@ -328,6 +328,9 @@ TEST_F(OkParPreview, SampleLinesShowATitleAndBothSingers) {
 TEST_F(OkParPreview, ASpacingChangeMovesTheLinesAndLeavesTheAtlasBytesUnchanged) {
     SCOPED_TRACE("upper lyric line");
     form.TabSet1->setCurrentIndex(okUpper);
+    // The default spacing leaves the upper line held just above the lower one; from clear of
+    // that hold, each step of the spacing moves it.
+    form.TrackBarHeightSpace->setValue(form.TrackBarHeightSpace->value() + 40);
     const auto atlas = AtlasBytes(*text);
     const auto before = text->Lines[olUpper];
     form.TrackBarHeightSpace->setValue(form.TrackBarHeightSpace->value() + 40);
