@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "TaloAnimatePacked.h"
 #include "TaloPublic.h"
+#include "kvD3D.h"
 #include "kvD3DX.h"
 #include "kvD3DXFile.h"
 #include "kvDx8.h"
@@ -72,14 +73,7 @@ bool TTaloBasePaper::Update(uint32_t time) {
 
 bool TTaloBasePaper::SetCamera() {
     IDirect3DDevice8* device = Device();
-    if (!device) return false;
-    const D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMATRIX view, projection;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, Pi / 4, TaloPublic::ViewAspect, 5, 220);
-    const bool viewSet = SUCCEEDED(device->SetTransform(D3DTS_VIEW, &view));
-    const bool projectionSet = SUCCEEDED(device->SetTransform(D3DTS_PROJECTION, &projection));
-    return viewSet && projectionSet;
+    return device && kvD3D::SetFrontCamera(*device, -0.001f, TaloPublic::ViewAspect, 5, 220);
 }
 
 bool TTaloBasePaper::SetRenderStates() {

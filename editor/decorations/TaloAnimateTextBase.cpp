@@ -5,6 +5,7 @@
 #include "TaloPublic.h"
 #include "TextCodec.h"
 #include "ZonGraphic.h"
+#include "kvD3D.h"
 #include "kvD3DX.h"
 #include "kvDx8.h"
 
@@ -210,13 +211,8 @@ bool TTaloTextBaseTexture::RenderGlyph(int index, int x, int y, const TTaloTexel
 }
 
 bool TTaloTextBaseTexture::SetCamera(IDirect3DDevice8& device) const {
-    const D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMATRIX view, projection;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     // The text keeps the reference frame's aspect whatever the frame size.
-    D3DXMatrixPerspectiveFovLH(&projection, 0.7853982f, 1.2222222f, 5, 220);
-    const bool viewSet = SUCCEEDED(device.SetTransform(D3DTS_VIEW, &view));
-    return SUCCEEDED(device.SetTransform(D3DTS_PROJECTION, &projection)) && viewSet;
+    return kvD3D::SetFrontCamera(device, -0.001f, 1.2222222f, 5, 220);
 }
 
 bool TTaloTextBaseTexture::SetRenderStates(IDirect3DDevice8& device) const {

@@ -1,17 +1,12 @@
 #include "TaloBackFace.h"
 
 #include "TaloExchangeTexture.h"
+#include "TaloFace1.h"
 #include "TaloPublic.h"
 #include "kvDx8.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-} // namespace
 
 TTaloBackFace::TTaloBackFace(TkvDx8* dx8, TTaloExchangeTexture* texture, float depth, float width,
                              float height, bool twoSided)
@@ -42,43 +37,20 @@ TTaloBackFace::TTaloBackFace(TkvDx8* dx8, TTaloExchangeTexture* texture, float d
 }
 
 bool TTaloBackFace::SetCamera() {
-    const D3DXVECTOR3 eye{0, 0, -0.0001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMATRIX view, projection;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, kPi / 4, TaloPublic::ViewAspect, 5, 220);
-    IDirect3DDevice8& device = *Dx8->Device;
-    return SUCCEEDED(device.SetTransform(D3DTS_VIEW, &view)) &&
-           SUCCEEDED(device.SetTransform(D3DTS_PROJECTION, &projection));
+    return kvD3D::SetFrontCamera(*Dx8->Device, -0.0001f, TaloPublic::ViewAspect, 5, 220);
 }
 
 bool TTaloBackFace::SetStates() {
     IDirect3DDevice8& d = *Dx8->Device;
+    // The picture without a highlight, alpha the vertex alpha times the texture's.
+    const bool picture = SetPictureStates(d, false, D3DTA_DIFFUSE, D3DTA_TEXTURE);
     const HRESULT results[] = {
-        d.SetVertexShader(kvFVF_PosNormalDiffuseTex),
-        d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
-        d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
-        d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
-        d.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE),
-        d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE),
-        d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1),
-        d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
         d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE),
-        d.SetRenderState(D3DRS_LIGHTING, 1),
-        d.SetRenderState(D3DRS_SPECULARENABLE, 0),
-        d.SetRenderState(D3DRS_AMBIENT, 0x00202020),
-        d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW),
-        d.SetRenderState(D3DRS_ZWRITEENABLE, 1),
-        d.SetRenderState(D3DRS_ALPHAREF, 1),
-        d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL),
-        d.SetRenderState(D3DRS_ALPHATESTENABLE, 1),
-        d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1),
-        d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
-        d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
         d.SetLight(0, &Light),
         d.LightEnable(0, 1),
     };
-    return std::all_of(std::begin(results), std::end(results),
-                       [](HRESULT hr) { return SUCCEEDED(hr); });
+    return picture && std::all_of(std::begin(results), std::end(results),
+                                  [](HRESULT hr) { return SUCCEEDED(hr); });
 }
 
 bool TTaloBackFace::Render() {

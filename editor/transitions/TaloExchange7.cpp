@@ -27,6 +27,15 @@ constexpr const char* ClothS = "Texture/Cloth/ClothS";
 constexpr D3DVECTOR RowLight{0, -0.9f, 0.5f}, ColumnLight{-0.9f, 0, 0.5f},
     RoomLight{-0.7f, -0.4f, 0.5f}, ObjectLight{-0.4f, -0.7f, 0.5f};
 
+// The builder and the step of a scene that comes in two ways, bound to one of them.
+template <void (*Build)(TTaloExchange7&, bool), bool Way> void BuildWay(TTaloExchange7& scene) {
+    Build(scene, Way);
+}
+template <void (*Step)(TTaloExchange7&, float, bool), bool Way>
+void StepWay(TTaloExchange7& scene, float progress) {
+    Step(scene, progress, Way);
+}
+
 // Kinds 1 to 35.
 const TScene Scenes[LastKind] = {
     /* 1 */ {BuildStrips, StepStrips, {}, RowLight},
@@ -59,11 +68,12 @@ const TScene Scenes[LastKind] = {
     /* 28 */ {BuildDomedStone, StepDomedStone, {Stone}, ObjectLight},
     /* 29 */ {BuildStoneDisc, StepStoneDisc, {Stone}, ObjectLight},
     /* 30 */ {BuildBook, StepBook, {Book}, ObjectLight},
-    /* 31 */ {BuildSidewaysScroll, StepSidewaysScroll, {ClothH}, {0.4f, -0.7f, 0.5f}},
-    /* 32 */ {BuildUpwardScroll, StepUpwardScroll, {ClothS}, ObjectLight},
+    /* 31 */
+    {BuildWay<BuildScroll, false>, StepWay<StepScroll, false>, {ClothH}, {0.4f, -0.7f, 0.5f}},
+    /* 32 */ {BuildWay<BuildScroll, true>, StepWay<StepScroll, true>, {ClothS}, ObjectLight},
     /* 33 */ {BuildCurtain, StepCurtain, {ClothH}, ObjectLight},
-    /* 34 */ {BuildLeftFold, StepLeftFold, {}, ObjectLight},
-    /* 35 */ {BuildDownFold, StepDownFold, {}, ObjectLight},
+    /* 34 */ {BuildWay<BuildFold, false>, StepWay<StepFold, false>, {}, ObjectLight},
+    /* 35 */ {BuildWay<BuildFold, true>, StepWay<StepFold, true>, {}, ObjectLight},
 };
 
 constexpr int MaxNumberedFiles = 1024;

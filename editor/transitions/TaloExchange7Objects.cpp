@@ -277,7 +277,10 @@ int SideOf(int segment, int roller) {
     return 2 + 3 * segment + roller;
 }
 
-void BuildScroll(TTaloExchange7& s, const TScroll& scroll) {
+} // namespace
+
+void BuildScroll(TTaloExchange7& s, bool upwards) {
+    const TScroll scroll{upwards};
     AddPictureGroups(s, 2, 2 + 6 * Segments);
     AddFlatPicture(s, FirstPicture, -1);
     AddFlatPicture(s, SecondPicture, 1);
@@ -327,7 +330,8 @@ void BuildScroll(TTaloExchange7& s, const TScroll& scroll) {
     }
 }
 
-void StepScroll(TTaloExchange7& s, float progress, const TScroll& scroll) {
+void StepScroll(TTaloExchange7& s, float progress, bool upwards) {
+    const TScroll scroll{upwards};
     const float W = s.Width, H = s.Height;
     const float L = scroll.Upwards ? H : W;
     const float k = 2 * Halfway(progress), r = 0.1f * L;
@@ -377,23 +381,6 @@ void StepScroll(TTaloExchange7& s, float progress, const TScroll& scroll) {
         s.SetExchangeWorld(-k * Pi / 2, 0, 0, 0, 2 * k * H + s.Depth);
     else
         s.SetExchangeWorld(0, k * Pi / 2, 0, 0, 2 * k * H + s.Depth);
-}
-
-constexpr TScroll SidewaysScroll{false}, UpwardScroll{true};
-
-} // namespace
-
-void BuildSidewaysScroll(TTaloExchange7& s) {
-    BuildScroll(s, SidewaysScroll);
-}
-void BuildUpwardScroll(TTaloExchange7& s) {
-    BuildScroll(s, UpwardScroll);
-}
-void StepSidewaysScroll(TTaloExchange7& s, float progress) {
-    StepScroll(s, progress, SidewaysScroll);
-}
-void StepUpwardScroll(TTaloExchange7& s, float progress) {
-    StepScroll(s, progress, UpwardScroll);
 }
 
 // ---- Kind 33: the curtain ----
@@ -469,7 +456,10 @@ void AddPageQuad(TTaloExchange7& s, int picture, const std::array<std::array<int
     s.Group(picture).AddQuad(v[0], v[1], v[2], v[3]);
 }
 
-void BuildFold(TTaloExchange7& s, const TFold& fold) {
+} // namespace
+
+void BuildFold(TTaloExchange7& s, bool downwards) {
+    const TFold& fold = downwards ? DownFold : LeftFold;
     AddPictureGroups(s, 4, 0);
     constexpr std::array<std::array<int, 2>, 4> Plain{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
     AddPageQuad(s, FirstPicture, Plain);
@@ -487,7 +477,8 @@ void BuildFold(TTaloExchange7& s, const TFold& fold) {
     AddPageQuad(s, SecondPicture, Plain);
 }
 
-void StepFold(TTaloExchange7& s, float progress, const TFold& fold) {
+void StepFold(TTaloExchange7& s, float progress, bool downwards) {
+    const TFold& fold = downwards ? DownFold : LeftFold;
     const float extent = fold.Downwards ? s.Height : s.Width;
     const float m = 1.5f * progress, f = Clamp(1.5f * progress - 0.5f);
     const unsigned position = fold.Downwards ? kvSetY : kvSetX;
@@ -513,21 +504,6 @@ void StepFold(TTaloExchange7& s, float progress, const TFold& fold) {
     set(SecondPicture, 0, fold.High, position | texture, secondAt, secondT);
     set(SecondPicture, 1, fold.Low, position | texture, secondAt, secondT);
     s.SetExchangeWorld(0, 0, 0, 0, s.Depth);
-}
-
-} // namespace
-
-void BuildLeftFold(TTaloExchange7& s) {
-    BuildFold(s, LeftFold);
-}
-void BuildDownFold(TTaloExchange7& s) {
-    BuildFold(s, DownFold);
-}
-void StepLeftFold(TTaloExchange7& s, float progress) {
-    StepFold(s, progress, LeftFold);
-}
-void StepDownFold(TTaloExchange7& s, float progress) {
-    StepFold(s, progress, DownFold);
 }
 
 } // namespace TaloExchange7

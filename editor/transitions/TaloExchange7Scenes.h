@@ -61,18 +61,14 @@ void StepStoneDisc(TTaloExchange7& scene, float progress);
 void BuildBook(TTaloExchange7& scene);
 void StepBook(TTaloExchange7& scene, float progress);
 // Kinds 31 and 32: a scroll rolling up sideways or upwards and unrolling the new picture.
-void BuildSidewaysScroll(TTaloExchange7& scene);
-void StepSidewaysScroll(TTaloExchange7& scene, float progress);
-void BuildUpwardScroll(TTaloExchange7& scene);
-void StepUpwardScroll(TTaloExchange7& scene, float progress);
+void BuildScroll(TTaloExchange7& scene, bool upwards);
+void StepScroll(TTaloExchange7& scene, float progress, bool upwards);
 // Kind 33: a pleated curtain drawn across and back.
 void BuildCurtain(TTaloExchange7& scene);
 void StepCurtain(TTaloExchange7& scene, float progress);
 // Kinds 34 and 35: a flat page folding to the left or downwards.
-void BuildLeftFold(TTaloExchange7& scene);
-void StepLeftFold(TTaloExchange7& scene, float progress);
-void BuildDownFold(TTaloExchange7& scene);
-void StepDownFold(TTaloExchange7& scene, float progress);
+void BuildFold(TTaloExchange7& scene, bool downwards);
+void StepFold(TTaloExchange7& scene, float progress, bool downwards);
 
 // A quad of picture 0 or 1 through AddScaledQuad, its u and v (0 or 1) picking the edges of
 // the picture's window.

@@ -4,6 +4,7 @@
 #include "TaloExchange7Scenes.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace TaloExchange7;
 
@@ -31,6 +32,25 @@ D3DVECTOR ShapeNormal(const TShapeCorner& c1, const TShapeCorner& c2, const TSha
 TShapeCorner Corner(float P, float Q, float R, float u = NoOverride, float v = NoOverride) {
     return {P, Q, R, u, v};
 }
+
+// A corner of a box face: the low (0) or high (1) end of x, y and z, and its texture corner.
+struct TBoxCorner {
+    int X, Y, Z;
+    float U, V;
+};
+struct TBoxFace {
+    TBoxCorner Corners[4];
+    float NX, NY, NZ; // the outward normal
+};
+// Box face types 0 to 5: left, top, right, bottom, front and back.
+constexpr TBoxFace kBoxFaces[] = {
+    {{{0, 0, 1, 0, 1}, {0, 1, 1, 1, 1}, {0, 1, 0, 1, 0}, {0, 0, 0, 0, 0}}, -1, 0, 0},
+    {{{0, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, 1, 0, 1, 0}, {0, 1, 0, 0, 0}}, 0, 1, 0},
+    {{{1, 1, 1, 0, 1}, {1, 0, 1, 1, 1}, {1, 0, 0, 1, 0}, {1, 1, 0, 0, 0}}, 1, 0, 0},
+    {{{0, 0, 0, 0, 1}, {1, 0, 0, 1, 1}, {1, 0, 1, 1, 0}, {0, 0, 1, 0, 0}}, 0, -1, 0},
+    {{{0, 0, 0, 0, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 0, 0, 1, 0}}, 0, 0, -1},
+    {{{1, 0, 1, 0, 0}, {1, 1, 1, 0, 1}, {0, 1, 1, 1, 1}, {0, 0, 1, 1, 0}}, 0, 0, 1},
+};
 
 } // namespace
 
@@ -106,6 +126,16 @@ void TTaloExchange7::AddShapeRect(int source, int group, int record, int facing,
 
 void TTaloExchange7::AddBoxFace(int source, int group, int record, int type, float x0, float x1,
                                 float y0, float y1, float z0, float z1) {
+    if (type >= 0 && type < int(std::size(kBoxFaces))) {
+        const TBoxFace& face = kBoxFaces[type];
+        std::array<TShapeCorner, 4> corners;
+        for (size_t c = 0; c < corners.size(); ++c) {
+            const TBoxCorner& at = face.Corners[c];
+            corners[c] = Corner(at.X ? x1 : x0, at.Y ? y1 : y0, at.Z ? z1 : z0, at.U, at.V);
+        }
+        AddShapeQuad(group, source, record, 0, corners, face.NX, face.NY, face.NZ);
+        return;
+    }
     // Slants narrower than 0.1 are widened, so their normals stay finite.
     if (type >= 10 && type <= 13 && x1 - x0 < 0.1f) x1 = x0 + 0.1f;
     if (type >= 14 && type <= 17 && z1 - z0 < 0.1f) z1 = z0 + 0.1f;
@@ -118,42 +148,6 @@ void TTaloExchange7::AddBoxFace(int source, int group, int record, int type, flo
         AddShapeQuad(group, source, record, 0, c, 0, std::sin(beta), std::cos(beta));
     };
     switch (type) {
-    case 0:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x0, y0, z1, 0, 1), Corner(x0, y1, z1, 1, 1), Corner(x0, y1, z0, 1, 0),
-                      Corner(x0, y0, z0, 0, 0)},
-                     -1, 0, 0);
-        break;
-    case 1:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x0, y1, z1, 0, 1), Corner(x1, y1, z1, 1, 1), Corner(x1, y1, z0, 1, 0),
-                      Corner(x0, y1, z0, 0, 0)},
-                     0, 1, 0);
-        break;
-    case 2:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x1, y1, z1, 0, 1), Corner(x1, y0, z1, 1, 1), Corner(x1, y0, z0, 1, 0),
-                      Corner(x1, y1, z0, 0, 0)},
-                     1, 0, 0);
-        break;
-    case 3:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x0, y0, z0, 0, 1), Corner(x1, y0, z0, 1, 1), Corner(x1, y0, z1, 1, 0),
-                      Corner(x0, y0, z1, 0, 0)},
-                     0, -1, 0);
-        break;
-    case 4:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x0, y0, z0, 0, 0), Corner(x0, y1, z0, 0, 1), Corner(x1, y1, z0, 1, 1),
-                      Corner(x1, y0, z0, 1, 0)},
-                     0, 0, -1);
-        break;
-    case 5:
-        AddShapeQuad(group, source, record, 0,
-                     {Corner(x1, y0, z1, 0, 0), Corner(x1, y1, z1, 0, 1), Corner(x0, y1, z1, 1, 1),
-                      Corner(x0, y0, z1, 1, 0)},
-                     0, 0, 1);
-        break;
     case 10:
         inXZ(-std::atan(sxz) - Pi / 2,
              {planar(x0, y0, z1), planar(x0, y1, z1), planar(x1, y1, z0), planar(x1, y0, z0)});

@@ -67,14 +67,8 @@ void TTaloBaseFace::InitLight() {
 }
 
 bool TTaloBaseFace::SetCamera() {
-    if (!HasDevice()) return false;
-    const D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMATRIX view, projection;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, kPi / 4, TaloPublic::SceneAspect, 10, 200);
-    IDirect3DDevice8& device = *Dx8->Device;
-    return SUCCEEDED(device.SetTransform(D3DTS_VIEW, &view)) &&
-           SUCCEEDED(device.SetTransform(D3DTS_PROJECTION, &projection));
+    return HasDevice() &&
+           kvD3D::SetFrontCamera(*Dx8->Device, -0.001f, TaloPublic::SceneAspect, 10, 200);
 }
 
 bool TTaloBaseFace::SetWorld(float x, float y, float z, float rx, float ry, float rz) {
@@ -96,13 +90,7 @@ bool TTaloBaseFace::ApplyMaterial() {
     return HasDevice() && SUCCEEDED(Dx8->Device->SetMaterial(&Material));
 }
 
-bool TTaloBaseFace::SetRenderStates() {
-    if (!HasDevice()) return false;
-    IDirect3DDevice8& d = *Dx8->Device;
-    // Texture alpha times the vertex alpha, which carries the fades; the order of the two
-    // arguments does not change the product.
-    const DWORD alpha1 = Overlay ? D3DTA_TEXTURE : D3DTA_DIFFUSE;
-    const DWORD alpha2 = Overlay ? D3DTA_DIFFUSE : D3DTA_TEXTURE;
+bool SetPictureStates(IDirect3DDevice8& d, bool specular, DWORD alpha1, DWORD alpha2) {
     const HRESULT results[] = {
         d.SetVertexShader(kvFVF_PosNormalDiffuseTex),
         d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
@@ -113,7 +101,7 @@ bool TTaloBaseFace::SetRenderStates() {
         d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1),
         d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
         d.SetRenderState(D3DRS_LIGHTING, 1),
-        d.SetRenderState(D3DRS_SPECULARENABLE, 1),
+        d.SetRenderState(D3DRS_SPECULARENABLE, specular ? 1 : 0),
         d.SetRenderState(D3DRS_AMBIENT, 0x00202020),
         d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW),
         d.SetRenderState(D3DRS_ZWRITEENABLE, 1),
@@ -126,6 +114,14 @@ bool TTaloBaseFace::SetRenderStates() {
     };
     return std::all_of(std::begin(results), std::end(results),
                        [](HRESULT hr) { return SUCCEEDED(hr); });
+}
+
+bool TTaloBaseFace::SetRenderStates() {
+    if (!HasDevice()) return false;
+    // Texture alpha times the vertex alpha, which carries the fades; the order of the two
+    // arguments does not change the product.
+    return SetPictureStates(*Dx8->Device, true, Overlay ? D3DTA_TEXTURE : D3DTA_DIFFUSE,
+                            Overlay ? D3DTA_DIFFUSE : D3DTA_TEXTURE);
 }
 
 bool TTaloBaseFace::Draw() {

@@ -14,6 +14,13 @@
 class TkvDx8;
 class TTaloExchangeTexture;
 
+// The states a lit, textured picture draws with: the transition vertex format, linear
+// filtering, the texture's colour, the texture's alpha times the vertex alpha (`alpha1` and
+// `alpha2` name the two in either order), counter-clockwise culling, depth writes, alpha test
+// from 1 and blending by source alpha; `specular` adds the light's highlight. True when the
+// device took them all.
+bool SetPictureStates(IDirect3DDevice8& device, bool specular, DWORD alpha1, DWORD alpha2);
+
 class TTaloBaseFace {
 public:
     // Stores the arguments only when the holder has a device; without one the face stays

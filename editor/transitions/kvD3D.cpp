@@ -1,5 +1,6 @@
 #include "kvD3D.h"
 
+#include "kvD3DX.h"
 #include "kvDx8.h"
 
 #include <algorithm>
@@ -190,4 +191,15 @@ void kvD3D::FaceNormal(float& nx, float& ny, float& nz, const D3DVECTOR& p1, con
         nz = n.z / length;
     }
     vector = {nx, ny, nz};
+}
+
+bool kvD3D::SetFrontCamera(IDirect3DDevice8& device, float eyeZ, float aspect, float nearZ,
+                           float farZ) {
+    const D3DXVECTOR3 eye{0, 0, eyeZ}, at{0, 0, 0}, up{0, 1, 0};
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265358979f / 4, aspect, nearZ, farZ);
+    const bool viewSet = SUCCEEDED(device.SetTransform(D3DTS_VIEW, &view));
+    const bool projectionSet = SUCCEEDED(device.SetTransform(D3DTS_PROJECTION, &projection));
+    return viewSet && projectionSet;
 }

@@ -123,5 +123,9 @@ D3DVECTOR MakeVector(float x, float y, float z);
 // keep their values. `vector` always receives the outputs as they then stand.
 void FaceNormal(float& nx, float& ny, float& nz, const D3DVECTOR& p1, const D3DVECTOR& p2,
                 const D3DVECTOR& p3, D3DVECTOR& vector);
+// The camera the transitions and decorations look through: from (0, 0, eyeZ) at the origin,
+// y up, a quarter turn of vertical view at `aspect` between the near and far planes. Both
+// transforms are set; true when the device took both.
+bool SetFrontCamera(IDirect3DDevice8& device, float eyeZ, float aspect, float nearZ, float farZ);
 
 } // namespace kvD3D
