@@ -371,13 +371,13 @@ bool TTaloDemoer::FrameUnchanged() const {
     auto video = [](const auto& texture) { return texture && texture->IsVideo; };
     if (video(CurrentTexture) || video(NextTexture) || video(BackTexture)) return false;
     return std::none_of(ActiveList.begin(), ActiveList.end(), [&](const auto& object) {
-        return object->EndTime <= position_ || object->Look() == TRunLook::Moving;
+        return object->EndTime <= position_ || object->LookAt(position_) == TRunLook::Moving;
     });
 }
 
 void TTaloDemoer::RepeatFrame() {
     for (const auto& object : ActiveList)
-        if (object->Look() == TRunLook::Unseen) object->Run(position_);
+        object->SkipFrame(position_);
     ++RepeatedFrames;
     if (!Recorder->RepeatFrame()) {
         ResultText = Recorder->ErrorText() + TaloRunText::GrabFailed;

@@ -73,6 +73,14 @@ public:
     virtual void Run(int32_t t) {}
     // An object that cannot tell counts as moving.
     virtual TRunLook Look() const { return TRunLook::Moving; }
+    // How the object would draw at t against what it drew last: Still when it would draw the
+    // same picture again. By default as Look says.
+    virtual TRunLook LookAt(int32_t t) { return Look(); }
+    // The frame at t is handed again instead of drawn: what the object does besides drawing
+    // (the levels of a sound) goes on. By default an unseen object runs, the others wait.
+    virtual void SkipFrame(int32_t t) {
+        if (Look() == TRunLook::Unseen) Run(t);
+    }
 
     TkvDx8* Dx8; // not owned
     int32_t StartTime, Duration, EndTime;

@@ -22,8 +22,13 @@ void TTaloOkDemo::Show(int32_t t) {
     LastTime = t;
     const int32_t time = t + ClipOffset;
     Shown = Lyric.GetHighlight(time);
+    shown_ = true;
     if (!Text) return;
     Text->SetLines(Shown.Title, Shown.Upper, Shown.Lower, Shown.UpperCount, Shown.LowerCount,
                    Shown.UpperProgress, Shown.LowerProgress);
     Text->Draw(time);
+}
+
+bool TTaloOkDemo::ShowsTheSameAt(int32_t t) {
+    return shown_ && Lyric.GetHighlight(t + ClipOffset) == Shown;
 }

@@ -26,6 +26,9 @@ public:
     bool Load(const std::string& lyricFile);
     // Draws the lyric at `t` ms since the item's start.
     void Show(int32_t t);
+    // Whether Show(t) would draw what the last Show drew: the same lines, as far sung. The
+    // text is drawn from these alone.
+    bool ShowsTheSameAt(int32_t t);
 
     TTaloOkDemoer Lyric;
     std::vector<std::string> Lines; // the lyric's text lines, GBK
@@ -34,4 +37,7 @@ public:
     int32_t ClipOffset;
     // What the last Show drew: the lines shown and how far each is sung.
     TTaloOkDemoer::THighlight Shown;
+
+private:
+    bool shown_ = false; // Show has drawn
 };

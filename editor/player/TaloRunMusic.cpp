@@ -47,6 +47,15 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
 void TTaloRunMusic::Run(int32_t t) {
     const int32_t d = t - StartTime;
     if (Karaoke) Karaoke->Show(d);
+    RunTrack(d);
+}
+
+TRunLook TTaloRunMusic::LookAt(int32_t t) {
+    if (!Karaoke) return TRunLook::Unseen;
+    return Karaoke->ShowsTheSameAt(t - StartTime) ? TRunLook::Still : TRunLook::Moving;
+}
+
+void TTaloRunMusic::RunTrack(int32_t d) {
     if (!Track || d < 0) return;
     if (d >= Duration) {
         Track.reset(); // the library plays the track to its end

@@ -32,6 +32,11 @@ public:
     void Run(int32_t t) override;
     // Sound alone draws nothing; a lyric is wiped as it is sung.
     TRunLook Look() const override { return Karaoke ? TRunLook::Moving : TRunLook::Unseen; }
+    // A lyric that would show at t as it shows now (a title, a pause between notes or lines)
+    // is still.
+    TRunLook LookAt(int32_t t) override;
+    // The levels go on; the lyric stays as it was drawn.
+    void SkipFrame(int32_t t) override { RunTrack(t - StartTime); }
 
     uint32_t LeftVolume, RightVolume;
     int32_t FadeIn, FadeOut; // ms
@@ -39,4 +44,8 @@ public:
     std::unique_ptr<TTaloOkDemo> Karaoke;      // a karaoke item's lyric
     std::unique_ptr<TTaloMusicDemo> Demo;      // preview
     std::unique_ptr<TTaloMusicRecorder> Track; // making
+
+private:
+    // The making track's fades at `d` ms into the item.
+    void RunTrack(int32_t d);
 };

@@ -544,25 +544,83 @@ TEST(TTaloRunMusic, KaraokeFollowsTheTimeIntoTheSong) {
     EXPECT_FLOAT_EQ(shown.UpperProgress, 2.0f / 3);
 }
 
-// A karaoke item whose song is missing still shows its lyric in the program, and plays nothing.
-TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
-    testapp::EnsureApp(); // the lyric's fonts
-    TSettings settings;
-    TFrameSize frame(352, 288);
+// The lyric draws nothing new while the title shows, or between two notes: the frame there can
+// be handed again. A lyric not drawn yet always moves.
+TEST(TTaloRunMusic, KaraokeIsStillWhileItsLyricStays) {
     testpictures::TTempFolder folder;
     const std::string lyric = SampleSong(folder, false);
+    const TaloAnimate::TTaloOkType styles(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    TTaloRunMusic music(nullptr, false, 0, lyric, &styles, 0, 0, 255, 255, 20000, 20000, 0, 0, 0);
+    ASSERT_TRUE(music.Karaoke);
+    EXPECT_EQ(music.LookAt(1000), TRunLook::Moving);
+    using namespace samplesong;
+    const int32_t note = LineStart(0);
+    const struct {
+        int32_t shown, asked;
+        TRunLook look;
+    } cases[] = {
+        {1000, 1040, TRunLook::Still},                             // the title
+        {note + 100, note + 140, TRunLook::Moving},                // the first note is wiped
+        {note + HoldMs + 5, note + HoldMs + 45, TRunLook::Still},  // between two notes
+        {note + HoldMs + 5, note + BeatMs + 10, TRunLook::Moving}, // the next note begins
+    };
+    for (const auto& c : cases) {
+        music.Run(c.shown);
+        EXPECT_EQ(music.LookAt(c.asked), c.look) << c.shown << " " << c.asked;
+    }
+}
+
+namespace {
+
+// A 2 s program of the sample song as a karaoke item at 0, played from `clipIn`, made into a
+// quiet recorder on the recording device.
+struct TKaraokeProgram {
+    TKaraokeProgram(bool withSong, int32_t clipIn) {
+        testapp::EnsureApp(); // the lyric's fonts
+        program.RangeEnd = 2000;
+        TTaloIMusic& added = program.AddMusic(0, SampleSong(folder, withSong), 0, clipIn, 8000);
+        added.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+        item = &added;
+        handOvers.clear();
+    }
+    // Starts making and makes `frames` frames.
+    void Make(int frames) {
+        player = std::make_unique<TTaloDemoer>(dx8.get(), &program, QuietRecorders());
+        ASSERT_TRUE(StartQuietMaking(*player, folder / "movie.mpg"));
+        for (int i = 0; i < frames; ++i)
+            player->Tick();
+    }
+    TSettings settings;
+    TFrameSize frame{352, 288};
+    testpictures::TTempFolder folder;
     TProgram program;
-    program.RangeEnd = 2000;
-    TTaloIMusic& item = program.AddMusic(0, lyric, 0, samplesong::LineStart(0), 8000);
-    item.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
-    program.AddMusic(0, folder / "gone.wav", 100, 0, 1000); // missing music: skipped
-    auto dx8 = MakeRecordingDx8();
-    handOvers.clear();
-    TTaloDemoer player(dx8.get(), &program, QuietRecorders());
-    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
-    for (int i = 0; i < 10; ++i)
-        player.Tick();
+    TTaloIMusic* item = nullptr;
+    std::unique_ptr<TkvDx8> dx8 = MakeRecordingDx8();
+    std::unique_ptr<TTaloDemoer> player;
+};
+
+} // namespace
+
+// While the title of a karaoke item shows, its frames are handed again, and its song still
+// fades in over them.
+TEST(TTaloDemoer, KaraokeTitleFramesAreHandedAgainAsTheSongFadesIn) {
+    TKaraokeProgram karaoke(true, 0);
+    karaoke.item->FadeIn = 1; // 1.1 s
+    karaoke.Make(20);         // 0 to 760 ms: the title
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(karaoke.player->RepeatedFrames, 19);
+    // Background music is track B; at 760 ms of the 1100 ms fade-in.
+    EXPECT_EQ(LevelBytesB[0], 255 * 760 / 1100);
+    EXPECT_EQ(LevelBytesB[1], 255 * 760 / 1100);
+}
+
+// A karaoke item whose song is missing still shows its lyric in the program, and plays nothing.
+TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
+    TKaraokeProgram karaoke(false, samplesong::LineStart(0));
+    karaoke.program.AddMusic(0, karaoke.folder / "gone.wav", 100, 0, 1000); // missing: skipped
+    karaoke.Make(10);
     EXPECT_TRUE(handOvers.empty());
+    TTaloDemoer& player = *karaoke.player;
     ASSERT_EQ(player.ActiveList.size(), 1u);
     auto* music = dynamic_cast<TTaloRunMusic*>(player.ActiveList[0].get());
     ASSERT_TRUE(music && music->Karaoke);
