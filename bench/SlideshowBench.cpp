@@ -13,7 +13,9 @@
 // Counters: fps (the show, or ffmpeg for the floor), floor_fps and ratio (fps / floor_fps, once
 // the floor of the size has run in the same process), layout_s (the drop and its composing).
 // For two cores: taskset -c 0,1 build/bench/slideshow_bench. TALO_SLIDESHOW_INPUTS=folder keeps
-// the generated inputs between runs; TALO_SLIDESHOW_DRAW_ALL=1 makes the player draw every frame.
+// the generated inputs between runs; TALO_SLIDESHOW_DRAW_ALL=1 makes the player draw every frame;
+// TALO_SLIDESHOW_MESH=KIND joins the photos by the mesh transition KIND (0 to 44, on 40 × 30
+// tiles) instead of cross fades.
 // bench/slideshow-vs-melt.sh times whole processes of this show against melt's show of the same
 // shape and against the floor, on all cores and on two.
 #include "BmpFile.h"
@@ -155,10 +157,17 @@ struct TInputs {
                                    QString::fromStdString(Music)});
             }))
             return;
-        CrossFade = (Folder / "crossfade.Exc").string();
-        ZonFiles::TFileStream out(CrossFade, ZonFiles::TFileStream::TMode::Write);
+        const char* mesh = std::getenv("TALO_SLIDESHOW_MESH");
         TaloPublic::TTaloExchangeParameter parameter;
         parameter.Family = 0, parameter.Kind = 1;
+        if (mesh && *mesh) { // on a grid of 40 × 30 tiles, as mesh_transition_bench draws
+            parameter.Family = 1, parameter.Kind = int16_t(std::atoi(mesh));
+            parameter.Columns = 40, parameter.Rows = 30;
+        }
+        CrossFade = (Folder / (mesh && *mesh ? "mesh" + std::string(mesh) + ".Exc"
+                                             : std::string("crossfade.Exc")))
+                        .string();
+        ZonFiles::TFileStream out(CrossFade, ZonFiles::TFileStream::TMode::Write);
         parameter.SaveToStream(out);
         ZonFiles::WriteInt16(out, 1);
         ZonFiles::WriteBmp(out, talo::TBitmap(8, 6));

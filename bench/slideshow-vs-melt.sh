@@ -9,6 +9,8 @@
 #   bench/slideshow-vs-melt.sh [BUILD_DIR]      (BUILD_DIR defaults to build/, configured with
 #                                                 -DTALO_BUILD_BENCH=ON)
 #   PAIRS=5 ROUNDS="all two" bench/slideshow-vs-melt.sh
+#   MESH=0 bench/slideshow-vs-melt.sh           (the editor's photos joined by the mesh transition
+#                                                 of kind 0 instead of cross fades; melt's stay)
 #
 # melt (Debian package "melt") is optional: without it the editor is timed against the floor only.
 # TALO_SLIDESHOW_INPUTS=folder keeps the generated inputs between calls.
@@ -41,6 +43,7 @@ fi
 cleanup() { if [ "$made_inputs" = 1 ]; then rm -rf "$inputs"; fi; }
 trap cleanup EXIT
 export TALO_SLIDESHOW_INPUTS="$inputs"
+if [ -n "${MESH:-}" ]; then export TALO_SLIDESHOW_MESH="$MESH"; fi
 
 # The benchmark makes the inputs (photos, MP3, the raw still) on its first run.
 "$bench" --benchmark_filter=^BM_Floor/720/ >/dev/null 2>&1 ||
