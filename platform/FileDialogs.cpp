@@ -3,6 +3,8 @@
 #include "Paths.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <vector>
@@ -36,11 +38,23 @@ TFileDialogService& InstalledService() {
     return service;
 }
 
+// The "type" column of the file list in Chinese: Qt's translations leave it in English.
+class TChineseFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix().toUpper();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix + QStringLiteral(" 文件");
+    }
+};
+
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
+    TChineseFileTypes types;
     QFileDialog dialog(nullptr, QString(), QString(),
                        QString::fromStdString(QtFilterOf(spec.Filter)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
