@@ -20,6 +20,36 @@ constexpr int kDvdSampleRate = 48000;
 // Video buffer verifier sizes: MPEG-1 constrained parameters (VCD) and MPEG-2 main level.
 constexpr int kMpeg1BufferBits = 40 * 1024 * 8;
 constexpr int kMpeg2BufferBits = 224 * 1024 * 8;
+// The sequence header counts the buffer in units of 16 kbit.
+constexpr int kBufferUnitBits = 16 * 1024;
+
+// What a disc standard allows its video stream: the peak rate and the decoder's buffer. The
+// VCD's rate is fixed: constant, exactly its peak.
+struct TDiscVideoLimits {
+    std::string_view Muxer;
+    int64_t MaxRate;
+    int BufferBits;
+    bool FixedRate;
+};
+constexpr TDiscVideoLimits kDiscVideoLimits[] = {
+    {"vcd", 1150000, kMpeg1BufferBits, true},
+    {"svcd", 2516000, kMpeg2BufferBits, false},
+    {"dvd", 9000000, kMpeg2BufferBits, false},
+};
+
+const TDiscVideoLimits* DiscVideoLimits(std::string_view muxer) {
+    for (const TDiscVideoLimits& limits : kDiscVideoLimits)
+        if (limits.Muxer == muxer) return &limits;
+    return nullptr;
+}
+
+// A picture of a constant-rate stream tells its decoder how long to fill the buffer before it
+// is shown, in 16 bits of 90 kHz ticks. The largest buffer, in whole units, whose fill time at
+// `rate` those bits still hold; a larger one would leave every picture's delay unknown.
+int DelayableBufferBits(int64_t rate) {
+    const int64_t bits = rate * 0xFFFF / 90000 + 1;
+    return int(std::max<int64_t>(bits / kBufferUnitBits, 1) * kBufferUnitBits);
+}
 
 // Disc players expect a group of pictures of at most half a second or so: 15 pictures at the
 // PAL rate, 18 at the NTSC rates.
@@ -107,12 +137,29 @@ std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::str
     video.Rate = exact;
     video.BitRate = values.BitRate.value_or(format.BitRate);
     if (video.BitRate <= 0) video.BitRate = format.BitRate;
-    // Constant bit rate unless the settings ask for a variable one, which may reach half as
-    // much again.
-    const bool variable = values.Vbr.value_or(0) != 0;
-    video.MaxRate = variable ? video.BitRate * 3 / 2 : video.BitRate;
-    video.MinRate = variable ? 0 : video.BitRate;
-    video.BufferSize = mpeg == 1 ? kMpeg1BufferBits : kMpeg2BufferBits;
+    const TDiscVideoLimits* limits = DiscVideoLimits(muxer);
+    if (limits) {
+        const int64_t wanted = video.BitRate;
+        video.BitRate = limits->FixedRate ? limits->MaxRate : std::min(wanted, limits->MaxRate);
+        if (video.BitRate != wanted)
+            talo::LogLine("MPEG making: the stored bit rate " + std::to_string(wanted) +
+                          " does not suit the disc; " + std::to_string(video.BitRate) + " holds");
+    }
+    const int versionBufferBits = mpeg == 1 ? kMpeg1BufferBits : kMpeg2BufferBits;
+    const int bufferBits =
+        limits ? std::min(limits->BufferBits, versionBufferBits) : versionBufferBits;
+    // Constant bit rate unless the settings ask for a variable one, which may reach the disc's
+    // peak rate, or half as much again off disc. A constant rate's buffer is held to what its
+    // pictures' delays can tell.
+    const bool variable = values.Vbr.value_or(0) != 0 && !(limits && limits->FixedRate);
+    if (variable) {
+        video.MaxRate = limits ? limits->MaxRate : video.BitRate * 3 / 2;
+        video.MinRate = 0;
+        video.BufferSize = bufferBits;
+    } else {
+        video.MaxRate = video.MinRate = video.BitRate;
+        video.BufferSize = std::min(bufferBits, DelayableBufferBits(video.BitRate));
+    }
     int gop = int(values.GopSize.value_or(kDefaultGopSize));
     if (gop <= 0) gop = kDefaultGopSize;
     if (disc) gop = std::min(gop, DiscGopLimit(exact));

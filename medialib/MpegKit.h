@@ -1,7 +1,8 @@
 // The MPEG encoders and multiplexer of making (kind 13) on FFmpeg: mpeg1video or mpeg2video
 // and mp2 sound in the VCD, super VCD, DVD or plain MPEG program stream chosen by the frame
 // size, with the settings the editor writes to the settings store before each run. A missing
-// setting falls back to the value the editor writes for the size by default.
+// setting falls back to the value the editor writes for the size by default; a disc's video
+// keeps to its standard's peak rate and buffer.
 #pragma once
 
 #include "MovieWriter.h"

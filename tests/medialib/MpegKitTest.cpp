@@ -67,3 +67,44 @@ TEST(MpegKit, OnlyMpegFrameRates) {
     for (int rate : {23, 24, 25, 29, 30, 50, 60})
         EXPECT_TRUE(PlanMpegMovie({}, "a.mpg", 352, 288, rate)) << rate;
 }
+
+// Disc streams keep to their standard's peak rate and buffer; a constant rate's buffer is held
+// to what a picture's 16-bit delay can tell at that rate (in whole 16 kbit units).
+TEST(MpegKit, DiscRatesAndBuffers) {
+    constexpr int kUnit = 16384;
+    const struct {
+        const char* what;
+        int width, height;
+        uint32_t storedRate, vbr, mpeg; // 0: not stored
+        int64_t bitRate, maxRate, minRate;
+        int bufferBits;
+    } cases[] = {
+        {"VCD", 352, 288, 0, 0, 0, 1150000, 1150000, 1150000, 20 * kUnit},
+        {"VCD asked for more", 352, 240, 2000000, 0, 0, 1150000, 1150000, 1150000, 20 * kUnit},
+        {"VCD is never variable", 352, 288, 0, 1, 0, 1150000, 1150000, 1150000, 20 * kUnit},
+        // 224 kbyte would need more than 16 bits of delay at 2.5 Mbit/s.
+        {"SVCD", 480, 576, 0, 0, 0, 2500000, 2500000, 2500000, 111 * kUnit},
+        {"SVCD asked for more", 480, 480, 4000000, 0, 0, 2516000, 2516000, 2516000, 111 * kUnit},
+        {"SVCD variable", 480, 576, 0, 1, 0, 2500000, 2516000, 0, 112 * kUnit},
+        {"SVCD as MPEG-1", 480, 576, 0, 0, 1, 2500000, 2500000, 2500000, 20 * kUnit},
+        {"DVD", 720, 576, 0, 0, 0, 5000000, 5000000, 5000000, 112 * kUnit},
+        {"DVD asked for more", 720, 480, 12000000, 0, 0, 9000000, 9000000, 9000000, 112 * kUnit},
+        {"DVD variable", 720, 576, 0, 1, 0, 5000000, 9000000, 0, 112 * kUnit},
+        {"other size", 640, 480, 0, 0, 0, 1150000, 1150000, 1150000, 20 * kUnit},
+        {"other size, MPEG-2", 640, 480, 0, 0, 2, 1150000, 1150000, 1150000, 51 * kUnit},
+        {"other size, variable", 640, 480, 0, 1, 2, 1150000, 1725000, 0, 112 * kUnit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKitValues stored;
+        if (c.storedRate) stored.BitRate = c.storedRate;
+        stored.Vbr = c.vbr;
+        if (c.mpeg) stored.Mpeg = c.mpeg;
+        const auto plan = PlanMpegMovie(stored, "out.mpg", c.width, c.height, 25);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->Video.BitRate, c.bitRate);
+        EXPECT_EQ(plan->Video.MaxRate, c.maxRate);
+        EXPECT_EQ(plan->Video.MinRate, c.minRate);
+        EXPECT_EQ(plan->Video.BufferSize, c.bufferBits);
+    }
+}

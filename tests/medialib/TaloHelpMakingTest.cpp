@@ -12,13 +12,19 @@
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -51,12 +57,13 @@ protected:
     }
 
     // The encoder settings as the editor stores them before a run.
-    void StoreKit(uint32_t gopSize, uint32_t minQ) {
+    void StoreKit(uint32_t gopSize, uint32_t minQ, uint32_t vbr = 0) {
         talo::TRegistry store(talo::HKEY_CLASSES_ROOT);
         ASSERT_TRUE(store.OpenKey(TaloHelp::kVideoEncoderKey, true));
         store.WriteInteger("GOPSize", gopSize);
         store.WriteInteger("MinQ", minQ);
         store.WriteInteger("IPDistance", 3);
+        store.WriteInteger("VBR", vbr);
         ASSERT_TRUE(store.CloseKey());
     }
 
@@ -124,6 +131,72 @@ std::vector<std::string> ListedNames(const char* list) {
         name.clear();
     }
     return names;
+}
+
+// Catches what FFmpeg logs while it is in force; FFmpeg's log is one for the whole process.
+class TLogCapture {
+public:
+    TLogCapture() {
+        std::lock_guard lock(Mutex());
+        Text().clear();
+        av_log_set_callback(&TLogCapture::Take);
+    }
+    ~TLogCapture() { av_log_set_callback(av_log_default_callback); }
+    std::string Caught() const {
+        std::lock_guard lock(Mutex());
+        return Text();
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::string& Text() {
+        static std::string text;
+        return text;
+    }
+    static void Take(void* owner, int level, const char* format, va_list arguments) {
+        if (level > AV_LOG_INFO) return;
+        std::string line(1024, '\0');
+        int prefix = 1;
+        av_log_format_line2(owner, level, format, arguments, line.data(), int(line.size()),
+                            &prefix);
+        line.resize(std::strlen(line.c_str()));
+        std::lock_guard lock(Mutex());
+        Text() += line;
+    }
+};
+
+// What the headers of an MPEG video stream announce to a player's decoder.
+struct TVideoHeaders {
+    int64_t BitRate = 0;        // of the first sequence header, bit/s
+    int64_t BufferBits = 0;     // its video buffer verifier size
+    std::vector<int> VbvDelays; // of each picture header, in 90 kHz ticks
+};
+
+TVideoHeaders ReadVideoHeaders(const std::string& stream) {
+    TVideoHeaders headers;
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(stream[i])); };
+    for (size_t i = 0; i + 8 <= stream.size(); ++i) {
+        if (byte(i) != 0 || byte(i + 1) != 0 || byte(i + 2) != 1) continue;
+        const uint32_t code = byte(i + 3);
+        // From the byte after the start code: 32 bits, big-endian.
+        const uint32_t bits =
+            byte(i + 4) << 24 | byte(i + 5) << 16 | byte(i + 6) << 8 | byte(i + 7);
+        if (code == 0x00) {
+            // temporal reference (10), coding type (3), vbv_delay (16)
+            headers.VbvDelays.push_back(int((bits >> 3) & 0xFFFF));
+        } else if (code == 0xB3 && headers.BitRate == 0 && i + 12 <= stream.size()) {
+            // size (24), aspect (4), rate code (4); then bit rate (18, 400 bit/s), marker (1),
+            // buffer size (10, 16 kbit)
+            const uint32_t next =
+                byte(i + 8) << 24 | byte(i + 9) << 16 | byte(i + 10) << 8 | byte(i + 11);
+            headers.BitRate = int64_t(next >> 14) * 400;
+            headers.BufferBits = int64_t((next >> 3) & 0x3FF) * 16384;
+        }
+    }
+    return headers;
 }
 
 } // namespace
@@ -421,5 +494,45 @@ TEST_F(MakingFile, PictureAndSoundInStep) {
             EXPECT_NEAR(found.Flashes[m] - found.FirstPicture, flashTime, 0.001);
             EXPECT_NEAR(found.Clicks[m] - found.FirstPicture, momentsMs[m] / 1000.0, kSoundSlack);
         }
+    }
+}
+
+// Disc movies announce their standard's buffer and rate, and a constant-rate stream tells each
+// picture's real buffer delay: FFmpeg warns of no unknown delay while making or reading them.
+// A variable-rate stream marks its delays unknown, as it should.
+TEST_F(MakingFile, DiscMoviesCarryTheirStandardBuffers) {
+    constexpr int kUnit = 16384, kUnknownDelay = 0xFFFF;
+    const struct {
+        const char* name;
+        int width, height, rate;
+        uint32_t vbr;
+        int64_t headerRate;
+        int64_t bufferBits;
+    } cases[] = {
+        {"vcd.mpg", 352, 288, 25, 0, 1150000, 20 * kUnit},
+        {"svcd.mpg", 480, 576, 25, 0, 2500000, 111 * kUnit},
+        {"svcd-ntsc.mpg", 480, 480, 29, 0, 2500000, 111 * kUnit},
+        {"dvd.mpg", 720, 576, 25, 0, 5000000, 112 * kUnit},
+        {"dvd-ntsc.mpg", 720, 480, 29, 0, 5000000, 112 * kUnit},
+        {"svcd-variable.mpg", 480, 576, 25, 1, 2516000, 112 * kUnit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreKit(13, 6, c.vbr);
+        TLogCapture log;
+        const TMovieProbe probe = Make(c.name, 13, c.width, c.height, c.rate, 14);
+        ASSERT_EQ(probe.Error, "");
+        EXPECT_EQ(probe.Pictures.size(), 14u);
+        const std::string caught = log.Caught();
+        EXPECT_EQ(caught.find("vbv"), std::string::npos) << caught;
+
+        const TVideoHeaders headers =
+            ReadVideoHeaders(fixtures::StreamBytes(folder + "/" + c.name, AVMEDIA_TYPE_VIDEO));
+        EXPECT_EQ(headers.BitRate, c.headerRate);
+        EXPECT_EQ(headers.BufferBits, c.bufferBits);
+        ASSERT_EQ(headers.VbvDelays.size(), 14u);
+        const auto unknown =
+            std::count(headers.VbvDelays.begin(), headers.VbvDelays.end(), kUnknownDelay);
+        EXPECT_EQ(unknown, c.vbr ? 14 : 0);
     }
 }
