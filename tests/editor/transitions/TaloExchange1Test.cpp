@@ -505,22 +505,9 @@ TEST(TTaloExchange1, OneVertexOfEveryKindFollowsItsMotion) {
         while (d < draws.size() && index >= draws[d].Vertices.size())
             index -= draws[d++].Vertices.size();
         ASSERT_LT(d, draws.size());
-        const TkvRecordedVertex& v = draws[d].Vertices[index];
-        D3DXVECTOR4 at;
-        const D3DXVECTOR3 rest{v.x, v.y, v.z};
-        D3DXVec3Transform(&at, &rest, &draws[d].State.World);
-        EXPECT_NEAR(at.x, pin.at.x, 2e-3);
-        EXPECT_NEAR(at.y, pin.at.y, 2e-3);
-        EXPECT_NEAR(at.z, pin.at.z, 2e-3);
-        if (pin.normal) {
-            const float length = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-            ASSERT_GT(length, 0);
-            EXPECT_NEAR(v.nx / length, pin.normal->x, 1e-4);
-            EXPECT_NEAR(v.ny / length, pin.normal->y, 1e-4);
-            EXPECT_NEAR(v.nz / length, pin.normal->z, 1e-4);
-        }
+        ExpectDrawnVertex(draws[d], index, pin.at, pin.normal);
         if (pin.diffuse) {
-            EXPECT_EQ(v.diffuse, *pin.diffuse);
+            EXPECT_EQ(draws[d].Vertices[index].diffuse, *pin.diffuse);
         }
     }
 }

@@ -398,20 +398,7 @@ TEST(TTaloExchange6, OneVertexOfEveryKindFollowsItsMotion) {
         ASSERT_EQ(engine->Render(row.progress), 1);
         const auto& draws = Recorder(*pictures.dx8).Draws();
         ASSERT_GT(draws.size(), size_t(row.group));
-        const TkvRecordedDraw& draw = draws[size_t(row.group)];
-        ASSERT_GT(draw.Vertices.size(), size_t(row.vertex));
-        const TkvRecordedVertex& v = draw.Vertices[size_t(row.vertex)];
-        const D3DXVECTOR3 at = Transform(draw.State.World, v.x, v.y, v.z);
-        EXPECT_NEAR(at.x, row.at.x, 2e-3);
-        EXPECT_NEAR(at.y, row.at.y, 2e-3);
-        EXPECT_NEAR(at.z, row.at.z, 2e-3);
-        if (row.normal) {
-            const float length = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
-            ASSERT_GT(length, 0);
-            EXPECT_NEAR(v.nx / length, row.normal->x, 1e-4);
-            EXPECT_NEAR(v.ny / length, row.normal->y, 1e-4);
-            EXPECT_NEAR(v.nz / length, row.normal->z, 1e-4);
-        }
+        ExpectDrawnVertex(draws[size_t(row.group)], size_t(row.vertex), row.at, row.normal);
     }
 }
 
