@@ -21,6 +21,8 @@ public:
     // Step, camera, material, light and states; then the engine's matrix (times the one-shot
     // matrix when one is set) and the draw. 1 when drawn, else 0.
     int Render(float progress);
+    // The face's own draw, without a step, stays callable beside it.
+    using TTaloBaseFace::Render;
     // Only the direction of the light changes.
     void SetLightDirection(float x, float y, float z);
 

@@ -309,14 +309,14 @@ void TFormOpenFiles::ConnectControls() {
         {BitBtnOK, &TFormOpenFiles::BitBtnOKClick},
     };
     for (const auto& [button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
     const std::pair<QAction*, void (TFormOpenFiles::*)()> items[] = {
         {N1, &TFormOpenFiles::N1Click}, {N6, &TFormOpenFiles::N6Click},
         {N2, &TFormOpenFiles::N2Click}, {N4, &TFormOpenFiles::N4Click},
         {N5, &TFormOpenFiles::N5Click},
     };
     for (const auto& [action, handler] : items)
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     connect(ReleaseTimer, &QTimer::timeout, this,
