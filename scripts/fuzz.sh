@@ -2,6 +2,7 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
 # into build-fuzz/ and runs each for SECONDS seconds, one process each.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 seconds, every target)
+#   scripts/fuzz.sh --build-only              (builds the targets and runs none, as CI does)
 # FUZZ_JOBS (default: every target at once) is how many targets run at the same time; on a
 # shared machine run it under `nice -n 19` with a few jobs.
 # FUZZ_TIMEOUT (default 120) is how many seconds one input may take before it counts as a hang;
@@ -19,6 +20,7 @@ scripts/install-deps.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALO_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets
+[ "$seconds" = --build-only ] && exit 0
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
