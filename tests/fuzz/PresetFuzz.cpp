@@ -2,9 +2,10 @@
 // first input byte picks the kind (".Exc", ".Ani", ".Fni" or the strip record a transition item
 // stores), the rest is the file. A strip that loads is played a few frames into a target; a
 // decoration preset is also dropped on the decoration track, and an ".Ani" read as the
-// decoration dialog's replay reads it.
+// decoration dialog's replay reads it. What lands on the timeline is previewed a few frames.
 #include "FuzzEditor.h"
 #include "FuzzInput.h"
+#include "FuzzPreview.h"
 #include "TaloAniPreset.h"
 #include "TaloExchanging.h"
 #include "TaloProgramImage.h"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             editor.Clean();
             TTaloProgramImage timeline{800, 200};
             timeline.AddDecoration(40, timeline.Tracks.Track3Top - 20, path + "\r\n");
+            fuzzing::PreviewFrames(timeline);
         }
     } else {
         ZonFiles::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
