@@ -3,11 +3,13 @@
 #include "BmpFile.h"
 #include "Log.h"
 #include "Paths.h"
+#include "ZonStream.h"
 #include "ZonGraphic.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ZonFiles::TRect;
@@ -103,16 +105,58 @@ std::string BackupNameOf(const std::string& bmpName) {
     return bmpName + "备份" + ".bmp";
 }
 
+namespace {
+
+// Reads the next piece of `in` into `piece`; false at the end or on an error.
+bool ReadPiece(ZonFiles::TStreamReader& in, std::vector<char>& piece) {
+    constexpr int64_t PieceBytes = int64_t(1) << 20;
+    const int64_t count = std::min(PieceBytes, in.Remaining());
+    piece.resize(size_t(std::max<int64_t>(count, 0)));
+    return count > 0 && in.Read(piece.data(), piece.size()) == piece.size() && in.ok();
+}
+
+// A backup that holds fewer bytes than the picture and matches the picture's beginning is a copy
+// of it that was cut short (a full disk, a killed program): it protects nothing, and the picture
+// still holds every byte of it. Anything else there (a whole copy, an earlier version, a file of
+// the user's own) is kept.
+bool IsCutShortCopyOf(const std::string& backup, const std::string& picture) {
+    ZonFiles::TStreamReader copy(backup), whole(picture);
+    if (!copy.ok() || !whole.ok() || copy.Size() >= whole.Size()) return false;
+    std::vector<char> a, b;
+    while (ReadPiece(copy, a)) {
+        if (!ReadPiece(whole, b) || b.size() < a.size() || !std::equal(a.begin(), a.end(), b.begin()))
+            return false;
+    }
+    return copy.ok();
+}
+
+// Copies `from` to `to` through the safe writer: `to` appears only once every byte is on disk.
+bool CopyWhole(const std::string& from, const std::string& to) {
+    ZonFiles::TStreamReader in(from);
+    if (!in.ok()) return false;
+    ZonFiles::TSafeFileWriter out(to);
+    std::vector<char> piece;
+    while (out.ok() && ReadPiece(in, piece))
+        out.Write(piece.data(), piece.size());
+    return in.ok() && in.Remaining() == 0 && out.Commit();
+}
+
+// Makes sure the BMP about to be replaced has its backup: false when it has none and none could
+// be written, and then the BMP must not be touched.
+bool BackUp(const std::string& bmp) {
+    const std::string backup = BackupNameOf(bmp);
+    if (!Exists(bmp)) return true;
+    if (Exists(backup) && !IsCutShortCopyOf(backup, bmp)) return true;
+    if (CopyWhole(bmp, backup)) return true;
+    talo::LogLine("picture editor: no backup of " + bmp);
+    return false;
+}
+
+} // namespace
+
 std::string SavePicture(const talo::TBitmap& picture, const std::string& name) {
     const std::string target = SaveTargetFor(name);
-    if (Exists(target) && !Exists(BackupNameOf(target))) {
-        // A copy, not a move: should the new file fail to be written, the old one is still there.
-        std::error_code error;
-        if (!fs::copy_file(fs::path(target), fs::path(BackupNameOf(target)), error)) {
-            talo::LogLine("picture editor: no backup of " + target + ": " + error.message());
-            return "";
-        }
-    }
+    if (!BackUp(target)) return "";
     if (!ZonFiles::SaveBmpFile(target, picture)) {
         talo::LogLine("picture editor: cannot write " + target);
         return "";

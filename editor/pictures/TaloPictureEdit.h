@@ -45,8 +45,9 @@ std::string SaveTargetFor(const std::string& name);
 std::string BackupNameOf(const std::string& bmpName);
 
 // Writes `picture` as a 24-bit BMP to SaveTargetFor(name) and answers the file written ("" when
-// it failed). Before a BMP is replaced for the first time it is copied to its backup name; an
-// existing backup is never replaced, and no file is touched when the copy fails.
+// it failed). Before a BMP is replaced for the first time it is copied whole to its backup name
+// (a temporary file, then a rename); a backup is never replaced unless it is a cut-short copy of
+// the BMP, and the BMP is not touched when its backup could not be written.
 std::string SavePicture(const talo::TBitmap& picture, const std::string& name);
 
 class TPictureEdit {

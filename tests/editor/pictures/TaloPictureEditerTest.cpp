@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "FileDialogs.h"
+#include "FullDisk.h"
 #include "Prompt.h"
 #include "TestApplication.h"
 #include "TestPictures.h"
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace TaloPictureEdit;
@@ -320,6 +324,71 @@ TEST_F(PictureEditer, AskSaveAnswers) {
     ASSERT_EQ(prompts.Requests().size(), 4u);
     EXPECT_EQ(prompts.Requests()[0].Text, "更该过的图片还没有存盘，现在要保存吗？");
     EXPECT_EQ(prompts.Requests()[0].Buttons, talo::TPromptButtons::YesNoCancel);
+}
+
+// A save cut off at any byte, by a full disk or by the program being killed there, and then a
+// save with room: the photo as it was first loaded is never gone from both the picture and its
+// backup, and no temporary file stays behind.
+TEST(PictureSave, TheOriginalSurvivesASaveCutOffAnywhere) {
+    // 300 × 1 turned upright takes 1 × 300: the edited BMP is larger than the original, so a
+    // limit between the two sizes lets the backup through and stops the picture.
+    const std::string original = BmpBytes(Distinct(300, 1));
+    const std::string rotated = BmpBytes(Distinct(1, 300)); // only its size matters
+    ASSERT_LT(original.size(), rotated.size());
+    enum TCut { FullDisk, Killed };
+    const struct {
+        const char* name;
+        TCut cut;
+        rlim_t limit;
+        std::string earlierBackup; // left by an earlier save; none when empty and not `haveBackup`
+        bool haveBackup;
+    } cases[] = {
+        {"a full disk at once", FullDisk, 0, "", false},
+        {"a full disk in the backup", FullDisk, 500, "", false},
+        {"a full disk in the picture", FullDisk, rlim_t(original.size()) + 100, "", false},
+        {"killed at the backup's first byte", Killed, 0, "", false},
+        {"killed in the backup", Killed, 500, "", false},
+        {"killed in the picture", Killed, rlim_t(original.size()) + 100, "", false},
+        {"an earlier backup cut short", FullDisk, RLIM_INFINITY, original.substr(0, 400), true},
+        {"an earlier empty backup", FullDisk, RLIM_INFINITY, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpictures::TTempFolder here;
+        const std::string picture = here / "photo.bmp", backup = BackupNameOf(picture);
+        std::ofstream(picture, std::ios::binary) << original;
+        if (c.haveBackup) std::ofstream(backup, std::ios::binary) << c.earlierBackup;
+        TPictureEdit edit;
+        ASSERT_TRUE(edit.Load(picture));
+        edit.Transform(tkRotateClockwise);
+
+        if (c.cut == FullDisk) {
+            testsupport::TFullDisk full(c.limit);
+            edit.Save(picture);
+        } else {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // The kernel's default for a file grown past the limit is to end the process.
+                const rlimit noCore{0, 0}, limit{c.limit, RLIM_INFINITY};
+                setrlimit(RLIMIT_CORE, &noCore);
+                std::signal(SIGXFSZ, SIG_DFL);
+                setrlimit(RLIMIT_FSIZE, &limit);
+                edit.Save(picture);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        }
+        const bool kept = FileText(picture) == original || FileText(backup) == original;
+        EXPECT_TRUE(kept) << "after the cut-off save";
+
+        EXPECT_EQ(edit.Save(picture), picture);
+        EXPECT_EQ(FileText(picture), BmpBytes(ToGrid(edit.Working())));
+        EXPECT_EQ(FileText(backup), original);
+        EXPECT_EQ(std::distance(fs::directory_iterator(here / ""), fs::directory_iterator()), 2);
+    }
 }
 
 } // namespace
