@@ -45,6 +45,7 @@ public:
     bool Begin(const TBufMakeArgs& args);
     bool End();
     void Close() { PrepareStart(); }
+    void AbandonOpenRun(const TBufMakeArgs& next);
     TTrackMixer* Tracks() const { return tracks_.get(); }
 
 protected:
@@ -186,6 +187,18 @@ bool TBufMakeGraph::End() {
     return Finish();
 }
 
+// A run nobody ended is ended as a failed run: no movie of it is kept, and its producer finds
+// -1 in its counters, unless the next run was handed the same ones and they are its own now.
+void TBufMakeGraph::AbandonOpenRun(const TBufMakeArgs& next) {
+    if (!running_) return;
+    talo::LogLine("making: a new run ended the open one; its movie is not kept");
+    TFrameHandoff own = handoff_;
+    for (int32_t** counter : {&own.Produced, &own.Consumed})
+        if (*counter == next.Produced || *counter == next.Consumed) *counter = nullptr;
+    AbortRun(clocks_, own);
+    Finish();
+}
+
 TBufMakeGraph graph;
 bool makingFlag = false;
 int32_t outputKind = 0;
@@ -197,7 +210,7 @@ bool ValidKind(int32_t kind) {
 } // namespace
 
 bool BeginBufMake(const TBufMakeArgs& args) {
-    graph.Close();
+    graph.AbandonOpenRun(args);
     // Without both counters there is no hand-off: such a run would make black frames.
     const bool counters = args.Produced && args.Consumed;
     if (!counters) talo::LogLine("making: refused, the frame counters are missing");

@@ -37,8 +37,8 @@ struct TBufMakeArgs {
     int32_t Width = 0, Height = 0, Rate = 0;
 };
 
-// Closes a run still open (finishing its file), then builds and starts the new one. False, with
-// -1 in the caller's consumed counter, when it cannot be built.
+// Ends a run still open as a failed run (its file removed, -1 in its counters), then builds and
+// starts the new one. False, with -1 in the caller's consumed counter, when it cannot be built.
 bool BeginBufMake(const TBufMakeArgs& args);
 // Ends the frame stream, makes the sound up to the pictures' end, finishes the file and stops
 // every thread; the caller's memory is not touched afterwards. True when the movie was written

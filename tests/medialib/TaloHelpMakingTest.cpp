@@ -11,6 +11,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
@@ -374,19 +375,42 @@ TEST_F(MakingFile, SecondRunAfterTheFirst) {
     ExpectPictures(second, 7, "second.mpg");
 }
 
-TEST_F(MakingFile, SecondBeginWithoutEndFinishesTheFirstMovie) {
+// A run nobody ended is not finished behind its producer's back: it fails where the producer
+// looks, and no movie of it is left; the new run makes its movie.
+TEST_F(MakingFile, SecondBeginWithoutEndFailsTheFirstRun) {
     TMakingMemory a(352, 288, kOpenStopLimit), b(352, 288, kOpenStopLimit);
     ASSERT_TRUE(Begin(a, folder + "/a.mpg", 13, 352, 288, 25));
     ASSERT_TRUE(fixtures::ProduceFrames(a, 352, 288, 0, 4));
     ASSERT_TRUE(fixtures::WaitUntilTaken(a));
     // The new run starts with fresh clocks and takes frames at once.
     ASSERT_TRUE(Begin(b, folder + "/b.mpg", 13, 352, 288, 25));
+    EXPECT_EQ(a.Produced, -1);
+    EXPECT_EQ(a.Consumed, -1);
     EXPECT_TRUE(fixtures::ProduceFrames(b, 352, 288, 0, 6));
     EXPECT_TRUE(fixtures::WaitUntilTaken(b));
     fixtures::MarkEnd(b);
     EXPECT_EQ(end(), 1);
-    EXPECT_EQ(fixtures::ProbeMovie(folder + "/a.mpg").Pictures.size(), 4u);
     ExpectPictures(fixtures::ProbeMovie(folder + "/b.mpg"), 6, "b.mpg");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("a.mpg")) << entry.path();
+}
+
+// A producer that starts again on the same counters, without ending its run, has its new run.
+TEST_F(MakingFile, SecondBeginOnTheSameCountersRunsTheNewOne) {
+    TMakingMemory memory(352, 288, kOpenStopLimit);
+    ASSERT_TRUE(Begin(memory, folder + "/a.mpg", 13, 352, 288, 25));
+    ASSERT_TRUE(fixtures::ProduceFrames(memory, 352, 288, 0, 4));
+    ASSERT_TRUE(fixtures::WaitUntilTaken(memory));
+    // As the editor starts a run; the open run's threads still look at these.
+    std::atomic_ref<int32_t>(memory.Produced).store(0);
+    std::atomic_ref<int32_t>(memory.Consumed).store(0);
+    ASSERT_TRUE(Begin(memory, folder + "/b.mpg", 13, 352, 288, 25));
+    EXPECT_TRUE(fixtures::ProduceFrames(memory, 352, 288, 0, 5));
+    EXPECT_TRUE(fixtures::WaitUntilTaken(memory));
+    fixtures::MarkEnd(memory);
+    EXPECT_EQ(end(), 1);
+    ExpectPictures(fixtures::ProbeMovie(folder + "/b.mpg"), 5, "b.mpg");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a.mpg"));
 }
 
 TEST_F(MakingFile, EndWithoutRunAndCallerMemoryAfterEnd) {
