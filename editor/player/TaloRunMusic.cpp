@@ -3,10 +3,19 @@
 #include "Paths.h"
 #include "TaloPublic.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 std::string ExistingFile(const std::string& file) {
     return file.empty() ? "" : talo::FindExistingFile(file);
+}
+
+// A fade of `seconds` from an item, in ms: none below zero, at most what a time holds.
+int32_t FadeMs(int32_t seconds) {
+    return int32_t(std::clamp<int64_t>(int64_t(seconds) * 1000 + TTaloRunMusic::FadeExtraMs, 0,
+                                       INT32_MAX));
 }
 
 } // namespace
@@ -17,8 +26,8 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
                              int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
                              int32_t playTime, TMusicTrackCalls calls)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
-      RightVolume(rightVolume), FadeIn(fadeInSeconds * 1000 + FadeExtraMs),
-      FadeOut(fadeOutSeconds * 1000 + FadeExtraMs), FileName(file) {
+      RightVolume(rightVolume), FadeIn(FadeMs(fadeInSeconds)), FadeOut(FadeMs(fadeOutSeconds)),
+      FileName(file) {
     const std::string found = ExistingFile(file);
     if (found.empty()) return;
     if (talo::AsciiUpper(talo::ExtractFileExt(found)) == ".VOK") {
