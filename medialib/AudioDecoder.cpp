@@ -9,6 +9,18 @@ extern "C" {
 
 namespace TaloHelp {
 
+namespace {
+
+// No sound is recorded faster than this; a damaged header that claims more would have the
+// resampler build a filter of gigabytes before the first sample.
+constexpr int kMaxSampleRate = 768000;
+
+bool PlayableRate(int rate) {
+    return rate > 0 && rate <= kMaxSampleRate;
+}
+
+} // namespace
+
 std::unique_ptr<TAudioDecoder> TAudioDecoder::Open(const std::string& path) {
     std::unique_ptr<TAudioDecoder> decoder(new TAudioDecoder);
     if (path.empty() || !decoder->Init(path)) return nullptr;
@@ -28,7 +40,7 @@ bool TAudioDecoder::Init(const std::string& path) {
     stream_ = found.Index;
     codec_ = std::move(found.Context);
     if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
-    if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return false;
+    if (!PlayableRate(codec_->sample_rate) || codec_->ch_layout.nb_channels <= 0) return false;
 
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
@@ -54,7 +66,7 @@ bool TAudioDecoder::FitResampler(const AVFrame* frame) {
     resampler_.reset();
     av_channel_layout_uninit(&inLayout_);
     inFormat_ = -1;
-    if (frame->sample_rate <= 0 || layout.nb_channels <= 0) return false;
+    if (!PlayableRate(frame->sample_rate) || layout.nb_channels <= 0) return false;
 
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, kAudioChannels);
