@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The decoder decodes when its result becomes a string.
     const QString decodedText = utf8(QByteArray::fromStdString(text));
     if (utf8.hasError()) Fail("the imported text is not UTF-8");
-    QStringDecoder check(QStringDecoder::Utf8);
+    // Whole UTF-8: the input ends on a whole character too. A text cut off inside its last
+    // character is read as UTF-8 without that piece.
+    QStringDecoder check(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString decodedBytes = check(QByteArray::fromStdString(bytes));
     if (!check.hasError() && bytes.rfind("\xEF\xBB\xBF", 0) != 0 && text != bytes)
         Fail("UTF-8 text changed on import");

@@ -5,6 +5,7 @@
 #include "ZonStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto* marks : {&model.UpperMarks, &model.LowerMarks})
         for (size_t i = 0; i < marks->size() && i < 64; ++i)
             for (int32_t delta : {-1, 0, 1}) {
-                const int32_t time = (*marks)[i].Time + delta;
+                // Next to the mark, within what a time can hold.
+                const int32_t time = int32_t(std::clamp<int64_t>(
+                    int64_t((*marks)[i].Time) + delta, INT32_MIN, INT32_MAX));
                 model.GetHighlight(time);
                 model.DrawAt(canvas, 352, 288, time);
             }
