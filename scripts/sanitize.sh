@@ -35,7 +35,9 @@ for kind in "${kinds[@]}"; do
         # Qt locks with futexes ThreadSanitizer cannot see, so allocations that Qt's pooled
         # threads pass between them would look like races: calls from libraries that were
         # not built with it are not watched.
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize/tsan.supp"
+        # A test that starts an outside program (DVD authoring) forks this threaded process;
+        # the child only runs that program, so it is not stopped for it.
+        export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize/tsan.supp"
         # The media library's, the editor's player and the music tests: each program runs whole,
         # so its threads meet as in use; a report ends it and names the test.
         printf '%s\n' medialib_tests player_tests makeok_tests |
