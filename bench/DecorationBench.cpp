@@ -2,7 +2,8 @@
 // flowers (six petals of 224 triangles each), 1000 hearts, 1000 lanterns (24 textured fans
 // each) and 1000 butterflies with the program folder's pictures, and the ripple over a
 // picture. A frame is clear, the picture (ripple only), the decoration at the next 40 ms and
-// the read of the finished frame, as a making run does it.
+// the read of the finished frame, as a making run does it. The hearts also at 352 × 288, the
+// size of a VCD and of the preview window (for two cores: taskset -c 0,1).
 #include "BmpFile.h"
 #include "TaloAnimatePaper.h"
 #include "TaloAnimateTypes.h"
@@ -21,21 +22,22 @@ namespace {
 
 constexpr int kWidth = 720, kHeight = 576;
 
-void DecorationFrames(benchmark::State& state, int type, int count, bool picture) {
-    TkvDx8 dx8(nullptr, false, kWidth, kHeight, 0, 0, false, true);
+void DecorationFrames(benchmark::State& state, int type, int count, bool picture,
+                      int width = kWidth, int height = kHeight) {
+    TkvDx8 dx8(nullptr, false, width, height, 0, 0, false, true);
     if (!dx8.Ready) {
         state.SkipWithError("no software device");
         return;
     }
-    TaloPublic::AviFrameWidth = kWidth;
-    TaloPublic::AviFrameHeight = kHeight;
+    TaloPublic::AviFrameWidth = width;
+    TaloPublic::AviFrameHeight = height;
     TaloPublic::RandSeed = 1;
     TaloPublic::WorkDirectory = TALO_PROGRAM_DIR;
     QTemporaryDir folder;
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(qRgb(200, 40, 40));
-    for (int y = 0; y < kHeight; y += 16)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < height; y += 16)
+        for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(255, 255, 255));
     const std::string path = folder.filePath("picture.bmp").toStdString();
     ZonFiles::SaveBmpFile(path, talo::TBitmap::FromImage(image));
@@ -73,6 +75,9 @@ void BM_PetalFlowers1000(benchmark::State& state) {
 void BM_Hearts1000(benchmark::State& state) {
     DecorationFrames(state, 7, 1000, false);
 }
+void BM_Hearts1000At352(benchmark::State& state) {
+    DecorationFrames(state, 7, 1000, false, 352, 288);
+}
 void BM_Lanterns1000(benchmark::State& state) {
     DecorationFrames(state, 20, 1000, false);
 }
@@ -85,6 +90,7 @@ void BM_RippleOverAPicture(benchmark::State& state) {
 // The flowers take seconds a frame on the software device: a few frames tell.
 BENCHMARK(BM_PetalFlowers1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 BENCHMARK(BM_Hearts1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Hearts1000At352)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanterns1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Butterflies1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RippleOverAPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
