@@ -222,7 +222,7 @@ bool WriteBmpIfChanged(const std::string& path, const talo::TBitmap& bitmap) {
     return WriteIfChanged(path, stream.Bytes());
 }
 
-bool MoveIfChanged(const std::string& written, const std::string& path) {
+std::optional<std::vector<uint8_t>> TakeWrittenFile(const std::string& written) {
     std::vector<uint8_t> bytes;
     bool read;
     {
@@ -231,8 +231,15 @@ bool MoveIfChanged(const std::string& written, const std::string& path) {
         in.Read(bytes.data(), bytes.size());
         read = in.ok();
     }
-    std::filesystem::remove(written);
-    return read && WriteIfChanged(path, bytes);
+    std::error_code error;
+    std::filesystem::remove(written, error);
+    if (!read) return std::nullopt;
+    return bytes;
+}
+
+bool MoveIfChanged(const std::string& written, const std::string& path) {
+    const std::optional<std::vector<uint8_t>> bytes = TakeWrittenFile(written);
+    return bytes && WriteIfChanged(path, *bytes);
 }
 
 bool MakeFolder(const std::string& folder) {

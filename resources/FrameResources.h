@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,7 @@ bool WriteIfChanged(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteBmpIfChanged(const std::string& path, const talo::TBitmap& bitmap);
 // The same for a file a writer of its own made at `written`, which is removed.
 bool MoveIfChanged(const std::string& written, const std::string& path);
+// The bytes of the file a writer of its own made at `written`, which is removed; nothing when
+// it cannot be read whole.
+std::optional<std::vector<uint8_t>> TakeWrittenFile(const std::string& written);
 bool MakeFolder(const std::string& folder);

@@ -11,18 +11,23 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// One preset: the transition's family and kind, its file name, the texture boxes the dialog
-// shows, and the sub-folder of the transitions folder; the transitions pane opens "淡入淡出".
+// One preset: the transition's family and kind, its file name and the texture boxes the dialog
+// shows.
 struct TPreset {
     int16_t Family, Kind;
     const char* Name;
     int16_t TextureCount;
-    const char* Folder = "淡入淡出";
 };
+
+// The sub-folders of the transitions folder: the transitions pane opens "淡入淡出", which holds
+// every kind; the transition picker opens "画面翻页".
+constexpr const char* PaneFolder = "淡入淡出";
+constexpr const char* PickerFolder = "画面翻页";
 
 // The geometric transitions (family 6): boxes, halves, bands, quarters, columns and pyramids;
 // the sphere transitions (family 8), their petals in a colour chosen at random.
@@ -57,8 +62,7 @@ constexpr TPreset Presets[] = {
     {7, 33, "帷幕拉合", 1},      {7, 34, "向左折页", 0},     {7, 35, "向下折页", 0},
 };
 
-// The mesh transitions (family 1), for the transition picker only.
-constexpr const char* PickerFolder = "画面翻页";
+// The mesh transitions (family 1).
 constexpr const char* MeshNames[45] = {
     "方块飞散",     "方格淡出",     "画面滑出",     "旋转远去",     "翻转远去",     "弧线飞离",
     "方格渐隐",     "卷页",         "球面旋转",     "球面远去",     "扭转",         "折叠",
@@ -75,6 +79,7 @@ constexpr const char* MeshNames[45] = {
 bool ForThePicker(const TPreset& preset) {
     switch (preset.Family) {
     case 0:
+    case 1:
     case 6:
     case 8:
         return true;
@@ -85,21 +90,20 @@ bool ForThePicker(const TPreset& preset) {
     }
 }
 
-// Every preset of the program folder: the transitions pane's, then the picker's.
+// Every preset of the program folder, one for each kind of every family.
 std::vector<TPreset> AllPresets() {
     std::vector<TPreset> presets(std::begin(GeometricAndSpherePresets),
                                  std::end(GeometricAndSpherePresets));
     presets.insert(presets.end(), std::begin(Presets), std::end(Presets));
-    const size_t shared = presets.size();
     for (int16_t kind = 0; kind < int16_t(std::size(MeshNames)); ++kind)
-        presets.push_back({1, kind, MeshNames[kind], 0, PickerFolder});
-    for (size_t i = 0; i < shared; ++i)
-        if (ForThePicker(presets[i])) {
-            TPreset copy = presets[i];
-            copy.Folder = PickerFolder;
-            presets.push_back(copy);
-        }
+        presets.push_back({1, kind, MeshNames[kind], 0});
     return presets;
+}
+
+// The sub-folders that hold `preset`, the pane's first.
+std::vector<std::string> FoldersOf(const TPreset& preset) {
+    if (ForThePicker(preset)) return {PaneFolder, PickerFolder};
+    return {PaneFolder};
 }
 
 // The values of a new transition item, with the preset's family and kind.
@@ -124,25 +128,28 @@ bool MakeTransitionPresets(const std::string& folder) {
     TTaloExchangeTexture first(&dx8, TaloPublic::ExchangePhoto1);
     TTaloExchangeTexture second(&dx8, TaloPublic::ExchangePhoto2);
     bool ok = true;
+    for (const char* subFolder : {PaneFolder, PickerFolder})
+        if (!MakeFolder(folder + subFolder)) return false;
     for (const TPreset& preset : AllPresets()) {
-        const std::string subFolder = folder + preset.Folder + "/";
-        if (!MakeFolder(subFolder)) {
-            ok = false;
-            continue;
-        }
         // Seeded per preset: the random parts of a transition and of the frame border are the
         // same at every build, so an unchanged preset is not written again.
         TaloPublic::FillRandomTable(uint32_t(preset.Family * 100 + preset.Kind));
         const TaloPublic::TTaloExchangeParameter parameter = ParameterOf(preset);
         const auto exchange = TaloExcPreset::MakePreviewExchange(&dx8, &first, &second, parameter);
-        const std::string path = subFolder + preset.Name + ".Exc";
-        const std::string written = path + ".new";
+        const std::string written = folder + PaneFolder + "/" + preset.Name + ".Exc.new";
         if (!TaloExcPreset::SaveExchangePreset(demoer, *exchange, parameter, written)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "cannot write %s\n", written.c_str());
             ok = false;
             continue;
         }
-        ok &= MoveIfChanged(written, path);
+        // Drawn once; a preset in both sub-folders is the same file twice.
+        const std::optional<std::vector<uint8_t>> bytes = TakeWrittenFile(written);
+        if (!bytes) {
+            ok = false;
+            continue;
+        }
+        for (const std::string& subFolder : FoldersOf(preset))
+            ok &= WriteIfChanged(folder + subFolder + "/" + preset.Name + ".Exc", *bytes);
     }
     return ok;
 }

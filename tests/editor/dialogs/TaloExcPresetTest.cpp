@@ -12,6 +12,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace transitionpictures;
@@ -169,6 +171,32 @@ TEST(ShippedPresets, CrossFadeIsInTheTransitionsFolder) {
         return file.ends_with("淡入淡出/交叉淡化.Exc");
     }));
     TaloPublic::ExchangeDirectory = oldFolder, TaloPublic::AutoExcDirectory = oldAuto;
+}
+
+// The transitions pane offers every kind once: 1 cross fade, 45 mesh, 30 geometric, 2 sphere
+// and 35 scene transitions; a user can drag each onto the timeline.
+TEST(ShippedPresets, ThePaneHoldsOnePresetOfEveryKind) {
+    const std::string folder = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出";
+    const std::map<int, std::pair<int, int>> kindsOfFamily = {
+        {0, {1, 1}}, {1, {0, 44}}, {6, {1, 30}}, {7, {1, 35}}, {8, {1, 2}}};
+    std::map<int, std::set<int>> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        TTaloExchanging preset(nullptr, {});
+        ASSERT_TRUE(preset.LoadFromFile(entry.path().string())) << entry.path();
+        ASSERT_TRUE(preset.Parameter);
+        const auto kinds = kindsOfFamily.find(preset.Parameter->Family);
+        ASSERT_NE(kinds, kindsOfFamily.end()) << entry.path();
+        EXPECT_GE(preset.Parameter->Kind, kinds->second.first) << entry.path();
+        EXPECT_LE(preset.Parameter->Kind, kinds->second.second) << entry.path();
+        EXPECT_TRUE(found[preset.Parameter->Family].insert(preset.Parameter->Kind).second)
+            << "two presets of one kind: " << entry.path();
+    }
+    size_t pairs = 0;
+    for (const auto& [family, kinds] : kindsOfFamily) {
+        EXPECT_EQ(found[family].size(), size_t(kinds.second - kinds.first + 1)) << family;
+        pairs += found[family].size();
+    }
+    EXPECT_EQ(pairs, 113u);
 }
 
 } // namespace
