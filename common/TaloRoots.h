@@ -1,6 +1,6 @@
-// The roots the folder pickers offer where the original offered drives: the program folder, the
-// user's home folder, the file system root and every mounted file system that holds the user's
-// files (pseudo file systems are left out).
+// The roots the folder pickers list at their top level: the program folder, the user's home
+// folder, the file system root and every mounted file system that holds the user's files
+// (pseudo file systems are left out).
 #pragma once
 
 #include <string>

@@ -60,7 +60,7 @@ TALO_HELP_API TaloBool StopVideo(int32_t slot);
 TALO_HELP_API TaloBool GetVideoState(int32_t slot);
 TALO_HELP_API TaloBool SeekVideo(int32_t slot, int32_t positionMs, int32_t unused);
 
-/* ---- Buffer preview (SeekBufBrow is the decorated "_SeekBufBrow@8" of the original) ---- */
+/* ---- Buffer preview (SeekBufBrow only answers whether the slot is 1 or 2) ---- */
 TALO_HELP_API TaloBool BeginBufBrow(int32_t unused1, int32_t unused2, int32_t unused3,
                                     int32_t* produced, int32_t* consumed, char** framePointer,
                                     void* window, int32_t* slotOut, int32_t* durationOut,
@@ -119,7 +119,7 @@ TALO_HELP_API TaloBool fnAviMaker(const char* sourceFile, const char* outputFile
 TALO_HELP_API TaloBool fnAviBrow(const char* file, void* unused, int32_t* command,
                                  void* progressWindow, void* videoWindow, int32_t message);
 
-/* ---- Beyond the original interface: the program hands the library its dialogs ---- */
+/* ---- The program hands the library its dialogs ---- */
 /* `ui` is a TaloHelp::THelpUi* that the program keeps alive while it is installed; null
  * restores the library's own choice (Qt dialogs with a display, default answers without). */
 TALO_HELP_API void TaloHelpUseUi(void* ui);

@@ -62,7 +62,8 @@ inline constexpr const char* RecordFilter = "Mp3文件|*.Mp3";
 inline constexpr const char* RecordName = "Default.Mp3";
 inline constexpr const char* AskSave = "卡拉OK歌词已经改变, 您要将它存盘吗?";
 inline constexpr const char* HelpFile = "TaloHelp.chm";
-// The tool's own messages where the original stayed silent.
+// Messages for the failures the user must hear of: a lyric file that is not saved, a timing
+// that may no longer fit, a recording or a music file that cannot start.
 inline constexpr const char* SaveFailed = "无法保存卡拉OK歌词文件：";
 inline constexpr const char* TimingMayNotFit =
     "歌词在设置速度以后又改过了，原来的速度可能不再与歌词对应。仍要保存吗？";
