@@ -930,8 +930,11 @@ void TTaloProgramImage::CollectPhotos(TPRPhotoList* list) const {
     for (size_t i = 0; i < decorations.size(); ++i) {
         const auto* item = dynamic_cast<const TTaloIAnimate*>(decorations[i].get());
         if (!item || !item->FlyBmpData) continue;
+        // Only a video is left out: the page exchanges pictures, and a flying picture of any
+        // other file (a ".png" too) is one the user may want to exchange. A record without a
+        // file shows no picture.
         const std::string& file = item->FlyBmpData->FlyFile;
-        if (talo::MediaKindOf(file) != talo::mkPicture) continue;
+        if (file.empty() || TaloPublic::IsVideoFile(file)) continue;
         list->Add(file, false, 0, int32_t(i), 0, item->Identity, true, 0, 0);
     }
     const TTaloTrack& pictures = Track[0];

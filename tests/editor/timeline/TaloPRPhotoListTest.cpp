@@ -88,8 +88,9 @@ TEST_F(SourcePictures, CollectListsFlyingPicturesFirstThenStillPictures) {
         const char* flyFile;
         bool listed;
     } cases[] = {
-        {"/media/clip.mpg", false}, {"/media/clip.MPV", false}, {"/media/fly.jpg", true},
-        {"/media/fly.GIF", true},   {"/media/fly.jpeg", true},  {"/media/notes.txt", false},
+        {"/media/clip.mpg", false}, {"/media/clip.MPV", false}, {"/media/clip.Dat", false},
+        {"/media/fly.jpg", true},   {"/media/fly.GIF", true},   {"/media/fly.jpeg", true},
+        {"/media/fly.png", true},   {"/media/fly.tif", true},
     };
     BuildProgram("");
     for (const auto& c : cases) {
