@@ -72,5 +72,15 @@ inline constexpr int64_t kMaxMediaLength = int64_t{INT32_MAX} * 10000;
 int64_t FileLength(const AVFormatContext* input);
 // The length of `stream` in 100-ns units, else the file's; 0 when neither tells.
 int64_t StreamLength(const AVFormatContext* input, const AVStream* stream);
+// A bare video stream (".m1v", ".mpv") stamps no times of its own: the length the file suggests
+// comes from its bit rate, and only counting its pictures measures it.
+bool IsBareVideoStream(const AVStream* stream);
+// Reads `input` to its end and counts the packets of stream `index`: a bare stream's pictures.
+int64_t CountPackets(AVFormatContext* input, int index);
+// The pictures a second of `stream`; 0/0 when the stream does not tell.
+AVRational PictureRate(const AVStream* stream);
+// The length of `pictures` pictures of `stream` in 100-ns units, 40 ms a picture when the
+// stream tells no rate.
+int64_t PicturesLength(const AVStream* stream, int64_t pictures);
 
 } // namespace TaloHelp

@@ -43,6 +43,36 @@ int64_t StreamLength(const AVFormatContext* input, const AVStream* stream) {
     return units < 0 ? kMaxMediaLength : std::min(units, kMaxMediaLength);
 }
 
+bool IsBareVideoStream(const AVStream* stream) {
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           stream->start_time == AV_NOPTS_VALUE;
+}
+
+int64_t CountPackets(AVFormatContext* input, int index) {
+    TPacket packet(av_packet_alloc());
+    if (!packet) return 0;
+    int64_t count = 0;
+    while (av_read_frame(input, packet.get()) >= 0) {
+        if (packet->stream_index == index) ++count;
+        av_packet_unref(packet.get());
+    }
+    return count;
+}
+
+AVRational PictureRate(const AVStream* stream) {
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return {0, 0};
+    return rate;
+}
+
+int64_t PicturesLength(const AVStream* stream, int64_t pictures) {
+    const AVRational rate = PictureRate(stream);
+    const AVRational picture = rate.num > 0 ? av_inv_q(rate) : AVRational{40, 1000};
+    const int64_t units = av_rescale_q(pictures, picture, {1, 10000000});
+    return units < 0 ? kMaxMediaLength : std::min(units, kMaxMediaLength);
+}
+
 namespace {
 
 // FFmpeg also reads text screens and still pictures as "video"; they have no playing length.
@@ -67,7 +97,7 @@ int64_t MediaLength(const std::string& path) {
     if (!input || IsPictureOrTextFormat(input->iformat)) return -1;
     if (avformat_find_stream_info(input.get(), nullptr) < 0) return -1;
 
-    int mediaStreams = 0;
+    int mediaStreams = 0, bareVideo = -1;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVCodecParameters* parameters = input->streams[i]->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO &&
@@ -76,8 +106,11 @@ int64_t MediaLength(const std::string& path) {
         // A cover picture of a music file is not played.
         if (input->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
         if (!Playable(parameters)) return -1;
+        if (IsBareVideoStream(input->streams[i])) bareVideo = int(i);
         ++mediaStreams;
     }
+    if (mediaStreams == 1 && bareVideo >= 0)
+        return PicturesLength(input->streams[bareVideo], CountPackets(input.get(), bareVideo));
     if (mediaStreams == 0 || input->duration == AV_NOPTS_VALUE || input->duration < 0) return -1;
     return FileLength(input.get());
 }

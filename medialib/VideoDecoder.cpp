@@ -80,10 +80,9 @@ bool TVideoDecoder::Init(const std::string& path) {
     packet_.reset(av_packet_alloc());
 
     timeBase_ = stream->time_base;
-    numbered_ = stream->start_time == AV_NOPTS_VALUE;
+    numbered_ = IsBareVideoStream(stream);
     startPts_ = numbered_ ? 0 : stream->start_time;
-    AVRational rate = stream->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    const AVRational rate = PictureRate(stream);
     frameTimeMs_ = FrameTimeOfRate(rate.num, rate.den);
     framePts_ = std::max<int64_t>(1, rate.num > 0 && rate.den > 0
                                          ? av_rescale_q(1, av_inv_q(rate), timeBase_)
@@ -142,11 +141,7 @@ TFrame TVideoDecoder::DecodeNext() {
 }
 
 bool TVideoDecoder::CountLength() {
-    int64_t pictures = 0;
-    while (av_read_frame(input_.get(), packet_.get()) >= 0) {
-        if (packet_->stream_index == stream_) ++pictures;
-        av_packet_unref(packet_.get());
-    }
+    const int64_t pictures = CountPackets(input_.get(), stream_);
     duration_ = av_rescale_q(pictures * framePts_, timeBase_, {1, 10000000});
     return av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }

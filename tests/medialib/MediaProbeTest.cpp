@@ -1,5 +1,6 @@
 #include "MediaProbe.h"
 #include "MediaFixtures.h"
+#include "VideoFixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,31 @@ TEST_F(MediaLengthTest, VcdDatInCdSectors) {
     const std::string dat = folder + "AVSEQ01.DAT";
     fixtures::WrapAsVcdDat(mpg, dat);
     EXPECT_NEAR(MediaLength(dat), 0.4 * kUnitsPerSecond, 0.1 * kUnitsPerSecond);
+}
+
+// 50 pictures at 25 a second last 2000 ms in every form: a bare stream's length is its count
+// of pictures, not what its bit rate suggests.
+TEST_F(MediaLengthTest, FiftyPicturesLastTwoSecondsInEveryForm) {
+    const struct {
+        const char* name;
+        const char* muxer;
+        bool dat;
+    } cases[] = {
+        {"clip.mpg", "mpeg", false},
+        {"clip.m1v", "mpeg1video", false},
+        {"clip.MPV", "mpeg1video", false},
+        {"AVSEQ01.DAT", "vcd", true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + c.name;
+        const std::string written = c.dat ? folder + "for-dat.mpg" : path;
+        ASSERT_EQ(fixtures::WriteIndexedClip(
+                      written, {.Width = 352, .Height = 288, .Frames = 50, .Muxer = c.muxer}),
+                  "")
+            << c.name;
+        if (c.dat) fixtures::WrapAsVcdDat(written, path);
+        EXPECT_NEAR(MediaLength(path), 2 * kUnitsPerSecond, kUnitsPerSecond / 25) << c.name;
+    }
 }
 
 TEST_F(MediaLengthTest, WhatCannotBeReadIsMinusOne) {

@@ -32,4 +32,33 @@ TEST(TTaloItemVideoReader, LengthSizeAndTheFramesAtThePoints) {
     std::filesystem::remove_all(folder);
 }
 
+// The item's length of a 50-picture clip at 25 a second is 2000 ms whatever holds the pictures.
+TEST(TTaloItemVideoReader, FiftyPicturesLastTwoSecondsInEveryForm) {
+    const std::string folder = fixtures::MakeTempFolder("itemvideoforms");
+    InstallItemVideoReader();
+    const struct {
+        const char* name;
+        const char* muxer;
+        bool dat;
+    } cases[] = {
+        {"clip.mpg", "mpeg", false},
+        {"clip.m1v", "mpeg1video", false},
+        {"AVSEQ01.DAT", "vcd", true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + c.name;
+        const std::string written = c.dat ? folder + "for-dat.mpg" : path;
+        ASSERT_EQ(fixtures::WriteIndexedClip(
+                      written, {.Width = 352, .Height = 288, .Frames = 50, .Muxer = c.muxer}),
+                  "")
+            << c.name;
+        if (c.dat) fixtures::WrapAsVcdDat(written, path);
+        std::unique_ptr<TTaloItemVideo> reader = MakeItemVideo();
+        ASSERT_TRUE(reader->Open(path)) << c.name;
+        EXPECT_NEAR(reader->LengthMs(), 2000, 40) << c.name;
+    }
+    SetItemVideoFactory({});
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
