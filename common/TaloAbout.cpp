@@ -1,6 +1,7 @@
 #include "TaloAbout.h"
 
 #include "Log.h"
+#include "SystemColors.h"
 #include "TaloFormPictures.h"
 #include "TaloPublic.h"
 #include "TextLayer.h"
@@ -32,10 +33,6 @@ const char* const kOk = "确定";
 
 constexpr uint32_t kCancelColour = 0x8E8104; // 0x00BBGGRR
 constexpr uint32_t kLime = 0x00FF00;
-
-QColor ToQColor(uint32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 // The box's fonts: the form font, 16-pixel "宋体", underlined for the web line, and the
 // slogans' 29-pixel bold "隶书" (pixel sizes of the character, GDI heights below 0).
@@ -94,7 +91,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     setFixedSize(436, 348);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::black);
-    colours.setColor(QPalette::WindowText, ToQColor(kLime));
+    colours.setColor(QPalette::WindowText, talo::ToQColor(kLime));
     setPalette(colours);
     setAutoFillBackground(true);
     setFont(FormFont());
@@ -144,7 +141,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     PanelCancel->setAlignment(Qt::AlignCenter);
     PanelCancel->setAutoFillBackground(true);
     QPalette cancel = PanelCancel->palette();
-    cancel.setColor(QPalette::Window, ToQColor(kCancelColour));
+    cancel.setColor(QPalette::Window, talo::ToQColor(kCancelColour));
     PanelCancel->setPalette(cancel);
     PanelCancel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     PanelCancel->setLineWidth(2);
@@ -215,7 +212,7 @@ void TFormAbout::ShowPicture() {
 
 void TFormAbout::SetLabelColour(QLabel* label, uint32_t colour) {
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, ToQColor(colour));
+    p.setColor(QPalette::WindowText, talo::ToQColor(colour));
     label->setPalette(p);
 }
 

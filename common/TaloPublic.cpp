@@ -1,6 +1,7 @@
 #include "TaloPublic.h"
 
 #include "Paths.h"
+#include "SystemColors.h"
 #include "TaloMediaKind.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ TPathParts SplitPath(const std::string& path) {
 }
 
 // The remainder of `path` after `prefix` when the folder names agree, else nothing.
-std::optional<std::vector<std::string>> RestAfter(const TPathParts& path, const TPathParts& prefix) {
+std::optional<std::vector<std::string>> RestAfter(const TPathParts& path,
+                                                  const TPathParts& prefix) {
     if (path.Root != prefix.Root || path.Names.size() < prefix.Names.size()) return std::nullopt;
     if (!std::equal(prefix.Names.begin(), prefix.Names.end(), path.Names.begin()))
         return std::nullopt;
@@ -149,13 +151,20 @@ void RandomMaterialColor(D3DCOLORVALUE& color) {
     float b = byte / 256.0f;
     float c = (255 - byte) / 256.0f;
     switch (k) {
-    case 0: color = {b, c, 0, 0.99609375f}; break;
-    case 1: color = {0, b, c, 0.99609375f}; break;
-    default: color = {c, 0, b, 0.99609375f}; break;
+    case 0:
+        color = {b, c, 0, 0.99609375f};
+        break;
+    case 1:
+        color = {0, b, c, 0.99609375f};
+        break;
+    default:
+        color = {c, 0, b, 0.99609375f};
+        break;
     }
 }
 
 void ColorToD3DColor(ZonFiles::TColor color, D3DCOLORVALUE& out) {
+    color = talo::ColorToRGB(color);
     out.r = static_cast<float>(color & 0xFF) / 256.0f;
     out.g = static_cast<float>((color >> 8) & 0xFF) / 256.0f;
     out.b = static_cast<float>((color >> 16) & 0xFF) / 256.0f;

@@ -1,5 +1,7 @@
 #include "Bitmap.h"
 
+#include "SystemColors.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,7 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::Fill(uint32_t color) {
+    color = ColorToRGB(color);
     const uint8_t b = uint8_t(color >> 16), g = uint8_t(color >> 8), r = uint8_t(color);
     for (int row = 0; row < height_; ++row) {
         uint8_t* p = Row(row);

@@ -48,7 +48,7 @@ public:
     // New black pixels of the given size; a size of 0 (or less) in either side releases them.
     void SetSize(int width, int height);
     void Release() { SetSize(0, 0); }
-    // Fills with a class-library colour 0x00BBGGRR.
+    // Fills with a class-library colour: 0x00BBGGRR, or a system colour.
     void Fill(uint32_t color);
     // The pixel at (x, y) counted from the top left, as 0x00BBGGRR.
     uint32_t Pixel(int x, int y) const;

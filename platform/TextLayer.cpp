@@ -1,5 +1,6 @@
 #include "TextLayer.h"
 
+#include "SystemColors.h"
 #include "TextCodec.h"
 
 #include <QFontDatabase>
@@ -177,6 +178,7 @@ void TTextFont::Draw(TBitmap& bitmap, int x, int y, const QString& text, uint32_
         Paint(painter, x - target.x(), y - target.y(), text, Qt::white);
     }
 
+    color = ColorToRGB(color);
     const int b = int(color >> 16 & 0xFF), g = int(color >> 8 & 0xFF), r = int(color & 0xFF);
     for (int row = 0; row < target.height(); ++row) {
         const auto* coverage = reinterpret_cast<const QRgb*>(layer.constScanLine(row));

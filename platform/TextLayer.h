@@ -66,8 +66,8 @@ public:
     // The extent of stored GBK bytes (one glyph cell is 1 or 2 bytes).
     TTextExtent ExtentGbk(std::string_view gbk) const;
 
-    // Draws `text` in `color` (0x00BBGGRR) with its cell's top left at (x, y), over what the
-    // bitmap holds; nothing lands outside `clip` (when given) or the bitmap.
+    // Draws `text` in `color` (0x00BBGGRR, or a system colour) with its cell's top left at
+    // (x, y), over what the bitmap holds; nothing lands outside `clip` (when given) or the bitmap.
     void Draw(TBitmap& bitmap, int x, int y, const QString& text, uint32_t color,
               TTextQuality quality, const QRect* clip = nullptr) const;
     // The same on any painter (widgets, pictures), antialiased, in the painter's coordinates.

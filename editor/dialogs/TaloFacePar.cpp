@@ -290,7 +290,8 @@ void TFormFacePar::SetPanelColor(uint32_t colour) {
     panelColor_ = colour;
     QPalette colours = PanelColor->palette();
     colours.setColor(QPalette::Window, talo::ToQColor(colour));
-    colours.setColor(QPalette::WindowText, talo::ToQColor(ZonGraphic::ThresholdColor(colour)));
+    colours.setColor(QPalette::WindowText,
+                     talo::ToQColor(ZonGraphic::ThresholdColor(talo::ColorToRGB(colour))));
     PanelColor->setPalette(colours);
 }
 

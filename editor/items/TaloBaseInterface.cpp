@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Paths.h"
+#include "SystemColors.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TextLayer.h"
@@ -28,10 +29,6 @@ TRgb sequence = FirstSequenceColor;
 
 TColor ToColor(TRgb c) {
     return c.R | (c.G << 8) | (c.B << 16);
-}
-
-QColor ToQColor(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 // A full-height vertical line of one colour, clipped to the bitmap.
@@ -213,18 +210,20 @@ void TTaloIBaseAnimate::PaintCaption() {
     if (spacing <= 0) return;
     const int top = (BoxHeight - font.CellHeight()) / 2;
     const int repeats = BoxWidth / spacing + 2;
-    const uint32_t colour = ZonGraphic::ThresholdColor(Color) & 0xFFFFFF;
+    const uint32_t colour = ZonGraphic::ThresholdColor(talo::ColorToRGB(Color)) & 0xFFFFFF;
     for (int i = 0; i < repeats; ++i)
         font.Draw(Bitmap, Margin + i * spacing, top, text, colour, talo::TTextQuality::Antialiased);
 }
 
 void TTaloIBaseAnimate::Paint() {
     if (Bitmap.Empty()) return;
-    Bitmap.Fill(Color);
+    // The item's colour may be a system colour (a setting); its shades are of the colour drawn.
+    const TColor drawn = talo::ColorToRGB(Color);
+    Bitmap.Fill(drawn);
     PaintCaption();
 
-    const TColor light = ZonGraphic::AddColor(Color, 0x404040);
-    const TColor dark = ZonGraphic::SubColor(Color, 0x404040);
+    const TColor light = ZonGraphic::AddColor(drawn, 0x404040);
+    const TColor dark = ZonGraphic::SubColor(drawn, 0x404040);
     for (int b = 0; b <= Margin / 3 + 1; ++b) {
         VerticalLine(Bitmap, 3 * b, light);
         VerticalLine(Bitmap, BoxWidth - 3 * b - 1, light);
@@ -235,8 +234,8 @@ void TTaloIBaseAnimate::Paint() {
     const int c = IsHighlighted() ? Margin / 2 : Margin;
     const int w = BoxWidth - 1, h = BoxHeight - 1;
     talo::TBitmapPainter painter(Bitmap);
-    painter->setPen(ToQColor(TaloPublic::FormColor));
-    painter->setBrush(ToQColor(TaloPublic::FormColor));
+    painter->setPen(talo::ToQColor(TaloPublic::FormColor));
+    painter->setBrush(talo::ToQColor(TaloPublic::FormColor));
     const QPolygon corners[] = {
         QPolygon({QPoint(0, 0), QPoint(c, 0), QPoint(0, c)}),
         QPolygon({QPoint(0, h), QPoint(0, h - c), QPoint(c, h)}),

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "Prompt.h"
+#include "SystemColors.h"
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
@@ -330,7 +331,7 @@ void TTaloIPhoto::Paint() {
         talo::StretchDraw(Bitmap, ToQRect(LastFrameRect), LastFrame, ToQRect(SizeRect(LastFrame)));
 
         const talo::TTextFont font(talo::TFontSpec::FromPoints(QString::fromUtf8("宋体"), 12));
-        const uint32_t colour = ZonGraphic::ThresholdColor(Color) & 0xFFFFFF;
+        const uint32_t colour = ZonGraphic::ThresholdColor(talo::ColorToRGB(Color)) & 0xFFFFFF;
         const QRect middle(FirstFrameRect.Right, 0, LastFrameRect.Left - FirstFrameRect.Right,
                            BoxHeight);
         const auto line = [&](int x, int y, const std::string& s) {

@@ -1,5 +1,7 @@
 #include "TaloItemWidget.h"
 
+#include "SystemColors.h"
+
 #include <QDrag>
 #include <QDropEvent>
 #include <QMouseEvent>
@@ -57,8 +59,7 @@ void TTaloItemWidget::Refresh() {
 void TTaloItemWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!item_ || item_->Bitmap.Empty()) {
-        const uint32_t c = item_ ? item_->Color : 0;
-        painter.fillRect(rect(), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        painter.fillRect(rect(), talo::ToQColor(item_ ? item_->Color : 0));
         return;
     }
     painter.drawImage(QPoint(0, 0), item_->Bitmap.ToImage());

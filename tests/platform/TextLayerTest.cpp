@@ -1,5 +1,6 @@
 #include "TextLayer.h"
 
+#include "SystemColors.h"
 #include "TestApp.h"
 
 #include <QFontDatabase>
@@ -66,6 +67,26 @@ TEST_F(TextLayer, ExtentOfGbkBytesMatchesTheText) {
     EXPECT_EQ(font.ExtentGbk("\xD6\xD0\xD6\xD0").Width, 2 * one.Width);
     EXPECT_GT(font.ExtentGbk("a").Width, 0);
     EXPECT_LT(font.ExtentGbk("a").Width, one.Width);
+}
+
+// Settings may hold system colour codes (top byte set): filling and text draw the colour the
+// system colour table gives, never the code's low bytes.
+TEST_F(TextLayer, SystemColourCodesDrawTheirTableColour) {
+    constexpr uint32_t window = 0x80000000 | COLOR_WINDOW, highlight = 0xFF00000D;
+    const TTextFont font(TFontSpec::FromPoints("宋体", 20));
+    TBitmap bitmap(48, 64);
+    bitmap.Fill(window);
+    font.Draw(bitmap, 0, 0, "中", highlight, TTextQuality::Mono);
+    int ink = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const uint32_t pixel = bitmap.Pixel(x, y);
+            ASSERT_TRUE(pixel == GetSysColor(COLOR_WINDOW) || pixel == GetSysColor(13))
+                << x << "," << y << " " << std::hex << pixel;
+            ink += pixel == GetSysColor(13);
+        }
+    EXPECT_GT(ink, 20);
+    SaveIfFailed(bitmap, "SystemColour");
 }
 
 TEST_F(TextLayer, MonoTextIsInkOrUntouchedInTheTopRows) {
