@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace talo {
@@ -20,6 +21,15 @@ bool InstallQtTranslations(QCoreApplication& application, const QString& folder)
         return false;
     }
     return true;
+}
+
+void UseChineseLocale() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+void InstallChineseInterface(QCoreApplication& application) {
+    UseChineseLocale();
+    InstallQtTranslations(application);
 }
 
 } // namespace talo

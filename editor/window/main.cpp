@@ -10,7 +10,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    talo::InstallQtTranslations(application);
+    talo::InstallChineseInterface(application);
     InstallVideoRecorderSource();
     InstallItemVideoReader();
     TFormDisplay display;

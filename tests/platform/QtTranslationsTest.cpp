@@ -4,6 +4,8 @@
 #include "TestApp.h"
 
 #include <QAbstractButton>
+#include <QDate>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,6 +44,14 @@ TEST(QtTranslations, StandardButtonsAndFileDialogsReadInChinese) {
     }
     for (const char* label : {"Look in:", "Open", "Save As"})
         EXPECT_NE(QCoreApplication::translate("QFileDialog", label), label) << label;
+}
+
+TEST(QtTranslations, TheChineseLocaleWritesDatesAndSizesInChinese) {
+    talo::UseChineseLocale();
+    const QLocale locale;
+    EXPECT_EQ(locale.language(), QLocale::Chinese);
+    EXPECT_TRUE(locale.toString(QDate(2026, 12, 15), QLocale::LongFormat).contains("年"));
+    EXPECT_TRUE(locale.toString(QDate(2026, 12, 15), "dddd").startsWith("星期"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    talo::InstallQtTranslations(application);
+    talo::InstallChineseInterface(application);
     TFormExcFiles form;
     form.FormCreate();
     // Centred on the screen.

@@ -8,7 +8,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    talo::InstallQtTranslations(application);
+    talo::InstallChineseInterface(application);
     TFormOpenFiles form;
     // Centred on the screen.
     if (const QScreen* screen = application.primaryScreen())

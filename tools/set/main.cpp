@@ -6,7 +6,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    talo::InstallQtTranslations(application);
+    talo::InstallChineseInterface(application);
     TFormParameter form;
     form.FormCreate();
     // The form is a tool window, which does not count as the last window: end with it.
