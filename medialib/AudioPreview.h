@@ -74,7 +74,8 @@ TAudioPreviewPlayer& AudioPreviewPlayer(int32_t playerFlag);
 
 // Plays `path` to its end on a player of its own, blocking the caller; every 10 ms it writes the
 // position and reads the command (0 play, 1 pause, 2 stop). The position is -1 when it returns.
-// False when the file cannot be played.
+// False when the file cannot be played: answering true would report a failure as a success
+// (the position -1 still tells a caller that watches only the position that the play ended).
 bool PlayMusicFileBlocking(const std::string& path, int32_t* durationMs, int32_t* position,
                            int32_t* command);
 

@@ -177,12 +177,18 @@ TEST_F(AudioPreviewTest, PlayMusicFilePlaysToTheEndOrUntilStopped) {
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_EQ(position, -1);
+}
 
-    // A file that cannot be played is a failure, not a success.
-    position = 0;
-    command = 0;
-    EXPECT_FALSE(PlayMusicFileBlocking(folder + "missing.mp3", &duration, &position, &command));
-    EXPECT_EQ(position, -1);
+// A file that cannot be played answers false, never a success; the position is -1 as after
+// any play, so a caller that watches only the position sees the play end at once.
+TEST_F(AudioPreviewTest, PlayMusicFileAnswersFalseForAFileItCannotPlayNotASuccess) {
+    int32_t duration = 0, position = 0, command = 0;
+    std::ofstream(folder + "noise.mp3") << std::string(4000, 'x');
+    for (const std::string& file : {folder + "missing.mp3", folder + "noise.mp3"}) {
+        position = 0;
+        EXPECT_FALSE(PlayMusicFileBlocking(file, &duration, &position, &command)) << file;
+        EXPECT_EQ(position, -1) << file;
+    }
 }
 
 // The mixed output, through SDL's disk driver when this process starts sound with this test
