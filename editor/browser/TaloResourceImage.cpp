@@ -202,7 +202,8 @@ TTaloResourceImage::~TTaloResourceImage() {
 }
 
 void TTaloResourceImage::SetDirectory(const std::string& folder) {
-    if (QString::compare(Q(folder), Q(Folder), Qt::CaseInsensitive) == 0 && !Folder.empty()) return;
+    if (QString::compare(Q(folder), Q(Folder), Qt::CaseInsensitive) == 0 && !Folder.empty())
+        return Refresh();
     Folder = folder;
     Reload();
 }
@@ -210,7 +211,7 @@ void TTaloResourceImage::SetDirectory(const std::string& folder) {
 void TTaloResourceImage::SetDirectoryAndMask(const std::string& folder, const std::string& mask) {
     if (QString::compare(Q(folder), Q(Folder), Qt::CaseInsensitive) == 0 &&
         QString::compare(Q(mask), Q(Mask), Qt::CaseInsensitive) == 0)
-        return;
+        return Refresh();
     Folder = folder;
     Mask = talo::AsciiUpper(mask);
     Reload();
@@ -223,9 +224,22 @@ void TTaloResourceImage::SetBrowseMode(int mode) {
 }
 
 void TTaloResourceImage::SetShowing(bool showing) {
+    const bool shownAgain = showing && !Showing;
     Showing = showing;
     setVisible(showing);
     ShowScrollBar();
+    if (shownAgain) Refresh();
+}
+
+void TTaloResourceImage::Refresh() {
+    if (!ShowsFolder || Listing) return;
+    const TListing listing = ListFolder(Folder, Mask, Sorted);
+    const auto sameFile = [](const TTaloFileInfo& a, const TTaloFileInfo& b) {
+        return a.Name == b.Name && a.Time == b.Time && a.Size == b.Size;
+    };
+    if (!std::equal(listing.Entries.begin(), listing.Entries.end(), Entries.begin(), Entries.end(),
+                    sameFile))
+        Reload();
 }
 
 void TTaloResourceImage::ShowScrollBar() {
@@ -277,6 +291,7 @@ void TTaloResourceImage::ListEntries() {
     Listing = false;
     Entries = std::move(listing.Entries);
     HasStripFiles = listing.HasStripFiles;
+    ShowsFolder = true;
     if (listing.Overflow) talo::ShowMessage(TooManyFilesText());
 }
 
@@ -315,6 +330,7 @@ void TTaloResourceImage::ShowListing(TListing listing) {
     if (listing.Overflow) talo::ShowMessage(TooManyFilesText());
     Entries = std::move(listing.Entries);
     HasStripFiles = listing.HasStripFiles;
+    ShowsFolder = false;
     Layout();
     ShowScrollBar();
     PaintAll(false);
@@ -476,8 +492,10 @@ void TTaloResourceImage::DrawCellFrameAndName(int index, TEntryState state) {
     painter->setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -12)).Font());
     painter->setPen(ToQColor(NameColor(state, entry.Extension, Mask, TaloPublic::HeighLightColor,
                                        TaloPublic::SelectedColor)));
-    painter->drawText(nameBox, Qt::AlignHCenter | Qt::AlignVCenter,
-                      Q(WithoutStripExtension(talo::ExtractFileName(entry.Name))));
+    // A name wider than its box starts at the box's left and is cut at its end only.
+    const QString name = Q(WithoutStripExtension(talo::ExtractFileName(entry.Name)));
+    const bool fits = painter->fontMetrics().horizontalAdvance(name) <= nameBox.width();
+    painter->drawText(nameBox, (fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, name);
 }
 
 const QImage* TTaloResourceImage::IconFor(const std::string& upperExt) {

@@ -85,6 +85,10 @@ public:
     void ReplaceFile(int index, const std::string& file, int32_t size, int32_t time);
     void AnimateCells();
     void Reload();
+    // Lists the folder shown again and reloads when its files (names, times, sizes) differ
+    // from the entries shown, so a file added since appears; the page cache is checked against
+    // the new listing. Nothing for a list of files.
+    void Refresh();
 
     // Paints the remaining entries at once (tests; painting otherwise runs from the loop).
     void FinishPainting();
@@ -121,6 +125,7 @@ public:
     std::string FilterLines;
     int Columns = 1, Rows = 0, RowHeight = TaloBrowser::ListRowHeight;
     bool HasStripFiles = false;
+    bool ShowsFolder = false; // the entries are the folder's listing, not a given list
     int HotEntry = -1;
     bool FolderNameOnly, AlbumFlag = false, RangeMode = false, MultiSelect, Sorted;
     TaloBrowser::TTaloBrowserSelection Selection;

@@ -9,6 +9,8 @@
 #include "TestPictures.h"
 
 #include <QPushButton>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,6 +99,44 @@ TEST_F(TaloResourceImageTest, SecondVisitPaintsNothingAndATouchedFileRepaints) {
     EXPECT_EQ(browser->PaintedEntries, 2);
     EXPECT_FALSE(fs::exists(cache_ / "1.obl"));
     EXPECT_TRUE(fs::exists(cache_ / "2.obl"));
+}
+
+// A file added while the page was cached appears when the browser is shown again or its folder
+// is chosen again; an unchanged folder keeps its page.
+TEST_F(TaloResourceImageTest, AFileAddedAfterCachingAppearsWhenTheFolderIsShownAgain) {
+    const QImage picture = testpictures::Quadrants(64, 48);
+    const struct {
+        const char* added;
+        std::function<void(TTaloResourceImage&)> showAgain;
+    } cases[] = {
+        {"c.bmp",
+         [](TTaloResourceImage& b) {
+             b.SetShowing(false);
+             b.SetShowing(true);
+         }},
+        {"d.bmp", [this](TTaloResourceImage& b) { b.SetDirectory(Photos()); }},
+        {"e.bmp", [this](TTaloResourceImage& b) { b.SetDirectoryAndMask(Photos(), ".bmp;.jpg"); }},
+    };
+    auto browser = Browser(true, false, Photos());
+    browser->SetShowing(true);
+    size_t count = browser->Entries.size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added);
+        browser->PaintedEntries = 0;
+        c.showAgain(*browser); // nothing changed: nothing painted
+        browser->FinishPainting();
+        EXPECT_EQ(browser->PaintedEntries, 0);
+
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(photos_ / c.added, talo::TBitmap::FromImage(picture)));
+        c.showAgain(*browser);
+        browser->FinishPainting();
+        ASSERT_EQ(browser->Entries.size(), ++count);
+        EXPECT_TRUE(std::any_of(browser->Entries.begin(), browser->Entries.end(),
+                                [&](const TTaloFileInfo& e) { return e.Name == c.added; }));
+        EXPECT_EQ(browser->PaintedEntries, int(count));
+    }
+    EXPECT_TRUE(fs::exists(cache_ / "OldFile.obl"));
+    EXPECT_EQ(Browser(true, false, Photos())->PaintedEntries, 0); // the new page was stored
 }
 
 TEST_F(TaloResourceImageTest, EveryModeKeepsItsPage) {
