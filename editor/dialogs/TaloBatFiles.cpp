@@ -262,11 +262,7 @@ void TFormBatFiles::ImageDelDragDrop(QObject* source) {
 bool TFormBatFiles::NextJob(std::string& project, std::string& output) {
     ++JobCounter;
     if (JobCounter > ListBoxBatFiles->count()) {
-        Running = false;
-        AddLog(TaloBatFilesText::AllDone);
-        AddLog(TaloBatFilesText::Report);
-        show();
-        raise();
+        EndRun();
         return false;
     }
     QListWidgetItem* line = ListBoxBatFiles->item(JobCounter - 1);
@@ -279,6 +275,14 @@ bool TFormBatFiles::NextJob(std::string& project, std::string& output) {
     }
     Running = found;
     return found;
+}
+
+void TFormBatFiles::EndRun() {
+    Running = false;
+    AddLog(TaloBatFilesText::AllDone);
+    AddLog(TaloBatFilesText::Report);
+    show();
+    raise();
 }
 
 // ---- Log ----

@@ -59,6 +59,8 @@ public:
     // The next job of the run, selected and scrolled into view; false after the last one (the
     // end lines are logged and the dialog shown).
     bool NextJob(std::string& project, std::string& output);
+    // Ends the run: logs the two end lines and shows the dialog.
+    void EndRun();
     // Appends the time and `text` to the log and writes the log file.
     void AddLog(const std::string& text);
     // While busy the job list, the log and "制作" are disabled.

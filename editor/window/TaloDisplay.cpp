@@ -466,7 +466,10 @@ void TFormDisplay::StartStop(bool start, bool record) {
     if (start) {
         if (Player->Running()) return;
         Player->SetMaking(record);
-        if (!Player->Start()) return;
+        if (!Player->Start()) {
+            if (record) LogFailedRecord();
+            return;
+        }
     } else {
         // The kind of run is kept, so a making run still ends on a whole group of pictures.
         Player->RequestStop();
@@ -497,6 +500,14 @@ std::string Failed(const std::string& output, const std::string& errors) {
 
 } // namespace
 
+void TFormDisplay::LogFailedRecord() {
+    // A movie that could not start while the batch dialog is open is reported in its log,
+    // with the two end lines, instead of a message box.
+    if (!FormBatFiles || FormBatFiles->isHidden()) return;
+    FormBatFiles->AddLog(Failed(Player->OutputFile(), Player->TakeResultText()));
+    FormBatFiles->EndRun();
+}
+
 void TFormDisplay::ContinueBatch() {
     TFormBatFiles* batch = FormBatFiles;
     if (!batch || !Player) return;
@@ -525,8 +536,9 @@ bool TFormDisplay::StartBatchJob(const std::string& project, const std::string& 
         return false;
     }
     if (Player->Busy()) {
+        // The chain stops here; the log is closed as after its last job.
         batch.AddLog(TaloBatFilesText::PlayerBusy);
-        batch.Running = false;
+        batch.EndRun();
         return false;
     }
     batch.SetBusy(true);

@@ -120,6 +120,8 @@ public:
     // The batch chain, when no run is open: logs the outcome of the job that was being made
     // and starts the next job that can be started.
     void ContinueBatch();
+    // A making run that did not start, in the batch log while the batch dialog is open.
+    void LogFailedRecord();
 
     // Commands.
     void ImageExitClick();

@@ -158,8 +158,39 @@ TEST_F(BatchChain, ABusyPlayerStopsTheChain) {
     EXPECT_FALSE(batch->Running);
     EXPECT_FALSE(batch->Busy);
     const std::vector<std::string> lines = batch->LogLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines.back(), Time() + "系统正忙");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{Time() + "系统正忙", Time() + "全部文件制作完毕",
+                                        Time() + "Kavo2002工作报告"}));
+    EXPECT_EQ(FileText(batch->LogFile), Joined(lines));
+}
+
+// A movie made by hand that cannot start while the dialog is open is reported in the log,
+// not in a message box; with the dialog hidden the log is left alone.
+TEST_F(BatchChain, AManualRecordThatFailsWhileTheDialogIsOpenIsLogged) {
+    StartBatchDialog();
+    batch->AddJob(Project("a.kv4"));
+    batch->BitBtnOkClick();
+    RunToTheEnd();
+    const size_t before = batch->LogLines().size();
+    const std::string single = folder / "single.mpg";
+    player->refused = {single};
+    dialogAnswers = {single};
+    display->ImageRecordClick();
+    EXPECT_FALSE(player->running);
+    const std::vector<std::string> lines = batch->LogLines();
+    ASSERT_EQ(lines.size(), before + 3);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
+              (std::vector<std::string>{Time() + single + "制作失败 写文件失败",
+                                        Time() + "全部文件制作完毕", Time() + "Kavo2002工作报告"}));
+    EXPECT_EQ(FileText(batch->LogFile), Joined(lines));
+    EXPECT_FALSE(display->PlayerStep());
+    EXPECT_TRUE(prompts.Requests().empty()) << prompts.Texts().front();
+
+    batch->hide();
+    dialogAnswers = {single};
+    display->ImageRecordClick();
+    EXPECT_EQ(batch->LogLines(), lines);
 }
 
 TEST_F(BatchChain, CancelLetsTheJobFinishAndStopsAfterIt) {
