@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 using TaloDialogForm::Placed;
 
 TFormPhotoPar::TFormPhotoPar(QWidget* parent) : QDialog(parent) {
@@ -16,8 +18,12 @@ TFormPhotoPar::TFormPhotoPar(QWidget* parent) : QDialog(parent) {
     TaloDialogForm::SetUpToolDialog(*this, TaloPhotoParText::Caption, ClientWidth, ClientHeight);
     Label1 = Placed(new QLabel(QString::fromUtf8("照片文件："), this), "Label1", 8, 16);
     Label3 = Placed(new QLabel(QString::fromUtf8("边框底图："), this), "Label3", 8, 40);
-    EditPhoto = Placed(new QLineEdit(this), "EditPhoto", 80, 8, 201, 24);
-    EditPicture = Placed(new QLineEdit(this), "EditPicture", 80, 32, 201, 24);
+    // The edit boxes start after the longer label, whatever the face's width, and keep their
+    // right edge.
+    const int editLeft =
+        std::max({80, Label1->geometry().right() + 5, Label3->geometry().right() + 5});
+    EditPhoto = Placed(new QLineEdit(this), "EditPhoto", editLeft, 8, 281 - editLeft, 24);
+    EditPicture = Placed(new QLineEdit(this), "EditPicture", editLeft, 32, 281 - editLeft, 24);
     CheckBoxWithForm = Placed(new QCheckBox(QString::fromUtf8("使用边框"), this),
                               "CheckBoxWithForm", 8, 64, 85, 17);
     CheckBoxWithForm->setLayoutDirection(Qt::RightToLeft); // the text on the left

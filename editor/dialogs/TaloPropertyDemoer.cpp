@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "Paths.h"
+#include "SystemColors.h"
 #include "TaloBackFace.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
@@ -10,6 +11,10 @@
 #include "kvDx8.h"
 
 #include <QRect>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 TTaloPropertyDemoer::TTaloPropertyDemoer(TkvDx8* dx8) : Dx8(dx8) {
     using namespace TaloPublic;
@@ -25,7 +30,7 @@ TTaloPropertyDemoer::~TTaloPropertyDemoer() = default;
 
 bool TTaloPropertyDemoer::BeginFrame() {
     if (!Dx8) return false;
-    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(TaloPublic::BackColor);
+    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(talo::ColorToRGB(TaloPublic::BackColor));
     const bool begun = Dx8->BeginFrame();
     if (BackFace) BackFace->Render();
     return begun;
@@ -56,6 +61,24 @@ ZonFiles::TStream* TTaloPropertyDemoer::OpenStrip(const std::string& path) {
     return StripStream.get();
 }
 
+namespace {
+
+// The captured frame into the canvas, its edge rows and columns too: a strip frame shows the
+// picture as the preview showed it (the movie recorder's copy paints those edges in a colour of
+// its own). Rows pair up from the top; what the capture lacks stays as it was.
+void CopyWholeFrame(const std::vector<uint8_t>& capture, int captureWidth, int captureHeight,
+                    talo::TBitmap& canvas) {
+    const int columns = std::min(captureWidth, canvas.Width());
+    for (int row = 0; row < canvas.Height(); ++row) {
+        const int from = captureHeight - canvas.Height() + row;
+        if (from < 0 || from >= captureHeight || columns <= 0) continue;
+        std::memcpy(canvas.Row(row), capture.data() + size_t(from) * size_t(captureWidth) * 3,
+                    size_t(columns) * 3);
+    }
+}
+
+} // namespace
+
 void TTaloPropertyDemoer::AddFrame(int i, int n, const TFrameView* view, int h, int w) {
     if (!StripStream) return;
     if (i == 0 && StripFrames == 0) {
@@ -72,8 +95,7 @@ void TTaloPropertyDemoer::AddFrame(int i, int n, const TFrameView* view, int h, 
     if (i < 0 || i >= StripFrames || StripBitmap.Empty() || FrameCanvas.Empty()) return;
     if (Capture.empty() || FAILED(Dx8->Device->ReadFrame(Capture.data(), UINT(CaptureWidth) * 3)))
         return;
-    TaloPublic::CopySurfaceToFrame(Capture.data(), CaptureWidth, CaptureHeight, FrameCanvas.Bits(),
-                                   FrameCanvas.Width(), FrameCanvas.Height());
+    CopyWholeFrame(Capture, CaptureWidth, CaptureHeight, FrameCanvas);
     if (view && *view) (*view)(FrameCanvas.ToImage());
     talo::StretchDraw(StripBitmap, QRect(0, i * h, w, h), FrameCanvas,
                       QRect(0, 0, FrameCanvas.Width(), FrameCanvas.Height()));

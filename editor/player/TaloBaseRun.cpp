@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "MakingClock.h"
 #include "Paths.h"
+#include "SystemColors.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -395,7 +396,7 @@ bool TTaloDemoer::PreviewDue() {
 }
 
 void TTaloDemoer::RenderFrame(bool show) {
-    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(BackColor);
+    Dx8->ClearColor = 0xFF000000 | ZonGraphic::SwapRB(talo::ColorToRGB(BackColor));
     const bool begun = Dx8->BeginFrame();
     Draw();
     if (Making && Recorder) {
@@ -475,14 +476,8 @@ void TTaloDemoer::Finish() {
 }
 
 std::string TTaloDemoer::SkippedText() const {
-    std::string counts;
-    auto add = [&](int count, const char* kind) {
-        if (count <= 0) return;
-        if (!counts.empty()) counts += "，";
-        counts += std::string(kind) + " " + std::to_string(count) + " 个";
-    };
-    add(SkippedVideos, TaloRunText::SkippedVideo);
-    return counts.empty() ? "" : TaloRunText::Skipped + counts;
+    if (SkippedVideos <= 0) return "";
+    return TaloRunText::UnreadableVideos + std::to_string(SkippedVideos) + " 个";
 }
 
 std::string TTaloDemoer::TakeResultText() {

@@ -129,9 +129,8 @@ namespace TaloRunText {
 inline constexpr const char* MovieMade = "成功制作电影文件：";
 inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
 inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
-// Items this version cannot play yet are skipped; the run's result text lists them.
-inline constexpr const char* Skipped = "以下节目项暂不能演示，已跳过：";
-inline constexpr const char* SkippedVideo = "视频";
+// Video items whose file cannot be read are left out of the run; the result text counts them.
+inline constexpr const char* UnreadableVideos = "无法读取的视频已跳过：";
 } // namespace TaloRunText
 
 class TTaloDemoer : public ITaloDemoer {
@@ -197,7 +196,7 @@ public:
     bool StopRequested = false;
     int32_t FrameCount = 0;
     std::string ResultText;
-    // Items skipped because this version cannot play them yet, by kind.
+    // Video items left out because their file cannot be read.
     int SkippedVideos = 0;
     // A making run hands a frame that cannot differ from the one before (only pictures at
     // rest and sound, nothing started or ended) once more instead of drawing it again.

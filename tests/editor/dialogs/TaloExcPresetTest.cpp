@@ -123,6 +123,21 @@ TEST_F(PresetWriter, WritesRecordCountAndStripOfThirtyFrames) {
     EXPECT_LT(Difference(image, 0, first), 12);
 }
 
+// A strip frame is the picture the preview drew, to its outermost rows and columns.
+TEST_F(PresetWriter, StripFramesKeepThePicturesEdges) {
+    TTaloPropertyDemoer demoer(pictures.dx8.get());
+    int checked = 0;
+    const TTaloPropertyDemoer::TFrameView view = [&](const QImage& frame) {
+        const QImage drawn = pictures.dx8->Device->FrameImage();
+        EXPECT_EQ(frame.convertToFormat(QImage::Format_RGB32),
+                  drawn.convertToFormat(QImage::Format_RGB32));
+        ++checked;
+    };
+    ASSERT_TRUE(TaloExcPreset::SaveExchangePreset(demoer, *exchange, parameter,
+                                                  pictures.folder / "edges.Exc", &view));
+    EXPECT_EQ(checked, 30);
+}
+
 TEST_F(PresetWriter, FramesPastTheCountLeaveNoTrace) {
     TTaloPropertyDemoer demoer(pictures.dx8.get());
     ZonFiles::TStream* stream = demoer.OpenStrip(pictures.folder / "b.Exc");

@@ -9,6 +9,7 @@
 #include "TestApp.h"
 #include "TransitionPictures.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -539,6 +540,19 @@ TEST(TTaloDemoer, ResultTexts) {
         f.player->Tick();
         EXPECT_FALSE(f.player->Running());
         EXPECT_EQ(f.player->TakeResultText(), TaloRunText::DeviceLost);
+    }
+    { // a video whose file cannot be read is left out and counted
+        TPlayerFixture f;
+        const std::string clip = f.folder / "broken.mpg";
+        std::ofstream(clip) << "not a video";
+        TTaloIPhoto& video = f.program.Add<TTaloIPhoto>(0, 1000);
+        video.Kind = TTaloIPhoto::kindVideo;
+        video.FileName = clip;
+        ASSERT_TRUE(f.player->Start());
+        f.player->Tick();
+        f.player->RequestStop();
+        f.player->Tick();
+        EXPECT_EQ(f.player->TakeResultText(), std::string(TaloRunText::UnreadableVideos) + "1 个");
     }
     { // a decoration whose type names none, and music without a file, play nothing quietly
         TPlayerFixture f;
