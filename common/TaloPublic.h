@@ -78,11 +78,14 @@ enum class TTaloProgram { Talo5, TaloMakeOk, TaloSet, TaloExcFilesP };
 void InitPublic();
 // Every default, the fixed folders of the program folder and the screen size.
 void SetDefaults(TTaloProgram program = TTaloProgram::Talo5);
-// Writes the program folder (and the skin picture's name when missing), reads every stored
-// setting over the defaults, takes the frame size from the make size, derives FormColor.
+// The editor's start: writes the program folder (and the skin picture's name when missing),
+// then ReadSettings.
 void LoadSettings();
+// The tools' start: reads every stored setting over the defaults without writing the store,
+// takes the frame size from the make size, derives FormColor.
+void ReadSettings();
 // The settings tool's writer: every setting except AviVCompSet, AviACompSet and the program
-// folder (recorded by each program at its start). False when the store could not be written.
+// folder (recorded by the editor at its start). False when the store could not be written.
 bool SaveSettings();
 
 // ---- Folders of the relinking (set by the readers of files that store absolute paths) ----

@@ -302,8 +302,13 @@ void LoadSettings() {
             store.WriteString("BackFaceBmpFile", BackFaceBmpFile);
         store.CloseKey();
     }
+    ReadSettings();
+}
+
+void ReadSettings() {
+    talo::TRegistry store;
     if (store.OpenKeyReadOnly(SettingsKey)) {
-        // The program folder was just written; it is this program's own, never read back.
+        // The stored program folder is the editor's; this program's own is never read back.
         std::string workDirectory = WorkDirectory;
         ReadTable(store, StringSettings, talo::TRegDataType::String);
         WorkDirectory = workDirectory;

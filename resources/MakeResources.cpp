@@ -8,6 +8,7 @@
 #include "FlyBmpPresets.h"
 #include "FormPictures.h"
 #include "FrameResources.h"
+#include "HelpPage.h"
 #include "SampleResources.h"
 #include "SceneTextures.h"
 #include "SubtitlePresets.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
     ok &= MakeSubtitlePresets(AnimateDirectory + "/");
     ok &= MakeAnimatePresets(AnimateDirectory + "/");
     ok &= MakeSampleResources();
+    ok &= MakeHelpPage(WorkDirectory);
     ok &= MakeFlyBmpPresets(AnimateDirectory + "/");
     return ok ? 0 : 1;
 }

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -119,29 +118,6 @@ bool MakeIcons(const std::string& folder) {
     for (const auto& i : icons)
         ok &= SaveBmp(folder + "/" + i.file, i.icon);
     return ok;
-}
-
-// ---- Help page ----
-
-bool MakeHelp(const std::string& file) {
-    static const char* page = R"(<!DOCTYPE html>
-<html lang="zh-CN"><head><meta charset="utf-8"><title>Talo 帮助</title></head>
-<body>
-<h1>Talo 音乐电视制作</h1>
-<h2>素材</h2>
-<p>窗口右上方是素材库：视频、音乐、照片、边框、切换特技和前景装饰六个页面。
-点击地址栏左边的按钮可以选择其他文件夹和文件类型；右边的按钮在列表和缩略图之间切换。</p>
-<h2>节目</h2>
-<p>把素材拖到下方的节目轨道上：照片和视频放在第一轨，背景音乐放在第二轨，前景音乐和卡拉OK字幕放在第三轨，
-前景装饰放在第四轨。切换特技可以放在两张照片之间。把轨道上的项目拖到右下角的回收站即可删除。</p>
-<h2>播放和制作</h2>
-<p>按播放按钮预览节目，按录制按钮把节目制作成 MPEG 或 AVI 电影文件。</p>
-</body></html>
-)";
-    if (Exists(file)) return true;
-    std::ofstream out(file, std::ios::binary);
-    out << page;
-    return Report(bool(out), file);
 }
 
 // ---- Sample photos: distinct scenes, recognisable as thumbnails ----
@@ -325,7 +301,6 @@ bool MakePhotos(const std::string& folder) {
 bool MakeSampleResources() {
     using namespace TaloPublic;
     bool ok = MakeIcons(IconDirectory);
-    ok &= MakeHelp(talo::ProgramFolder() + "TaloHelp.html");
     std::error_code error;
     fs::create_directories(fs::path(ExchangeDirectory + "/淡入淡出"), error);
     fs::create_directories(fs::path(FrameDirectory + "/婚庆边框"), error);

@@ -5,16 +5,15 @@
 #include "TaloFormAddrBar.h"
 #include "TaloFormColor.h"
 #include "TaloFormPictures.h"
+#include "TaloHelpPage.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TaloResourceImage.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -110,9 +109,6 @@ TFormResource::TFormResource(QWidget* parent) : QWidget(parent) {
     };
     ScanFrameFolder = TaloPublic::ScanFrameFolder;
     ScanExchangeFolder = TaloPublic::ScanExchangeFolder;
-    OpenHelp = [](const std::string& file) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
-    };
     ShowAbout = TaloPublic::ShowAbout;
 }
 
@@ -375,9 +371,7 @@ void TFormResource::TimerExchangingTimer() {
 }
 
 void TFormResource::NHelpClick() {
-    const std::string file =
-        talo::FindExistingFile(TaloPublic::WorkDirectory + TaloFormResourceText::HelpFile);
-    if (!file.empty() && OpenHelp) OpenHelp(file);
+    TaloPublic::OpenHelpPage(TaloPublic::WorkDirectory);
 }
 
 void TFormResource::ImageCaptionClick() {

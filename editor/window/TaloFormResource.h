@@ -25,7 +25,6 @@ class TTaloResourceImage;
 namespace TaloFormResourceText {
 inline constexpr const char* HelpItem = "启动《Kavo2002》帮助";
 inline constexpr const char* AboutItem = "关于";
-inline constexpr const char* HelpFile = "TaloHelp.html";
 } // namespace TaloFormResourceText
 
 // One pane as the panel makes it.
@@ -68,10 +67,9 @@ public:
     TTaloResourceImage* Pane(TPane pane) const { return panes_[pane]; }
 
     // Links the tests replace: the modal run of the picker (true when accepted), the folder
-    // scans of the automatic choices, opening the help file and the about box.
+    // scans of the automatic choices and the about box.
     std::function<bool(TFormAddrBar&)> ExecutePicker;
     std::function<void(const std::string&)> ScanFrameFolder, ScanExchangeFolder;
-    std::function<void(const std::string&)> OpenHelp;
     std::function<void()> ShowAbout;
 
     TTaloImage *ImageFLeft = nullptr, *ImageFLeftTop = nullptr, *ImageFLeftBottom = nullptr,

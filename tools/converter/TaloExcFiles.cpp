@@ -4,12 +4,12 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloFormPictures.h"
+#include "TaloHelpPage.h"
 #include "TaloPublic.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -228,7 +227,7 @@ void TFormExcFiles::ConnectControls() {
 
 void TFormExcFiles::FormCreate() {
     TaloPublic::SetDefaults(TaloPublic::TTaloProgram::TaloExcFilesP);
-    TaloPublic::LoadSettings();
+    TaloPublic::ReadSettings();
     ApplyColours();
     EditOutDir->setText(Q(directory_));
 }
@@ -341,7 +340,7 @@ std::vector<std::string> TFormExcFiles::LogLines() const {
 
 void TFormExcFiles::AddJob(const std::string& source) {
     if (Running() || TaloExcJobs::HasJobFor(Jobs(), source)) return;
-    const std::string target = TaloExcJobs::TargetFor(source, OutDir());
+    const std::string target = TaloExcJobs::TargetFor(source, OutDir(), Jobs());
     if (target.empty()) return;
     auto* item = new QListWidgetItem;
     ShowJob(item, {source, target});
@@ -388,7 +387,10 @@ void TFormExcFiles::EditOutDirChange() {
     QListWidgetItem* focused = ListBoxBatFiles->currentItem();
     if (Running() || !focused) return;
     TJob job = JobOf(focused);
-    const std::string target = TaloExcJobs::Retarget(job.Target, OutDir());
+    std::vector<TJob> others;
+    for (int i = 0; i < ListBoxBatFiles->count(); ++i)
+        if (ListBoxBatFiles->item(i) != focused) others.push_back(JobOf(ListBoxBatFiles->item(i)));
+    const std::string target = TaloExcJobs::Retarget(job.Target, OutDir(), others);
     if (target.empty()) return; // never into the root folder
     job.Target = target;
     ShowJob(focused, job);
@@ -412,8 +414,7 @@ void TFormExcFiles::EditOutDirExit() {
 // ---- The run ----
 
 void TFormExcFiles::Log(const std::string& text) {
-    const QString when =
-        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    const QString when = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     ListBoxLog->addItem(when + " " + Q(text));
     ListBoxLog->setCurrentRow(ListBoxLog->count() - 1, QItemSelectionModel::ClearAndSelect);
 }
@@ -483,8 +484,7 @@ void TFormExcFiles::closeEvent(QCloseEvent* event) {
 }
 
 void TFormExcFiles::BitBtnHelpClick() {
-    const std::string help = talo::FindExistingFile(talo::ProgramFolder() + Text::HelpFile);
-    if (!help.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+    TaloPublic::OpenHelpPage(talo::ProgramFolder());
 }
 
 void TFormExcFiles::BitBtnABoutClick() {

@@ -34,7 +34,6 @@ inline constexpr const char* About = "关于";
 inline constexpr const char* CreateFolder = "您指定的目录不存在，要创建吗？";
 inline constexpr const char* CannotCreate = "无法创建目录：";
 inline constexpr const char* OtherFolder = "请指定其他目录";
-inline constexpr const char* HelpFile = "TaloHelp.chm";
 } // namespace TaloExcFilesText
 
 // The bin: lines of a list box dropped on it are deleted from that list.

@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace TaloExcJobs {
 
@@ -11,14 +12,35 @@ std::string WithSeparator(const std::string& folder) {
     return folder + "/";
 }
 
-std::string TargetFor(const std::string& source, const std::string& outDir) {
-    if (outDir.empty()) return {};
-    return WithSeparator(outDir) + talo::ExtractFileName(source) + TargetExtension;
+namespace {
+
+// `folder` + `name` + ".mp3", or `name` + "(n).mp3" with the first n from 2 that no job writes.
+std::string UnusedTarget(const std::string& folder, const std::string& name,
+                         const std::vector<TJob>& jobs) {
+    auto taken = [&](const std::string& target) {
+        return std::any_of(jobs.begin(), jobs.end(),
+                           [&](const TJob& job) { return job.Target == target; });
+    };
+    std::string target = folder + name + TargetExtension;
+    for (int n = 2; taken(target); ++n)
+        target = folder + name + "(" + std::to_string(n) + ")" + TargetExtension;
+    return target;
 }
 
-std::string Retarget(const std::string& target, const std::string& outDir) {
+} // namespace
+
+std::string TargetFor(const std::string& source, const std::string& outDir,
+                      const std::vector<TJob>& jobs) {
     if (outDir.empty()) return {};
-    return WithSeparator(outDir) + talo::ExtractFileName(target);
+    return UnusedTarget(WithSeparator(outDir), talo::ExtractFileName(source), jobs);
+}
+
+std::string Retarget(const std::string& target, const std::string& outDir,
+                     const std::vector<TJob>& others) {
+    if (outDir.empty()) return {};
+    std::string name = talo::ExtractFileName(target);
+    if (name.ends_with(TargetExtension)) name.resize(name.size() - std::strlen(TargetExtension));
+    return UnusedTarget(WithSeparator(outDir), name, others);
 }
 
 std::string JobLine(const TJob& job) {

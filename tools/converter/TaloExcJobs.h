@@ -22,10 +22,15 @@ struct TJob {
 // The folder with one trailing separator; "" stays "" (never the root).
 std::string WithSeparator(const std::string& folder);
 // The sound file of `source` in `outDir`: the source's whole name + ".mp3" ("AVSEQ01.DAT" gives
-// "AVSEQ01.DAT.mp3"); "" when no output folder is given.
-std::string TargetFor(const std::string& source, const std::string& outDir);
-// The same target file name in another folder; "" when the folder is empty.
-std::string Retarget(const std::string& target, const std::string& outDir);
+// "AVSEQ01.DAT.mp3"), or the name + "(2).mp3", "(3).mp3"... when one of `jobs` writes that file
+// already (two discs' "AVSEQ01.DAT"), so no output replaces another; "" when no output folder
+// is given.
+std::string TargetFor(const std::string& source, const std::string& outDir,
+                      const std::vector<TJob>& jobs = {});
+// The same target file name in another folder, numbered as above when one of `others` writes
+// that file already; "" when the folder is empty.
+std::string Retarget(const std::string& target, const std::string& outDir,
+                     const std::vector<TJob>& others = {});
 // source + " -> " + target, as the list shows a job.
 std::string JobLine(const TJob& job);
 // A source is taken once: refused when it occurs anywhere in a job's line already.

@@ -7,6 +7,7 @@
 #include "TaloBrowseLists.h"
 #include "TaloFormPictures.h"
 #include "TaloHelp.h"
+#include "TaloHelpPage.h"
 #include "TaloOkPainter.h"
 #include "TaloPublic.h"
 #include "TalookMicroSet.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontDialog>
 #include <QFrame>
@@ -35,7 +35,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -332,7 +331,7 @@ void TFormOpenFiles::ConnectControls() {
 
 void TFormOpenFiles::FormCreate() {
     TaloPublic::SetDefaults(TaloPublic::TTaloProgram::TaloMakeOk);
-    TaloPublic::LoadSettings();
+    TaloPublic::ReadSettings();
     QPalette colours = palette();
     colours.setColor(QPalette::Window, talo::ToQColor(TaloPublic::FormColor));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -908,8 +907,7 @@ void TFormOpenFiles::BitBtnMicroSetClick() {
 }
 
 void TFormOpenFiles::BitBtnHelpClick() {
-    const std::string help = talo::FindExistingFile(talo::ProgramFolder() + Text::HelpFile);
-    if (!help.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+    TaloPublic::OpenHelpPage(talo::ProgramFolder());
 }
 
 void TFormOpenFiles::BitBtnAboutClick() {

@@ -61,7 +61,6 @@ inline constexpr const char* SaveTitle = "保存卡拉OK歌词";
 inline constexpr const char* RecordFilter = "Mp3文件|*.Mp3";
 inline constexpr const char* RecordName = "Default.Mp3";
 inline constexpr const char* AskSave = "卡拉OK歌词已经改变, 您要将它存盘吗?";
-inline constexpr const char* HelpFile = "TaloHelp.chm";
 // Messages for the failures the user must hear of: a lyric file that is not saved, a timing
 // that may no longer fit, a recording or a music file that cannot start.
 inline constexpr const char* SaveFailed = "无法保存卡拉OK歌词文件：";

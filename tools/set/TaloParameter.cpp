@@ -8,6 +8,7 @@
 #include "SystemColors.h"
 #include "TaloFormAddrBar.h"
 #include "TaloHelp.h"
+#include "TaloHelpPage.h"
 #include "TaloPublic.h"
 #include "TaloSetHoltMenu.h"
 #include "ZonGraphic.h"
@@ -15,7 +16,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -80,9 +79,10 @@ TColorPanel::TColorPanel(QWidget* parent) : QPushButton(Text("更改"), parent) 
 
 void TColorPanel::SetColor(uint32_t color) {
     color_ = color;
-    setStyleSheet(QString("background-color: %1; color: %2; border: 1px solid gray; padding: 3px;")
-                      .arg(talo::ToQColor(color).name(),
-                           talo::ToQColor(ZonGraphic::ThresholdColor(color)).name()));
+    setStyleSheet(
+        QString("background-color: %1; color: %2; border: 1px solid gray; padding: 3px;")
+            .arg(talo::ToQColor(color).name(),
+                 talo::ToQColor(ZonGraphic::ThresholdColor(talo::ColorToRGB(color))).name()));
 }
 
 TStepSpinEdit::TStepSpinEdit(int minimum, int maximum, int step, QWidget* parent)
@@ -372,7 +372,7 @@ void TFormParameter::BuildCompressorsPage() {
 
 void TFormParameter::FormCreate() {
     SetDefaults(TTaloProgram::TaloSet);
-    LoadSettings();
+    ReadSettings();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, talo::ToQColor(FormColor));
     setPalette(palette);
@@ -553,8 +553,7 @@ void TFormParameter::BitBtnDefaultClick() {
 }
 
 void TFormParameter::BitBtnHelpClick() {
-    const QString help = Text(talo::ProgramFolder() + "TaloHelp.chm");
-    if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    TaloPublic::OpenHelpPage(talo::ProgramFolder());
 }
 
 void TFormParameter::BitBtnAboutClick() {

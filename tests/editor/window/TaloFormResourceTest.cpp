@@ -1,5 +1,6 @@
 #include "TaloFormResource.h"
 
+#include "DocumentOpener.h"
 #include "TaloFormAddrBar.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
@@ -121,7 +122,10 @@ TEST(TaloFormResource, ModeButtonSwitchesTheCurrentPane) {
 TEST(TaloFormResource, HelpOpensOnlyAnExistingFile) {
     TPanel p;
     std::vector<std::string> opened;
-    p.panel->OpenHelp = [&](const std::string& f) { opened.push_back(f); };
+    const talo::TScopedDocumentOpener opener([&](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    });
     TaloPublic::WorkDirectory = p.folder / "";
     p.panel->NHelpClick();
     EXPECT_TRUE(opened.empty());

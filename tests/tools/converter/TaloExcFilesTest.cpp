@@ -82,6 +82,44 @@ struct ExcFiles : ::testing::Test {
 
 } // namespace
 
+// Two discs hold the same "AVSEQ01.DAT": each job writes a file of its own, whether added into
+// a folder where the name is taken or moved into one.
+TEST_F(ExcFiles, SameNamedSourcesNeverShareATarget) {
+    const std::string out = folder / "out", other = folder / "other";
+    auto add = [&](const std::string& disc, const std::string& outDir) {
+        Source(disc + "/AVSEQ01.DAT");
+        form->ListBoxBatFiles->setCurrentRow(-1);
+        form->SetDirectory(folder / (disc + "/"));
+        form->EditOutDir->setText(QString::fromStdString(outDir));
+        const auto found = form->FileListBox1->findItems("AVSEQ01.DAT", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        form->FileListBox1->clearSelection();
+        found[0]->setSelected(true);
+        form->FileListBox1DblClick();
+    };
+    auto targets = [&] {
+        std::vector<std::string> all;
+        for (const auto& job : form->Jobs())
+            all.push_back(job.Target);
+        return all;
+    };
+    for (const char* disc : {"disc1", "disc2", "disc3"})
+        add(disc, out);
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{out + "/AVSEQ01.DAT.mp3", out + "/AVSEQ01.DAT(2).mp3",
+                                        out + "/AVSEQ01.DAT(3).mp3"}));
+
+    form->ListBoxBatFiles->clear();
+    add("disc1", out);
+    add("disc2", other);
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{out + "/AVSEQ01.DAT.mp3", other + "/AVSEQ01.DAT.mp3"}));
+    form->ListBoxBatFiles->setCurrentRow(1);
+    form->EditOutDir->setText(QString::fromStdString(out));
+    EXPECT_EQ(targets(),
+              (std::vector<std::string>{out + "/AVSEQ01.DAT.mp3", out + "/AVSEQ01.DAT(2).mp3"}));
+}
+
 TEST_F(ExcFiles, JobsComeFromTheFileListIntoTheOutputFolder) {
     const std::string out = folder / "out";
     const struct {

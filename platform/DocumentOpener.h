@@ -1,0 +1,29 @@
+// Opening a document with the desktop's default viewer (the shell's default action on a file):
+// one opener for every program, which a test replaces with a scripted one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace talo {
+
+// Opens the file at a path; true when the viewer was started.
+using TDocumentOpener = std::function<bool(const std::string& path)>;
+
+// Opens `path` with the installed opener: the desktop's default viewer unless a test installed
+// another.
+bool OpenDocument(const std::string& path);
+
+// Installs `opener` while it lives; the opener before it comes back afterwards.
+class TScopedDocumentOpener {
+public:
+    explicit TScopedDocumentOpener(TDocumentOpener opener);
+    ~TScopedDocumentOpener();
+    TScopedDocumentOpener(const TScopedDocumentOpener&) = delete;
+    TScopedDocumentOpener& operator=(const TScopedDocumentOpener&) = delete;
+
+private:
+    TDocumentOpener previous_;
+};
+
+} // namespace talo
