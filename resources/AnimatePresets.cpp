@@ -18,12 +18,15 @@ constexpr ZonFiles::TColor White = 0xFFFFFF, Red = 0x2020FF, Pink = 0xB080FF, Ro
                            Gold = 0x00C8FF, Yellow = 0x40FFFF, SkyBlue = 0xFFD8A0,
                            IceBlue = 0xFFF0E0, Silver = 0xE0E0E0, Lilac = 0xFFB0D0;
 
+// A strip starts when the decoration has faded in.
+constexpr int32_t DefaultStripStart = 3000;
+
 // How a decoration takes its colour: from the preset's list, at random, or not at all (from its
 // pictures, or the ripple, which has none); and whether it offers a choice of pictures.
 enum class TLook { Listed, RandomColours, PictureColours, NoColour };
 
 // One preset: the decoration type, its file name, the count and duration (in seconds) of a new
-// item, how it looks and the colours it is listed with.
+// item, how it looks, the colours it is listed with and when its strip starts.
 struct TPreset {
     int16_t Type;
     const char* Name;
@@ -31,6 +34,7 @@ struct TPreset {
     int16_t Seconds;
     TLook Look;
     std::vector<ZonFiles::TColor> Colours = {};
+    int32_t StripStart = DefaultStripStart;
 };
 
 // The lit shapes (types 1 to 15) are shapes without pictures; the sprites (16 to 34 but the
@@ -68,7 +72,8 @@ const std::vector<TPreset>& Presets() {
         {29, "烟花", 60, 15, TLook::RandomColours},
         {30, "水波纹", 50, 10, TLook::NoColour},
         {31, "飘舞光带", 20, 10, TLook::Listed, {White, Pink, SkyBlue}},
-        {32, "彩虹", 1, 10, TLook::NoColour},
+        // The rainbow stands in place once it has faded in: its strip shows it growing clear.
+        {32, "彩虹", 1, 10, TLook::NoColour, {}, 1800},
         {33, "彩色气球", 20, 10, TLook::RandomColours},
         {34, "泡泡", 60, 10, TLook::Listed, {IceBlue, SkyBlue, White}},
     };
@@ -95,10 +100,9 @@ TaloPublic::TTaloAnimatePar RecordOf(const TPreset& preset) {
     return par;
 }
 
-// The strip starts when the decoration has faded in; until then the preview runs in coarse
-// steps, so that the particles have moved on from their start as in a dialog whose "保存" was
-// pressed a few seconds into the preview.
-constexpr int32_t StripStart = 3000, WarmUpStep = 250;
+// Until its strip starts the preview runs in coarse steps, so that the particles have moved on
+// from their start as in a dialog whose "保存" was pressed a few seconds into the preview.
+constexpr int32_t WarmUpStep = 250;
 
 bool WritePreset(TkvDx8& dx8, TTaloPropertyDemoer& demoer, const TPreset& preset,
                  const std::string& path) {
@@ -107,13 +111,13 @@ bool WritePreset(TkvDx8& dx8, TTaloPropertyDemoer& demoer, const TPreset& preset
     TaloPublic::FillRandomTable(uint32_t(1000 + preset.Type));
     const TaloPublic::TTaloAnimatePar par = RecordOf(preset);
     const auto run = TaloAniPreset::MakePreviewRun(&dx8, par);
-    for (int32_t t = 0; t < StripStart; t += WarmUpStep) {
+    for (int32_t t = 0; t < preset.StripStart; t += WarmUpStep) {
         demoer.BeginFrame();
         run->Run(t);
         demoer.EndFrame();
     }
     const std::string written = path + ".new";
-    return TaloAniPreset::SaveAnimatePreset(demoer, *run, par, StripStart, {}, written) &&
+    return TaloAniPreset::SaveAnimatePreset(demoer, *run, par, preset.StripStart, {}, written) &&
            MoveIfChanged(written, path);
 }
 
