@@ -379,10 +379,13 @@ void TTaloResourceImage::PaintAll(bool storePage) {
     storePage_ = storePage;
     paintIndex_ = 0;
     if (BrowseMode == ListMode) {
+        // Each separator fills exactly the row below an entry's text area, which an entry's
+        // redraw leaves alone (a drawn line would land a row higher in the flipped painter).
         talo::TBitmapPainter painter(Picture);
-        painter->setPen(QPen(ToQColor(SeparatorColor), 1));
         for (int k = 1; k <= Picture.Height() / RowHeight; ++k)
-            painter->drawLine(4, k * RowHeight, Picture.Width() - 10, k * RowHeight);
+            painter->fillRect(
+                QRect(QPoint(4, k * RowHeight), QPoint(Picture.Width() - 10, k * RowHeight)),
+                ToQColor(SeparatorColor));
     }
     if (!Stepwise) {
         FinishPainting();

@@ -139,6 +139,17 @@ TEST_F(TaloResourceImageTest, AFileAddedAfterCachingAppearsWhenTheFolderIsShownA
     EXPECT_EQ(Browser(true, false, Photos())->PaintedEntries, 0); // the new page was stored
 }
 
+// In list mode a separator lies under every entry, the entries' rows drawn after it too.
+TEST_F(TaloResourceImageTest, ListModeDrawsTheSeparatorUnderEveryEntry) {
+    auto browser = Browser(false, false, Photos());
+    ASSERT_EQ(browser->Entries.size(), 2u);
+    browser->SetCurrentEntry(0); // a redrawn entry keeps the line under it
+    for (int k = 1; k <= 3; ++k)
+        for (int x : {4, 50, browser->Picture.Width() - 10})
+            EXPECT_EQ(browser->Picture.Pixel(x, k * ListRowHeight), SeparatorColor)
+                << k << "," << x;
+}
+
 TEST_F(TaloResourceImageTest, EveryModeKeepsItsPage) {
     auto browser = Browser(true, false, Photos());
     browser->SetBrowseMode(TTaloResourceImage::ListMode);
