@@ -6,9 +6,14 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 bool AcceptLineDrag(QDropEvent& event, const char* format, const TDragOverHandler& over) {
@@ -86,6 +91,7 @@ void FillFolderList(QListWidget& list, const std::string& root, const std::strin
         auto* item =
             new QListWidgetItem(icon, QString(depth * 2, ' ') + QString::fromStdString(name));
         item->setData(Qt::UserRole, QString::fromStdString(path));
+        item->setToolTip(QString::fromStdString(path));
         list.addItem(item);
         return item;
     };
@@ -97,6 +103,36 @@ void FillFolderList(QListWidget& list, const std::string& root, const std::strin
     const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& sub : subFolders)
         add(base + sub, sub, int(chain.size()), closed);
+}
+
+void FitFolderColumn(QSplitter& splitter, int index, QListWidget& list) {
+    if (!splitter.isVisible()) {
+        QTimer::singleShot(0, &splitter,
+                           [splitter = QPointer<QSplitter>(&splitter), index,
+                            list = QPointer<QListWidget>(&list)] {
+                               if (splitter && list && splitter->isVisible())
+                                   FitFolderColumn(*splitter, index, *list);
+                           });
+        return;
+    }
+    QList<int> sizes = splitter.sizes();
+    if (index < 0 || index >= sizes.size() || sizes.size() < 2) return;
+    int total = 0, donor = index == 0 ? 1 : 0;
+    for (int i = 0; i < sizes.size(); ++i) {
+        total += sizes[i];
+        if (i != index && sizes[i] > sizes[donor]) donor = i;
+    }
+    // What the pane spends besides the lines: frames, margins and the vertical scroll bar.
+    QScrollBar* bar = list.verticalScrollBar();
+    const int besides =
+        sizes[index] - list.viewport()->width() + (bar->isVisible() ? 0 : bar->sizeHint().width());
+    const int wanted = std::min(list.sizeHintForColumn(0) + besides + 4, total / 2);
+    // The widest other pane gives the width, keeping a usable part of its own.
+    const int grow = std::min(wanted - sizes[index], sizes[donor] - 100);
+    if (grow <= 0) return;
+    sizes[index] += grow;
+    sizes[donor] -= grow;
+    splitter.setSizes(sizes);
 }
 
 void OnFolderLineClicked(QListWidget& list, QObject* context,

@@ -6,6 +6,7 @@
 
 #include <QListWidget>
 
+class QSplitter;
 class QVBoxLayout;
 
 #include <functional>
@@ -48,6 +49,11 @@ private:
 // line holds its folder's path in Qt::UserRole, and the open folder is the current line.
 void FillFolderList(QListWidget& list, const std::string& root, const std::string& folder,
                     const std::vector<std::string>& subFolders);
+
+// Widens pane `index` of `splitter`, which holds `list`, by taking width from the widest other
+// pane, until the list's longest line shows whole, at most to half the splitter's width; it
+// never narrows the pane. Before the splitter is shown it waits for the window to be laid out.
+void FitFolderColumn(QSplitter& splitter, int index, QListWidget& list);
 
 // `requested` without trailing separators when it is a folder; "" when it is none.
 std::string ExistingFolder(const std::string& requested);

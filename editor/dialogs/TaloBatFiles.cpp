@@ -217,6 +217,7 @@ void TFormBatFiles::SetDirectory(const std::string& folder) {
 
     const std::string root = rootIndex >= 0 ? Roots[size_t(rootIndex)].Path : "/";
     FillFolderList(*DirectoryListBox1, root, folder, SubFoldersOf(folder));
+    FitFolderColumn(*Panel2, 0, *DirectoryListBox1);
 
     FileListBox1->clear();
     for (const std::string& name : ProjectFilesIn(folder))

@@ -297,6 +297,7 @@ void TFormExcFiles::SetDirectory(const std::string& requested) {
 
     FillFolderList(*DirectoryListBox1, roots_.empty() ? "/" : roots_[size_t(rootIndex)], folder,
                    SubFoldersIn(folder));
+    FitFolderColumn(*Splitter1, 0, *DirectoryListBox1);
 
     FileListBox1->clear();
     for (const std::string& name : SoundSourcesIn(folder))
