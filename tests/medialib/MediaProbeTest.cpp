@@ -60,25 +60,10 @@ TEST_F(MediaLengthTest, VcdDatInCdSectors) {
 // 50 pictures at 25 a second last 2000 ms in every form: a bare stream's length is its count
 // of pictures, not what its bit rate suggests.
 TEST_F(MediaLengthTest, FiftyPicturesLastTwoSecondsInEveryForm) {
-    const struct {
-        const char* name;
-        const char* muxer;
-        bool dat;
-    } cases[] = {
-        {"clip.mpg", "mpeg", false},
-        {"clip.m1v", "mpeg1video", false},
-        {"clip.MPV", "mpeg1video", false},
-        {"AVSEQ01.DAT", "vcd", true},
-    };
-    for (const auto& c : cases) {
-        const std::string path = folder + c.name;
-        const std::string written = c.dat ? folder + "for-dat.mpg" : path;
-        ASSERT_EQ(fixtures::WriteIndexedClip(
-                      written, {.Width = 352, .Height = 288, .Frames = 50, .Muxer = c.muxer}),
-                  "")
-            << c.name;
-        if (c.dat) fixtures::WrapAsVcdDat(written, path);
-        EXPECT_NEAR(MediaLength(path), 2 * kUnitsPerSecond, kUnitsPerSecond / 25) << c.name;
+    for (const fixtures::TClipForm& form : fixtures::ClipForms) {
+        ASSERT_EQ(fixtures::WriteFiftyPictures(folder, form), "") << form.Name;
+        EXPECT_NEAR(MediaLength(folder + form.Name), 2 * kUnitsPerSecond, kUnitsPerSecond / 25)
+            << form.Name;
     }
 }
 

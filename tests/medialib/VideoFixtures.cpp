@@ -1,6 +1,7 @@
 #include "VideoFixtures.h"
 
 #include "FFmpegOwn.h"
+#include "MediaFixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -170,6 +171,16 @@ void WriteToneWav(const std::string& path, int ms, double hz) {
         PutLe(out, uint16_t(v), 2);
         PutLe(out, uint16_t(v), 2);
     }
+}
+
+std::string WriteFiftyPictures(const std::string& folder, const TClipForm& form) {
+    const std::string path = folder + form.Name;
+    const std::string written = form.Dat ? folder + "for-dat.mpg" : path;
+    const std::string error =
+        WriteIndexedClip(written, {.Width = 352, .Height = 288, .Frames = 50, .Muxer = form.Muxer});
+    if (!error.empty() || !form.Dat) return error;
+    WrapAsVcdDat(written, path);
+    return "";
 }
 
 } // namespace fixtures

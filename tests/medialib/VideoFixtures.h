@@ -23,6 +23,22 @@ std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec);
 // A clip whose pictures before `firstBlue` are plain red and the others plain blue.
 std::string WriteTwoColourClip(const std::string& path, const TIndexedClip& spec, int firstBlue);
 
+// The forms a clip is kept in: a program stream, a bare MPEG-1 video stream, a VCD ".DAT".
+struct TClipForm {
+    const char* Name;
+    const char* Muxer;
+    bool Dat; // the program stream wrapped in CD sectors
+};
+inline constexpr TClipForm ClipForms[] = {
+    {"clip.mpg", "mpeg", false},
+    {"clip.m1v", "mpeg1video", false},
+    {"clip.MPV", "mpeg1video", false},
+    {"AVSEQ01.DAT", "vcd", true},
+};
+// 50 pictures of 352 × 288 at 25 a second, 2000 ms, in `form` in `folder` (ending with a
+// separator). Result: "" or what went wrong.
+std::string WriteFiftyPictures(const std::string& folder, const TClipForm& form);
+
 // The index shown by a picture of packed 24-bit rows (B G R, bottom row first, `stride` bytes a
 // row; 0 means width × 3); -1 when the marker row is not where it belongs.
 int ReadPictureIndex(const uint8_t* picture, int width, int height, int stride = 0);

@@ -12,7 +12,6 @@
 #include <QPushButton>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -24,34 +23,23 @@ std::string FileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Each tool's form, started as its program starts it; `help` is its help button.
+// A tool's form, started as its program starts it; `help` is its help button.
+template <class TForm> std::shared_ptr<QWidget> Started(QPushButton*& help) {
+    auto form = std::make_shared<TForm>();
+    form->FormCreate();
+    help = form->BitBtnHelp;
+    return form;
+}
+
 struct TTool {
     const char* name;
-    std::function<std::shared_ptr<QWidget>(QPushButton*& help)> start;
+    std::shared_ptr<QWidget> (*start)(QPushButton*& help);
 };
 
 const TTool Tools[] = {
-    {"TaloMakeOk",
-     [](QPushButton*& help) {
-         auto form = std::make_shared<TFormOpenFiles>();
-         form->FormCreate();
-         help = form->BitBtnHelp;
-         return form;
-     }},
-    {"TaloSet",
-     [](QPushButton*& help) {
-         auto form = std::make_shared<TFormParameter>();
-         form->FormCreate();
-         help = form->BitBtnHelp;
-         return form;
-     }},
-    {"TaloExcFilesP",
-     [](QPushButton*& help) {
-         auto form = std::make_shared<TFormExcFiles>();
-         form->FormCreate();
-         help = form->BitBtnHelp;
-         return form;
-     }},
+    {"TaloMakeOk", Started<TFormOpenFiles>},
+    {"TaloSet", Started<TFormParameter>},
+    {"TaloExcFilesP", Started<TFormExcFiles>},
 };
 
 using ToolsStart = SetFixture;

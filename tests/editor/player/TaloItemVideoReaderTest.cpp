@@ -36,26 +36,11 @@ TEST(TTaloItemVideoReader, LengthSizeAndTheFramesAtThePoints) {
 TEST(TTaloItemVideoReader, FiftyPicturesLastTwoSecondsInEveryForm) {
     const std::string folder = fixtures::MakeTempFolder("itemvideoforms");
     InstallItemVideoReader();
-    const struct {
-        const char* name;
-        const char* muxer;
-        bool dat;
-    } cases[] = {
-        {"clip.mpg", "mpeg", false},
-        {"clip.m1v", "mpeg1video", false},
-        {"AVSEQ01.DAT", "vcd", true},
-    };
-    for (const auto& c : cases) {
-        const std::string path = folder + c.name;
-        const std::string written = c.dat ? folder + "for-dat.mpg" : path;
-        ASSERT_EQ(fixtures::WriteIndexedClip(
-                      written, {.Width = 352, .Height = 288, .Frames = 50, .Muxer = c.muxer}),
-                  "")
-            << c.name;
-        if (c.dat) fixtures::WrapAsVcdDat(written, path);
+    for (const fixtures::TClipForm& form : fixtures::ClipForms) {
+        ASSERT_EQ(fixtures::WriteFiftyPictures(folder, form), "") << form.Name;
         std::unique_ptr<TTaloItemVideo> reader = MakeItemVideo();
-        ASSERT_TRUE(reader->Open(path)) << c.name;
-        EXPECT_NEAR(reader->LengthMs(), 2000, 40) << c.name;
+        ASSERT_TRUE(reader->Open(folder + form.Name)) << form.Name;
+        EXPECT_NEAR(reader->LengthMs(), 2000, 40) << form.Name;
     }
     SetItemVideoFactory({});
     std::filesystem::remove_all(folder);
