@@ -198,6 +198,19 @@ TEST_F(ExcFiles, TypingTheOutputFolderStopsBrowsingFromOverwritingIt) {
     EXPECT_EQ(form->EditOutDir->text().toStdString(), folder / "typed");
 }
 
+// The folder column widens until a long folder name shows whole.
+TEST_F(ExcFiles, TheFolderColumnShowsALongFolderNameWhole) {
+    fs::create_directories(folder / "一个很长的文件夹名字用来检查");
+    form->show();
+    form->SetDirectory(folder / "");
+    QListWidget& list = *form->DirectoryListBox1;
+    const auto fits = [&] { return list.viewport()->width() >= list.sizeHintForColumn(0); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fits() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(fits()) << list.viewport()->width() << " < " << list.sizeHintForColumn(0);
+}
+
 TEST_F(ExcFiles, AClickedJobShowsItsFolderAndANewFolderRetargetsIt) {
     form->AddJob(Source("a.DAT"));
     form->AddJob(Source("b.DAT"));
