@@ -92,7 +92,7 @@ TTaloProgramImage::~TTaloProgramImage() {
 void TTaloProgramImage::SetView(TTaloTimelineView* view) {
     view_ = view;
     if (!view_) return;
-    for (TTaloTrack& track : Track)
+    for (TTaloTrack& track : tracks_)
         for (auto& item : track)
             if (!item->View()) {
                 view_->ItemAdded(*item);
@@ -159,8 +159,8 @@ void TTaloProgramImage::FreeItem(TTaloTrack& track, size_t index) {
 
 std::pair<int, int> TTaloProgramImage::FindItem(const TTaloIBaseAnimate* item) const {
     for (int t = 0; t < TrackCount; ++t)
-        for (size_t i = 0; i < Track[t].size(); ++i)
-            if (Track[t][i].get() == item) return {t + 1, static_cast<int>(i)};
+        for (size_t i = 0; i < tracks_[t].size(); ++i)
+            if (tracks_[t][i].get() == item) return {t + 1, static_cast<int>(i)};
     return {0, -1};
 }
 
@@ -196,7 +196,7 @@ void TTaloProgramImage::DeleteItem(TTaloIBaseAnimate* item) {
     if (!item->DeletePending) return;
     const auto [track, index] = FindItem(item);
     if (track == 0) return;
-    FreeItem(Track[track - 1], static_cast<size_t>(index));
+    FreeItem(tracks_[track - 1], static_cast<size_t>(index));
     switch (track) {
     case 1:
         PackTrack1();
@@ -228,7 +228,7 @@ void TTaloProgramImage::RecyclePickedTrack() {
 
 void TTaloProgramImage::ClearTrack(int track) {
     if (track < 1 || track > TrackCount) return;
-    TTaloTrack& items = Track[track - 1];
+    TTaloTrack& items = tracks_[track - 1];
     while (!items.empty())
         FreeItem(items, items.size() - 1);
 }
@@ -251,7 +251,7 @@ void TTaloProgramImage::BackgroundMouseDown(int y) {
 }
 
 void TTaloProgramImage::AnimateTransitions() {
-    for (auto& item : Track[0]) {
+    for (auto& item : tracks_[0]) {
         if (!IsExchange(item.get())) continue;
         const bool visible = item->BoxLeft + item->BoxWidth > ScrollOffset &&
                              item->BoxLeft < ScrollOffset + ParentWidth;
@@ -295,7 +295,7 @@ constexpr size_t kDecodedAheadBatch = 16;
 } // namespace
 
 void TTaloProgramImage::AddToTrack1(int x, std::string files) {
-    TTaloTrack& track = Track[0];
+    TTaloTrack& track = tracks_[0];
     int first = track.empty() ? 0 : track.front()->StartTime;
     const bool before = !track.empty() && UnitsToMs(x) < first;
     int t = UnitsToMs(x);
@@ -366,7 +366,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
 }
 
 int TTaloProgramImage::InsertTransition(int index, const std::string& file) {
-    TTaloTrack& track = Track[0];
+    TTaloTrack& track = tracks_[0];
     if (index <= 0 || track.empty() || !Exists(file)) return 0;
     const size_t at = std::min(static_cast<size_t>(index - 1), track.size() - 1);
     TTaloIBaseAnimate* before = track[at].get();
@@ -391,12 +391,20 @@ int TTaloProgramImage::InsertTransition(int index, const std::string& file) {
 void TTaloProgramImage::SetTransitionBefore(TTaloIBaseAnimate* item, const std::string& file) {
     if (!item) return;
     const int start = item->StartTime;
-    for (size_t i = 0; i < Track[0].size(); ++i)
-        if (Track[0][i]->StartTime == start) {
+    for (size_t i = 0; i < tracks_[0].size(); ++i)
+        if (tracks_[0][i]->StartTime == start) {
             InsertTransition(static_cast<int>(i), file);
             PackTrack1();
         }
     Remeasure();
+}
+
+TTaloIBaseAnimate& TTaloProgramImage::AppendItem(int track,
+                                                 std::unique_ptr<TTaloIBaseAnimate> item) {
+    if (view_) view_->ItemAdded(*item);
+    TTaloTrack& items = tracks_[static_cast<size_t>(std::clamp(track, 1, TrackCount) - 1)];
+    items.push_back(std::move(item));
+    return *items.back();
 }
 
 void TTaloProgramImage::AddBackgroundMusic(int x, const std::string& files) {
@@ -424,7 +432,7 @@ void TTaloProgramImage::AddMusic(int trackNumber, int x, const std::string& file
     music->LeftVolume = music->RightVolume = background ? 255 : 127;
     music->FadeIn = music->FadeOut = 5;
     music->Channel = background ? 0 : 1;
-    TTaloTrack& track = Track[trackNumber - 1];
+    TTaloTrack& track = tracks_[trackNumber - 1];
     track.push_back(std::move(music));
     OrderMusic(track);
     Remeasure();
@@ -505,7 +513,7 @@ void TTaloProgramImage::AddDecoration(int x, int y, const std::string& files) {
     item->SetVerticalBounds(TTrackGeometry::DecorationMinTop, Tracks.Track3Top - 1);
     item->Show();
     if (item->Length > UnitsToMs(1)) {
-        Track[3].push_back(std::move(item));
+        tracks_[3].push_back(std::move(item));
         OrderTrack4();
         Remeasure();
     } else {
@@ -527,7 +535,7 @@ void TTaloProgramImage::ShowTrack(TTaloTrack& track) {
 
 void TTaloProgramImage::PackTrack1() {
     if (view_) view_->BringCursorToFront();
-    TTaloTrack& track = Track[0];
+    TTaloTrack& track = tracks_[0];
     if (track.empty()) return;
     SortByStart(track);
     // Of transitions in a row the last one stays; none may end the track.
@@ -576,7 +584,7 @@ void TTaloProgramImage::OrderMusic(TTaloTrack& track) {
 
 void TTaloProgramImage::OrderTrack4() {
     if (view_) view_->BringCursorToFront();
-    if (Track[3].size() > 1) SortByStart(Track[3]);
+    if (tracks_[3].size() > 1) SortByStart(tracks_[3]);
 }
 
 void TTaloProgramImage::ItemChanged(TTaloIBaseAnimate* item) {
@@ -608,7 +616,7 @@ bool TTaloProgramImage::RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) 
 }
 
 bool TTaloProgramImage::RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x, int downX) {
-    TTaloTrack& track = Track[0];
+    TTaloTrack& track = tracks_[0];
     if (!TaloPublic::AutoIndexPhoto || track.size() < 2 || x == downX) return false;
     const auto [where, grabbed] = FindItem(item);
     if (where != 1) return false;
@@ -665,7 +673,7 @@ bool TTaloProgramImage::RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x, 
 void TTaloProgramImage::Remeasure() {
     Modified = true;
     int latest = 0;
-    for (const TTaloTrack& track : Track)
+    for (const TTaloTrack& track : tracks_)
         for (const auto& item : track)
             latest = std::max(latest, item->EndTime);
     SurfaceWidthPx = MsToUnits(latest) + ParentWidth;
@@ -688,7 +696,7 @@ bool TTaloProgramImage::IsModified() const {
 
 std::vector<TTaloIBaseAnimate*> TTaloProgramImage::MergeByStart() const {
     std::vector<TTaloIBaseAnimate*> list;
-    for (const TTaloTrack& track : Track)
+    for (const TTaloTrack& track : tracks_)
         for (const auto& item : track)
             list.push_back(item.get());
     std::stable_sort(list.begin(), list.end(),
@@ -699,7 +707,7 @@ std::vector<TTaloIBaseAnimate*> TTaloProgramImage::MergeByStart() const {
 // ---- Stream ----
 
 bool TTaloProgramImage::SaveToStream(TStream& stream) const {
-    for (const TTaloTrack& track : Track) {
+    for (const TTaloTrack& track : tracks_) {
         if (track.size() > MaxTrackItems) {
             stream.MarkFailed();
             return false;
@@ -759,11 +767,11 @@ bool TTaloProgramImage::LoadFromStream(TStream& stream, bool recompose) {
 
     // Everything was read: the loaded program replaces the present one.
     Clear();
-    Track = std::move(loaded);
+    tracks_ = std::move(loaded);
     RenameComposedFiles();
     int latest = 0;
     for (int t = 0; t < TrackCount; ++t) {
-        for (auto& item : Track[t]) {
+        for (auto& item : tracks_[t]) {
             PlaceLoadedItem(t + 1, *item);
             latest = std::max(latest, item->EndTime);
         }
@@ -786,7 +794,7 @@ bool TTaloProgramImage::LoadFromStream(TStream& stream, bool recompose) {
 
 void TTaloProgramImage::RenameComposedFiles() {
     namespace fs = std::filesystem;
-    for (auto& item : Track[0]) {
+    for (auto& item : tracks_[0]) {
         TTaloIPhoto* photo = AsPhoto(item.get());
         if (!photo) continue;
         std::error_code error;
@@ -926,7 +934,7 @@ void TTaloProgramImage::ArmMoved() {
 void TTaloProgramImage::CollectPhotos(TPRPhotoList* list) const {
     if (!list) return;
     list->Clear();
-    const TTaloTrack& decorations = Track[3];
+    const TTaloTrack& decorations = tracks_[3];
     for (size_t i = 0; i < decorations.size(); ++i) {
         const auto* item = dynamic_cast<const TTaloIAnimate*>(decorations[i].get());
         if (!item || !item->FlyBmpData) continue;
@@ -937,7 +945,7 @@ void TTaloProgramImage::CollectPhotos(TPRPhotoList* list) const {
         if (file.empty() || TaloPublic::IsVideoFile(file)) continue;
         list->Add(file, false, 0, int32_t(i), 0, item->Identity, true, 0, 0);
     }
-    const TTaloTrack& pictures = Track[0];
+    const TTaloTrack& pictures = tracks_[0];
     for (size_t i = 0; i < pictures.size(); ++i) {
         const auto* item = dynamic_cast<const TTaloIPhoto*>(pictures[i].get());
         if (!item || dynamic_cast<const TTaloIExchange*>(item) ||
@@ -954,7 +962,7 @@ void TTaloProgramImage::ApplyPhotos(const TPRPhotoList* list) {
         if (!entry.Changed) continue;
         const TItemSlot slot = entry.IsFlying ? entry.DecorationSlot : entry.PictureSlot;
         const int32_t index = entry.IsFlying ? entry.DecorationIndex : entry.PictureIndex;
-        TTaloTrack& track = entry.IsFlying ? Track[3] : Track[0];
+        TTaloTrack& track = entry.IsFlying ? tracks_[3] : tracks_[0];
         if (slot == 0 || index < 0 || size_t(index) >= track.size()) continue;
         TTaloIBaseAnimate* item = track[size_t(index)].get();
         if (item->Identity != slot) return; // the program changed since: stop here

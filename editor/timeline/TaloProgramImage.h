@@ -91,8 +91,10 @@ public:
     int HitTrack(int y) const { return Tracks.HitTrack(y); }
 
     // ---- Tracks ----
-    std::array<TTaloTrack, TrackCount> Track; // Track[0] is track 1
-    TTaloTrack& Track1() { return Track[0]; }
+    // Track(0) is track 1. The tracks change only through the operations below, which keep the
+    // selected and pending items in step with them.
+    const TTaloTrack& Track(int index) const { return tracks_[static_cast<size_t>(index)]; }
+    const TTaloTrack& Track1() const { return tracks_[0]; }
     TTaloIBaseAnimate* Selected = nullptr;
     int PickedTrack = 0;
     // An item dropped on the recycle bin, deleted at the next timer tick.
@@ -113,11 +115,14 @@ public:
     int InsertTransition(int index, const std::string& file);
     // A transition file dropped onto an item of track 1: the transition goes before it.
     void SetTransitionBefore(TTaloIBaseAnimate* item, const std::string& file);
+    // Puts an item made elsewhere at the end of track `track` (1 to 4) as it stands, with its
+    // container; the caller orders the track.
+    TTaloIBaseAnimate& AppendItem(int track, std::unique_ptr<TTaloIBaseAnimate> item);
 
     // ---- Order ----
     void PackTrack1() override;
-    void OrderTrack2() { OrderMusic(Track[1]); }
-    void OrderTrack3() { OrderMusic(Track[2]); }
+    void OrderTrack2() { OrderMusic(tracks_[1]); }
+    void OrderTrack3() { OrderMusic(tracks_[2]); }
     void OrderTrack4();
     void ItemChanged(TTaloIBaseAnimate* item);
     // Rescales the run of track-1 items around `item` for a Shift- or Ctrl-drag of its left
@@ -215,6 +220,7 @@ private:
     void RenameComposedFiles();
     void ShowTrack(TTaloTrack& track);
 
+    std::array<TTaloTrack, TrackCount> tracks_;
     TTaloTimelineView* view_ = nullptr;
     TPhotoWindowEdit crop_;
 };

@@ -484,8 +484,8 @@ TEST(ShippedPresets, ASubtitlePresetDropsAsASubtitleItemThatPlays) {
 
     TTaloProgramImage timeline(800, 200);
     timeline.AddDecoration(40, timeline.Tracks.Track3Top - 20, subtitles[0] + "\r\n");
-    ASSERT_EQ(timeline.Track[3].size(), 1u);
-    auto& item = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+    ASSERT_EQ(timeline.Track(3).size(), 1u);
+    auto& item = static_cast<TTaloIAnimate&>(*timeline.Track(3)[0]);
     ASSERT_TRUE(item.AnimatePar && item.PoemData);
     EXPECT_EQ(item.AnimatePar->DecorationType, 35);
     EXPECT_FALSE(item.PoemData->PoemText.empty()) << "the poem its strip shows";

@@ -59,16 +59,16 @@ struct SourcePictures : ::testing::Test {
         TaloPublic::FrameListH.clear();
         TaloPublic::FrameListS.clear();
     }
-    TTaloIPhoto& Photo(size_t i) { return static_cast<TTaloIPhoto&>(*timeline.Track[0][i]); }
+    TTaloIPhoto& Photo(size_t i) { return static_cast<TTaloIPhoto&>(*timeline.Track(0)[i]); }
     // The index in track 1 of the item showing `name`.
     size_t IndexOf(const std::string& name) {
-        for (size_t i = 0; i < timeline.Track[0].size(); ++i)
-            if (timeline.Track[0][i]->FileName == files.folder / name) return i;
+        for (size_t i = 0; i < timeline.Track(0).size(); ++i)
+            if (timeline.Track(0)[i]->FileName == files.folder / name) return i;
         ADD_FAILURE() << name << " is not on track 1";
         return 0;
     }
     TTaloIAnimate& Decoration(size_t i) {
-        return static_cast<TTaloIAnimate&>(*timeline.Track[3][i]);
+        return static_cast<TTaloIAnimate&>(*timeline.Track(3)[i]);
     }
     // Two pictures, a video and a transition on track 1; a flying picture of `flyFile`.
     void BuildProgram(const std::string& flyFile) {
@@ -77,8 +77,8 @@ struct SourcePictures : ::testing::Test {
                                     files.Picture("tall.bmp", 300, 400) + "\r\n");
         timeline.AddToTrack1(250, files.Exchange("cut.Exc") + "\r\n");
         timeline.AddDecoration(100, 30, files.Flying("fly.Fni", 9000) + "\r\n");
-        ASSERT_EQ(timeline.Track[0].size(), 4u);
-        ASSERT_EQ(timeline.Track[3].size(), 1u);
+        ASSERT_EQ(timeline.Track(0).size(), 4u);
+        ASSERT_EQ(timeline.Track(3).size(), 1u);
         Decoration(0).FlyBmpData->FlyFile = flyFile;
     }
 };
@@ -173,15 +173,15 @@ TEST_F(SourcePictures, LandscapeReplacedByPortraitGetsAPortraitFrame) {
 TEST_F(SourcePictures, ApplyStopsAtTheFirstEntryWhoseItemIsGone) {
     timeline.AddToTrack1(0, files.Picture("p0.bmp") + "\r\n" + files.Picture("p1.bmp") + "\r\n" +
                                 files.Picture("p2.bmp") + "\r\n");
-    ASSERT_EQ(timeline.Track[0].size(), 3u);
+    ASSERT_EQ(timeline.Track(0).size(), 3u);
     timeline.CollectPhotos(&list);
     for (int i = 0; i < 3; ++i)
         list.Replace(i, files.Picture("n" + std::to_string(i) + ".bmp"), 400, 300);
 
     // Item 1 is deleted: item 2 moves to index 1, where entry 1 finds another item.
-    timeline.Track[0][1]->MarkForDeletion();
-    timeline.DeleteItem(timeline.Track[0][1].get());
-    ASSERT_EQ(timeline.Track[0].size(), 2u);
+    timeline.Track(0)[1]->MarkForDeletion();
+    timeline.DeleteItem(timeline.Track(0)[1].get());
+    ASSERT_EQ(timeline.Track(0).size(), 2u);
     timeline.MarkSaved();
     timeline.ApplyPhotos(&list);
     EXPECT_EQ(Photo(0).FileName, files.folder / "n0.bmp");
@@ -194,7 +194,7 @@ TEST_F(SourcePictures, AnItemMadeAfterCollectingNeverMatchesAnOldEntry) {
     timeline.CollectPhotos(&list);
     list.Replace(0, files.Picture("n0.bmp"), 400, 300);
     // The item is freed and a new one takes its place (perhaps at the same address).
-    timeline.Track[0].clear();
+    timeline.ClearTrack(1);
     timeline.AddToTrack1(0, files.Picture("q0.bmp") + "\r\n");
     timeline.MarkSaved();
     timeline.ApplyPhotos(&list);

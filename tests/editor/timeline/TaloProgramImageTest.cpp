@@ -67,12 +67,11 @@ struct Timeline : ::testing::Test {
         item->SetStart(start);
         item->SetLength(length);
         item->Caption = caption;
-        timeline.Track1().push_back(std::move(item));
-        return timeline.Track1().back().get();
+        return &timeline.AppendItem(1, std::move(item));
     }
     std::string Captions() const {
         std::string text;
-        for (const auto& item : timeline.Track[0])
+        for (const auto& item : timeline.Track(0))
             text += item->Caption;
         return text;
     }
@@ -181,7 +180,7 @@ TEST_F(Timeline, DropsOnTrack1) {
             payload += "\r\n";
         }
         timeline.AddToTrack1(c.x, payload);
-        EXPECT_EQ(Describe(timeline.Track[0]), c.expected);
+        EXPECT_EQ(Describe(timeline.Track(0)), c.expected);
         EXPECT_TRUE(timeline.Modified);
     }
 }
@@ -191,10 +190,10 @@ TEST_F(Timeline, PicturesDroppedBeforeTheFirstItemEndUpInReverseOrder) {
     timeline.AddToTrack1(50, files.Picture("a.bmp") + "\r\n");
     timeline.AddToTrack1(10, files.Picture("b.bmp") + "\r\n" + files.Picture("c.bmp") + "\r\n");
     std::string order;
-    for (const auto& item : timeline.Track[0])
+    for (const auto& item : timeline.Track(0))
         order += std::filesystem::path(item->FileName).stem().string();
     EXPECT_EQ(order, "cba");
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+10000 P20000+10000");
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+10000 P10000+10000 P20000+10000");
 }
 
 TEST_F(Timeline, DropsGoToTheTrackUnderTheMouse) {
@@ -223,23 +222,23 @@ TEST_F(Timeline, MusicClipsKeepASecondApart) {
     const std::string song = files.Music("song.mp3"); // 30 s
     timeline.DragDrop(100, Track2Y(), song + "\r\n");
     timeline.DragDrop(100, Track2Y(), song + "\r\n");
-    EXPECT_EQ(Describe(timeline.Track[1]), "M10000+30000 M41000+30000");
+    EXPECT_EQ(Describe(timeline.Track(1)), "M10000+30000 M41000+30000");
     timeline.DragDrop(1000, Track2Y(), song + "\r\n"); // 29 s after the last one
-    EXPECT_EQ(Describe(timeline.Track[1]), "M10000+30000 M41000+30000 M100000+30000");
+    EXPECT_EQ(Describe(timeline.Track(1)), "M10000+30000 M41000+30000 M100000+30000");
     timeline.DragDrop(0, Track3Y(), song + "\r\n");
-    auto& foreground = static_cast<TTaloIMusic&>(*timeline.Track[2][0]);
+    auto& foreground = static_cast<TTaloIMusic&>(*timeline.Track(2)[0]);
     EXPECT_EQ(foreground.Channel, 1);
     EXPECT_EQ(foreground.LeftVolume, 127);
-    EXPECT_EQ(static_cast<TTaloIMusic&>(*timeline.Track[1][0]).LeftVolume, 255);
+    EXPECT_EQ(static_cast<TTaloIMusic&>(*timeline.Track(1)[0]).LeftVolume, 255);
     EXPECT_EQ(foreground.BoxTop, timeline.Tracks.Track3Top + 1);
 }
 
 TEST_F(Timeline, DecorationsTakeTheirPresetsLength) {
     timeline.DragDrop(100, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
     timeline.DragDrop(300, 90, files.Flying("fly.Fni", 12300) + "\r\n");
-    ASSERT_EQ(timeline.Track[3].size(), 2u);
-    auto& petal = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
-    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track[3][1]);
+    ASSERT_EQ(timeline.Track(3).size(), 2u);
+    auto& petal = static_cast<TTaloIAnimate&>(*timeline.Track(3)[0]);
+    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track(3)[1]);
     EXPECT_EQ(petal.Length, 7000);
     ASSERT_TRUE(petal.AnimatePar);
     EXPECT_EQ(petal.AnimatePar->Count, 40) << "the preset's default count";
@@ -254,8 +253,8 @@ TEST_F(Timeline, DecorationsTakeTheirPresetsLength) {
 TEST_F(Timeline, TheShippedFlyingPictureTakesItsFlightsLength) {
     const std::string preset = std::string(TALO_PROGRAM_DIR) + "前景装饰/气球飞过.Fni";
     timeline.DragDrop(300, 90, preset + "\r\n");
-    ASSERT_EQ(timeline.Track[3].size(), 1u);
-    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+    ASSERT_EQ(timeline.Track(3).size(), 1u);
+    auto& fly = static_cast<TTaloIAnimate&>(*timeline.Track(3)[0]);
     ASSERT_TRUE(fly.AnimatePar && fly.FlyBmpData);
     EXPECT_EQ(fly.AnimatePar->DecorationType, 36);
     EXPECT_EQ(fly.Length, fly.FlyBmpData->KeyFrameSpan());
@@ -281,7 +280,7 @@ TEST_F(Timeline, DamagedDecorationPresetIsNotAdded) {
     const std::string bad = files.folder / "bad.Ani";
     std::ofstream(bad, std::ios::binary) << "xx";
     timeline.DragDrop(100, Track4Y(), bad + "\r\n");
-    EXPECT_TRUE(timeline.Track[3].empty());
+    EXPECT_TRUE(timeline.Track(3).empty());
     EXPECT_EQ(timeline.Selected, nullptr);
 }
 
@@ -296,8 +295,8 @@ TEST_F(Timeline, EveryShippedDecorationPresetDropsAsADecorationOfItsType) {
         if (par.DecorationType < 1 || par.DecorationType > 34) continue;
         timeline.Clear();
         timeline.DragDrop(100, Track4Y(), path + "\r\n");
-        ASSERT_EQ(timeline.Track[3].size(), 1u) << path;
-        const auto& item = static_cast<TTaloIAnimate&>(*timeline.Track[3][0]);
+        ASSERT_EQ(timeline.Track(3).size(), 1u) << path;
+        const auto& item = static_cast<TTaloIAnimate&>(*timeline.Track(3)[0]);
         ASSERT_TRUE(item.AnimatePar);
         EXPECT_EQ(item.AnimatePar->DecorationType, par.DecorationType) << path;
         EXPECT_EQ(item.AnimatePar->Count, par.DefaultCount) << path;
@@ -340,12 +339,12 @@ TEST_F(Timeline, PackingWithoutIndexingKeepsGaps) {
     Put('P', 15000, 10000);
     Put('P', 20000, 10000);
     timeline.PackTrack1();
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P15000+10000 P25000+10000");
-    EXPECT_EQ(timeline.Track[0][1]->LeftHandle, 7);
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+10000 P15000+10000 P25000+10000");
+    EXPECT_EQ(timeline.Track(0)[1]->LeftHandle, 7);
     TaloPublic::AutoIndexPhoto = true;
     timeline.PackTrack1();
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+10000 P20000+10000");
-    EXPECT_EQ(timeline.Track[0][1]->LeftHandle, 0);
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+10000 P10000+10000 P20000+10000");
+    EXPECT_EQ(timeline.Track(0)[1]->LeftHandle, 0);
 }
 
 TEST_F(Timeline, ShiftDragRescalesTrack1) {
@@ -355,7 +354,7 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
     TTaloIBaseAnimate* second = Put('P', 20000, 20000);
     Put('P', 40000, 20000);
     EXPECT_TRUE(timeline.RescaleTrack1(second, zoneRight, 10, 400));
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+2000 P2000+2000 P4000+20000");
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+2000 P2000+2000 P4000+20000");
 
     // Videos and the items beside them keep their lengths.
     timeline.Clear();
@@ -364,7 +363,7 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
     Put('P', 30000, 10000);
     TTaloIBaseAnimate* last = Put('P', 40000, 10000);
     EXPECT_TRUE(timeline.RescaleTrack1(last, zoneRight, 600, 500));
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 V10000+20000 P30000+10000 P40000+13333");
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+10000 V10000+20000 P30000+10000 P40000+13333");
 
     // The left edge: the items before move, none to before 0, the rest is scaled to the end.
     timeline.Clear();
@@ -372,7 +371,7 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
     TTaloIBaseAnimate* middle = Put('P', 15000, 10000);
     Put('P', 25000, 10000);
     EXPECT_TRUE(timeline.RescaleTrack1(middle, zoneLeft, 0, 100));
-    EXPECT_EQ(Describe(timeline.Track[0]), "P0+10000 P10000+12500 P22500+12500");
+    EXPECT_EQ(Describe(timeline.Track(0)), "P0+10000 P10000+12500 P22500+12500");
 
     const struct {
         int zone, x, down;
@@ -402,8 +401,8 @@ TEST_F(Timeline, EveryDropOntoAnItemMarksTheProgramModified) {
     ASSERT_TRUE(TaloFrame::SaveFrameFile(framed, frame));
     timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
     timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
-    auto& picture = static_cast<TTaloIPhoto&>(*timeline.Track[0][0]);
-    TTaloIBaseAnimate& song = *timeline.Track[1][0];
+    auto& picture = static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]);
+    TTaloIBaseAnimate& song = *timeline.Track(1)[0];
     const struct {
         const char* what;
         TTaloIBaseAnimate& onto;
@@ -430,7 +429,7 @@ TEST_F(Timeline, DraggingAnItemReordersItsTrack) {
     const std::string song = files.Music("song.mp3"); // 30 s
     timeline.DragDrop(0, Track2Y(), song + "\r\n");
     timeline.DragDrop(400, Track2Y(), song + "\r\n");
-    TTaloIBaseAnimate* first = timeline.Track[1][0].get();
+    TTaloIBaseAnimate* first = timeline.Track(1)[0].get();
     timeline.Modified = false;
     // The first clip's body dragged to 50 s: it now comes second, a second after the other.
     TItemMouse mouse;
@@ -441,8 +440,8 @@ TEST_F(Timeline, DraggingAnItemReordersItsTrack) {
     mouse.Shift.ButtonHeld = true;
     first->MouseMove(mouse);
     first->MouseUp(mouse);
-    EXPECT_EQ(timeline.Track[1][1].get(), first);
-    EXPECT_EQ(Describe(timeline.Track[1]), "M40000+30000 M71000+30000");
+    EXPECT_EQ(timeline.Track(1)[1].get(), first);
+    EXPECT_EQ(Describe(timeline.Track(1)), "M40000+30000 M71000+30000");
     EXPECT_TRUE(timeline.Modified);
     EXPECT_EQ(timeline.GetRangeEnd(), 101000);
 }
@@ -453,9 +452,9 @@ TEST_F(Timeline, MergeByStartKeepsTrackOrderOnTies) {
     timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
     const auto list = timeline.MergeByStart();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0], timeline.Track[0][0].get());
-    EXPECT_EQ(list[1], timeline.Track[1][0].get());
-    EXPECT_EQ(list[2], timeline.Track[3][0].get());
+    EXPECT_EQ(list[0], timeline.Track(0)[0].get());
+    EXPECT_EQ(list[1], timeline.Track(1)[0].get());
+    EXPECT_EQ(list[2], timeline.Track(3)[0].get());
 }
 
 // ---- Measuring and the play range ----
@@ -480,7 +479,7 @@ TEST_F(Timeline, RangeEndFollowsTheProgramUntilTheUserMovesIt) {
 
     // Once the program ends at or before it, it follows the program's end again.
     for (int i = 0; i < 3; ++i)
-        timeline.RecycleItem(timeline.Track[0].back().get()), timeline.AnimateTransitions();
+        timeline.RecycleItem(timeline.Track(0).back().get()), timeline.AnimateTransitions();
     EXPECT_EQ(timeline.GetRangeEnd(), 10000);
     timeline.AddToTrack1(0, files.Picture("e.bmp") + "\r\n");
     EXPECT_EQ(timeline.GetRangeEnd(), 20000);
@@ -507,32 +506,32 @@ TEST_F(Timeline, WithoutAutomaticLengthTheRangeStaysInsideTheProgram) {
 TEST_F(Timeline, RecycledItemIsDeletedAtTheNextTick) {
     TaloPublic::AutoAddExchange = false;
     timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n" + files.Picture("b.bmp") + "\r\n");
-    TTaloIBaseAnimate* first = timeline.Track[0][0].get();
+    TTaloIBaseAnimate* first = timeline.Track(0)[0].get();
     timeline.SetSelected(first);
     timeline.RecycleItem(first);
-    EXPECT_EQ(timeline.Track[0].size(), 2u) << "not freed inside its own drag";
+    EXPECT_EQ(timeline.Track(0).size(), 2u) << "not freed inside its own drag";
     timeline.Modified = false;
     timeline.AnimateTransitions();
-    EXPECT_EQ(Describe(timeline.Track[0]), "P10000+10000") << "the first item keeps its start";
+    EXPECT_EQ(Describe(timeline.Track(0)), "P10000+10000") << "the first item keeps its start";
     EXPECT_EQ(timeline.Selected, nullptr);
     EXPECT_EQ(timeline.PendingDeletion, nullptr);
     EXPECT_TRUE(timeline.Modified);
 
     // An unmarked item is not deleted.
-    timeline.DeleteItem(timeline.Track[0][0].get());
-    EXPECT_EQ(timeline.Track[0].size(), 1u);
+    timeline.DeleteItem(timeline.Track(0)[0].get());
+    EXPECT_EQ(timeline.Track(0).size(), 1u);
 }
 
 TEST_F(Timeline, ClearingForgetsThePendingDeletion) {
     timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
-    timeline.RecycleItem(timeline.Track[1][0].get());
+    timeline.RecycleItem(timeline.Track(1)[0].get());
     timeline.ClearTrack(2);
     EXPECT_EQ(timeline.PendingDeletion, nullptr);
     EXPECT_EQ(timeline.Selected, nullptr);
     timeline.AnimateTransitions(); // nothing left to delete
 
     timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
-    timeline.RecycleItem(timeline.Track[0][0].get());
+    timeline.RecycleItem(timeline.Track(0)[0].get());
     timeline.Clear();
     EXPECT_EQ(timeline.PendingDeletion, nullptr);
     EXPECT_FALSE(timeline.IsModified());
@@ -548,8 +547,8 @@ TEST_F(Timeline, TimelineOnTheBinEmptiesThePickedTrack) {
     EXPECT_EQ(timeline.PickedTrack, 2);
     EXPECT_EQ(timeline.Selected, nullptr);
     timeline.RecyclePickedTrack();
-    EXPECT_TRUE(timeline.Track[1].empty());
-    EXPECT_EQ(timeline.Track[0].size(), 1u);
+    EXPECT_TRUE(timeline.Track(1).empty());
+    EXPECT_EQ(timeline.Track(0).size(), 1u);
 }
 
 // ---- Stream ----
@@ -585,7 +584,7 @@ TEST_F(Timeline, SavedTrackLoadsBackAndSavesToTheSameBytes) {
     ASSERT_TRUE(loaded.LoadFromStream(first, false));
     EXPECT_FALSE(loaded.IsModified());
     for (int t = 0; t < TTaloProgramImage::TrackCount; ++t)
-        EXPECT_EQ(Describe(loaded.Track[t]), Describe(timeline.Track[t])) << "track " << t + 1;
+        EXPECT_EQ(Describe(loaded.Track(t)), Describe(timeline.Track(t))) << "track " << t + 1;
     // Loaded again over itself, as the editor loads a project it saved: the same bytes.
     TMemoryStream second;
     ASSERT_TRUE(loaded.SaveToStream(second));
@@ -594,7 +593,7 @@ TEST_F(Timeline, SavedTrackLoadsBackAndSavesToTheSameBytes) {
     TMemoryStream third;
     ASSERT_TRUE(loaded.SaveToStream(third));
     EXPECT_EQ(second.Bytes(), third.Bytes());
-    EXPECT_EQ(loaded.Track[1][0]->BoxTop, loaded.Tracks.Track2Top + 1);
+    EXPECT_EQ(loaded.Track(1)[0]->BoxTop, loaded.Tracks.Track2Top + 1);
 }
 
 TEST_F(Timeline, DamagedStreamKeepsTheProgram) {
@@ -604,18 +603,18 @@ TEST_F(Timeline, DamagedStreamKeepsTheProgram) {
     timelinefixtures::BuildFullProgram(files, timeline);
     // Without its composed picture file the picture's record is shorter, and reading it writes
     // no file: every prefix can be tried quickly.
-    std::filesystem::remove(static_cast<TTaloIPhoto&>(*timeline.Track[0][0]).ComposedFile);
+    std::filesystem::remove(static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]).ComposedFile);
     TMemoryStream good;
     ASSERT_TRUE(timeline.SaveToStream(good));
 
     TTaloProgramImage shown{ParentWidth, ParentHeight};
     shown.AddToTrack1(0, files.Picture("shown.bmp") + "\r\n");
-    const std::string before = Describe(shown.Track[0]);
+    const std::string before = Describe(shown.Track(0));
     auto expectKept = [&](std::vector<uint8_t> bytes, const std::string& what) {
         TMemoryStream stream(std::move(bytes));
         EXPECT_FALSE(shown.LoadFromStream(stream, false)) << what;
-        EXPECT_EQ(Describe(shown.Track[0]), before) << what;
-        EXPECT_TRUE(shown.Track[1].empty()) << what;
+        EXPECT_EQ(Describe(shown.Track(0)), before) << what;
+        EXPECT_TRUE(shown.Track(1).empty()) << what;
         EXPECT_TRUE(shown.IsModified()) << what;
     };
     // Every prefix of the good stream.

@@ -55,9 +55,9 @@ TEST_F(ProgramView, DroppedFilesBecomeItemWidgetsOnTheirTracks) {
     EXPECT_TRUE(Drop(100, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n"));
     EXPECT_TRUE(Drop(50, timeline.Tracks.Track2Top + 5, files.Music("song.mp3") + "\r\n"));
     EXPECT_FALSE(Drop(50, timeline.Tracks.Track3Top + 5, files.Picture("b.bmp") + "\r\n"));
-    ASSERT_EQ(timeline.Track[0].size(), 1u);
-    ASSERT_EQ(timeline.Track[1].size(), 1u);
-    for (const TTaloIBaseAnimate* item : {timeline.Track[0][0].get(), timeline.Track[1][0].get()}) {
+    ASSERT_EQ(timeline.Track(0).size(), 1u);
+    ASSERT_EQ(timeline.Track(1).size(), 1u);
+    for (const TTaloIBaseAnimate* item : {timeline.Track(0)[0].get(), timeline.Track(1)[0].get()}) {
         auto* widget = dynamic_cast<TTaloItemWidget*>(item->View());
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget(), view->Surface());
@@ -89,7 +89,7 @@ TEST_F(ProgramView, ADragEnteringOverTheRulerIsFollowedToTheTracks) {
 TEST_F(ProgramView, ScrollingToTheEndPutsTheThumbAtTheRight) {
     auto decoration = std::make_unique<TTaloIAnimate>(&timeline);
     decoration->SetLength(800000); // ten screens, and one more after the end
-    timeline.Track[3].push_back(std::move(decoration));
+    timeline.AppendItem(4, std::move(decoration));
     timeline.Remeasure();
     timeline.ScrollTo(1 << 30);
     EXPECT_EQ(timeline.ScrollOffset, timeline.SurfaceWidthPx - 800);
@@ -104,14 +104,14 @@ TEST_F(ProgramView, ItemsAndTheTimelineGoToTheRecycleBin) {
     TaloPublic::AutoAddExchange = false;
     Drop(0, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n");
     Drop(0, timeline.Tracks.Track2Top + 5, files.Music("song.mp3") + "\r\n");
-    QObject* itemWidget = dynamic_cast<QObject*>(timeline.Track[0][0]->View());
+    QObject* itemWidget = dynamic_cast<QObject*>(timeline.Track(0)[0]->View());
     auto* recyclable = dynamic_cast<TTaloRecyclable*>(itemWidget);
     ASSERT_NE(recyclable, nullptr);
     ASSERT_TRUE(recyclable->CanRecycle());
     recyclable->Recycle();
-    EXPECT_EQ(timeline.PendingDeletion, timeline.Track[0][0].get());
+    EXPECT_EQ(timeline.PendingDeletion, timeline.Track(0)[0].get());
     timeline.AnimateTransitions();
-    EXPECT_TRUE(timeline.Track[0].empty());
+    EXPECT_TRUE(timeline.Track(0).empty());
 
     auto* bin = dynamic_cast<TTaloRecyclable*>(static_cast<QObject*>(view.get()));
     ASSERT_NE(bin, nullptr);
@@ -120,7 +120,7 @@ TEST_F(ProgramView, ItemsAndTheTimelineGoToTheRecycleBin) {
     timeline.BackgroundMouseDown(timeline.Tracks.Track2Top + 5);
     ASSERT_TRUE(bin->CanRecycle());
     bin->Recycle();
-    EXPECT_TRUE(timeline.Track[1].empty());
+    EXPECT_TRUE(timeline.Track(1).empty());
 }
 
 TEST_F(ProgramView, PreviewShowsTheSelectedPictureAndTheRubberBand) {
@@ -131,7 +131,7 @@ TEST_F(ProgramView, PreviewShowsTheSelectedPictureAndTheRubberBand) {
     EXPECT_FALSE(savePhoto.isVisible());
     TaloPublic::AutoAddExchange = false;
     Drop(0, timeline.Tracks.Track1Top + 5, files.Picture("a.bmp") + "\r\n");
-    timeline.SetSelected(timeline.Track[0][0].get());
+    timeline.SetSelected(timeline.Track(0)[0].get());
     EXPECT_TRUE(savePhoto.isVisible());
     EXPECT_EQ(preview.Picture().size(), QSize(352, 288));
     const QImage shown = preview.Picture();

@@ -84,7 +84,7 @@ TEST_F(ProjectFile, LoadsBackToTheSameProgramAndTheSameBytes) {
     // What the program was, then the project loaded over it, as the editor does.
     std::vector<std::vector<std::pair<int, std::string>>> was(TTaloProgramImage::TrackCount);
     for (int t = 0; t < TTaloProgramImage::TrackCount; ++t)
-        for (const auto& item : timeline.Track[t])
+        for (const auto& item : timeline.Track(t))
             was[t].emplace_back(item->StartTime, item->FileName);
     TTaloProgramImage& loaded = timeline;
     ASSERT_TRUE(TaloProject::LoadProject(loaded, project, true));
@@ -94,20 +94,20 @@ TEST_F(ProjectFile, LoadsBackToTheSameProgramAndTheSameBytes) {
     EXPECT_EQ(loaded.GetRangeEnd(), 30000);
     EXPECT_EQ(loaded.GetCursorTime(), 4000);
     for (int t = 0; t < TTaloProgramImage::TrackCount; ++t) {
-        ASSERT_EQ(loaded.Track[t].size(), was[t].size()) << t;
-        for (size_t i = 0; i < loaded.Track[t].size(); ++i) {
-            EXPECT_EQ(loaded.Track[t][i]->StartTime, was[t][i].first);
-            EXPECT_EQ(loaded.Track[t][i]->FileName, was[t][i].second);
+        ASSERT_EQ(loaded.Track(t).size(), was[t].size()) << t;
+        for (size_t i = 0; i < loaded.Track(t).size(); ++i) {
+            EXPECT_EQ(loaded.Track(t)[i]->StartTime, was[t][i].first);
+            EXPECT_EQ(loaded.Track(t)[i]->FileName, was[t][i].second);
         }
     }
-    const auto& poem = static_cast<TTaloIAnimate&>(*loaded.Track[3][0]);
+    const auto& poem = static_cast<TTaloIAnimate&>(*loaded.Track(3)[0]);
     ASSERT_TRUE(poem.PoemData);
     EXPECT_EQ(poem.PoemData->Speed, 77);
     EXPECT_FALSE(poem.FlyBmpData);
-    EXPECT_TRUE(static_cast<TTaloIAnimate&>(*loaded.Track[3][1]).FlyBmpData);
-    EXPECT_TRUE(static_cast<TTaloIMusic&>(*loaded.Track[1][0]).OkType);
-    EXPECT_FALSE(static_cast<TTaloIMusic&>(*loaded.Track[2][0]).OkType);
-    const auto* exchange = dynamic_cast<TTaloIExchange*>(loaded.Track[0][1].get());
+    EXPECT_TRUE(static_cast<TTaloIAnimate&>(*loaded.Track(3)[1]).FlyBmpData);
+    EXPECT_TRUE(static_cast<TTaloIMusic&>(*loaded.Track(1)[0]).OkType);
+    EXPECT_FALSE(static_cast<TTaloIMusic&>(*loaded.Track(2)[0]).OkType);
+    const auto* exchange = dynamic_cast<TTaloIExchange*>(loaded.Track(0)[1].get());
     ASSERT_NE(exchange, nullptr);
     ASSERT_NE(exchange->GetParameter(), nullptr);
     EXPECT_EQ(exchange->GetParameter()->Family, 1);
@@ -148,12 +148,12 @@ TEST_F(ProjectFile, SizeQuestion) {
         EXPECT_EQ(asked.Texts(),
                   c.interactive ? std::vector<std::string>{question} : std::vector<std::string>{});
         if (!c.loaded) {
-            EXPECT_EQ(shown.Track[1].size(), 1u) << "Cancel keeps the program shown";
-            EXPECT_TRUE(shown.Track[0].empty());
+            EXPECT_EQ(shown.Track(1).size(), 1u) << "Cancel keeps the program shown";
+            EXPECT_TRUE(shown.Track(0).empty());
             continue;
         }
-        ASSERT_EQ(shown.Track[0].size(), 1u);
-        EXPECT_EQ(static_cast<TTaloIPhoto&>(*shown.Track[0][0]).Picture.Width(), c.pictureWidth);
+        ASSERT_EQ(shown.Track(0).size(), 1u);
+        EXPECT_EQ(static_cast<TTaloIPhoto&>(*shown.Track(0)[0]).Picture.Width(), c.pictureWidth);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(ProjectFile, WrongKindOfFileIsRefused) {
     EXPECT_TRUE(prompts.Texts().empty()) << "batch loading shows nothing";
     EXPECT_FALSE(TaloProject::LoadProject(timeline, other, true));
     EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"这个格式不对，不能打开"});
-    EXPECT_EQ(timeline.Track[1].size(), 1u);
+    EXPECT_EQ(timeline.Track(1).size(), 1u);
     EXPECT_FALSE(TaloProject::LoadProject(timeline, files.folder / "missing.kv4", true));
     EXPECT_EQ(prompts.Texts().size(), 1u) << "a missing file is not a wrong format";
 }
@@ -210,7 +210,7 @@ TEST_F(ProjectFile, ProjectMadeOnWindowsFindsItsMovedMedia) {
     // with the media folder's name in other letter case.
     TTaloProgramImage made{800, 200};
     made.AddBackgroundMusic(0, files.Music("song.mp3") + "\r\n");
-    made.Track[1][0]->FileName = "D:\\Shows\\Summer\\Media\\song.mp3";
+    made.Track(1)[0]->FileName = "D:\\Shows\\Summer\\Media\\song.mp3";
     ZonFiles::TMemoryStream body;
     ASSERT_TRUE(made.SaveToStream(body));
     auto bytes = testbytes::TBytes()
@@ -231,8 +231,8 @@ TEST_F(ProjectFile, ProjectMadeOnWindowsFindsItsMovedMedia) {
     WriteAll(folder + "/summer.kv4", bytes);
 
     ASSERT_TRUE(TaloProject::LoadProject(timeline, folder + "/summer.kv4", true));
-    ASSERT_EQ(timeline.Track[1].size(), 1u);
-    EXPECT_EQ(fs::canonical(timeline.Track[1][0]->FileName),
+    ASSERT_EQ(timeline.Track(1).size(), 1u);
+    EXPECT_EQ(fs::canonical(timeline.Track(1)[0]->FileName),
               fs::canonical(folder + "/media/song.mp3"));
     EXPECT_EQ(TaloPublic::LoadedFilePath, folder + "/summer.kv4");
 }
@@ -254,8 +254,8 @@ TEST_F(ProjectFile, EveryTruncationFailsCleanly) {
     for (size_t n = 0; n < bytes.size(); n += (n < 300 || n + 300 > bytes.size() ? 1 : 29)) {
         WriteAll(cut, {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)});
         ASSERT_FALSE(TaloProject::LoadProject(timeline, cut, false)) << n;
-        ASSERT_EQ(timeline.Track[1].size(), 1u) << n;
-        ASSERT_TRUE(timeline.Track[0].empty()) << n;
+        ASSERT_EQ(timeline.Track(1).size(), 1u) << n;
+        ASSERT_TRUE(timeline.Track(0).empty()) << n;
         ASSERT_TRUE(timeline.IsModified()) << n;
         ASSERT_EQ(TaloPublic::SavedFilePath, "before") << n;
     }
@@ -281,7 +281,7 @@ TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedState) {
     EXPECT_TRUE(timeline.IsModified());
 
     // A write that fails after the file was created: the old project stays as it was.
-    timeline.Track[1][0]->Caption = std::string(40000, 'c');
+    timeline.Track(1)[0]->Caption = std::string(40000, 'c');
     EXPECT_FALSE(TaloProject::SaveProject(timeline, project));
     EXPECT_EQ(prompts.Texts().size(), 2u);
     EXPECT_TRUE(timeline.IsModified());

@@ -165,15 +165,15 @@ inline void BuildFullProgram(TTimelineFiles& files, TTaloProgramImage& program) 
     program.AddForegroundMusic(0, files.Music("song.mp3") + "\r\n");
     program.AddDecoration(100, 30, files.Animate("poem.Ani", 9000) + "\r\n");
     program.AddDecoration(200, 30, files.Flying("fly.Fni", 12000) + "\r\n");
-    ASSERT_EQ(program.Track[0].size(), 3u);
-    ASSERT_EQ(program.Track[1].size(), 1u);
-    ASSERT_EQ(program.Track[2].size(), 1u);
-    ASSERT_EQ(program.Track[3].size(), 2u);
-    auto& poem = static_cast<TTaloIAnimate&>(*program.Track[3][0]);
+    ASSERT_EQ(program.Track(0).size(), 3u);
+    ASSERT_EQ(program.Track(1).size(), 1u);
+    ASSERT_EQ(program.Track(2).size(), 1u);
+    ASSERT_EQ(program.Track(3).size(), 2u);
+    auto& poem = static_cast<TTaloIAnimate&>(*program.Track(3)[0]);
     poem.PoemData.emplace();
     poem.PoemData->Speed = 77;
     poem.FlyBmpData.reset();
-    auto& karaoke = static_cast<TTaloIMusic&>(*program.Track[1][0]);
+    auto& karaoke = static_cast<TTaloIMusic&>(*program.Track(1)[0]);
     karaoke.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
 }
 

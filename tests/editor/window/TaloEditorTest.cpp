@@ -180,15 +180,15 @@ TEST(TaloEditor, MusicTransitionsAndDecorationsFromTheBrowserReachTheirTracks) {
         FirstEntryPayload(*panel.Pane(TFormResource::pnMusic), editor.folder / "music");
     ASSERT_FALSE(music.empty());
     timeline.DragDrop(10, timeline.Tracks.Track2Top + 5, music);
-    ASSERT_EQ(timeline.Track[1].size(), 1u);
-    EXPECT_EQ(timeline.Track[1][0]->FileName, editor.folder / "music/tone.wav");
+    ASSERT_EQ(timeline.Track(1).size(), 1u);
+    EXPECT_EQ(timeline.Track(1)[0]->FileName, editor.folder / "music/tone.wav");
 
     const std::string decoration =
         FirstEntryPayload(*panel.Pane(TFormResource::pnAnimate), editor.folder / "decorations");
     ASSERT_FALSE(decoration.empty());
     timeline.DragDrop(10, timeline.Tracks.Track3Top - 5, decoration);
-    ASSERT_EQ(timeline.Track[3].size(), 1u);
-    EXPECT_EQ(timeline.Track[3][0]->FileName, editor.folder / "decorations/snow.Ani");
+    ASSERT_EQ(timeline.Track(3).size(), 1u);
+    EXPECT_EQ(timeline.Track(3)[0]->FileName, editor.folder / "decorations/snow.Ani");
 }
 
 TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {

@@ -138,12 +138,12 @@ struct PhotoPage : ::testing::Test {
         auto item = std::make_unique<TTaloIPhoto>(panel.Timeline.get());
         item->FileName = file;
         item->Landscape = landscape ? 1 : 0;
-        Timeline().Track1().push_back(std::move(item));
+        Timeline().AppendItem(1, std::move(item));
     }
     void PutFlying(const std::string& file) {
         auto item = std::make_unique<TTaloIAnimate>(panel.Timeline.get());
         item->FlyBmpData->FlyFile = file;
-        Timeline().Track[3].push_back(std::move(item));
+        Timeline().AppendItem(4, std::move(item));
     }
     void OpenPhotoPage() {
         panel.ImagePBProgramClick(panel.ImagePBPhoto);
