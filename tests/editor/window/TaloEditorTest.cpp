@@ -64,6 +64,9 @@ struct TEditor {
             UseBackPicture = false;
             TempDirectory = folder / "temp";
             WorkDirectory = folder / "work/";
+            // The browsers keep their page cache there; without it they would fall back to the
+            // test program's folder.
+            std::filesystem::create_directories(TempDirectory);
         };
         s.CreateDevice = [](HWND window, int w, int h) {
             return std::make_unique<TkvDx8>(window, false, w, h, 0, 0, false, true);
