@@ -32,7 +32,7 @@
 #include "ZonStream.h"
 #include "kvDx8.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -63,19 +63,6 @@ constexpr struct {
     int Width, Height;
 } kPhotoSizes[] = {{3000, 2000}, {640, 480},   {2000, 3000}, {1600, 1600}, {1024, 768},
                    {2400, 1800}, {1200, 1600}, {800, 800},   {2048, 1536}, {1500, 2000}};
-
-QApplication& App() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ::setenv("EGL_PLATFORM", "surfaceless", 0);
-    static int argc = 1;
-    static char name[] = "slideshow_bench";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics are gone before a static application would be,
-    // and its destructor would crash the process.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // A photo-like picture: soft colour fields, shapes with edges and a little grain.
 QImage PhotoPicture(int width, int height, int index) {
@@ -267,7 +254,6 @@ std::map<int, double>& FloorFps() {
 }
 
 bool Prepare(benchmark::State& state, int width, int height) {
-    App();
     if (!Inputs().Ready) {
         state.SkipWithError("the inputs could not be made (is ffmpeg installed?)");
         return false;

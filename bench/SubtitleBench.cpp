@@ -6,7 +6,6 @@
 #include "TaloPublic.h"
 #include "kvDx8.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,13 +15,9 @@ namespace {
 
 constexpr int kWidth = 720, kHeight = 576;
 
-// The application text drawing needs, the frame size, and the software device; null (the
-// benchmark skipped) without one.
+// The frame size and the software device; null (the benchmark skipped) without one. Text is
+// drawn through the application main makes.
 std::unique_ptr<TkvDx8> PrepareDevice(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "subtitle_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     TaloPublic::AviFrameWidth = kWidth;
     TaloPublic::AviFrameHeight = kHeight;
     TaloPublic::TextureWidth = TaloPublic::TextureHeight = 1024;
