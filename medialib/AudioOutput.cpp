@@ -19,6 +19,9 @@ struct TOutput {
     // player that holds the output off inside a caller's WithOutputLocked.
     std::recursive_mutex mutex;
     SDL_AudioDeviceID device = 0;
+    // LockOutput calls not yet undone, and the device the first of them locked.
+    int holds = 0;
+    SDL_AudioDeviceID heldDevice = 0;
     std::vector<TAudioVoice*> voices; // changed only while the callback is held off
     std::vector<int32_t> mix;
 };
@@ -53,20 +56,36 @@ SDL_AudioDeviceID OpenDevice() {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
 }
 
+// The device on the sound system SDL starts (the driver the environment names, or the first that
+// works), held for as long as the device is open; 0 when none opens.
+SDL_AudioDeviceID OpenHeldDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    const SDL_AudioDeviceID device = OpenDevice();
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return device;
+}
+
 bool EnsureDevice(TOutput& output) {
     if (output.device != 0) return true;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        output.device = OpenDevice();
-    if (output.device == 0) {
-        // No sound device here: the silent driver keeps the players' clocks running.
+    output.device = OpenHeldDevice();
+    // No sound device here: the silent driver keeps the players' clocks running. It can start
+    // only while nothing else (the recorder) holds the sound system.
+    if (output.device == 0 && SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         talo::LogLine(std::string("TaloHelp: no sound output (") + SDL_GetError() +
                       "), playing silently");
-        SDL_AudioQuit();
-        if (SDL_AudioInit("dummy") == 0) output.device = OpenDevice();
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        output.device = OpenHeldDevice();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     if (output.device == 0) return false;
     output.mix.reserve(kDeviceFrames * 2 * 4);
     return true;
+}
+
+void CloseDevice(TOutput& output) {
+    SDL_CloseAudioDevice(output.device);
+    output.device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 } // namespace
@@ -91,7 +110,8 @@ void DetachVoice(TAudioVoice* voice) {
     std::erase(output.voices, voice);
     const bool silent = output.voices.empty();
     SDL_UnlockAudioDevice(output.device);
-    if (silent) SDL_PauseAudioDevice(output.device, 1);
+    // A caller holding the output off (LockOutput) keeps the device until it lets go.
+    if (silent && output.holds == 0) CloseDevice(output);
 }
 
 // The output's mutex is held until UnlockOutput, so the two locks are always taken in one order:
@@ -99,12 +119,20 @@ void DetachVoice(TAudioVoice* voice) {
 void LockOutput() {
     TOutput& output = Output();
     output.mutex.lock();
-    if (output.device != 0) SDL_LockAudioDevice(output.device);
+    if (output.holds++ == 0 && output.device != 0) {
+        output.heldDevice = output.device;
+        SDL_LockAudioDevice(output.heldDevice);
+    }
 }
 
 void UnlockOutput() {
     TOutput& output = Output();
-    if (output.device != 0) SDL_UnlockAudioDevice(output.device);
+    if (--output.holds == 0) {
+        if (output.heldDevice != 0) SDL_UnlockAudioDevice(output.heldDevice);
+        output.heldDevice = 0;
+        // The last voice left while the output was held.
+        if (output.device != 0 && output.voices.empty()) CloseDevice(output);
+    }
     output.mutex.unlock();
 }
 

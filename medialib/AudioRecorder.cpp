@@ -164,10 +164,10 @@ int64_t MpegAudioBitRate() {
     return rate >= 32000 && rate <= 384000 ? rate : kDefaultMpegAudioBitRate;
 }
 
-// Audio is started once for the process and never shut, so the library's sound output and the
-// recorder never close each other's devices.
-bool EnsureAudio() {
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+// The sound system is held (SDL counts its users) while a recording may run, so the library's
+// sound output and the recorder never shut each other's devices, and a later start reads the
+// driver afresh.
+bool HoldAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     talo::LogLine(std::string("recording: no sound system: ") + SDL_GetError());
     return false;
@@ -203,12 +203,14 @@ TAudioRecorder::~TAudioRecorder() {
 
 bool TAudioRecorder::Begin(const std::string& path, int32_t mode) {
     PrepareStart();
-    if (path.empty() || !EnsureAudio()) return false;
+    if (path.empty() || !HoldAudio()) return false;
+    audioHeld_ = true;
     // SDL's silent driver stands in where a system has no sound; its capture hears nothing.
     if (SDL_GetNumAudioDevices(1) <= 0 ||
         std::string_view(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "") ==
             "dummy") {
         talo::LogLine("recording: no audio input device");
+        TearDown();
         return false;
     }
     const char* first = SDL_GetAudioDeviceName(0, 1);
@@ -228,7 +230,7 @@ bool TAudioRecorder::Begin(const std::string& path, int32_t mode) {
         SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &wanted, &obtained, 0);
     if (device_ == 0) {
         talo::LogLine(std::string("recording: cannot open the audio input: ") + SDL_GetError());
-        ring_.reset();
+        TearDown();
         return false;
     }
     TOutputFile file = CreateFile(path);
@@ -237,9 +239,7 @@ bool TAudioRecorder::Begin(const std::string& path, int32_t mode) {
     else if (file)
         sink_ = std::make_unique<TRawSink>(std::move(file));
     if (!sink_) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        ring_.reset();
+        TearDown();
         return false;
     }
     quit_.store(false);
@@ -298,6 +298,8 @@ void TAudioRecorder::TearDown() {
     if (!written_) talo::LogLine("recording: the file could not be written completely");
     sink_.reset();
     ring_.reset();
+    if (audioHeld_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioHeld_ = false;
     running_ = false;
 }
 

@@ -68,6 +68,7 @@ private:
     std::thread writer_;
     std::atomic<bool> quit_{false};
     bool written_ = true;
+    bool audioHeld_ = false; // this recorder counts among the sound system's users
 };
 
 TAudioRecorder& AudioRecorder();

@@ -1,7 +1,9 @@
 #include "AudioPreview.h"
 
+#include "AudioOutput.h"
 #include "HelpConventions.h"
 #include "MediaFixtures.h"
+#include "TestWait.h"
 #include "VideoFixtures.h"
 
 #include <SDL.h>
@@ -20,6 +22,23 @@ using namespace TaloHelp;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Counts the blocks the sound output mixes, so a test lets sound time pass by the output's own
+// clock, however slowly a loaded machine runs it.
+class TOutputBlocks : public TAudioVoice {
+public:
+    TOutputBlocks() { EXPECT_TRUE(AttachVoice(this)); }
+    ~TOutputBlocks() override { DetachVoice(this); }
+    void MixInto(int32_t*, int, std::chrono::steady_clock::time_point) override { ++blocks_; }
+    // Whether `count` more blocks (11.6 ms of sound each) were mixed before the deadline.
+    bool Pass(int count) {
+        const int target = blocks_ + count;
+        return testwait::WaitUntil([&] { return blocks_ >= target; });
+    }
+
+private:
+    std::atomic<int> blocks_ = 0;
+};
 
 class AudioPreviewTest : public ::testing::Test {
 protected:
@@ -42,7 +61,7 @@ TEST_F(AudioPreviewTest, BeginReportsTheLengthAndStopsAtTheStart) {
     EXPECT_EQ(duration, 3000);
     EXPECT_EQ(player.State(), TAudioPreviewPlayer::Stopped);
     EXPECT_EQ(player.PositionMs(), 1200);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(TOutputBlocks().Pass(5));
     EXPECT_EQ(player.PositionMs(), 1200); // stopped: time does not run
 }
 
@@ -72,13 +91,13 @@ TEST_F(AudioPreviewTest, PositionsAdvanceWhilePlayingAndNeverGoBack) {
         ASSERT_GE(now, last);
         ASSERT_LE(now, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 50);
         last = now;
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(1ms); // the pace of the samples, not a wait
     }
     EXPECT_GT(last, 100);
 
     ASSERT_TRUE(player.Command(1));
     const int32_t paused = player.PositionMs();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(TOutputBlocks().Pass(8));
     EXPECT_EQ(player.PositionMs(), paused);
     ASSERT_TRUE(player.Command(0)); // a stop keeps the position
     EXPECT_EQ(player.PositionMs(), paused);
@@ -88,15 +107,21 @@ TEST_F(AudioPreviewTest, SeekingWhilePlaying) {
     TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
     ASSERT_TRUE(player.Begin(Tone("a.wav", 3000), nullptr, 0));
     player.Command(2);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(testwait::WaitUntil([&] { return player.PositionMs() > 50; }));
+    const auto seeking = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.Seek(2000));
-    // Playing goes on from the new position while the seek waits for its first sound.
+    // Playing goes on from the new position while the seek waits for its first sound, never
+    // faster than the clock.
+    auto since = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - seeking;
+        return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    };
     EXPECT_GE(player.PositionMs(), 2000);
-    EXPECT_LT(player.PositionMs(), 2100);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(player.PositionMs(), 2000 + since() + 50);
+    ASSERT_TRUE(TOutputBlocks().Pass(8));
     const int32_t after = player.PositionMs();
-    EXPECT_GE(after, 2000);
-    EXPECT_LT(after, 2150);
+    EXPECT_GT(after, 2000);
+    EXPECT_LE(after, 2000 + since() + 50);
     // Back again: the position follows the seek, and counts on from there.
     ASSERT_TRUE(player.Seek(500));
     EXPECT_GE(player.PositionMs(), 500);
@@ -110,24 +135,20 @@ TEST_F(AudioPreviewTest, TheTwoPlayersAreIndependent) {
     ASSERT_TRUE(second.Begin(Tone("b.wav", 2000, 1000), nullptr, 300));
     first.Command(2);
     second.Command(1);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_GT(first.PositionMs(), 50);
+    EXPECT_TRUE(testwait::WaitUntil([&] { return first.PositionMs() > 50; }));
     EXPECT_EQ(second.PositionMs(), 300);
     EXPECT_EQ(first.State(), 2);
     EXPECT_EQ(second.State(), 1);
     second.Command(2);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(second.PositionMs(), 300);
+    EXPECT_TRUE(testwait::WaitUntil([&] { return second.PositionMs() > 300; }));
 }
 
 TEST_F(AudioPreviewTest, APlayedOutFileStaysRunningAtItsEnd) {
     TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
     ASSERT_TRUE(player.Begin(Tone("short.wav", 150), nullptr, 0));
     player.Command(2);
-    for (int i = 0; i < 300 && !player.Finished(); ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(player.Finished());
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(testwait::WaitUntil([&] { return player.Finished(); }));
+    ASSERT_TRUE(TOutputBlocks().Pass(3));
     EXPECT_EQ(player.State(), 2);
     EXPECT_EQ(player.PositionMs(), 150);
 }
@@ -163,14 +184,12 @@ TEST_F(AudioPreviewTest, PlayMusicFilePlaysToTheEndOrUntilStopped) {
     EXPECT_EQ(duration, 200);
     EXPECT_EQ(position, -1);
 
-    // Stopped from another thread after 150 ms of a 20 s file: it returns long before the end,
+    // Stopped from another thread once a 20 s file plays: it returns long before the end,
     // however loaded the machine is.
-    std::atomic<bool> done = false;
     position = 0;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(150ms);
+        testwait::WaitUntil([&] { return LoadCaller(&position) != 0; }); // playing, or ended
         StoreCaller(&command, int32_t(2));
-        done = true;
     });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(PlayMusicFileBlocking(Tone("long.wav", 20000), &duration, &position, &command));
@@ -191,11 +210,12 @@ TEST_F(AudioPreviewTest, PlayMusicFileAnswersFalseForAFileItCannotPlayNotASucces
     }
 }
 
-// The mixed output, through SDL's disk driver when this process starts sound with this test
-// (under ctest every test case is a process of its own).
+// The mixed output, through SDL's disk driver: the sound system starts afresh with this test, as
+// every player before it has ended.
 TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
     const std::string output = folder + "output.raw";
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "sound already started in this process";
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "sound is still held by an ended player";
+    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     TAudioPreviewPlayer& first = AudioPreviewPlayer(1);
@@ -219,10 +239,13 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
             if (std::abs(left[2 * onset]) > 1000) break;
         return bytes.size() / 4 >= onset + 6615;
     };
-    for (int pass = 0; pass < 100 && !readOutput(); ++pass)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(testwait::WaitUntil(readOutput));
     first.End();
     second.End();
+    if (driver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     ASSERT_GE(frames, onset + 6615);

@@ -1,13 +1,16 @@
-// Recording through SDL's disk driver, which captures from a file at the pace of real time
-// (chosen before sound starts: under ctest every test case is a process of its own).
+// Recording through SDL's disk driver, which captures from a file at the pace of real time. The
+// driver is read when the recorder starts sound, and every recording ends with its test.
 #include "AudioRecorder.h"
+#include "AudioOutput.h"
 #include "FFmpegOwn.h"
 
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
+#include "TestWait.h"
 #include "ToneFixtures.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +32,7 @@ protected:
         input = fixtures::RawToneBytes(440, 22050);
         std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
         ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
+        ::setenv("SDL_DISKAUDIOFILE", (folder + "speaker.raw").c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
     }
     void TearDown() override {
@@ -45,6 +49,15 @@ struct TProbe {
     AVCodecID Codec = AV_CODEC_ID_NONE;
     int64_t BitRate = 0;
 };
+// Whether `path` grows to `bytes` before the deadline.
+bool WaitForBytes(const std::string& path, uintmax_t bytes) {
+    return testwait::WaitUntil([&] {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        return !error && size >= bytes;
+    });
+}
+
 TProbe Probe(const std::string& path) {
     TFormatInput input = OpenInput(path.c_str());
     if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams != 1)
@@ -71,7 +84,8 @@ TEST_F(AudioRecorderTest, MpegAudioWhateverTheName) {
         ::setenv("SDL_DISKAUDIOFILEIN", (folder + "microphone.raw").c_str(), 1);
         const std::string path = folder + c.name;
         ASSERT_TRUE(AudioRecorder().Begin(path, kRecordMpegAudio));
-        std::this_thread::sleep_for(700ms);
+        // 0.6 s of sound at the bit rate: the whole tone and some of the silence after it.
+        EXPECT_TRUE(WaitForBytes(path, uintmax_t(c.bitRate / 8 * 6 / 10)));
         ASSERT_TRUE(AudioRecorder().Stop());
         const TProbe probe = Probe(path);
         EXPECT_EQ(probe.Codec, AV_CODEC_ID_MP2);
@@ -85,8 +99,7 @@ TEST_F(AudioRecorderTest, OtherModesWriteTheCapturedBytes) {
     const std::string path = folder + "voice.raw";
     ASSERT_TRUE(AudioRecorder().Begin(path, 0));
     // The whole input and some of the silence after it, however slow the machine.
-    for (int i = 0; i < 100 && std::filesystem::file_size(path) < input.size() + 8192; ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(WaitForBytes(path, input.size() + 8192));
     ASSERT_TRUE(AudioRecorder().Stop());
     const std::string recorded = fixtures::FileBytes(path);
     ASSERT_GT(recorded.size(), input.size());
@@ -97,7 +110,8 @@ TEST_F(AudioRecorderTest, OtherModesWriteTheCapturedBytes) {
 
 TEST_F(AudioRecorderTest, BeginWhileRecordingLeavesAWholeFirstFile) {
     ASSERT_TRUE(AudioRecorder().Begin(folder + "first.mp3", kRecordMpegAudio));
-    std::this_thread::sleep_for(400ms);
+    // 0.35 s of sound at the default 224 kbit/s.
+    EXPECT_TRUE(WaitForBytes(folder + "first.mp3", 224000 / 8 * 35 / 100));
     ASSERT_TRUE(AudioRecorder().Begin(folder + "second.mp3", kRecordMpegAudio));
     // The first file is closed by now: every frame in it decodes.
     const std::vector<int16_t> first = fixtures::DecodeSound(folder + "first.mp3");
@@ -105,6 +119,23 @@ TEST_F(AudioRecorderTest, BeginWhileRecordingLeavesAWholeFirstFile) {
     EXPECT_GT(fixtures::ToneLevel(first, 440, 50, 200), 0.3);
     EXPECT_TRUE(AudioRecorder().Stop());
     EXPECT_FALSE(AudioRecorder().Stop()) << "nothing runs any more";
+}
+
+// The library's sound output opening while a recording runs (a song played along) shares the
+// sound system: the recording goes on to the end of its input.
+TEST_F(AudioRecorderTest, TheSoundOutputStartingDuringARecordingLeavesItRecording) {
+    struct TCountingVoice : TAudioVoice {
+        void MixInto(int32_t*, int, std::chrono::steady_clock::time_point) override { ++Calls; }
+        std::atomic<int> Calls = 0;
+    } voice;
+    const std::string path = folder + "voice.raw";
+    ASSERT_TRUE(AudioRecorder().Begin(path, 0));
+    ASSERT_TRUE(AttachVoice(&voice));
+    EXPECT_TRUE(testwait::WaitUntil([&] { return voice.Calls >= 3; })) << "the output plays";
+    EXPECT_TRUE(WaitForBytes(path, input.size() + 8192)) << "the recording goes on";
+    DetachVoice(&voice);
+    ASSERT_TRUE(AudioRecorder().Stop());
+    EXPECT_EQ(fixtures::FileBytes(path).compare(0, input.size(), input), 0);
 }
 
 TEST_F(AudioRecorderTest, NoInputDevice) {
