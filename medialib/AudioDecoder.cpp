@@ -111,29 +111,19 @@ void TAudioDecoder::Queue(const int16_t* block, int made) {
 bool TAudioDecoder::DecodeMore() {
     const size_t before = pending_.size();
     while (!ended_ && pending_.size() == before) {
-        const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (received == 0) {
-            const int64_t index = FrameIndexOf(frame_.get());
-            if (FitResampler(frame_.get())) {
-                if (index >= 0 && dropUntil_ >= 0) nextIndex_ = index; // exact after a seek
-                Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
-            }
-            av_frame_unref(frame_.get());
-            continue;
-        }
-        if (received != AVERROR(EAGAIN) || draining_) {
+        if (!ReceiveNextFrame(input_.get(), codec_.get(), packet_.get(), stream_, frame_.get(),
+                              draining_)) {
             ended_ = true;
             // The last few frames a rate conversion holds back end the sound.
             if (resampler_) Convert(nullptr, 0);
             break;
         }
-        if (av_read_frame(input_.get(), packet_.get()) < 0) {
-            draining_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
-            continue;
+        const int64_t index = FrameIndexOf(frame_.get());
+        if (FitResampler(frame_.get())) {
+            if (index >= 0 && dropUntil_ >= 0) nextIndex_ = index; // exact after a seek
+            Convert(const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
         }
-        if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
-        av_packet_unref(packet_.get());
+        av_frame_unref(frame_.get());
     }
     return pending_.size() > before;
 }

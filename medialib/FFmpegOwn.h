@@ -64,6 +64,12 @@ struct TDecoderStream {
 // Empty (no Input) when the file cannot be opened or has no such stream with a decoder.
 TDecoderStream FindDecoderStream(const char* path, AVMediaType type);
 
+// The next frame `codec` decodes from the packets of stream `stream`, read from `input` as the
+// decoder asks for them; at the end of the input the decoder is drained (`draining` is set). A
+// damaged packet is skipped: the decoder goes on with the next one. False once no frame comes.
+bool ReceiveNextFrame(AVFormatContext* input, AVCodecContext* codec, AVPacket* packet, int stream,
+                      AVFrame* frame, bool& draining);
+
 // The longest length a file may declare, in 100-ns units: what a millisecond count of the
 // exported interface holds (24.8 days). Longer declarations are held to it.
 inline constexpr int64_t kMaxMediaLength = int64_t{INT32_MAX} * 10000;

@@ -28,6 +28,22 @@ TDecoderStream FindDecoderStream(const char* path, AVMediaType type) {
     return found;
 }
 
+bool ReceiveNextFrame(AVFormatContext* input, AVCodecContext* codec, AVPacket* packet, int stream,
+                      AVFrame* frame, bool& draining) {
+    while (true) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) return true;
+        if (received != AVERROR(EAGAIN) || draining) return false;
+        if (av_read_frame(input, packet) < 0) {
+            draining = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+    }
+}
+
 int64_t FileLength(const AVFormatContext* input) {
     if (input->duration == AV_NOPTS_VALUE || input->duration <= 0) return 0;
     // AV_TIME_BASE is microseconds.

@@ -117,26 +117,13 @@ int64_t TVideoDecoder::DurationPts(const AVFrame* frame) const {
 
 TFrame TVideoDecoder::DecodeNext() {
     TFrame frame(av_frame_alloc());
-    while (!ended_) {
-        const int received = avcodec_receive_frame(codec_.get(), frame.get());
-        if (received == 0) {
-            frame->pts = PtsOf(frame.get()); // the time the picture is kept under
-            lastPts_ = frame->pts;
-            return frame;
-        }
-        if (received != AVERROR(EAGAIN) || draining_) {
-            ended_ = true;
-            break;
-        }
-        if (av_read_frame(input_.get(), packet_.get()) < 0) {
-            draining_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
-            continue;
-        }
-        // A damaged packet is skipped; the decoder goes on with the next one.
-        if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
-        av_packet_unref(packet_.get());
+    if (!ended_ && ReceiveNextFrame(input_.get(), codec_.get(), packet_.get(), stream_, frame.get(),
+                                    draining_)) {
+        frame->pts = PtsOf(frame.get()); // the time the picture is kept under
+        lastPts_ = frame->pts;
+        return frame;
     }
+    ended_ = true;
     return nullptr;
 }
 
