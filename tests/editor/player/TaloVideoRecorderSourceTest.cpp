@@ -1,6 +1,7 @@
 #include "TaloVideoRecorderSource.h"
 
 #include "Clock.h"
+#include "FrameSize.h"
 #include "MediaFixtures.h"
 #include "RecordingDx8.h"
 #include "TaloExchangeTexture.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-struct TFrameSize {
-    TFrameSize(int width, int height)
-        : oldWidth(TaloPublic::AviFrameWidth), oldHeight(TaloPublic::AviFrameHeight) {
-        TaloPublic::AviFrameWidth = width;
-        TaloPublic::AviFrameHeight = height;
-    }
-    ~TFrameSize() {
-        TaloPublic::AviFrameWidth = oldWidth;
-        TaloPublic::AviFrameHeight = oldHeight;
-    }
-    int oldWidth, oldHeight;
-};
+using testframesize::TFrameSize;
 
 TEST(TTaloVideoRecorderSource, AVideoTextureShowsTheClipFittedToTheFrame) {
     const std::string folder = fixtures::MakeTempFolder("videotexture");

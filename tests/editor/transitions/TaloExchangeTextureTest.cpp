@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "Clock.h"
+#include "FrameSize.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloPublic.h"
@@ -12,19 +13,7 @@
 
 namespace {
 
-// Sets the frame size for a test and restores it.
-struct TFrameSize {
-    TFrameSize(int width, int height)
-        : oldWidth(TaloPublic::AviFrameWidth), oldHeight(TaloPublic::AviFrameHeight) {
-        TaloPublic::AviFrameWidth = width;
-        TaloPublic::AviFrameHeight = height;
-    }
-    ~TFrameSize() {
-        TaloPublic::AviFrameWidth = oldWidth;
-        TaloPublic::AviFrameHeight = oldHeight;
-    }
-    int oldWidth, oldHeight;
-};
+using testframesize::TFrameSize;
 
 // The texel at (column, row) of level 0 as 0xAARRGGBB.
 uint32_t Texel(const TTaloExchangeTexture& texture, int column, int row) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BmpFile.h"
+#include "FrameSize.h"
 #include "Prompt.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
@@ -17,19 +18,7 @@
 
 namespace transitionpictures {
 
-// Sets the frame size for a test and restores it.
-struct TFrameSize {
-    TFrameSize(int width, int height)
-        : oldWidth(TaloPublic::AviFrameWidth), oldHeight(TaloPublic::AviFrameHeight) {
-        TaloPublic::AviFrameWidth = width;
-        TaloPublic::AviFrameHeight = height;
-    }
-    ~TFrameSize() {
-        TaloPublic::AviFrameWidth = oldWidth;
-        TaloPublic::AviFrameHeight = oldHeight;
-    }
-    int oldWidth, oldHeight;
-};
+using testframesize::TFrameSize;
 
 inline std::string WriteBmp(const testpictures::TTempFolder& folder, const std::string& name,
                             const QImage& image) {
