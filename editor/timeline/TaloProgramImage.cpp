@@ -197,20 +197,7 @@ void TTaloProgramImage::DeleteItem(TTaloIBaseAnimate* item) {
     const auto [track, index] = FindItem(item);
     if (track == 0) return;
     FreeItem(tracks_[track - 1], static_cast<size_t>(index));
-    switch (track) {
-    case 1:
-        PackTrack1();
-        break;
-    case 2:
-        OrderTrack2();
-        break;
-    case 3:
-        OrderTrack3();
-        break;
-    default:
-        OrderTrack4();
-        break;
-    }
+    OrderTrack(track);
     Remeasure();
 }
 
@@ -587,8 +574,8 @@ void TTaloProgramImage::OrderTrack4() {
     if (tracks_[3].size() > 1) SortByStart(tracks_[3]);
 }
 
-void TTaloProgramImage::ItemChanged(TTaloIBaseAnimate* item) {
-    switch (FindItem(item).first) {
+void TTaloProgramImage::OrderTrack(int track) {
+    switch (track) {
     case 1:
         PackTrack1();
         break;
@@ -604,6 +591,10 @@ void TTaloProgramImage::ItemChanged(TTaloIBaseAnimate* item) {
     default:
         break;
     }
+}
+
+void TTaloProgramImage::ItemChanged(TTaloIBaseAnimate* item) {
+    OrderTrack(FindItem(item).first);
 }
 
 void TTaloProgramImage::ItemEdited(TTaloIBaseAnimate* item) {

@@ -124,6 +124,9 @@ public:
     void OrderTrack2() { OrderMusic(tracks_[1]); }
     void OrderTrack3() { OrderMusic(tracks_[2]); }
     void OrderTrack4();
+    // Packs or orders track `track` (1 to 4) the way that track keeps its items; any other
+    // number does nothing.
+    void OrderTrack(int track);
     void ItemChanged(TTaloIBaseAnimate* item);
     // Rescales the run of track-1 items around `item` for a Shift- or Ctrl-drag of its left
     // (zone 2) or right (zone 3) edge from `downX` to `x`. True when it did.
