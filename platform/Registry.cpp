@@ -269,19 +269,11 @@ bool TRegistry::Write(TRegValue value) {
 }
 
 bool TRegistry::WriteString(const std::string& name, const std::string& text) {
-    TRegValue value;
-    value.Name = name;
-    value.Type = TRegDataType::String;
-    value.Text = text;
-    return Write(std::move(value));
+    return Write({name, TRegDataType::String, text, 0, {}});
 }
 
 bool TRegistry::WriteInteger(const std::string& name, uint32_t number) {
-    TRegValue value;
-    value.Name = name;
-    value.Type = TRegDataType::Integer;
-    value.Number = number;
-    return Write(std::move(value));
+    return Write({name, TRegDataType::Integer, {}, number, {}});
 }
 
 bool TRegistry::WriteBool(const std::string& name, bool flag) {
@@ -289,11 +281,7 @@ bool TRegistry::WriteBool(const std::string& name, bool flag) {
 }
 
 bool TRegistry::WriteBinaryData(const std::string& name, const std::vector<uint8_t>& bytes) {
-    TRegValue value;
-    value.Name = name;
-    value.Type = TRegDataType::Binary;
-    value.Bytes = bytes;
-    return Write(std::move(value));
+    return Write({name, TRegDataType::Binary, {}, 0, bytes});
 }
 
 } // namespace talo
