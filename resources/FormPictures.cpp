@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,17 @@ int FrameValue(int x, int y) {
         return 200;
     }
     return 150 - 25 * y / FrameHeight; // the face, a little lighter at the top
+}
+
+// The bevels of a panel's frame designed as one picture of `size` around a `hole` (where the
+// panel's own controls lie): neutral in the hole, a raised three-pixel bevel at the outside and a
+// sunken four-pixel one around the hole. Empty where the frame's face shows.
+std::optional<int> PanelBevelValue(QSize size, const QRect& hole, int x, int y) {
+    if (hole.contains(x, y)) return Neutral;
+    const int outer = std::min({x, y, size.width() - 1 - x, size.height() - 1 - y});
+    if (outer <= 2) return (x <= 2 || y <= 2) && outer == std::min(x, y) ? 215 : 70; // raised
+    if (ChebyshevOutside(hole, x, y) <= 3) return (x < hole.left() || y < hole.top()) ? 60 : 200;
+    return std::nullopt;
 }
 
 // A piece of a frame designed as one picture whose grey at each point `value` gives.
@@ -375,20 +387,11 @@ QImage AboutTitle() {
 
 // ---- Program panel: frame around the timeline, backing of the page buttons ----
 
-// Designed as one picture of 323 × 180 (form coordinates minus one); the pieces between the
-// corners are repeated to fill a larger panel, so the frame is the same all along its sides.
-constexpr int ProgramFrameWidth = 323, ProgramFrameHeight = 180;
-const QRect ProgramHole(52, 14, 244, 130);
-
+// Designed as one picture of 323 × 180 (form coordinates minus one) around the timeline; the
+// pieces between the corners are repeated to fill a larger panel, so the frame is the same all
+// along its sides.
 int ProgramFrameValue(int x, int y) {
-    if (ProgramHole.contains(x, y)) return Neutral;
-    const int outer = std::min({x, y, ProgramFrameWidth - 1 - x, ProgramFrameHeight - 1 - y});
-    if (outer <= 2) return (x <= 2 || y <= 2) && outer == std::min(x, y) ? 215 : 70; // raised
-    if (ChebyshevOutside(ProgramHole, x, y) <= 3) { // sunken around the timeline
-        const bool aboveOrLeft = x < ProgramHole.left() || y < ProgramHole.top();
-        return aboveOrLeft ? 60 : 200;
-    }
-    return 145;
+    return PanelBevelValue(QSize(323, 180), QRect(52, 14, 244, 130), x, y).value_or(145);
 }
 
 // A sunken well for the two page buttons (which lie at 6, 5 in it).
@@ -432,17 +435,12 @@ QImage RecycleBin(int height) {
 
 // ---- Resource panel: frame, pane buttons, address bar, cell frames, scroll bar ----
 
-// Designed as one picture of the 327 × 376 form; the hole is where the browsers lie.
-constexpr int ResourceWidth = 327, ResourceHeight = 376;
-const QRect ResourceHole(18, 33, 282, 282);
-
+// Designed as one picture of the 327 × 376 form around the browsers; the face is a little
+// lighter at the top.
 int ResourceFrameValue(int x, int y) {
-    if (ResourceHole.contains(x, y)) return Neutral;
-    const int outer = std::min({x, y, ResourceWidth - 1 - x, ResourceHeight - 1 - y});
-    if (outer <= 2) return (x <= 2 || y <= 2) && outer == std::min(x, y) ? 215 : 70; // raised
-    if (ChebyshevOutside(ResourceHole, x, y) <= 3) // sunken around the browsers
-        return (x < ResourceHole.left() || y < ResourceHole.top()) ? 60 : 200;
-    return 150 - 20 * y / ResourceHeight;
+    constexpr int height = 376;
+    return PanelBevelValue(QSize(327, height), QRect(18, 33, 282, 282), x, y)
+        .value_or(150 - 20 * y / height);
 }
 
 // The button bar's backdrop: a sunken groove.
