@@ -2,6 +2,7 @@
 
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
+#include "kvD3D.h"
 #include "kvDx8.h"
 
 #include <cmath>
@@ -135,18 +136,8 @@ bool TTaloExchange8::Draw() {
         ok = SUCCEEDED(device.SetTexture(0, group.Texture)) && group.Group->Draw() && ok;
     }
 
-    const HRESULT untextured[] = {
-        device.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
-        device.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
-        device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1),
-        device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE),
-        device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE),
-        device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1),
-        device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    };
-    bool ready = true;
-    for (HRESULT result : untextured)
-        ready = ready && SUCCEEDED(result);
+    const bool ready = kvD3D::SetStageZero(device, {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE,
+                                                    D3DTOP_SELECTARG1, D3DTA_TEXTURE});
     if (ready) {
         device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
         device.SetTexture(0, LPDIRECT3DTEXTURE8{});

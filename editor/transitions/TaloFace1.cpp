@@ -91,15 +91,10 @@ bool TTaloBaseFace::ApplyMaterial() {
 }
 
 bool SetPictureStates(IDirect3DDevice8& d, bool specular, DWORD alpha1, DWORD alpha2) {
+    const bool format = SUCCEEDED(d.SetVertexShader(kvFVF_PosNormalDiffuseTex));
+    const bool stage =
+        kvD3D::SetStageZero(d, {D3DTOP_MODULATE, alpha1, alpha2, D3DTOP_SELECTARG1, D3DTA_TEXTURE});
     const HRESULT results[] = {
-        d.SetVertexShader(kvFVF_PosNormalDiffuseTex),
-        d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
-        d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
-        d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
-        d.SetTextureStageState(0, D3DTSS_ALPHAARG1, alpha1),
-        d.SetTextureStageState(0, D3DTSS_ALPHAARG2, alpha2),
-        d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1),
-        d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE),
         d.SetRenderState(D3DRS_LIGHTING, 1),
         d.SetRenderState(D3DRS_SPECULARENABLE, specular ? 1 : 0),
         d.SetRenderState(D3DRS_AMBIENT, 0x00202020),
@@ -112,8 +107,9 @@ bool SetPictureStates(IDirect3DDevice8& d, bool specular, DWORD alpha1, DWORD al
         d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
         d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
     };
-    return std::all_of(std::begin(results), std::end(results),
-                       [](HRESULT hr) { return SUCCEEDED(hr); });
+    return format && stage && std::all_of(std::begin(results), std::end(results), [](HRESULT hr) {
+               return SUCCEEDED(hr);
+           });
 }
 
 bool TTaloBaseFace::SetRenderStates() {

@@ -203,3 +203,17 @@ bool kvD3D::SetFrontCamera(IDirect3DDevice8& device, float eyeZ, float aspect, f
     const bool projectionSet = SUCCEEDED(device.SetTransform(D3DTS_PROJECTION, &projection));
     return viewSet && projectionSet;
 }
+
+bool kvD3D::SetStageZero(IDirect3DDevice8& device, const TStageZero& stage) {
+    const HRESULT results[] = {
+        device.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
+        device.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR),
+        device.SetTextureStageState(0, D3DTSS_ALPHAOP, stage.AlphaOp),
+        device.SetTextureStageState(0, D3DTSS_ALPHAARG1, stage.Alpha1),
+        device.SetTextureStageState(0, D3DTSS_ALPHAARG2, stage.Alpha2),
+        device.SetTextureStageState(0, D3DTSS_COLOROP, stage.ColorOp),
+        device.SetTextureStageState(0, D3DTSS_COLORARG1, stage.Color1),
+    };
+    return std::all_of(std::begin(results), std::end(results),
+                       [](HRESULT hr) { return SUCCEEDED(hr); });
+}

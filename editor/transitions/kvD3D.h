@@ -128,4 +128,13 @@ void FaceNormal(float& nx, float& ny, float& nz, const D3DVECTOR& p1, const D3DV
 // transforms are set; true when the device took both.
 bool SetFrontCamera(IDirect3DDevice8& device, float eyeZ, float aspect, float nearZ, float farZ);
 
+// What texture stage 0 computes: the alpha operation on its two arguments, the colour operation
+// on its first.
+struct TStageZero {
+    DWORD AlphaOp, Alpha1, Alpha2, ColorOp, Color1;
+};
+// Sets stage 0 to filter linearly both ways and compute `stage`; true when the device took
+// every state.
+bool SetStageZero(IDirect3DDevice8& device, const TStageZero& stage);
+
 } // namespace kvD3D
