@@ -66,7 +66,8 @@ bool MakeSubtitlePresets(const std::string& folder) {
         // The strip shows the middle of the motion, as a running demo saved at that moment.
         const uint32_t middle = uint32_t(std::max(poem.Data.Life, 0)) / 2;
         const uint32_t firstTime =
-            middle - std::min(middle, TaloPoemPreset::FrameStep * TaloPoemPreset::FrameCount / 2);
+            middle -
+            std::min(middle, TaloPoemPreset::FrameStep * TTaloPropertyDemoer::PresetFrameCount / 2);
         const std::string path = folder + preset.Name + ".Ani";
         const std::string written = path + ".new";
         if (!TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(poem.Data.Life), written,

@@ -19,14 +19,14 @@ bool SaveAnimatePreset(TTaloPropertyDemoer& demoer, TTaloRunAnimate& run,
     ZonFiles::TStream* stream = demoer.OpenStrip(path);
     if (!stream) return false;
     par.SaveToStream(*stream);
-    // Without frames the count is still written: readers then find no strip, not a broken file.
-    if (shape.Count <= 0) demoer.AddFrame(0, 0, view, shape.Height, shape.Width);
-    for (int c = 0; c < shape.Count; ++c) {
-        demoer.BeginFrame();
-        run.Run(start + c * shape.Sleep);
-        demoer.EndFrame();
-        demoer.AddFrame(c, shape.Count, view, shape.Height, shape.Width);
-    }
+    demoer.RecordStrip(
+        shape.Count, shape.Width, shape.Height,
+        [&](int c) {
+            demoer.BeginFrame();
+            run.Run(start + c * shape.Sleep);
+            demoer.EndFrame();
+        },
+        view);
     return demoer.CloseStrip();
 }
 

@@ -18,12 +18,13 @@ bool SaveExchangePreset(TTaloPropertyDemoer& demoer, TTaloExchange& exchange,
     ZonFiles::TStream* stream = demoer.OpenStrip(path);
     if (!stream) return false;
     parameter.SaveToStream(*stream);
-    for (int i = 0; i < FrameCount; ++i) {
-        demoer.BeginFrame();
-        exchange.Render(float(i) / FrameCount);
-        demoer.EndFrame();
-        demoer.AddFrame(i, FrameCount, view, FrameHeight, FrameWidth);
-    }
+    demoer.RecordPresetStrip(
+        [&](int i) {
+            demoer.BeginFrame();
+            exchange.Render(float(i) / TTaloPropertyDemoer::PresetFrameCount);
+            demoer.EndFrame();
+        },
+        view);
     return demoer.CloseStrip();
 }
 

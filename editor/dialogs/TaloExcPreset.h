@@ -14,8 +14,6 @@ class TTaloExchange;
 
 namespace TaloExcPreset {
 
-constexpr int FrameCount = 30;
-constexpr int FrameWidth = 80, FrameHeight = 60;
 // Depth and width of the previewed transition; its height is FacadeSize / ViewAspect.
 constexpr float FacadeSize = 66;
 

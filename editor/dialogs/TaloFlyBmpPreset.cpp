@@ -10,7 +10,8 @@
 namespace TaloFlyBmpPreset {
 
 uint32_t FrameTime(int frame, uint32_t duration) {
-    return uint32_t(uint64_t(frame < 0 ? 0 : frame) * duration / FrameCount);
+    return uint32_t(uint64_t(frame < 0 ? 0 : frame) * duration /
+                    TTaloPropertyDemoer::PresetFrameCount);
 }
 
 bool StripOnly(const std::string& path) {
@@ -27,20 +28,18 @@ bool SaveFlyBmpPreset(TTaloPropertyDemoer& demoer, TaloAnimate::TTaloFlyBmp& fly
     // Each frame at its own point of the flight, a video running along from its start.
     fly.SeekVideo(0);
     fly.StartVideo();
-    for (int i = 0; i < FrameCount; ++i) {
-        const uint32_t time = FrameTime(i, fly.Duration);
-        demoer.BeginFrame();
-        fly.Update(time);
-        demoer.EndFrame();
-        if (drawn) drawn(time);
-        demoer.AddFrame(i, FrameCount, view, FrameHeight, FrameWidth);
-    }
+    demoer.RecordPresetStrip(
+        [&](int i) {
+            const uint32_t time = FrameTime(i, fly.Duration);
+            demoer.BeginFrame();
+            fly.Update(time);
+            demoer.EndFrame();
+            if (drawn) drawn(time);
+        },
+        view);
     fly.StopVideo();
     if (StripOnly(path)) return demoer.CloseStrip();
-    if (!demoer.SaveStrip()) {
-        demoer.StripStream.reset(); // a preset without its strip is not put in place
-        return false;
-    }
+    if (!demoer.SaveStripOrDrop()) return false;
     TaloAnimate::TTaloFlyBmpData data;
     fly.SaveToData(data);
     TaloAnimate::WriteCreativeHeader(*stream, ownPath.empty() ? path : ownPath);

@@ -17,10 +17,7 @@ class TTaloFlyBmp;
 
 namespace TaloFlyBmpPreset {
 
-constexpr int FrameCount = 30;
-constexpr int FrameWidth = 80, FrameHeight = 60;
-
-// The decoration time strip frame `frame` shows: frame × duration div FrameCount.
+// The decoration time strip frame `frame` shows: frame × duration div the frame count.
 uint32_t FrameTime(int frame, uint32_t duration);
 
 // Whether a preset of this name holds the strip only (".ani" in any letter case).

@@ -16,14 +16,9 @@ bool SavePoemPreset(TTaloPropertyDemoer& demoer, TaloAnimate::TTaloPoem& poem,
     ZonFiles::TStream* stream = demoer.OpenStrip(path);
     if (!stream) return false;
     par.SaveToStream(*stream);
-    for (int i = 0; i < FrameCount; ++i) {
-        RenderFrame(demoer, poem, firstTime + FrameStep * uint32_t(i));
-        demoer.AddFrame(i, FrameCount, view, FrameHeight, FrameWidth);
-    }
-    if (!demoer.SaveStrip()) {
-        demoer.StripStream.reset(); // a preset without its strip is not put in place
-        return false;
-    }
+    demoer.RecordPresetStrip(
+        [&](int i) { RenderFrame(demoer, poem, firstTime + FrameStep * uint32_t(i)); }, view);
+    if (!demoer.SaveStripOrDrop()) return false;
     // The subtitle itself, so that a dropped preset shows the text its strip shows.
     ZonFiles::WriteByte(*stream, 1);
     poem.Data.SaveToStream(*stream);

@@ -16,8 +16,6 @@ class TTaloPoem;
 
 namespace TaloPoemPreset {
 
-constexpr int FrameCount = 30;
-constexpr int FrameWidth = 80, FrameHeight = 60;
 constexpr uint32_t FrameStep = 40; // ms between two saved frames
 // The duration a preview subtitle is made with, before its text gives it its own.
 constexpr uint32_t PreviewLife = 5000;

@@ -101,6 +101,21 @@ void TTaloPropertyDemoer::AddFrame(int i, int n, const TFrameView* view, int h, 
                       QRect(0, 0, FrameCanvas.Width(), FrameCanvas.Height()));
 }
 
+void TTaloPropertyDemoer::RecordStrip(int count, int w, int h,
+                                      const std::function<void(int frame)>& drawFrame,
+                                      const TFrameView* view) {
+    if (count <= 0) AddFrame(0, 0, view, h, w);
+    for (int i = 0; i < count; ++i) {
+        drawFrame(i);
+        AddFrame(i, count, view, h, w);
+    }
+}
+
+void TTaloPropertyDemoer::RecordPresetStrip(const std::function<void(int frame)>& drawFrame,
+                                            const TFrameView* view) {
+    RecordStrip(PresetFrameCount, PresetFrameWidth, PresetFrameHeight, drawFrame, view);
+}
+
 bool TTaloPropertyDemoer::SaveStrip() {
     if (!StripStream) return false;
     Capture.clear();
@@ -110,6 +125,12 @@ bool TTaloPropertyDemoer::SaveStrip() {
     StripBitmap.Release();
     StripFrames = 0;
     return written;
+}
+
+bool TTaloPropertyDemoer::SaveStripOrDrop() {
+    if (SaveStrip()) return true;
+    StripStream.reset();
+    return false;
 }
 
 bool TTaloPropertyDemoer::CloseStream() {

@@ -24,6 +24,8 @@ public:
     using TFrameView = std::function<void(const QImage& frame)>;
 
     static constexpr float BackPlaneDepth = 217.8f;
+    // The strip of the transition, subtitle and flying-picture presets: 30 frames of 80 × 60.
+    static constexpr int PresetFrameCount = 30, PresetFrameWidth = 80, PresetFrameHeight = 60;
 
     // Without a device holder the object draws nothing. The background plane exists only when
     // UseBackPicture is on and BackPhoto exists.
@@ -44,8 +46,19 @@ public:
     // i × h .. (i + 1) × h − 1 at w × h; frame 0 also writes n. A frame outside 0 .. n − 1
     // changes nothing, and without an open stream nothing happens.
     void AddFrame(int i, int n, const TFrameView* view, int h, int w);
+    // The frames of a strip of `count` frames of w × h: `drawFrame(i)` draws frame i on the
+    // device, which is then added. Without frames the count is still written: readers then find
+    // no strip, not a broken file.
+    void RecordStrip(int count, int w, int h, const std::function<void(int frame)>& drawFrame,
+                     const TFrameView* view);
+    // RecordStrip of a preset's strip of PresetFrameCount frames of PresetFrameWidth ×
+    // PresetFrameHeight.
+    void RecordPresetStrip(const std::function<void(int frame)>& drawFrame, const TFrameView* view);
     // Writes the strip as a BMP at the stream's end and frees the capture; the stream stays open.
     bool SaveStrip();
+    // SaveStrip for a preset whose records follow its strip: when the strip is not written the
+    // stream is dropped, so a preset without its strip is never put in place.
+    bool SaveStripOrDrop();
     // Closes the stream, putting the file in place when every write succeeded.
     bool CloseStream();
     // SaveStrip, then CloseStream.

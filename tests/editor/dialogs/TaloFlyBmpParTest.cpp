@@ -367,7 +367,7 @@ void ExpectFramesDiffer(const talo::TBitmap& strip, const std::string& name) {
     const QImage image = strip.ToImage();
     ASSERT_EQ(image.size(), QSize(80, 1800)) << name;
     int changes = 0;
-    for (int i = 1; i < TaloFlyBmpPreset::FrameCount; ++i)
+    for (int i = 1; i < TTaloPropertyDemoer::PresetFrameCount; ++i)
         changes += presetstrips::Difference(image, i, image.copy(0, (i - 1) * 60, 80, 60)) > 0.5;
     EXPECT_GE(changes, 20) << name;
 }
