@@ -62,10 +62,11 @@ std::vector<TMeshVertex> Mesh() {
     return vertices;
 }
 
-// A software device at 720 × 576 with the camera of the planes' benchmarks; none, with the
-// benchmark skipped, where there is no software OpenGL.
-std::unique_ptr<IDirect3DDevice8> PlanesDevice(benchmark::State& state,
-                                               const TkvGLOptions& options = {}) {
+// A software device at 720 × 576 looking along z from just before the origin, a quarter turn of
+// vertical view between `nearZ` and `farZ`; none, with the benchmark skipped, where there is no
+// software OpenGL.
+std::unique_ptr<IDirect3DDevice8> SoftwareDevice(benchmark::State& state, float nearZ, float farZ,
+                                                 const TkvGLOptions& options = {}) {
     D3DPRESENT_PARAMETERS params;
     params.BackBufferWidth = 720;
     params.BackBufferHeight = 576;
@@ -78,13 +79,22 @@ std::unique_ptr<IDirect3DDevice8> PlanesDevice(benchmark::State& state,
         return nullptr;
     }
     state.SetLabel(kvGLRendererName());
-    D3DXMATRIX view, projection, world;
+    D3DXMATRIX view, projection;
     D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.1415926f / 4, 1.2222222f, 10, 200);
-    D3DXMatrixIdentity(&world);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.1415926f / 4, 1.2222222f, nearZ, farZ);
     device->SetTransform(D3DTS_VIEW, &view);
     device->SetTransform(D3DTS_PROJECTION, &projection);
+    return device;
+}
+
+// The software device with the camera of the planes' benchmarks.
+std::unique_ptr<IDirect3DDevice8> PlanesDevice(benchmark::State& state,
+                                               const TkvGLOptions& options = {}) {
+    auto device = SoftwareDevice(state, 10, 200, options);
+    if (!device) return nullptr;
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
     device->SetTransform(D3DTS_WORLD, &world);
     return device;
 }
@@ -204,24 +214,8 @@ BENCHMARK(BM_CrossFadeFrame720x576)
 
 // The decorations' camera and render states on a fresh software device.
 std::unique_ptr<IDirect3DDevice8> DecorationDevice(benchmark::State& state) {
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = 720;
-    params.BackBufferHeight = 576;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params);
-    if (!device) {
-        state.SkipWithError("no software OpenGL device");
-        return nullptr;
-    }
-    state.SetLabel(kvGLRendererName());
-    D3DXMATRIX view, projection;
-    D3DXVECTOR3 eye{0, 0, -0.001f}, at{0, 0, 0}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.1415926f / 4, 1.2222222f, 5, 220);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
+    auto device = SoftwareDevice(state, 5, 220);
+    if (!device) return nullptr;
     device->LightEnable(0, 1);
     device->SetRenderState(D3DRS_AMBIENT, 0x00202020);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -281,6 +275,19 @@ void SetDrawCounters(benchmark::State& state, int drawsPerFrame) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Times whole frames: each pass of the benchmark has `drawFrame` draw frame 0, 1, 2, ... (from
+// the scene's begin on) and reads it back; the counters take `drawsPerFrame` draws a frame.
+template <class TDrawFrame>
+void TimeFrames(benchmark::State& state, IDirect3DDevice8& device, int drawsPerFrame,
+                TDrawFrame drawFrame) {
+    int frame = 0;
+    for (auto _ : state) {
+        drawFrame(frame++);
+        FinishFrame(device);
+    }
+    SetDrawCounters(state, drawsPerFrame);
+}
+
 // 1000 lit particles, each with its own world matrix, material and light and one draw of two
 // triangles (a paper or diamond decoration at its largest count).
 void BM_Particles1000(benchmark::State& state) {
@@ -289,8 +296,7 @@ void BM_Particles1000(benchmark::State& state) {
     const TMeshVertex quad[6] = {{-1, -1, 0, 0, 0, -1}, {-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1},
                                  {-1, -1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1},  {1, -1, 0, 0, 0, -1}};
     device->SetRenderState(D3DRS_SPECULARENABLE, 1);
-    int frame = 0;
-    for (auto _ : state) {
+    TimeFrames(state, *device, 1000, [&](int frame) {
         BeginLitFrame(*device);
         for (int i = 0; i < 1000; ++i) {
             D3DXMATRIX world;
@@ -300,10 +306,7 @@ void BM_Particles1000(benchmark::State& state) {
             SetShine(*device, {c, 1 - c, 0.5f, 0.996f}, {0.7f, -0.5f, 0.4f + 0.001f * float(i)});
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TMeshVertex));
         }
-        FinishFrame(*device);
-        ++frame;
-    }
-    SetDrawCounters(state, 1000);
+    });
 }
 BENCHMARK(BM_Particles1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -340,8 +343,7 @@ void BM_Sprites1000(benchmark::State& state) {
     device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     device->SetRenderState(D3DRS_ALPHAREF, 1);
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    int frame = 0;
-    for (auto _ : state) {
+    TimeFrames(state, *device, 2000, [&](int frame) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
         device->BeginScene();
         device->SetVertexShader(kvFVF_PosNormalTex);
@@ -358,10 +360,7 @@ void BM_Sprites1000(benchmark::State& state) {
             device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, left, sizeof(TSpriteVertex));
             device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, right, sizeof(TSpriteVertex));
         }
-        FinishFrame(*device);
-        ++frame;
-    }
-    SetDrawCounters(state, 2000);
+    });
 }
 BENCHMARK(BM_Sprites1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -386,8 +385,7 @@ void BM_PetalFlowers100(benchmark::State& state) {
         }
     SetShine(*device, {0.9f, 0.4f, 0.6f, 0.996f}, {0.7f, -0.5f, 0.4f});
     device->SetRenderState(D3DRS_SPECULARENABLE, 1);
-    int frame = 0;
-    for (auto _ : state) {
+    TimeFrames(state, *device, 600, [&](int frame) {
         BeginLitFrame(*device);
         for (int i = 0; i < 100; ++i) {
             D3DXMATRIX flower;
@@ -401,10 +399,7 @@ void BM_PetalFlowers100(benchmark::State& state) {
                                         sizeof(TMeshVertex));
             }
         }
-        FinishFrame(*device);
-        ++frame;
-    }
-    SetDrawCounters(state, 600);
+    });
 }
 BENCHMARK(BM_PetalFlowers100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
