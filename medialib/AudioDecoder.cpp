@@ -32,21 +32,18 @@ TAudioDecoder::~TAudioDecoder() {
 }
 
 bool TAudioDecoder::Init(const std::string& path) {
-    TDecoderStream found = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_AUDIO);
-    if (!found.Input) return false;
-    AVStream* stream = found.Stream();
-    const AVCodec* codec = found.Codec;
-    input_ = std::move(found.Input);
-    stream_ = found.Index;
-    codec_ = std::move(found.Context);
-    if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
-    if (!PlayableRate(codec_->sample_rate) || codec_->ch_layout.nb_channels <= 0) return false;
+    source_ = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_AUDIO);
+    if (!source_.Input) return false;
+    AVStream* stream = source_.Stream();
+    if (avcodec_open2(source_.Context.get(), source_.Codec, nullptr) < 0) return false;
+    if (!PlayableRate(source_.Context->sample_rate) || source_.Context->ch_layout.nb_channels <= 0)
+        return false;
 
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     timeBase_ = stream->time_base;
     startPts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    duration_ = StreamLength(input_.get(), stream);
+    duration_ = StreamLength(source_.Input.get(), stream);
     // A file whose sound does not decode is not one that plays.
     return DecodeMore();
 }
@@ -58,7 +55,7 @@ int64_t TAudioDecoder::FrameIndexOf(const AVFrame* frame) const {
 
 bool TAudioDecoder::FitResampler(const AVFrame* frame) {
     const AVChannelLayout& layout =
-        frame->ch_layout.nb_channels > 0 ? frame->ch_layout : codec_->ch_layout;
+        frame->ch_layout.nb_channels > 0 ? frame->ch_layout : source_.Context->ch_layout;
     if (resampler_ && frame->format == inFormat_ && frame->sample_rate == inRate_ &&
         av_channel_layout_compare(&layout, &inLayout_) == 0)
         return true;
@@ -111,8 +108,7 @@ void TAudioDecoder::Queue(const int16_t* block, int made) {
 bool TAudioDecoder::DecodeMore() {
     const size_t before = pending_.size();
     while (!ended_ && pending_.size() == before) {
-        if (!ReceiveNextFrame(input_.get(), codec_.get(), packet_.get(), stream_, frame_.get(),
-                              draining_)) {
+        if (!ReceiveNextFrame(source_, packet_.get(), frame_.get(), draining_)) {
             ended_ = true;
             // The last few frames a rate conversion holds back end the sound.
             if (resampler_) Convert(nullptr, 0);
@@ -131,10 +127,8 @@ bool TAudioDecoder::DecodeMore() {
 bool TAudioDecoder::Seek(int64_t ms) {
     ms = std::max<int64_t>(ms, 0);
     const int64_t target = startPts_ + av_rescale_q(ms, {1, 1000}, timeBase_);
-    if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        av_seek_frame(input_.get(), stream_, startPts_, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
-    avcodec_flush_buffers(codec_.get());
+    if (!source_.SeekBackward(target) && !source_.SeekBackward(startPts_)) return false;
+    avcodec_flush_buffers(source_.Context.get());
     if (resampler_) swr_init(resampler_.get()); // drops what the resampler held back
     pending_.clear();
     pendingRead_ = 0;

@@ -43,8 +43,7 @@ private:
     // Queues `made` converted pairs, dropping those before the seek target.
     void Queue(const int16_t* block, int made);
 
-    TFormatInput input_;
-    TCodecContext codec_;
+    TDecoderStream source_; // the file, its stream's index and the stream's decoder
     TResampler resampler_;
     // What the resampler was made for.
     AVChannelLayout inLayout_{};
@@ -52,7 +51,6 @@ private:
     int inRate_ = 0;
     TPacket packet_;
     TFrame frame_;
-    int stream_ = -1;
     AVRational timeBase_{1, 1};
     int64_t startPts_ = 0;
     int64_t duration_ = 0;

@@ -60,15 +60,21 @@ struct TDecoderStream {
     const AVCodec* Codec = nullptr;
     TCodecContext Context;
     AVStream* Stream() const { return Input->streams[Index]; }
+    // Moves the file to the last key point of the stream at or before `pts`; false when the
+    // container refuses.
+    bool SeekBackward(int64_t pts) const {
+        return av_seek_frame(Input.get(), Index, pts, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
 };
 // Empty (no Input) when the file cannot be opened or has no such stream with a decoder.
 TDecoderStream FindDecoderStream(const char* path, AVMediaType type);
 
-// The next frame `codec` decodes from the packets of stream `stream`, read from `input` as the
-// decoder asks for them; at the end of the input the decoder is drained (`draining` is set). A
-// damaged packet is skipped: the decoder goes on with the next one. False once no frame comes.
-bool ReceiveNextFrame(AVFormatContext* input, AVCodecContext* codec, AVPacket* packet, int stream,
-                      AVFrame* frame, bool& draining);
+// The next frame the decoder of `source` decodes from the packets of its stream, read from its
+// file as the decoder asks for them; at the end of the file the decoder is drained (`draining` is
+// set). A damaged packet is skipped: the decoder goes on with the next one. False once no frame
+// comes.
+bool ReceiveNextFrame(const TDecoderStream& source, AVPacket* packet, AVFrame* frame,
+                      bool& draining);
 
 // The longest length a file may declare, in 100-ns units: what a millisecond count of the
 // exported interface holds (24.8 days). Longer declarations are held to it.

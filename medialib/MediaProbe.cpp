@@ -28,18 +28,19 @@ TDecoderStream FindDecoderStream(const char* path, AVMediaType type) {
     return found;
 }
 
-bool ReceiveNextFrame(AVFormatContext* input, AVCodecContext* codec, AVPacket* packet, int stream,
-                      AVFrame* frame, bool& draining) {
+bool ReceiveNextFrame(const TDecoderStream& source, AVPacket* packet, AVFrame* frame,
+                      bool& draining) {
+    AVCodecContext* codec = source.Context.get();
     while (true) {
         const int received = avcodec_receive_frame(codec, frame);
         if (received == 0) return true;
         if (received != AVERROR(EAGAIN) || draining) return false;
-        if (av_read_frame(input, packet) < 0) {
+        if (av_read_frame(source.Input.get(), packet) < 0) {
             draining = true;
             avcodec_send_packet(codec, nullptr);
             continue;
         }
-        if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
+        if (packet->stream_index == source.Index) avcodec_send_packet(codec, packet);
         av_packet_unref(packet);
     }
 }

@@ -63,20 +63,16 @@ std::unique_ptr<TVideoDecoder> TVideoDecoder::Open(const std::string& path) {
 TVideoDecoder::~TVideoDecoder() = default;
 
 bool TVideoDecoder::Init(const std::string& path) {
-    TDecoderStream found = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
-    if (!found.Input) return false;
-    AVStream* stream = found.Stream();
-    const AVCodec* codec = found.Codec;
-    input_ = std::move(found.Input);
-    stream_ = found.Index;
-    codec_ = std::move(found.Context);
+    source_ = FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
+    if (!source_.Input) return false;
+    AVStream* stream = source_.Stream();
     if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) return false; // a cover picture
     size_ = FittedPictureSize(stream->codecpar->width, stream->codecpar->height);
     if (size_.Width == 0) return false;
 
-    codec_->thread_count = 2;
-    codec_->thread_type = FF_THREAD_SLICE; // frame threads would hold pictures back
-    if (avcodec_open2(codec_.get(), codec, nullptr) < 0) return false;
+    source_.Context->thread_count = 2;
+    source_.Context->thread_type = FF_THREAD_SLICE; // frame threads would hold pictures back
+    if (avcodec_open2(source_.Context.get(), source_.Codec, nullptr) < 0) return false;
     packet_.reset(av_packet_alloc());
 
     timeBase_ = stream->time_base;
@@ -87,7 +83,7 @@ bool TVideoDecoder::Init(const std::string& path) {
     framePts_ = std::max<int64_t>(1, rate.num > 0 && rate.den > 0
                                          ? av_rescale_q(1, av_inv_q(rate), timeBase_)
                                          : av_rescale_q(40, {1, 1000}, timeBase_));
-    duration_ = StreamLength(input_.get(), stream);
+    duration_ = StreamLength(source_.Input.get(), stream);
     if (numbered_ && !CountLength()) return false;
     lastPts_ = startPts_ - framePts_;
 
@@ -117,8 +113,7 @@ int64_t TVideoDecoder::DurationPts(const AVFrame* frame) const {
 
 TFrame TVideoDecoder::DecodeNext() {
     TFrame frame(av_frame_alloc());
-    if (!ended_ && ReceiveNextFrame(input_.get(), codec_.get(), packet_.get(), stream_, frame.get(),
-                                    draining_)) {
+    if (!ended_ && ReceiveNextFrame(source_, packet_.get(), frame.get(), draining_)) {
         frame->pts = PtsOf(frame.get()); // the time the picture is kept under
         lastPts_ = frame->pts;
         return frame;
@@ -128,14 +123,14 @@ TFrame TVideoDecoder::DecodeNext() {
 }
 
 bool TVideoDecoder::CountLength() {
-    const int64_t pictures = CountPackets(input_.get(), stream_);
+    const int64_t pictures = CountPackets(source_.Input.get(), source_.Index);
     duration_ = av_rescale_q(pictures * framePts_, timeBase_, {1, 10000000});
-    return av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    return av_seek_frame(source_.Input.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 bool TVideoDecoder::Rewind() {
-    if (av_seek_frame(input_.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
-    avcodec_flush_buffers(codec_.get());
+    if (av_seek_frame(source_.Input.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0) return false;
+    avcodec_flush_buffers(source_.Context.get());
     current_.reset();
     draining_ = ended_ = false;
     lastPts_ = startPts_ - framePts_;
@@ -151,11 +146,9 @@ bool TVideoDecoder::SeekBackTo(int64_t target) {
         // below the first picture's time lands at the very start.
         const int64_t at = target - av_rescale_q(back, ms, timeBase_);
         // Some containers refuse a time before their first picture: then its own time is tried.
-        if (av_seek_frame(input_.get(), stream_, at, AVSEEK_FLAG_BACKWARD) < 0 &&
-            (at >= startPts_ ||
-             av_seek_frame(input_.get(), stream_, startPts_, AVSEEK_FLAG_BACKWARD) < 0))
+        if (!source_.SeekBackward(at) && (at >= startPts_ || !source_.SeekBackward(startPts_)))
             continue;
-        avcodec_flush_buffers(codec_.get());
+        avcodec_flush_buffers(source_.Context.get());
         current_.reset();
         ahead_.reset();
         draining_ = ended_ = false;

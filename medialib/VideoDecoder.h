@@ -62,11 +62,9 @@ private:
     int64_t DurationPts(const AVFrame* frame) const;
     int64_t MsToPts(int64_t ms) const;
 
-    TFormatInput input_;
-    TCodecContext codec_;
+    TDecoderStream source_; // the file, its stream's index and the stream's decoder
     TScaler scaler_;
     TPacket packet_;
-    int stream_ = -1;
     AVRational timeBase_{1, 1};
     int64_t startPts_ = 0;
     int64_t framePts_ = 1; // one frame in stream units

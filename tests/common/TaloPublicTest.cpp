@@ -33,38 +33,38 @@ TEST_F(Relocate, ExistingFileIsKept) {
     EXPECT_EQ(RelocateFile(At("new/media/x.jpg")), At("new/media/x.jpg"));
 }
 
-TEST_F(Relocate, WindowsProjectMovedWithItsMedia) {
-    SavedFilePath = "D:\\old\\p.kv4";
-    LoadedFilePath = At("new/p.kv4");
-    EXPECT_EQ(RelocateFile("D:\\old\\media\\x.jpg"), At("new/media/x.jpg"));
-    // The stored name differs from the real one only in letter case.
-    EXPECT_EQ(RelocateFile("D:\\old\\MEDIA\\song.mp3"), At("new/media/Song.Mp3"));
-}
-
-TEST_F(Relocate, MediaFoundSomeLevelsAboveTheProject) {
-    SavedFilePath = "D:\\work\\a\\b\\c\\p.kv4";
-    LoadedFilePath = At("new/deep/er/proj/p.kv4");
-    EXPECT_EQ(RelocateFile("D:\\work\\media\\x.jpg"), At("new/media/x.jpg"));
-}
-
-TEST_F(Relocate, ResourcesOfTheMovedProgramFolder) {
-    SavedFilePath = "/elsewhere/p.kv4";
-    LoadedFilePath = At("unrelated/p.kv4");
-    SavedWorkDirectory = "C:\\Program Files\\Talo\\";
-    WorkDirectory = At("prog") + "/";
-    EXPECT_EQ(RelocateFile("C:\\Program Files\\Talo\\素材\\bg.bmp"), At("prog/素材/bg.bmp"));
-}
-
-TEST_F(Relocate, NotFoundKeepsTheStoredPath) {
-    SavedFilePath = "D:\\old\\p.kv4";
-    LoadedFilePath = At("new/p.kv4");
-    SavedWorkDirectory = "C:\\Talo\\";
-    WorkDirectory = At("prog") + "/";
-    EXPECT_EQ(RelocateFile("D:\\old\\media\\gone.jpg"), "D:\\old\\media\\gone.jpg");
-    // A folder name that only begins like the saved one is not the saved folder.
-    EXPECT_EQ(RelocateFile("D:\\older\\media\\x.jpg"), "D:\\older\\media\\x.jpg");
-    SavedFilePath = "";
-    EXPECT_EQ(RelocateFile("D:\\old\\media\\x.jpg"), "D:\\old\\media\\x.jpg");
+// A path stored by a project saved as `savedFile` (with the program folder `savedWork`) and
+// loaded from `loadedFile` (the program folder now `work`), both under the test's folder.
+TEST_F(Relocate, StoredPathsOfAMovedProject) {
+    const struct {
+        const char* name;
+        const char *savedFile, *loadedFile, *savedWork, *work;
+        const char* stored;
+        const char* found; // under the test's folder; null: the stored path is kept
+    } cases[] = {
+        {"a Windows project moved with its media", "D:\\old\\p.kv4", "new/p.kv4", "", nullptr,
+         "D:\\old\\media\\x.jpg", "new/media/x.jpg"},
+        {"the stored name differs from the real one only in letter case", "D:\\old\\p.kv4",
+         "new/p.kv4", "", nullptr, "D:\\old\\MEDIA\\song.mp3", "new/media/Song.Mp3"},
+        {"media found some levels above the project", "D:\\work\\a\\b\\c\\p.kv4",
+         "new/deep/er/proj/p.kv4", "", nullptr, "D:\\work\\media\\x.jpg", "new/media/x.jpg"},
+        {"resources of the moved program folder", "/elsewhere/p.kv4", "unrelated/p.kv4",
+         "C:\\Program Files\\Talo\\", "prog", "C:\\Program Files\\Talo\\素材\\bg.bmp",
+         "prog/素材/bg.bmp"},
+        {"not found", "D:\\old\\p.kv4", "new/p.kv4", "C:\\Talo\\", "prog",
+         "D:\\old\\media\\gone.jpg", nullptr},
+        {"a folder name that only begins like the saved one is not the saved folder",
+         "D:\\old\\p.kv4", "new/p.kv4", "C:\\Talo\\", "prog", "D:\\older\\media\\x.jpg", nullptr},
+        {"no saved project path", "", "new/p.kv4", "C:\\Talo\\", "prog", "D:\\old\\media\\x.jpg",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SavedFilePath = c.savedFile;
+        LoadedFilePath = At(c.loadedFile);
+        SavedWorkDirectory = c.savedWork;
+        WorkDirectory = c.work ? At(c.work) + "/" : "";
+        EXPECT_EQ(RelocateFile(c.stored), c.found ? At(c.found) : c.stored) << c.name;
+    }
 }
 
 TEST_F(Relocate, SoundFileBesideALyricFile) {
@@ -177,11 +177,17 @@ TEST(TaloPublic, IsVideoFileFollowsTheMediaKindTable) {
         const char* name;
         bool video;
     } cases[] = {
-        {"a.avi", true},  {"b.MPG", true},  {"c.Dat", true},
-        {"d.mpeg", true}, {"e.mpv", true}, // a video kind of the table, played as video in textures
-                                           // too
-        {"e.M1V", true},  {"f.M1A", false}, {"g.jpg", false},
-        {"h.mp3", false}, {"noext", false},
+        {"a.avi", true},
+        {"b.MPG", true},
+        {"c.Dat", true},
+        {"d.mpeg", true},
+        {"e.mpv", true}, // a video kind of the table, played as video in textures
+                         // too
+        {"e.M1V", true},
+        {"f.M1A", false},
+        {"g.jpg", false},
+        {"h.mp3", false},
+        {"noext", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TaloPublic::IsVideoFile(c.name), c.video) << c.name;

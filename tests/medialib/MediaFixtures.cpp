@@ -167,8 +167,9 @@ std::string MakeTempFolder(const std::string& tag) {
     return folder.string() + "/";
 }
 
-void WriteWav(const std::string& path, int frames, int rate, int channels, uint16_t formatTag) {
-    const uint32_t dataBytes = static_cast<uint32_t>(frames) * channels * 2;
+void WritePcmWav(const std::string& path, const std::vector<int16_t>& samples, int rate,
+                 int channels, uint16_t formatTag) {
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::ofstream out(path, std::ios::binary);
     out.write("RIFF", 4);
     PutU32(out, 36 + dataBytes);
@@ -182,8 +183,13 @@ void WriteWav(const std::string& path, int frames, int rate, int channels, uint1
     PutU16(out, 16);
     out.write("data", 4);
     PutU32(out, dataBytes);
-    std::vector<char> silence(dataBytes, 0);
-    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+    for (int16_t sample : samples)
+        PutU16(out, static_cast<uint16_t>(sample));
+}
+
+void WriteWav(const std::string& path, int frames, int rate, int channels, uint16_t formatTag) {
+    WritePcmWav(path, std::vector<int16_t>(size_t(frames) * channels, 0), rate, channels,
+                formatTag);
 }
 
 std::string WriteClip(const std::string& path, const TClipSpec& spec) {

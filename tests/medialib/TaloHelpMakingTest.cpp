@@ -1,5 +1,6 @@
 // Making movies end to end through the built "TaloHelp.bbb": a producer that follows the
 // editor's hand-off feeds synthetic numbered frames, and the movie is read back and decoded.
+#include "HelpLibraryTest.h"
 #include "HelpUi.h"
 #include "MakingClock.h"
 #include "MakingFixtures.h"
@@ -35,27 +36,9 @@ using fixtures::TMovieProbe;
 // The editor's stop limit when no item is left: the end of the range plus 20 s.
 constexpr int64_t kOpenStopLimit = int64_t{60} * 10000000;
 
-class MakingFile : public ::testing::Test {
+class MakingFile : public THelpLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        library = dlopen(TALO_HELP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        begin = reinterpret_cast<decltype(&BeginBufMake)>(dlsym(library, "BeginBufMake"));
-        end = reinterpret_cast<decltype(&EndBufMake)>(dlsym(library, "EndBufMake"));
-        useUi = reinterpret_cast<decltype(&TaloHelpUseUi)>(dlsym(library, "TaloHelpUseUi"));
-        setA = reinterpret_cast<decltype(&SetAudioA)>(dlsym(library, "SetAudioA"));
-        findFilters = reinterpret_cast<decltype(&FindFilters)>(dlsym(library, "FindFilters"));
-    }
-    void SetUp() override {
-        folder = fixtures::MakeTempFolder("making");
-        ::setenv("TALO_REGISTRY", (folder + "/registry.json").c_str(), 1);
-        useUi(&ui);
-    }
-    void TearDown() override {
-        useUi(nullptr);
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
-    }
+    MakingFile() : THelpLibraryTest("making") {}
 
     // The encoder settings as the editor stores them before a run.
     void StoreKit(uint32_t gopSize, uint32_t minQ, uint32_t vbr = 0) {
@@ -102,22 +85,7 @@ protected:
             if (HasFailure()) return;
         }
     }
-
-    static void* library;
-    static decltype(&BeginBufMake) begin;
-    static decltype(&EndBufMake) end;
-    static decltype(&TaloHelpUseUi) useUi;
-    static decltype(&SetAudioA) setA;
-    static decltype(&FindFilters) findFilters;
-    std::string folder;
-    TaloHelp::TScriptedHelpUi ui;
 };
-void* MakingFile::library = nullptr;
-decltype(&BeginBufMake) MakingFile::begin = nullptr;
-decltype(&EndBufMake) MakingFile::end = nullptr;
-decltype(&TaloHelpUseUi) MakingFile::useUi = nullptr;
-decltype(&SetAudioA) MakingFile::setA = nullptr;
-decltype(&FindFilters) MakingFile::findFilters = nullptr;
 
 // The names a list of FindFilters holds, each followed by a grave accent.
 std::vector<std::string> ListedNames(const char* list) {

@@ -3,6 +3,7 @@
 // limit and writes the level bytes; the movie's sound is decoded and each tone measured in
 // windows of 100 ms.
 #include "HelpConventions.h"
+#include "HelpLibraryTest.h"
 #include "HelpUi.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
@@ -34,27 +35,9 @@ struct TEvent {
     std::function<void()> Act;
 };
 
-class MusicMaking : public ::testing::Test {
+class MusicMaking : public THelpLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        library = dlopen(TALO_HELP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        begin = reinterpret_cast<decltype(&BeginBufMake)>(dlsym(library, "BeginBufMake"));
-        end = reinterpret_cast<decltype(&EndBufMake)>(dlsym(library, "EndBufMake"));
-        setA = reinterpret_cast<decltype(&SetAudioA)>(dlsym(library, "SetAudioA"));
-        setB = reinterpret_cast<decltype(&SetAudioB)>(dlsym(library, "SetAudioB"));
-        useUi = reinterpret_cast<decltype(&TaloHelpUseUi)>(dlsym(library, "TaloHelpUseUi"));
-    }
-    void SetUp() override {
-        folder = fixtures::MakeTempFolder("music");
-        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
-        useUi(&ui);
-    }
-    void TearDown() override {
-        useUi(nullptr);
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
-    }
+    MusicMaking() : THelpLibraryTest("music") {}
 
     bool Begin(TMakingMemory& m, const std::string& path) {
         const bool mpeg = path.ends_with(".mpg");
@@ -101,21 +84,7 @@ protected:
     }
 
     static constexpr int kWidth = 176, kHeight = 144;
-    static void* library;
-    static decltype(&BeginBufMake) begin;
-    static decltype(&EndBufMake) end;
-    static decltype(&SetAudioA) setA;
-    static decltype(&SetAudioB) setB;
-    static decltype(&TaloHelpUseUi) useUi;
-    std::string folder;
-    TaloHelp::TScriptedHelpUi ui;
 };
-void* MusicMaking::library = nullptr;
-decltype(&BeginBufMake) MusicMaking::begin = nullptr;
-decltype(&EndBufMake) MusicMaking::end = nullptr;
-decltype(&SetAudioA) MusicMaking::setA = nullptr;
-decltype(&SetAudioB) MusicMaking::setB = nullptr;
-decltype(&TaloHelpUseUi) MusicMaking::useUi = nullptr;
 
 // Strength of each tone in the 100 ms window from `fromMs`.
 struct TWindow {

@@ -1,25 +1,11 @@
 #include "ToneFixtures.h"
 
 #include "AudioDecoder.h"
+#include "MediaFixtures.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace fixtures {
-namespace {
-
-void PutU16(std::ofstream& out, uint16_t v) {
-    const char bytes[2] = {char(v & 0xFF), char(v >> 8)};
-    out.write(bytes, 2);
-}
-void PutU32(std::ofstream& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        const char byte = char((v >> (8 * i)) & 0xFF);
-        out.write(&byte, 1);
-    }
-}
-
-} // namespace
 
 void WriteToneWav(const std::string& path, const std::vector<TTone>& pieces, int rate, int channels,
                   double amplitude) {
@@ -35,22 +21,7 @@ void WriteToneWav(const std::string& path, const std::vector<TTone>& pieces, int
                 samples.push_back(value);
         }
     }
-    const auto dataBytes = uint32_t(samples.size() * 2);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    PutU32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    PutU32(out, 16);
-    PutU16(out, 1);
-    PutU16(out, uint16_t(channels));
-    PutU32(out, uint32_t(rate));
-    PutU32(out, uint32_t(rate * channels * 2));
-    PutU16(out, uint16_t(channels * 2));
-    PutU16(out, 16);
-    out.write("data", 4);
-    PutU32(out, dataBytes);
-    for (int16_t s : samples)
-        PutU16(out, uint16_t(s));
+    WritePcmWav(path, samples, rate, channels);
 }
 
 std::string RawToneBytes(double hertz, int frames, int amplitude) {

@@ -1,6 +1,10 @@
 // Builds the expected bytes of a stored record field by field, little-endian, for byte-exact
-// record tests; strings are ASCII or already GBK.
+// record tests (strings are ASCII or already GBK), and gives the bytes a record writes.
 #pragma once
+
+#include "ZonFiles.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -43,5 +47,13 @@ private:
     }
     std::vector<uint8_t> bytes_;
 };
+
+// The bytes `record` writes with its SaveToStream.
+std::vector<uint8_t> SavedBytes(const auto& record) {
+    ZonFiles::TMemoryStream stream;
+    record.SaveToStream(stream);
+    EXPECT_TRUE(stream.ok());
+    return stream.Bytes();
+}
 
 } // namespace testbytes

@@ -48,6 +48,14 @@ struct TRippleFixture {
         std::fill(ripple.Current.begin(), ripple.Current.end(), 0);
         std::fill(ripple.Previous.begin(), ripple.Previous.end(), 0);
     }
+    // The frame the ripple makes of the pattern through its current field.
+    QImage RenderOverPattern() {
+        dx8->BeginFrame();
+        FillFrame(*dx8);
+        ripple.Render();
+        dx8->EndScene();
+        return dx8->Device->FrameImage();
+    }
     std::unique_ptr<TkvDx8> dx8;
     TTaloRipple ripple;
 };
@@ -100,11 +108,7 @@ TEST(TTaloRipple, SpreadMovesHalfTheHeightOutAndDampsIt) {
 TEST(TTaloRipple, AFlatFieldLeavesTheFrameAsItWas) {
     TRippleFixture f;
     f.Flatten();
-    f.dx8->BeginFrame();
-    FillFrame(*f.dx8);
-    f.ripple.Render();
-    f.dx8->EndScene();
-    const QImage frame = f.dx8->Device->FrameImage();
+    const QImage frame = f.RenderOverPattern();
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(FramePixel(frame, x, y), Pattern(x, y)) << x << ", " << y;
@@ -117,11 +121,7 @@ TEST(TTaloRipple, ASlopeShiftsThePicture) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             f.ripple.Current[size_t(y * W + x)] = int16_t(-x);
-    f.dx8->BeginFrame();
-    FillFrame(*f.dx8);
-    f.ripple.Render();
-    f.dx8->EndScene();
-    const QImage frame = f.dx8->Device->FrameImage();
+    const QImage frame = f.RenderOverPattern();
     // Rows 0 and the last show the frame; a row's first and last cells see the neighbouring
     // rows' cells (the first column's source lies outside, the last column's is column 1);
     // the column before the last has its source outside and keeps the frame.

@@ -672,6 +672,20 @@ QImage DrawHeld(TkvDx8& dx8, TTaloBaseAnimate& sprite) {
     return dx8.Device->FrameImage();
 }
 
+// The frame of a held sprite of kind T on the software device, red in its material, its one
+// picture a blue disc; null when there is no software device.
+template <class T> QImage DrawHeldWithBlueDisc() {
+    testpictures::TTempFolder folder;
+    auto dx8 = transitionpictures::MakeSoftwareDx8();
+    if (!dx8->Ready) {
+        ADD_FAILURE() << "no software device";
+        return {};
+    }
+    auto sprite =
+        CreateParticles<THeld<T>>(dx8.get(), 10000, Red(PictureList(folder, 1, qRgb(0, 0, 255))));
+    return DrawHeld(*dx8, *sprite);
+}
+
 void SaveOnFailure(const QImage& frame, const char* name) {
     if (::testing::Test::HasFailure())
         frame.save(
@@ -685,13 +699,9 @@ bool IsBackground(QRgb p) {
 } // namespace
 
 TEST(SpritePixels, SnowShowsTheMaterialInsideItsShapeAndTheBackgroundOutside) {
-    testpictures::TTempFolder folder;
-    auto dx8 = transitionpictures::MakeSoftwareDx8();
-    ASSERT_TRUE(dx8->Ready);
-    // A blue disc: the snow shows only its shape, in the material's red.
-    auto snow = CreateParticles<THeld<TTaloSnow>>(dx8.get(), 10000,
-                                                  Red(PictureList(folder, 1, qRgb(0, 0, 255))));
-    const QImage frame = DrawHeld(*dx8, *snow);
+    // The snow shows only the disc's shape, in the material's red.
+    const QImage frame = DrawHeldWithBlueDisc<TTaloSnow>();
+    ASSERT_FALSE(frame.isNull());
     // The square's half-size is 1.1 at depth 10: 38 pixels; the disc's radius 24.
     const QRgb middle = frame.pixel(176, 144);
     EXPECT_GT(qRed(middle), 150);
@@ -704,12 +714,8 @@ TEST(SpritePixels, SnowShowsTheMaterialInsideItsShapeAndTheBackgroundOutside) {
 }
 
 TEST(SpritePixels, ALeafShowsItsPicturesColours) {
-    testpictures::TTempFolder folder;
-    auto dx8 = transitionpictures::MakeSoftwareDx8();
-    ASSERT_TRUE(dx8->Ready);
-    auto leaf = CreateParticles<THeld<TTaloLeaf1>>(dx8.get(), 10000,
-                                                   Red(PictureList(folder, 1, qRgb(0, 0, 255))));
-    const QImage frame = DrawHeld(*dx8, *leaf);
+    const QImage frame = DrawHeldWithBlueDisc<TTaloLeaf1>();
+    ASSERT_FALSE(frame.isNull());
     const QRgb middle = frame.pixel(176, 144);
     EXPECT_GT(qBlue(middle), 200);
     EXPECT_LT(qRed(middle), qBlue(middle) - 100);

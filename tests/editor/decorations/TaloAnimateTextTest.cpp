@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace TaloAnimate;
+using testbytes::SavedBytes;
 using testbytes::TBytes;
 using ZonFiles::TMemoryStream;
 
@@ -40,13 +41,6 @@ TTaloTextType SampleStyle() {
     return s;
 }
 
-std::vector<uint8_t> Saved(const auto& record) {
-    TMemoryStream out;
-    record.SaveToStream(out);
-    EXPECT_TRUE(out.ok());
-    return out.Bytes();
-}
-
 } // namespace
 
 TEST(TaloTextType, DefaultsAreTheDocumentedOnes) {
@@ -66,8 +60,8 @@ TEST(TaloTextType, DefaultsAreTheDocumentedOnes) {
 
 TEST(TaloTextType, RecordIsByteExactAndRoundTrips) {
     const TTaloTextType s = SampleStyle();
-    EXPECT_EQ(Saved(s), StyleBytes(s).Bytes());
-    TMemoryStream in(Saved(s));
+    EXPECT_EQ(SavedBytes(s), StyleBytes(s).Bytes());
+    TMemoryStream in(SavedBytes(s));
     TTaloTextType read;
     ASSERT_TRUE(read.LoadFromStream(in));
     EXPECT_EQ(read, s);
@@ -96,7 +90,7 @@ TEST(TaloTextType, SetEdgesReportsAChange) {
 }
 
 TEST(TaloTextType, TruncatedRecordChangesNothing) {
-    std::vector<uint8_t> bytes = Saved(SampleStyle());
+    std::vector<uint8_t> bytes = SavedBytes(SampleStyle());
     bytes.resize(bytes.size() - 1);
     TMemoryStream in(bytes);
     TTaloTextType read;
@@ -114,7 +108,7 @@ TEST(TaloPoemData, DefaultRecordHasTheDocumentedLength) {
     poem.ComeExchange->SaveToStream(parameter);
     const size_t expected = 1 + style.Bytes().size() + 2 + 2 + 2 + 6 * 4 + 4 * 2 + 2 + 2 + 1 +
                             parameter.Bytes().size() + 1 + parameter.Bytes().size();
-    EXPECT_EQ(Saved(poem).size(), expected);
+    EXPECT_EQ(SavedBytes(poem).size(), expected);
     EXPECT_EQ(poem.ComeExchange->Family, 6);
     EXPECT_EQ(poem.ComeExchange->Kind, 1);
     EXPECT_EQ(poem.GoExchange->Kind, 2);
@@ -146,14 +140,14 @@ TEST(TaloPoemData, RecordIsByteExactAndRoundTrips) {
     b.I32(4).I32(5).I32(18).I32(700).I32(9).I32(12345).I16(0).I16(0).I16(40).I16(41);
     b.Str("ab\r\ncd").I16(2).I32(1).I32(-2).I32(3).I32(4);
     b.U8(1).Raw(exchange.Bytes()).U8(0);
-    EXPECT_EQ(Saved(poem), b.Bytes());
+    EXPECT_EQ(SavedBytes(poem), b.Bytes());
 
     TMemoryStream in(b.Bytes());
     TTaloPoemData read;
     ASSERT_TRUE(read.LoadFromStream(in));
     EXPECT_EQ(read, poem);
     EXPECT_FALSE(read.GoExchange); // presence 0 removed it
-    EXPECT_EQ(Saved(read), b.Bytes());
+    EXPECT_EQ(SavedBytes(read), b.Bytes());
 }
 
 TEST(TaloPoemData, StylePresenceZeroKeepsTheStyleAndNoPairsAreRead) {
@@ -163,23 +157,33 @@ TEST(TaloPoemData, StylePresenceZeroKeepsTheStyleAndNoPairsAreRead) {
     TTaloPoemData read;
     read.Style->State = 8;
     read.Pairs = {{9, 9}};
-    TMemoryStream in(Saved(stored));
+    TMemoryStream in(SavedBytes(stored));
     ASSERT_TRUE(read.LoadFromStream(in));
     ASSERT_TRUE(read.Style);
     EXPECT_EQ(read.Style->State, 8);
     EXPECT_TRUE(read.Pairs.empty());
 }
 
-TEST(TaloPoemData, NegativePairCountReadsNoEntries) {
+namespace {
+
+// A poem record without style and transitions whose pair count, no pairs following, is
+// `low` and `high` in its two bytes.
+std::vector<uint8_t> BareRecordAnnouncingPairs(uint8_t low, uint8_t high) {
     TTaloPoemData stored;
     stored.Style.reset();
     stored.ComeExchange.reset();
     stored.GoExchange.reset();
-    std::vector<uint8_t> bytes = Saved(stored);
+    std::vector<uint8_t> bytes = SavedBytes(stored);
     // the pair count sits before the two presence bytes at the end
-    bytes[bytes.size() - 4] = 0xFF;
-    bytes[bytes.size() - 3] = 0xFF;
-    TMemoryStream in(bytes);
+    bytes[bytes.size() - 4] = low;
+    bytes[bytes.size() - 3] = high;
+    return bytes;
+}
+
+} // namespace
+
+TEST(TaloPoemData, NegativePairCountReadsNoEntries) {
+    TMemoryStream in(BareRecordAnnouncingPairs(0xFF, 0xFF));
     TTaloPoemData read;
     read.Pairs = {{1, 1}};
     ASSERT_TRUE(read.LoadFromStream(in));
@@ -187,14 +191,7 @@ TEST(TaloPoemData, NegativePairCountReadsNoEntries) {
 }
 
 TEST(TaloPoemData, PairCountBeyondTheStreamIsRefusedBeforeReading) {
-    TTaloPoemData stored;
-    stored.Style.reset();
-    stored.ComeExchange.reset();
-    stored.GoExchange.reset();
-    std::vector<uint8_t> bytes = Saved(stored);
-    bytes[bytes.size() - 4] = 0xFF;
-    bytes[bytes.size() - 3] = 0x7F; // 32767 pairs announced, none there
-    TMemoryStream in(bytes);
+    TMemoryStream in(BareRecordAnnouncingPairs(0xFF, 0x7F)); // 32767 pairs, none there
     TTaloPoemData read;
     read.PoemText = "kept";
     EXPECT_FALSE(read.LoadFromStream(in));

@@ -6,6 +6,7 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloPropertys.h"
 #include "TestApp.h"
+#include "TestBytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,15 +22,11 @@
 
 #include <unistd.h>
 
+using testbytes::SavedBytes;
+
 namespace {
 
 using TaloPublic::TTaloAnimatePar;
-
-std::vector<uint8_t> BytesOf(const TTaloAnimatePar& par) {
-    ZonFiles::TMemoryStream stream;
-    par.SaveToStream(stream);
-    return stream.Bytes();
-}
 
 struct AnimateProperty : ::testing::Test {
     void SetUp() override {
@@ -71,7 +68,7 @@ TEST_F(AnimateProperty, ARecordItsControlsHoldComesBackByteForByte) {
     EXPECT_TRUE(form.Ok);
     TTaloAnimatePar back;
     form.GetAnimatePar(&back);
-    EXPECT_EQ(BytesOf(back), BytesOf(par));
+    EXPECT_EQ(SavedBytes(back), SavedBytes(par));
 
     // Nothing happens for no record.
     form.SetAnimatePar(nullptr);

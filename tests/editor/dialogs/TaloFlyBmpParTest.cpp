@@ -15,6 +15,7 @@
 #include "TaloPropertys.h"
 #include "TaloPublic.h"
 #include "TestApp.h"
+#include "TestBytes.h"
 #include "TransitionPictures.h"
 #include "ZonStream.h"
 
@@ -33,14 +34,9 @@
 using namespace transitionpictures;
 using TaloAnimate::FlyKeyFrame;
 using TaloAnimate::TTaloFlyBmpData;
+using testbytes::SavedBytes;
 
 namespace {
-
-std::vector<uint8_t> RecordBytes(const TTaloFlyBmpData& data) {
-    ZonFiles::TMemoryStream stream;
-    data.SaveToStream(stream);
-    return stream.Bytes();
-}
 
 FlyKeyFrame Key(uint32_t time, float x, float pitch = 0, float scale = 2) {
     FlyKeyFrame key;
@@ -134,7 +130,7 @@ TEST_F(FlyDialog, ShowsTheRecordAndHandsItBackByteForByte) {
     EXPECT_EQ(form->SpinEditSy->value(), 150);
     TTaloFlyBmpData back;
     form->GetFlyBmpData(&back);
-    EXPECT_EQ(RecordBytes(back), RecordBytes(given));
+    EXPECT_EQ(SavedBytes(back), SavedBytes(given));
 }
 
 TEST(FlyTimeAxis, AnXAndItsTimeGoBothWays) {
@@ -395,7 +391,7 @@ TEST_F(FlyDialog, SavesTheFlightAsFniAndTheStripAloneAsAni) {
         EXPECT_EQ(saved.frames, 30) << name;
         EXPECT_EQ(saved.hasFlight, !stripOnly) << name;
         if (!stripOnly) {
-            EXPECT_EQ(RecordBytes(saved.flight), RecordBytes(flight)) << name;
+            EXPECT_EQ(SavedBytes(saved.flight), SavedBytes(flight)) << name;
         }
         EXPECT_TRUE(saved.atEnd) << name;
         // Each frame shows its own moment of the flight.
@@ -488,10 +484,10 @@ struct FlyDispatcher : ::testing::Test, TFlySetting {
 };
 
 TEST_F(FlyDispatcher, OkWithoutChangesKeepsTheRecordAndCancelKeepsAChange) {
-    const std::vector<uint8_t> before = RecordBytes(*item.FlyBmpData);
+    const std::vector<uint8_t> before = SavedBytes(*item.FlyBmpData);
     item.LeftHandle = item.RightHandle = 1;
     EXPECT_FALSE(TaloPropertys::EditItemProperties(&item, 10, 10));
-    EXPECT_EQ(RecordBytes(*item.FlyBmpData), before);
+    EXPECT_EQ(SavedBytes(*item.FlyBmpData), before);
     EXPECT_EQ(item.Length, 9000);
     EXPECT_EQ(seenPar, &*item.AnimatePar);
     EXPECT_EQ(item.LeftHandle + item.RightHandle, 0); // only moved from now on
@@ -500,7 +496,7 @@ TEST_F(FlyDispatcher, OkWithoutChangesKeepsTheRecordAndCancelKeepsAChange) {
     change = [](TFormFlyBmpPar& form) { form.TrackBarFlyComeSpeed->setValue(6); };
     ok = false;
     EXPECT_FALSE(TaloPropertys::EditItemProperties(&item, 10, 10));
-    EXPECT_EQ(RecordBytes(*item.FlyBmpData), before);
+    EXPECT_EQ(SavedBytes(*item.FlyBmpData), before);
     EXPECT_EQ(item.Length, 9000);
 }
 

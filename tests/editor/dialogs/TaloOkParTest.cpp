@@ -5,6 +5,7 @@
 #include "TaloAnimateOkText.h"
 #include "TaloPublic.h"
 #include "TestApplication.h"
+#include "TestBytes.h"
 #include "TestPictures.h"
 #include "TextCodec.h"
 #include "TextFrameSettings.h"
@@ -21,15 +22,11 @@
 #include <filesystem>
 #include <fstream>
 
+using testbytes::SavedBytes;
+
 namespace {
 
 using namespace TaloAnimate;
-
-std::vector<uint8_t> Bytes(const TTaloOkType& styles) {
-    ZonFiles::TMemoryStream out;
-    styles.SaveToStream(out);
-    return out.Bytes();
-}
 
 // Six styles of values the controls can hold, each unlike the defaults and the others; a sung
 // style has its lyric style's font (in a colour of its own) and edges, as the dialog keeps them.
@@ -92,12 +89,12 @@ TEST_F(OkParDialog, SixStylesComeBackByteIdenticalThroughOk) {
         SelectTab(tab);
         ASSERT_EQ(form->Style, &*form->OkType.Styles[size_t(tab)]);
         form->ReadControls();
-        EXPECT_EQ(Bytes(form->OkType), Bytes(shown)) << "tab " << tab;
+        EXPECT_EQ(SavedBytes(form->OkType), SavedBytes(shown)) << "tab " << tab;
     }
     form->BitBtnOK->click();
     EXPECT_TRUE(form->Ok);
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(Bytes(form->OkType), Bytes(shown));
+    EXPECT_EQ(SavedBytes(form->OkType), SavedBytes(shown));
 }
 
 TEST_F(OkParDialog, ControlsMapOntoTheSelectedStyle) {

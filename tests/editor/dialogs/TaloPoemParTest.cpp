@@ -13,6 +13,7 @@
 #include "TaloPropertyDemoer.h"
 #include "TaloPropertys.h"
 #include "TaloRunAnimate.h"
+#include "TestBytes.h"
 #include "TextCodec.h"
 #include "TextFrameSettings.h"
 #include "TransitionPictures.h"
@@ -34,14 +35,9 @@
 
 using TaloAnimate::TTaloPoemData;
 using TaloPropertys::Services;
+using testbytes::SavedBytes;
 
 namespace {
-
-std::vector<uint8_t> BytesOf(const TTaloPoemData& data) {
-    ZonFiles::TMemoryStream stream;
-    data.SaveToStream(stream);
-    return stream.Bytes();
-}
 
 TaloPublic::TTaloAnimatePar PoemPar() {
     TaloPublic::TTaloAnimatePar par;
@@ -129,13 +125,13 @@ TEST_F(PoemDialog, ARecordItsControlsHoldComesBackByteForByte) {
         EXPECT_TRUE(dialog.Ok);
         TTaloPoemData back = given;
         dialog.GetPoemData(back);
-        EXPECT_EQ(BytesOf(back), BytesOf(given)) << c.name;
+        EXPECT_EQ(SavedBytes(back), SavedBytes(given)) << c.name;
         // Into a fresh record the same values go.
         TTaloPoemData fresh;
         fresh.Life = given.Life;
         fresh.Style->Assign(*given.Style);
         dialog.GetPoemData(fresh);
-        EXPECT_EQ(BytesOf(fresh), BytesOf(given)) << c.name;
+        EXPECT_EQ(SavedBytes(fresh), SavedBytes(given)) << c.name;
     }
 }
 
@@ -420,11 +416,11 @@ struct PoemDispatcher : PoemDialog {
 };
 
 TEST_F(PoemDispatcher, CancelLeavesTheItemAsItWas) {
-    const std::vector<uint8_t> before = BytesOf(*item.PoemData);
+    const std::vector<uint8_t> before = SavedBytes(*item.PoemData);
     change = [](TFormPoemPar& form) { form.RichEditLines->setPlainText("别的字"); };
     ok = false;
     EXPECT_FALSE(TaloPropertys::EditItemProperties(&item, 0, 0));
-    EXPECT_EQ(BytesOf(*item.PoemData), before);
+    EXPECT_EQ(SavedBytes(*item.PoemData), before);
     EXPECT_EQ(item.Length, 20000);
     EXPECT_EQ(host.Edited, 0);
     EXPECT_EQ(FormPoemPar, nullptr);
@@ -456,9 +452,9 @@ TEST_F(PoemDispatcher, OkTakesTheTextAndTheLifeRoundedUpToWholeSeconds) {
 TEST_F(PoemDispatcher, OkWithoutChangesKeepsTheRecordBytes) {
     item.SetLength(7000);
     item.ClearHandles();
-    const std::vector<uint8_t> before = BytesOf(*item.PoemData);
+    const std::vector<uint8_t> before = SavedBytes(*item.PoemData);
     EXPECT_FALSE(TaloPropertys::EditItemProperties(&item, 0, 0));
-    EXPECT_EQ(BytesOf(*item.PoemData), before);
+    EXPECT_EQ(SavedBytes(*item.PoemData), before);
     EXPECT_EQ(item.Length, 7000);
     EXPECT_EQ(host.Edited, 0);
 }

@@ -14,6 +14,7 @@
 #include "TaloOkPar.h"
 #include "TaloPhotoPar.h"
 #include "TaloPreviewDialogs.h"
+#include "TestBytes.h"
 #include "TestPictures.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using testbytes::SavedBytes;
 
 namespace {
 
@@ -337,12 +340,6 @@ TEST_F(PhotoDispatcher, ANewPictureFieldSetsTheFile) {
     EXPECT_EQ(host.Edited, 1);
 }
 
-std::vector<uint8_t> ItemBytes(const TTaloIBaseAnimate& item) {
-    ZonFiles::TMemoryStream stream;
-    item.SaveToStream(stream);
-    return stream.Bytes();
-}
-
 TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
     const std::string preset = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出/交叉淡化.Exc";
     for (TOutcome outcome : {okChanged, okUnchanged, cancelled}) {
@@ -350,7 +347,7 @@ TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
         item.SetFile(preset);
         ASSERT_NE(item.GetParameter(), nullptr);
         const TaloPublic::TTaloExchangeParameter before = *item.GetParameter();
-        const std::vector<uint8_t> bytes = ItemBytes(item);
+        const std::vector<uint8_t> bytes = SavedBytes(item);
         const talo::TBitmap strip = item.Strip->Strip;
         host.Edited = 0;
         Drive<TFormFacePar>(
@@ -365,12 +362,12 @@ TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
         EXPECT_EQ(TaloPropertys::EditItemProperties(&item, 30, 40), outcome == okChanged);
         EXPECT_EQ(FormFacePar, nullptr) << "freed after use";
         if (outcome == okChanged) {
-            EXPECT_NE(ItemBytes(item), bytes);
+            EXPECT_NE(SavedBytes(item), bytes);
             EXPECT_EQ(item.GetParameter()->Family, 6);
             EXPECT_EQ(item.GetParameter()->Pattern, 3);
             EXPECT_EQ(item.GetParameter()->Kind, before.Kind);
         } else {
-            EXPECT_EQ(ItemBytes(item), bytes) << outcome;
+            EXPECT_EQ(SavedBytes(item), bytes) << outcome;
         }
         // The strip stays the preset's.
         EXPECT_TRUE(item.Strip->Strip == strip);

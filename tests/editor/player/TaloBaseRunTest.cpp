@@ -2,6 +2,7 @@
 #include "TaloRunAnimate.h"
 
 #include "Clock.h"
+#include "FakeProgram.h"
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
@@ -17,51 +18,6 @@
 namespace {
 
 using namespace transitionpictures;
-
-// A program of items with a play range and a cursor.
-class TFakeProgram : public ITaloPlayProgram {
-public:
-    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
-        std::vector<TTaloIBaseAnimate*> items;
-        for (const auto& item : Items)
-            items.push_back(item.get());
-        std::stable_sort(items.begin(), items.end(),
-                         [](auto* a, auto* b) { return a->StartTime < b->StartTime; });
-        return items;
-    }
-    int GetRangeStart() const override { return RangeStart; }
-    int GetRangeEnd() const override { return RangeEnd; }
-    int GetCursorTime() const override { return Cursor; }
-    void SetCursorTime(int ms) override { Cursor = ms; }
-
-    template <class T> T& Add(int start, int length) {
-        auto item = std::make_unique<T>(nullptr);
-        item->StartTime = start;
-        item->Length = length;
-        item->EndTime = start + length;
-        T& added = *item;
-        Items.push_back(std::move(item));
-        return added;
-    }
-    TTaloIPhoto& AddPicture(int start, int length, const std::string& file) {
-        TTaloIPhoto& photo = Add<TTaloIPhoto>(start, length);
-        photo.Kind = TTaloIPhoto::kindPicture;
-        photo.ComposedFile = file;
-        return photo;
-    }
-    TTaloIExchange& AddAlpha(int start, int length) {
-        TTaloIExchange& exchange = Add<TTaloIExchange>(start, length);
-        exchange.Strip = std::make_unique<TTaloExchanging>(nullptr, ZonFiles::TRect{});
-        TaloPublic::TTaloExchangeParameter parameter;
-        parameter.Family = 0;
-        parameter.Kind = 1;
-        exchange.Strip->Parameter = parameter;
-        return exchange;
-    }
-
-    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
-    int RangeStart = 0, RangeEnd = 10000, Cursor = 0;
-};
 
 // A recorder that notes what the player asks of it.
 struct TRecorderLog {

@@ -1,6 +1,7 @@
 #include "TaloRecorderLink.h"
 
 #include "Clock.h"
+#include "FakeProgram.h"
 #include "MakingFixtures.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -19,30 +20,6 @@
 namespace {
 
 using namespace transitionpictures;
-
-// Items of any kind, in the order given, with a play range from 0.
-class TItems : public ITaloPlayProgram {
-public:
-    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
-        std::vector<TTaloIBaseAnimate*> items;
-        for (const auto& item : Items)
-            items.push_back(item.get());
-        return items;
-    }
-    int GetRangeStart() const override { return 0; }
-    int GetRangeEnd() const override { return RangeEnd; }
-    int GetCursorTime() const override { return 0; }
-    void SetCursorTime(int) override {}
-    template <class T> T& Add(int start, int length) {
-        auto item = std::make_unique<T>(nullptr);
-        item->StartTime = start, item->Length = length, item->EndTime = start + length;
-        T& added = *item;
-        Items.push_back(std::move(item));
-        return added;
-    }
-    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
-    int RangeEnd = 3000;
-};
 
 QImage Solid(QRgb colour, int width = 352, int height = 288) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -93,7 +70,7 @@ struct TMovieRun {
 TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
     TMovieRun run("talo-player");
     const QRgb colours[3] = {qRgb(220, 30, 30), qRgb(30, 30, 220), qRgb(30, 200, 30)};
-    TItems program;
+    TFakeProgram program{3000};
     for (int i = 0; i < 3; ++i) {
         TTaloIPhoto& item = program.Add<TTaloIPhoto>(i * 1000, 1000);
         item.Kind = TTaloIPhoto::kindPicture;
@@ -142,7 +119,7 @@ TEST(TTaloRecorderLink, AFasterVideoClipKeepsItsTimeInAMovie) {
         fixtures::WriteIndexedClip(clip, {.Width = 352, .Height = 288, .Rate = 30, .Frames = 90}),
         "");
     InstallVideoRecorderSource();
-    TItems program;
+    TFakeProgram program{3000};
     TTaloIPhoto& item = program.Add<TTaloIPhoto>(0, 3000);
     item.Kind = TTaloIPhoto::kindVideo;
     item.FileName = clip;
@@ -181,7 +158,7 @@ double BlueCentre(const QImage& picture) {
 
 TEST(TTaloRecorderLink, AFlyingPictureMovesBetweenItsKeyFramesInAMovie) {
     TMovieRun run("talo-player-fly");
-    TItems program;
+    TFakeProgram program{3000};
     TTaloIPhoto& back = program.Add<TTaloIPhoto>(0, 3000);
     back.Kind = TTaloIPhoto::kindPicture;
     back.ComposedFile = WriteBmp(run.folder, "red.bmp", Solid(qRgb(220, 30, 30)));

@@ -5,6 +5,7 @@
 #include "TaloRunMusic.h"
 
 #include "Clock.h"
+#include "FakeProgram.h"
 #include "MakingFixtures.h"
 #include "RecordingDx8.h"
 #include "SampleSong.h"
@@ -78,57 +79,6 @@ bool StartQuietMaking(TTaloDemoer& player, const std::string& movie) {
     player.SetOutputFile(movie);
     return player.Start();
 }
-
-class TProgram : public ITaloPlayProgram {
-public:
-    std::vector<TTaloIBaseAnimate*> MergeByStart() const override {
-        std::vector<TTaloIBaseAnimate*> items;
-        for (const auto& item : Items)
-            items.push_back(item.get());
-        std::stable_sort(items.begin(), items.end(),
-                         [](auto* a, auto* b) { return a->StartTime < b->StartTime; });
-        return items;
-    }
-    int GetRangeStart() const override { return 0; }
-    int GetRangeEnd() const override { return RangeEnd; }
-    int GetCursorTime() const override { return 0; }
-    void SetCursorTime(int) override {}
-
-    TTaloIMusic& AddMusic(int channel, const std::string& file, int start, int clipIn,
-                          int clipOut) {
-        auto item = std::make_unique<TTaloIMusic>(nullptr);
-        item->Channel = channel;
-        item->FileName = file;
-        item->StartTime = start, item->Length = clipOut - clipIn;
-        item->EndTime = start + item->Length;
-        item->ClipIn = clipIn, item->ClipOut = clipOut;
-        item->FadeIn = item->FadeOut = 0;
-        TTaloIMusic& added = *item;
-        Items.push_back(std::move(item));
-        return added;
-    }
-    TTaloIPhoto& AddPicture(const std::string& file, int start, int length) {
-        auto item = std::make_unique<TTaloIPhoto>(nullptr);
-        item->Kind = TTaloIPhoto::kindPicture;
-        item->ComposedFile = file;
-        item->StartTime = start, item->Length = length, item->EndTime = start + length;
-        TTaloIPhoto& added = *item;
-        Items.push_back(std::move(item));
-        return added;
-    }
-    // A cross fade.
-    void AddAlpha(int start, int length) {
-        auto item = std::make_unique<TTaloIExchange>(nullptr);
-        item->StartTime = start, item->Length = length, item->EndTime = start + length;
-        item->Strip = std::make_unique<TTaloExchanging>(nullptr, ZonFiles::TRect{});
-        TaloPublic::TTaloExchangeParameter parameter;
-        parameter.Family = 0, parameter.Kind = 1;
-        item->Strip->Parameter = parameter;
-        Items.push_back(std::move(item));
-    }
-    std::vector<std::unique_ptr<TTaloIBaseAnimate>> Items;
-    int RangeEnd = 1000;
-};
 
 struct TSettings {
     TSettings() : rate(TaloPublic::AviFrameRate), gop(TaloPublic::GopSize) {
@@ -217,12 +167,12 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
     const std::string song = folder / "song.wav", clip = folder / "clip.mpg";
     fixtures::WriteToneWav(song, {{440, 100}});
     std::ofstream(clip) << "a video";
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 2000;
     program.AddMusic(0, song, 0, 500, 3000);               // background
     program.AddMusic(1, song, 420, 0, 1000);               // foreground, reached at 440 ms
     program.AddMusic(1, folder / "gone.wav", 600, 0, 500); // missing: skipped
-    TTaloIPhoto& video = program.AddPicture("", 800, 700);
+    TTaloIPhoto& video = program.AddPicture(800, 700, "");
     video.Kind = TTaloIPhoto::kindVideo;
     video.FileName = clip;
     video.KeepAudio = 1;
@@ -264,7 +214,7 @@ TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
     testpictures::TTempFolder folder;
     const std::string song = folder / "song.wav";
     fixtures::WriteToneWav(song, {{440, 100}});
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 200;
     program.AddMusic(0, song, 0, 0, 200);
     auto dx8 = MakeRecordingDx8();
@@ -290,10 +240,10 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     fixtures::WriteToneWav(background, {{440, 3000}});
     // The foreground clip is the file's 880 Hz part, 300 to 900 ms.
     fixtures::WriteToneWav(foreground, {{660, 300}, {880, 600}, {660, 300}});
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 2000;
-    program.AddPicture(WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))), 0, 1000);
-    program.AddPicture(WriteBmp(folder, "blue.bmp", Solid(qRgb(30, 30, 220))), 1000, 1000);
+    program.AddPicture(0, 1000, WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+    program.AddPicture(1000, 1000, WriteBmp(folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
     TTaloIMusic& bg = program.AddMusic(0, background, 0, 0, 2000);
     bg.LeftVolume = bg.RightVolume = 128;
     bg.FadeIn = 1; // 1.1 s
@@ -342,10 +292,10 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
     testpictures::TTempFolder folder;
     const std::string movie = folder / "ntsc.mpg", music = folder / "click.wav";
     fixtures::WriteToneWav(music, {{0, 10000}, {1000, 300}}, 44100, 2, 0.8);
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 10300;
-    program.AddPicture(WriteBmp(folder, "dark.bmp", Solid(qRgb(0, 0, 0))), 0, 10000);
-    program.AddPicture(WriteBmp(folder, "light.bmp", Solid(qRgb(250, 250, 250))), 10000, 300);
+    program.AddPicture(0, 10000, WriteBmp(folder, "dark.bmp", Solid(qRgb(0, 0, 0))));
+    program.AddPicture(10000, 300, WriteBmp(folder, "light.bmp", Solid(qRgb(250, 250, 250))));
     program.AddMusic(0, music, 0, 0, 10300);
     auto dx8 = MakeSoftwareDx8(176, 144);
     ASSERT_TRUE(dx8->Ready);
@@ -382,12 +332,12 @@ TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
     testpictures::TTempFolder folder;
     const std::string music = folder / "tone.wav";
     fixtures::WriteToneWav(music, {{440, 2400}});
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 2400;
-    program.AddPicture(WriteBmp(folder, "first.bmp", MarkedPicture(picFirst, 176, 144)), 0, 1000);
+    program.AddPicture(0, 1000, WriteBmp(folder, "first.bmp", MarkedPicture(picFirst, 176, 144)));
     program.AddAlpha(1000, 600);
-    program.AddPicture(WriteBmp(folder, "second.bmp", MarkedPicture(picSecond, 176, 144)), 1600,
-                       800);
+    program.AddPicture(1600, 800,
+                       WriteBmp(folder, "second.bmp", MarkedPicture(picSecond, 176, 144)));
     program.AddMusic(0, music, 0, 0, 2400);
     auto dx8 = MakeSoftwareDx8(176, 144);
     ASSERT_TRUE(dx8->Ready);
@@ -593,7 +543,7 @@ struct TKaraokeProgram {
     TSettings settings;
     TFrameSize frame{352, 288};
     testpictures::TTempFolder folder;
-    TProgram program;
+    TFakeProgram program{1000};
     TTaloIMusic* item = nullptr;
     std::unique_ptr<TkvDx8> dx8 = MakeRecordingDx8();
     std::unique_ptr<TTaloDemoer> player;
@@ -670,9 +620,9 @@ TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
     TFrameSize frame(176, 144);
     testpictures::TTempFolder folder;
     const std::string lyric = SampleSong(folder, true);
-    TProgram program;
+    TFakeProgram program{1000};
     program.RangeEnd = 2000;
-    program.AddPicture(WriteBmp(folder, "grey.bmp", Solid(qRgb(128, 128, 128))), 0, 2000);
+    program.AddPicture(0, 2000, WriteBmp(folder, "grey.bmp", Solid(qRgb(128, 128, 128))));
     // Two seconds of the song from just before its first lyric line.
     const int32_t clipIn = samplesong::LineStart(0) - 200;
     TTaloIMusic& song = program.AddMusic(0, lyric, 0, clipIn, clipIn + 2000);

@@ -556,19 +556,7 @@ TEST_F(Timeline, TimelineOnTheBinEmptiesThePickedTrack) {
 TEST_F(Timeline, EmptyTracksAreThreeBytesEach) {
     TMemoryStream stream;
     ASSERT_TRUE(timeline.SaveToStream(stream));
-    const auto expected = testbytes::TBytes()
-                              .U8(1)
-                              .I16(0)
-                              .U8(1)
-                              .I16(0)
-                              .U8(1)
-                              .I16(0)
-                              .U8(1)
-                              .I16(0)
-                              .I32(0)
-                              .I32(timeline.GetRangeEnd())
-                              .Bytes();
-    EXPECT_EQ(stream.Bytes(), expected);
+    EXPECT_EQ(stream.Bytes(), timelinefixtures::EmptyTimelineBytes(0, timeline.GetRangeEnd()));
 }
 
 TEST_F(Timeline, SavedTrackLoadsBackAndSavesToTheSameBytes) {

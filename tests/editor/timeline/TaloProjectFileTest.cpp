@@ -25,6 +25,22 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The head of a project file: its magic, `version` and `notice`, the program folder and the
+// project's path as saved, a reserved string, and the output size 352 × 288 at 25 a second.
+testbytes::TBytes ProjectHead(const std::string& version, const std::string& notice,
+                              const std::string& workDirectory, const std::string& path) {
+    return testbytes::TBytes()
+        .Str(talo::Utf8ToGbk("Kavo项目文件"))
+        .Str(version)
+        .Str(notice)
+        .Str(workDirectory)
+        .Str(path)
+        .Str("")
+        .I32(352)
+        .I32(288)
+        .I32(25);
+}
+
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -43,29 +59,13 @@ struct ProjectFile : ::testing::Test {
 
 TEST_F(ProjectFile, HeaderAndEmptyTracks) {
     ASSERT_TRUE(TaloProject::SaveProject(timeline, project));
-    const std::string magic = talo::Utf8ToGbk("Kavo项目文件");
     const auto expected =
-        testbytes::TBytes()
-            .Str(magic)
-            .Str("Version4.0E")
-            .Str(talo::Utf8ToGbk(
-                "这个文件是Kavo2002 4.0E版的创意文件，如果您使用更早的版本，将不能支持。"))
-            .Str(talo::Utf8ToGbk(ZonFiles::AddBackslash(TaloPublic::WorkDirectory)))
-            .Str(talo::Utf8ToGbk(project))
-            .Str("")
-            .I32(352)
-            .I32(288)
-            .I32(25)
-            .U8(1)
-            .I16(0)
-            .U8(1)
-            .I16(0)
-            .U8(1)
-            .I16(0)
-            .U8(1)
-            .I16(0)
-            .I32(0)
-            .I32(timeline.GetRangeEnd())
+        ProjectHead("Version4.0E",
+                    talo::Utf8ToGbk(
+                        "这个文件是Kavo2002 4.0E版的创意文件，如果您使用更早的版本，将不能支持。"),
+                    talo::Utf8ToGbk(ZonFiles::AddBackslash(TaloPublic::WorkDirectory)),
+                    talo::Utf8ToGbk(project))
+            .Raw(timelinefixtures::EmptyTimelineBytes(0, timeline.GetRangeEnd()))
             .Bytes();
     EXPECT_EQ(ReadAll(project), expected);
     EXPECT_EQ(expected[0], 12) << "the file starts with the magic's byte count";
@@ -171,25 +171,17 @@ TEST_F(ProjectFile, WrongKindOfFileIsRefused) {
 
 TEST_F(ProjectFile, OlderVersionTellsItsNoticeAndLoads) {
     const std::string notice = "旧版本的说明";
-    const auto bytes = testbytes::TBytes()
-                           .Str(talo::Utf8ToGbk("Kavo项目文件"))
-                           .Str("Version4.0")
-                           .Str(talo::Utf8ToGbk(notice))
-                           .Str("C:\\Kavo\\")
-                           .Str("C:\\show.kv4")
-                           .Str("")
-                           .I32(352)
-                           .I32(288)
-                           .I32(25)
-                           .U8(1)
-                           .I16(0)
-                           .U8(0)
-                           .U8(1)
-                           .I16(0)
-                           .U8(0)
-                           .I32(1000)
-                           .I32(20000)
-                           .Bytes();
+    const auto bytes =
+        ProjectHead("Version4.0", talo::Utf8ToGbk(notice), "C:\\Kavo\\", "C:\\show.kv4")
+            .U8(1)
+            .I16(0)
+            .U8(0)
+            .U8(1)
+            .I16(0)
+            .U8(0)
+            .I32(1000)
+            .I32(20000)
+            .Bytes();
     WriteAll(project, bytes);
     // With questions the notice is shown; without (a batch) it is only logged.
     for (const bool interactive : {true, false}) {
@@ -213,18 +205,10 @@ TEST_F(ProjectFile, ProjectMadeOnWindowsFindsItsMovedMedia) {
     made.Track(1)[0]->FileName = "D:\\Shows\\Summer\\Media\\song.mp3";
     ZonFiles::TMemoryStream body;
     ASSERT_TRUE(made.SaveToStream(body));
-    auto bytes = testbytes::TBytes()
-                     .Str(talo::Utf8ToGbk("Kavo项目文件"))
-                     .Str("Version4.0E")
-                     .Str("")
-                     .Str("C:\\Program Files\\Kavo\\")
-                     .Str("D:\\Shows\\Summer\\summer.kv4")
-                     .Str("")
-                     .I32(352)
-                     .I32(288)
-                     .I32(25)
-                     .Raw(body.Bytes())
-                     .Bytes();
+    auto bytes =
+        ProjectHead("Version4.0E", "", "C:\\Program Files\\Kavo\\", "D:\\Shows\\Summer\\summer.kv4")
+            .Raw(body.Bytes())
+            .Bytes();
     const std::string folder = files.folder / "copy/Summer";
     fs::create_directories(folder + "/media");
     fs::copy_file(files.folder / "song.mp3", folder + "/media/song.mp3");

@@ -16,12 +16,14 @@
 #include "TaloPublicRecords.h"
 #include "TaloPublicResources.h"
 #include "TestApp.h"
+#include "TestBytes.h"
 #include "TestPictures.h"
 #include "ZonFiles.h"
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace timelinefixtures {
 
@@ -37,6 +39,15 @@ public:
         return true;
     }
 };
+
+// What a timeline with its four tracks empty writes: for each track its presence byte and an
+// item count of 0, then the play range.
+inline std::vector<uint8_t> EmptyTimelineBytes(int32_t rangeStart, int32_t rangeEnd) {
+    testbytes::TBytes bytes;
+    for (int track = 0; track < 4; ++track)
+        bytes.U8(1).I16(0);
+    return bytes.I32(rangeStart).I32(rangeEnd).Bytes();
+}
 
 inline talo::TBitmap Filled(int w, int h, uint32_t colour) {
     talo::TBitmap b(w, h);

@@ -534,11 +534,7 @@ TEST(TTaloExchange6, EveryKindOfFamiliesSixAndEightStartsAndEndsOnAPicture) {
                                Parameter(family, kind), Depth, W, H, false);
         ASSERT_TRUE(exchange.Engine);
         auto frameAt = [&](float progress) {
-            pictures.dx8->ClearColor = 0xFF00FF00;
-            EXPECT_TRUE(pictures.dx8->BeginFrame());
-            EXPECT_EQ(exchange.Render(progress), 1);
-            pictures.dx8->EndScene();
-            return pictures.dx8->Device->FrameImage();
+            return RenderedFrame(*pictures.dx8, exchange, progress);
         };
         ExpectShows(frameAt(0), picFirst, name + "-p0");
         ExpectShows(frameAt(1), picSecond, name + "-p1");

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 
 namespace {
 
@@ -85,6 +87,21 @@ struct TScenes {
     std::unique_ptr<TkvDx8> dx8;
     std::unique_ptr<TTaloExchangeTexture> first, second;
 };
+
+// A named check of the engine one kind makes.
+struct TKindCheck {
+    const char* name;
+    int kind;
+    std::function<void(TTaloExchange7&)> check;
+};
+// Runs each check on a fresh engine of its kind.
+void CheckEachKind(TScenes& scenes, std::span<const TKindCheck> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = scenes.Make(c.kind);
+        c.check(*engine);
+    }
+}
 
 // ---- Surface pictures ----
 
@@ -342,11 +359,7 @@ TEST(TTaloExchange7, EdgeCasesOfTheScenes) {
     TScenes scenes(MakeRecordingDx8());
     TaloPublic::FillRandomTable(11);
     const float d = 0.99f * Depth;
-    const struct {
-        const char* name;
-        int kind;
-        std::function<void(TTaloExchange7&)> check;
-    } cases[] = {
+    const TKindCheck cases[] = {
         {"kind 1 has finished every row at 14/15", 1,
          [](TTaloExchange7& e) {
              for (int row = 0; row < 9; ++row) {
@@ -468,11 +481,7 @@ TEST(TTaloExchange7, EdgeCasesOfTheScenes) {
                  }
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto engine = scenes.Make(c.kind);
-        c.check(*engine);
-    }
+    CheckEachKind(scenes, cases);
 }
 
 // Where the world matrix of the last step puts an object point.
@@ -536,11 +545,7 @@ void ExpectFoldEndsWithTheSecondPicture(TTaloExchange7& e, bool downwards) {
 TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
     TScenes scenes(MakeRecordingDx8());
     const float d = 0.99f * Depth;
-    const struct {
-        const char* name;
-        int kind;
-        std::function<void(TTaloExchange7&)> check;
-    } cases[] = {
+    const TKindCheck cases[] = {
         {"kind 23 from the first picture to the second, centred 1.6 H back half-way", 23,
          [&](TTaloExchange7& e) {
              ExpectPictureFillsTheView(e, 0, 0);
@@ -703,11 +708,7 @@ TEST(TTaloExchange7, EdgeCasesOfTheRoomsAndObjects) {
         {"kind 35 at 1: the second picture fills the view upright", 35,
          [&](TTaloExchange7& e) { ExpectFoldEndsWithTheSecondPicture(e, true); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto engine = scenes.Make(c.kind);
-        c.check(*engine);
-    }
+    CheckEachKind(scenes, cases);
 }
 
 // The objects that hide the change: the picture in front changes at p = 0.5 itself.
@@ -905,11 +906,7 @@ TEST(TTaloExchange7, SoftwareFramesStartWithTheFirstPictureAndEndWithTheSecond) 
         TTaloExchange exchange(scenes.dx8.get(), scenes.first.get(), scenes.second.get(), parameter,
                                Depth, W, H, false);
         auto frameAt = [&](float progress) {
-            scenes.dx8->ClearColor = 0xFF00FF00;
-            EXPECT_TRUE(scenes.dx8->BeginFrame());
-            EXPECT_EQ(exchange.Render(progress), 1);
-            scenes.dx8->EndScene();
-            return scenes.dx8->Device->FrameImage();
+            return RenderedFrame(*scenes.dx8, exchange, progress);
         };
         const std::string name = "scene-" + std::to_string(kind);
         ExpectShows(frameAt(0), picFirst, name + "-at-0");

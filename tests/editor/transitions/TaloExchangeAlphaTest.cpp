@@ -133,13 +133,7 @@ TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlo
     ASSERT_TRUE(pictures.dx8->Ready);
     TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
                            AlphaParameter(), 66, 66, 66 / 1.2222222f, false);
-    auto frameAt = [&](float progress) {
-        pictures.dx8->ClearColor = 0xFF00FF00;
-        EXPECT_TRUE(pictures.dx8->BeginFrame());
-        EXPECT_EQ(exchange.Render(progress), 1);
-        pictures.dx8->EndScene();
-        return pictures.dx8->Device->FrameImage();
-    };
+    auto frameAt = [&](float progress) { return RenderedFrame(*pictures.dx8, exchange, progress); };
     ExpectShows(frameAt(0), picFirst, "alpha-at-0");
     ExpectShows(frameAt(1), picSecond, "alpha-at-1");
     const QImage fresh = frameAt(0.3f);

@@ -1,5 +1,6 @@
 // Helpers of the transition tests: the frame size, two marked test pictures written as BMP, a
-// software device, and the check that a rendered frame shows one picture upright and unmirrored.
+// software device, a frame rendered by a transition, and the check that a rendered frame shows
+// one picture upright and unmirrored.
 #pragma once
 
 #include "BmpFile.h"
@@ -78,6 +79,16 @@ inline std::unique_ptr<TkvDx8> MakeSoftwareDx8(int width = 352, int height = 288
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts installed(prompts);
     return std::make_unique<TkvDx8>(nullptr, false, width, height, 0, 0, false, true);
+}
+
+// The frame `exchange` renders at `progress` on `dx8` over a green background; the transition
+// answers that it drew.
+template <class TExchange> QImage RenderedFrame(TkvDx8& dx8, TExchange& exchange, float progress) {
+    dx8.ClearColor = 0xFF00FF00;
+    EXPECT_TRUE(dx8.BeginFrame());
+    EXPECT_EQ(exchange.Render(progress), 1);
+    dx8.EndScene();
+    return dx8.Device->FrameImage();
 }
 
 // The two marked pictures of 352 × 288 (in 512 × 512 textures) on a device, at that frame size.

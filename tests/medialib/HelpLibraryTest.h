@@ -1,0 +1,58 @@
+// A test of the built "TaloHelp.bbb" through its exported functions, looked up once a suite as
+// the editor looks them up; each case has a fresh temporary folder with a registry of its own,
+// and scripted dialogs installed in the library.
+#pragma once
+
+#include "HelpUi.h"
+#include "MediaFixtures.h"
+#include "TaloHelp.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+
+class THelpLibraryTest : public ::testing::Test {
+protected:
+    // `tag` names the temporary folders.
+    explicit THelpLibraryTest(std::string tag) : tag_(std::move(tag)) {}
+
+    static void SetUpTestSuite() {
+        library = dlopen(TALO_HELP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        begin = Find<decltype(&BeginBufMake)>("BeginBufMake");
+        end = Find<decltype(&EndBufMake)>("EndBufMake");
+        useUi = Find<decltype(&TaloHelpUseUi)>("TaloHelpUseUi");
+        setA = Find<decltype(&SetAudioA)>("SetAudioA");
+        setB = Find<decltype(&SetAudioB)>("SetAudioB");
+        findFilters = Find<decltype(&FindFilters)>("FindFilters");
+    }
+    void SetUp() override {
+        folder = fixtures::MakeTempFolder(tag_);
+        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
+        useUi(&ui);
+    }
+    void TearDown() override {
+        useUi(nullptr);
+        ::unsetenv("TALO_REGISTRY");
+        std::filesystem::remove_all(folder);
+    }
+
+    static inline void* library = nullptr;
+    static inline decltype(&BeginBufMake) begin = nullptr;
+    static inline decltype(&EndBufMake) end = nullptr;
+    static inline decltype(&TaloHelpUseUi) useUi = nullptr;
+    static inline decltype(&SetAudioA) setA = nullptr;
+    static inline decltype(&SetAudioB) setB = nullptr;
+    static inline decltype(&FindFilters) findFilters = nullptr;
+    std::string folder; // ends with a slash
+    TaloHelp::TScriptedHelpUi ui;
+
+private:
+    template <class TFunction> static TFunction Find(const char* name) {
+        return reinterpret_cast<TFunction>(dlsym(library, name));
+    }
+    std::string tag_;
+};
