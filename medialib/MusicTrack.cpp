@@ -40,7 +40,7 @@ bool TTrackMailbox::Ended() const {
 
 int TTrackMailbox::Copy(int16_t* out, int outFrames, int writePos, uint8_t left, uint8_t right) {
     std::unique_lock lock(mutex_);
-    const auto limit = kPollSleep * ScaledPasses(kTrackCopyPasses);
+    const auto limit = kPollSleep * ScaledCopyPasses(kTrackCopyPasses);
     if (!changed_.wait_for(lock, limit, [this] { return hasBlock_ || endMark_; })) return -1;
     if (endMark_) return -1;
     const int inFrames = int(parked_.size() / 2);

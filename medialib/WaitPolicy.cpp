@@ -19,14 +19,28 @@ std::atomic<int>& Scale() {
     return scale;
 }
 
+std::atomic<int>& CopyScale() {
+    static std::atomic<int> scale{ScaleFromEnvironment()};
+    return scale;
+}
+
 } // namespace
 
 int ScaledPasses(int passes) {
     return std::max(1, passes / Scale().load());
 }
 
+int ScaledCopyPasses(int passes) {
+    return std::max(1, passes / CopyScale().load());
+}
+
 void SetPassScale(int divisor) {
     Scale().store(std::max(1, divisor));
+    CopyScale().store(std::max(1, divisor));
+}
+
+void SetCopyPassScale(int divisor) {
+    CopyScale().store(std::max(1, divisor));
 }
 
 } // namespace TaloHelp

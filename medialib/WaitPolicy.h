@@ -27,8 +27,14 @@ inline constexpr int kRendererAskPasses = 10001;
 
 // `passes` divided by the scale in force (at least one pass).
 int ScaledPasses(int passes);
+// The same for a track reader's wait for its decoder's next block (kTrackCopyPasses).
+int ScaledCopyPasses(int passes);
 // Divides every limit by `divisor` (1 restores them). The variable TALO_HELP_PASS_SCALE sets
 // the divisor for whole programs, so end-to-end tests through the shared library can use it.
 void SetPassScale(int divisor);
+// Gives the reader's wait for a block a divisor of its own until the next SetPassScale: a test
+// that reaches another limit keeps that wait as patient as in a run, so a decoder thread the
+// machine schedules late is not taken for a stalled one.
+void SetCopyPassScale(int divisor);
 
 } // namespace TaloHelp

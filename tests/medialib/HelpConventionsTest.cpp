@@ -63,6 +63,14 @@ TEST(WaitPolicy, ScaledPassLimits) {
     SetPassScale(100);
     EXPECT_EQ(ScaledPasses(kFrameWaitPasses), 100);
     EXPECT_EQ(ScaledPasses(50), 1);
+    EXPECT_EQ(ScaledCopyPasses(kTrackCopyPasses), 50);
+    // The reader's wait for a block keeps its own divisor until the next scale is set.
+    SetCopyPassScale(1);
+    EXPECT_EQ(ScaledCopyPasses(kTrackCopyPasses), 5000);
+    EXPECT_EQ(ScaledPasses(kTrackAPasses), 200);
     SetPassScale(1);
     EXPECT_EQ(ScaledPasses(kTrackAPasses), 20000);
+    SetPassScale(100);
+    EXPECT_EQ(ScaledCopyPasses(kTrackCopyPasses), 50);
+    SetPassScale(1);
 }

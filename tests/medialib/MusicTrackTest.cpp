@@ -3,10 +3,10 @@
 // the pass limits (scaled down in their own tests).
 #include "MusicTrack.h"
 #include "HelpUi.h"
+#include "TestWait.h"
 #include "WaitPolicy.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -15,15 +15,15 @@ using namespace TaloHelp;
 namespace {
 
 // Blocks of a constant value (frame n of the track holds first + n in both channels), of a
-// given size, optionally slowed down.
+// given size; with `stalled`, none until it turns false.
 class TFakeBlocks : public TTrackBlocks {
 public:
     TFakeBlocks(int64_t frames, int blockFrames, int16_t first = 1,
-                std::chrono::milliseconds delay = {})
-        : left_(frames), blockFrames_(blockFrames), next_(first), delay_(delay) {}
+                const std::atomic<bool>* stalled = nullptr)
+        : left_(frames), blockFrames_(blockFrames), next_(first), stalled_(stalled) {}
     bool NextBlock(std::vector<int16_t>& block) override {
         if (left_ <= 0) return false;
-        std::this_thread::sleep_for(delay_);
+        if (stalled_) testwait::WaitUntil([&] { return !stalled_->load(); });
         const int n = int(std::min<int64_t>(left_, blockFrames_));
         block.clear();
         for (int i = 0; i < n; ++i) {
@@ -39,7 +39,7 @@ private:
     int64_t left_;
     int blockFrames_;
     int16_t next_;
-    std::chrono::milliseconds delay_;
+    const std::atomic<bool>* stalled_;
 };
 
 std::unique_ptr<TMusicTrack> MakeTrack(int64_t frames, int blockFrames, int64_t startFrame,
@@ -115,16 +115,19 @@ TEST_F(MusicTrack, AbandonedBlockIsNeverRead) {
     TTrackMailbox mailbox;
     std::vector<int16_t> out(2, 0);
     std::atomic<bool> gaveUp{false};
+    // Only the decoder's wait for its first block to be used up is cut short: the reader
+    // waits for each block, and the decoder for its second, as long as in a run.
+    SetCopyPassScale(1);
     std::thread decoder([&] {
         mailbox.Park({7, 7, 7, 7}); // the reader takes one frame of it, then stays away
+        SetPassScale(1);
         gaveUp = true;
         mailbox.Park({9, 9});
     });
     ASSERT_EQ(mailbox.Copy(out.data(), 1, 0, 255, 255), 1);
     EXPECT_EQ(out[0], 7);
     // The decoder gives up on its first block after its pass limit and parks the next.
-    while (!gaveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testwait::WaitUntil([&] { return gaveUp.load(); }));
     ASSERT_EQ(mailbox.Copy(out.data(), 1, 0, 255, 255), 1);
     EXPECT_EQ(out[0], 9);
     decoder.join();
@@ -266,6 +269,9 @@ TEST_F(MusicTrack, TeardownFromTwoThreadsAtOnce) {
 
 TEST_F(MusicTrack, TrackHoldingASampleTooLongAbortsTheRun) {
     ScaleLimitsDown();
+    // The reader waits for each of the few hundred one-frame blocks as long as in a run: cut
+    // short, a decoder thread scheduled late would drop the track instead of timing it out.
+    SetCopyPassScale(1);
     // One-frame blocks: each stretch moves one frame, so a sample takes thousands of passes.
     int passesA = 0, passesB = 0;
     for (TTrackChannel channel : {TTrackChannel::A, TTrackChannel::B}) {
@@ -296,12 +302,20 @@ TEST_F(MusicTrack, TrackWhoseDecoderStallsIsDropped) {
     ScaleLimitsDown();
     TTrackMixer mixer(clocks, 0);
     TTrackPlace place{0, 100000, &full, &full};
+    // The decoder has no block for the reader until the reader has given up on it.
+    std::atomic<bool> stalled{true};
     auto track = std::make_unique<TMusicTrack>(
-        std::make_unique<TFakeBlocks>(100000, 4096, 1, std::chrono::milliseconds(400)), place);
+        std::make_unique<TFakeBlocks>(100000, 4096, 1, &stalled), place);
+    const TMusicTrack* stalling = track.get(); // the mixer keeps it until it goes
     track->Start();
     mixer.Install(TTrackChannel::A, std::move(track));
+    std::thread release([&] {
+        testwait::WaitUntil([&] { return !stalling->Running(); });
+        stalled = false;
+    });
     // The copy waits 5000 / 100 passes of 2 ms for the first block, then gives up.
     const std::vector<int16_t> sample = Mix(mixer, 0);
+    release.join();
     EXPECT_EQ(sample[0], 0);
     EXPECT_EQ(mixer.TrackIn(TTrackChannel::A), nullptr);
     EXPECT_FALSE(clocks.VideoAborted());
