@@ -49,15 +49,6 @@ struct TProbe {
     AVCodecID Codec = AV_CODEC_ID_NONE;
     int64_t BitRate = 0;
 };
-// Whether `path` grows to `bytes` before the deadline.
-bool WaitForBytes(const std::string& path, uintmax_t bytes) {
-    return testwait::WaitUntil([&] {
-        std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(path, error);
-        return !error && size >= bytes;
-    });
-}
-
 TProbe Probe(const std::string& path) {
     TFormatInput input = OpenInput(path.c_str());
     if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams != 1)
@@ -85,7 +76,7 @@ TEST_F(AudioRecorderTest, MpegAudioWhateverTheName) {
         const std::string path = folder + c.name;
         ASSERT_TRUE(AudioRecorder().Begin(path, kRecordMpegAudio));
         // 0.6 s of sound at the bit rate: the whole tone and some of the silence after it.
-        EXPECT_TRUE(WaitForBytes(path, uintmax_t(c.bitRate / 8 * 6 / 10)));
+        EXPECT_TRUE(testwait::WaitForFileBytes(path, uintmax_t(c.bitRate / 8 * 6 / 10)));
         ASSERT_TRUE(AudioRecorder().Stop());
         const TProbe probe = Probe(path);
         EXPECT_EQ(probe.Codec, AV_CODEC_ID_MP2);
@@ -99,7 +90,7 @@ TEST_F(AudioRecorderTest, OtherModesWriteTheCapturedBytes) {
     const std::string path = folder + "voice.raw";
     ASSERT_TRUE(AudioRecorder().Begin(path, 0));
     // The whole input and some of the silence after it, however slow the machine.
-    EXPECT_TRUE(WaitForBytes(path, input.size() + 8192));
+    EXPECT_TRUE(testwait::WaitForFileBytes(path, input.size() + 8192));
     ASSERT_TRUE(AudioRecorder().Stop());
     const std::string recorded = fixtures::FileBytes(path);
     ASSERT_GT(recorded.size(), input.size());
@@ -111,7 +102,7 @@ TEST_F(AudioRecorderTest, OtherModesWriteTheCapturedBytes) {
 TEST_F(AudioRecorderTest, BeginWhileRecordingLeavesAWholeFirstFile) {
     ASSERT_TRUE(AudioRecorder().Begin(folder + "first.mp3", kRecordMpegAudio));
     // 0.35 s of sound at the default 224 kbit/s.
-    EXPECT_TRUE(WaitForBytes(folder + "first.mp3", 224000 / 8 * 35 / 100));
+    EXPECT_TRUE(testwait::WaitForFileBytes(folder + "first.mp3", 224000 / 8 * 35 / 100));
     ASSERT_TRUE(AudioRecorder().Begin(folder + "second.mp3", kRecordMpegAudio));
     // The first file is closed by now: every frame in it decodes.
     const std::vector<int16_t> first = fixtures::DecodeSound(folder + "first.mp3");
@@ -132,7 +123,7 @@ TEST_F(AudioRecorderTest, TheSoundOutputStartingDuringARecordingLeavesItRecordin
     ASSERT_TRUE(AudioRecorder().Begin(path, 0));
     ASSERT_TRUE(AttachVoice(&voice));
     EXPECT_TRUE(testwait::WaitUntil([&] { return voice.Calls >= 3; })) << "the output plays";
-    EXPECT_TRUE(WaitForBytes(path, input.size() + 8192)) << "the recording goes on";
+    EXPECT_TRUE(testwait::WaitForFileBytes(path, input.size() + 8192)) << "the recording goes on";
     DetachVoice(&voice);
     ASSERT_TRUE(AudioRecorder().Stop());
     EXPECT_EQ(fixtures::FileBytes(path).compare(0, input.size(), input), 0);

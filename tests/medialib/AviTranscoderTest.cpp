@@ -7,12 +7,12 @@
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
 #include "TestApp.h"
+#include "TestWait.h"
 
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,7 +20,6 @@
 #include <thread>
 
 using namespace TaloHelp;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -109,18 +108,18 @@ TEST_F(AviTranscoderTest, StopFromAnotherThreadLeavesNoFile) {
     std::ofstream(output) << "an earlier file";
     ui.Answer("Motion JPEG");
     std::atomic<bool> asked{false};
+    // Stops the run at its first progress; without one, once the run has returned.
     std::thread stopper([&] {
-        while (!asked.load())
-            std::this_thread::sleep_for(1ms);
+        testwait::WaitUntil([&] { return asked.load(); });
         StoreCaller<int32_t>(&command, 2);
     });
     // The first progress lets the other thread stop the run, and waits until it has.
     window.OnProgress = [&] {
         asked.store(true);
-        while (LoadCaller(&command) != 2)
-            std::this_thread::sleep_for(1ms);
+        testwait::WaitUntil([&] { return LoadCaller(&command) == 2; });
     };
     EXPECT_FALSE(TranscodeToAvi({source, output, &command, &window, kMessage}));
+    asked.store(true);
     stopper.join();
     ASSERT_FALSE(window.Percents.empty());
     EXPECT_LT(window.Percents.back(), 100);

@@ -4,15 +4,14 @@
 #include "FullDisk.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "TestWait.h"
 #include "WaitPolicy.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <thread>
 
 namespace fs = std::filesystem;
 using namespace TaloHelp;
@@ -75,9 +74,7 @@ TEST_F(BufMake, AStalledProducerAbortsTheRunAndEndAnswersFalse) {
     ASSERT_TRUE(BeginBufMake(Args(memory)));
     ASSERT_TRUE(fixtures::ProduceFrames(memory, kWidth, kHeight, 0, 3));
     // No further frame comes: the library gives the run up and says so in the counters.
-    for (int i = 0; i < 1000 && LoadCaller(&memory.Consumed) != -1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(LoadCaller(&memory.Consumed), -1);
+    ASSERT_TRUE(testwait::WaitUntil([&] { return LoadCaller(&memory.Consumed) == -1; }));
     EXPECT_FALSE(EndBufMake());
     EXPECT_EQ(Movie(), "the movie made yesterday");
     EXPECT_EQ(Files(), std::vector<std::string>{"movie.mpg"});

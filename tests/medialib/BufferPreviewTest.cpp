@@ -2,15 +2,15 @@
 
 #include "MediaFixtures.h"
 #include "Registry.h"
+#include "TestApp.h"
+#include "TestWait.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 using namespace TaloHelp;
@@ -45,11 +45,7 @@ protected:
         return WaitConsumed(produced);
     }
     bool WaitConsumed(int32_t count) {
-        for (int i = 0; i < 3000; ++i) {
-            if (LoadCaller(&consumed) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return testwait::WaitUntil([&] { return LoadCaller(&consumed) >= count; });
     }
     TFrameHandoff Handoff() { return {&produced, &consumed, &frame}; }
 
@@ -85,10 +81,9 @@ TEST_F(BufferPreviewTest, TwoSlotsAndAThirdRefused) {
 }
 
 TEST_F(BufferPreviewTest, ShowsThePicturesInTheCallersWindow) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    // The program's one application: one of the test's own would leave the program without
+    // any once it ends, and later tests' windows would get no events.
+    testapp::EnsureApp();
     QWidget window;
     window.resize(128, 96);
     window.show();
@@ -96,12 +91,11 @@ TEST_F(BufferPreviewTest, ShowsThePicturesInTheCallersWindow) {
     const uint8_t red[3] = {0, 0, 255};
     ASSERT_TRUE(Produce(3, red));
     QImage shown;
-    for (int i = 0; i < 200; ++i) {
+    testwait::WaitUntil([&] {
         QApplication::processEvents();
         shown = window.grab().toImage();
-        if (shown.pixel(64, 48) == qRgb(255, 0, 0)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return shown.pixel(64, 48) == qRgb(255, 0, 0);
+    });
     EXPECT_EQ(shown.pixel(64, 48), qRgb(255, 0, 0));
     EXPECT_EQ(shown.pixel(2, 93), qRgb(255, 0, 0)); // the picture fills the window
     if (::testing::Test::HasFailure()) shown.save("failed-ShowsThePicturesInTheCallersWindow.png");

@@ -78,6 +78,11 @@ int64_t FieldValue(const TSettingsForm& form, const std::string& label) {
 } // namespace
 
 TEST_F(EncoderSettingsTest, ChosenKeyFrameIntervalHoldsForLaterRuns) {
+    // What a run keeps lasts for the process: put back what was there, so a repeated run of the
+    // program starts from the defaults again.
+    const std::optional<TFoundFilter> divx = FindFilter("Video Compressor", "DivX Codec 4.0");
+    ASSERT_TRUE(divx);
+    const TCompressorSettings before = CompressorSettings(divx->Entry);
     TScriptedHelpUi ui;
     TScopedHelpUi installed(ui);
     ui.AnswerSettings({{kKeyFrameLabel, 10}});
@@ -93,6 +98,7 @@ TEST_F(EncoderSettingsTest, ChosenKeyFrameIntervalHoldsForLaterRuns) {
     const fixtures::TMovieProbe later = Make(Avi("later.avi", "divx codec 4.0", "PCM"), 21);
     EXPECT_EQ(later.KeyFrames, (std::vector<int>{0, 10, 20}));
     EXPECT_EQ(ui.Forms().size(), 1u);
+    KeepCompressorSettings(divx->Entry, before);
 }
 
 TEST_F(EncoderSettingsTest, DialogsComeInOrderOncePerRun) {

@@ -1,6 +1,7 @@
 #include "FilePlayer.h"
 
 #include "MediaFixtures.h"
+#include "TestWait.h"
 #include "ToneFixtures.h"
 
 #include <chrono>
@@ -20,9 +21,7 @@ bool Exists(const std::string& path) {
 
 // Waits for the copy to end; false when it does not within a generous time.
 bool WaitForEnd(TFilePlayer& player) {
-    for (int i = 0; i < 20000 && player.Playing(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !player.Playing();
+    return testwait::WaitUntil([&] { return !player.Playing(); });
 }
 
 class FilePlayerTest : public ::testing::Test {

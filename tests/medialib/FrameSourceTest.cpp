@@ -2,6 +2,7 @@
 // a test reaches them.
 #include "FrameSource.h"
 #include "MakingFixtures.h"
+#include "TestWait.h"
 #include "WaitPolicy.h"
 
 #include <chrono>
@@ -82,6 +83,9 @@ TEST_F(FrameSource, EndOfStreamTakesNoFurtherFrames) {
     source.Start();
     ASSERT_TRUE(Produce(3));
     fixtures::MarkEnd(memory);
+    // Nothing marks a frame not taken, so the source is watched for a while: a correct source
+    // passes however the threads are scheduled, and one that read the end as a count would
+    // take frames at once, well within the time.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(source.FramesSent(), 3u);
     source.Stop();
@@ -95,9 +99,7 @@ TEST_F(FrameSource, StalledProducerAbortsTheRun) {
     source.Start();
     ASSERT_TRUE(Produce(2));
     // No third frame: after the (scaled) pass limit the run is aborted on every side.
-    for (int i = 0; i < 500 && !source.Aborted(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_TRUE(source.Aborted());
+    ASSERT_TRUE(testwait::WaitUntil([&] { return source.Aborted(); }));
     EXPECT_EQ(LoadCaller(&memory.Produced), -1);
     EXPECT_EQ(LoadCaller(&memory.Consumed), -1);
     EXPECT_EQ(clocks.Video.load(), kClockAborted);
@@ -112,10 +114,7 @@ TEST_F(FrameSource, AbortFromTheOtherSideEndsTheStream) {
     source.Start();
     ASSERT_TRUE(Produce(1));
     clocks.Video.store(kClockAborted); // the music source gave up
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!source.Aborted() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(source.Aborted());
+    ASSERT_TRUE(testwait::WaitUntil([&] { return source.Aborted(); }, std::chrono::seconds(10)));
     source.Stop(); // joins the source, which has marked the run ended by then
     EXPECT_EQ(memory.Consumed, -1);
     EXPECT_EQ(memory.Produced, -1);
@@ -144,12 +143,14 @@ TEST_F(FrameSource, NullFramePointerHandsOnNothing) {
 
 TEST_F(FrameSource, HoldsPicturesToTheSound) {
     ScaleLimitsDown();
-    // The sound stands still at 0: pictures may run 0.2 s ahead, five frames at 25 a second,
-    // and the sixth is held until the run is aborted.
+    // Seven frames are there at once, so the source never waits for the producer: the sound
+    // stands still at 0, pictures may run 0.2 s ahead (five frames at 25 a second), and the
+    // seventh is held until the (scaled) pass limit aborts the run.
+    StoreCaller(&memory.Produced, 7);
     TFrameSource source(Setup(true), clocks, sink);
     source.Start();
-    EXPECT_FALSE(Produce(7));
+    ASSERT_TRUE(testwait::WaitUntil([&] { return source.Aborted(); }));
     source.Stop();
     EXPECT_EQ(sink.Taken().size(), 6u);
-    EXPECT_TRUE(source.Aborted());
+    EXPECT_EQ(LoadCaller(&memory.Consumed), -1);
 }

@@ -3,14 +3,13 @@
 #include "FFmpegOwn.h"
 #include "HelpConventions.h"
 #include "MusicSource.h"
+#include "TestWait.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace fixtures {
 namespace {
@@ -32,10 +31,6 @@ TBgr PatternAt(int x, int y, int width, int height, int index) {
     }
     return kGrey;
 }
-
-// The editor polls every 2 ms and gives up after a while; a few seconds are plenty here.
-constexpr auto kPoll = std::chrono::milliseconds(2);
-constexpr int kPatiencePasses = 2500;
 
 } // namespace
 
@@ -96,13 +91,12 @@ TMakingMemory::TMakingMemory(int width, int height, int64_t stopLimit)
 
 bool WaitUntilTaken(TMakingMemory& memory) {
     using TaloHelp::LoadCaller;
-    for (int passes = 0; passes < kPatiencePasses; ++passes) {
-        const int32_t consumed = LoadCaller(&memory.Consumed);
-        if (consumed == -1) return false;
-        if (consumed >= LoadCaller(&memory.Produced)) return true;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return false;
+    int32_t consumed = 0;
+    const bool settled = testwait::WaitUntil([&] {
+        consumed = LoadCaller(&memory.Consumed);
+        return consumed == -1 || consumed >= LoadCaller(&memory.Produced);
+    });
+    return settled && consumed != -1;
 }
 
 bool ProducePainted(TMakingMemory& memory, int first, int count, const TFramePainter& paint) {
@@ -122,14 +116,11 @@ bool ProduceFrames(TMakingMemory& memory, int width, int height, int first, int 
 
 bool WaitForSoundAtStopLimit(int64_t* audioPosition, int64_t* stopLimit) {
     using TaloHelp::LoadCaller;
-    // The music source may hold for the pictures, and break out of the limit only after 20 s.
-    constexpr int kSoundPatiencePasses = 15000;
-    for (int passes = 0; passes < kSoundPatiencePasses; ++passes) {
+    // The music source may hold for the pictures, and breaks out of the limit only after 20 s.
+    return testwait::WaitUntil([&] {
         const int64_t nextEnd = LoadCaller(audioPosition) + 1 + TaloHelp::kMusicSampleUnits;
-        if (nextEnd > LoadCaller(stopLimit)) return true;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return false;
+        return nextEnd > LoadCaller(stopLimit);
+    });
 }
 
 void MarkEnd(TMakingMemory& memory) {

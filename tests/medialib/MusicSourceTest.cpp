@@ -1,24 +1,28 @@
 // The music source against a fake sink, with the pass limits scaled down.
 #include "MusicSource.h"
+#include "TestWait.h"
 #include "WaitPolicy.h"
 
-#include <chrono>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace TaloHelp;
 
 namespace {
 
-// Records the caller's audio position as each sample arrives, and whether it was silent.
+// Records, as each sample arrives, the caller's audio position and stop limit and the video
+// clock, so a test reads what let the sample go instead of timing the gaps between samples.
 class TRecordingSink : public TSoundSink {
 public:
-    explicit TRecordingSink(const int64_t* position) : position_(position) {}
+    TRecordingSink(int64_t* position, int64_t* stopLimit, const TMakingClocks& clocks)
+        : position_(position), stopLimit_(stopLimit), clocks_(clocks) {}
     bool WriteSamples(const int16_t* samples, int frames) override {
         std::lock_guard lock(mutex_);
-        positions_.push_back(LoadCaller(const_cast<int64_t*>(position_)));
+        positions_.push_back(LoadCaller(position_));
+        stopLimits_.push_back(LoadCaller(stopLimit_));
+        videoClocks_.push_back(clocks_.Video.load());
         for (int i = 0; i < frames * 2; ++i)
             if (samples[i] != 0) silent_ = false;
         return positions_.size() < failAfter;
@@ -27,6 +31,14 @@ public:
         std::lock_guard lock(mutex_);
         return positions_;
     }
+    std::vector<int64_t> StopLimits() {
+        std::lock_guard lock(mutex_);
+        return stopLimits_;
+    }
+    std::vector<int64_t> VideoClocks() {
+        std::lock_guard lock(mutex_);
+        return videoClocks_;
+    }
     bool Silent() {
         std::lock_guard lock(mutex_);
         return silent_;
@@ -34,9 +46,11 @@ public:
     size_t failAfter = SIZE_MAX;
 
 private:
-    const int64_t* position_;
+    int64_t* position_;
+    int64_t* stopLimit_;
+    const TMakingClocks& clocks_;
     std::mutex mutex_;
-    std::vector<int64_t> positions_;
+    std::vector<int64_t> positions_, stopLimits_, videoClocks_;
     bool silent_ = true;
 };
 
@@ -66,17 +80,14 @@ protected:
         setup.StopLimit = &stopLimit;
         return setup;
     }
-    // Generous: the assertions after it say what was expected, a slow machine only waits longer.
-    void WaitFor(const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool WaitForSamples(size_t count) {
+        return testwait::WaitUntil([&] { return sink.Positions().size() >= count; });
     }
 
     int64_t audioPosition = 0;
     int64_t stopLimit = kFarFuture;
     TMakingClocks clocks;
-    TRecordingSink sink{&audioPosition};
+    TRecordingSink sink{&audioPosition, &stopLimit, clocks};
 };
 
 } // namespace
@@ -84,7 +95,7 @@ protected:
 TEST_F(MusicSource, PositionsOfTheFirstSamplesAndSilence) {
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 3; });
+    ASSERT_TRUE(WaitForSamples(3));
     source.Stop();
     const auto positions = sink.Positions();
     ASSERT_GE(positions.size(), 3u);
@@ -96,34 +107,41 @@ TEST_F(MusicSource, PositionsOfTheFirstSamplesAndSilence) {
 }
 
 TEST_F(MusicSource, WaitsAtTheStopLimitThenBreaksOut) {
-    // A longer break-out than the other tests: the hold is looked at after a sleep, which a
-    // loaded machine or a sanitizer can stretch well past 40 ms.
-    SetPassScale(10);
     stopLimit = 1000000;
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 1; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    // Held: the next sample would end past the limit.
-    EXPECT_EQ(sink.Positions().size(), 1u);
-    EXPECT_EQ(LoadCaller(&audioPosition), 928798);
-    // After the (scaled) pass limit the sound goes on, and says so through the video clock.
-    WaitFor([&] { return sink.Positions().size() >= 4; });
-    EXPECT_EQ(clocks.Video.load(), kFarFuture);
+    // The second sample would end past the limit: only the (scaled) break-out lets it go,
+    // which the sink sees as the far-future video clock when it arrives.
+    ASSERT_TRUE(WaitForSamples(4));
     source.Stop();
+    const auto positions = sink.Positions();
+    const auto videoClocks = sink.VideoClocks();
+    EXPECT_EQ(positions[0], 928798);
+    EXPECT_EQ(videoClocks[0], 0);
+    EXPECT_EQ(videoClocks[1], kFarFuture) << "the second sample waited for the break-out";
+    EXPECT_EQ(clocks.Video.load(), kFarFuture);
 }
 
 TEST_F(MusicSource, MovingTheStopLimitReleasesTheSound) {
+    // Full limits: the hold breaks out only after 20 s, so every sample below is let go by a
+    // limit the test moved, however late the threads are scheduled.
+    SetPassScale(1);
     stopLimit = 1000000;
     TMusicSource source(Setup(), clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 1; });
+    ASSERT_TRUE(WaitForSamples(1));
     StoreCaller<int64_t>(&stopLimit, 4000000);
-    WaitFor([&] { return sink.Positions().size() >= 4; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(WaitForSamples(4));
+    // Held again at the new limit: the fifth sample comes only once the limit moves on.
+    StoreCaller<int64_t>(&stopLimit, 5000000);
+    ASSERT_TRUE(WaitForSamples(5));
     source.Stop();
-    EXPECT_EQ(sink.Positions().size(), 4u) << "held again at the new limit";
-    EXPECT_EQ(sink.Positions().back(), 3715195);
+    const auto positions = sink.Positions();
+    const auto stopLimits = sink.StopLimits();
+    EXPECT_EQ(positions[3], 3715195);
+    EXPECT_EQ(stopLimits[1], 4000000);
+    EXPECT_EQ(stopLimits[3], 4000000);
+    EXPECT_EQ(stopLimits[4], 5000000) << "held again at the new limit";
     EXPECT_EQ(clocks.Video.load(), 0) << "no break-out needed";
 }
 
@@ -146,7 +164,7 @@ TEST_F(MusicSource, MixerGetsTheProgramTimePlusOffset) {
     mixer.position = &audioPosition;
     TMusicSource source(setup, clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 2; });
+    ASSERT_TRUE(WaitForSamples(2));
     source.Stop();
     std::lock_guard lock(mixer.mutex);
     ASSERT_GE(mixer.times.size(), 2u);
@@ -165,7 +183,7 @@ TEST_F(MusicSource, FailingSinkStopsTheSourceAndTellsTheRun) {
     setup.OnFailure = [&] { told = true; };
     TMusicSource source(setup, clocks, sink);
     source.Start();
-    WaitFor([&] { return sink.Positions().size() >= 2; });
+    ASSERT_TRUE(WaitForSamples(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     source.Stop();
     EXPECT_TRUE(told);

@@ -1,11 +1,10 @@
 #include "MuxMpeg.h"
 
 #include "MediaFixtures.h"
+#include "TestWait.h"
 
-#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace TaloHelp;
 
@@ -60,10 +59,12 @@ TEST_F(MuxMpegTest, JoinsTheStreamsUnchanged) {
     ASSERT_TRUE(graph.Begin(folder + "v.m1v", folder + "a.mp2", joined));
     EXPECT_TRUE(graph.State(nullptr, nullptr, nullptr));
     int32_t position = 0, duration = 0, state = 2;
-    for (int i = 0; i < 10000 && state == 2; ++i) {
-        ASSERT_TRUE(graph.State(&position, &duration, &state));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    bool known = true;
+    testwait::WaitUntil([&] {
+        known = graph.State(&position, &duration, &state);
+        return !known || state != 2;
+    });
+    ASSERT_TRUE(known);
     EXPECT_EQ(state, 0) << "the trailer is written";
     EXPECT_GT(position, 900);
 

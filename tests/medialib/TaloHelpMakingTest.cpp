@@ -392,13 +392,19 @@ TEST_F(MakingFile, EndWithoutRunAndCallerMemoryAfterEnd) {
     // The teardown released the music source for good.
     EXPECT_EQ(memory.StopLimit, (int64_t{1} << 60) - 1);
     EXPECT_GT(memory.AudioPosition, 0);
-    memory.Produced = memory.Consumed = 12345;
-    memory.AudioPosition = memory.StopLimit = 54321;
+    // The memory is the caller's again. It now offers a frame to take and room for sound, and
+    // is watched for a while: nothing marks a write that did not happen, but a stream the end
+    // left running would take the frame or move the position at once. A correct end passes
+    // however the threads are scheduled.
+    memory.Produced = 12346;
+    memory.Consumed = 12345;
+    memory.AudioPosition = 54321;
+    memory.StopLimit = kOpenStopLimit;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(memory.Produced, 12345);
+    EXPECT_EQ(memory.Produced, 12346);
     EXPECT_EQ(memory.Consumed, 12345);
     EXPECT_EQ(memory.AudioPosition, 54321);
-    EXPECT_EQ(memory.StopLimit, 54321);
+    EXPECT_EQ(memory.StopLimit, kOpenStopLimit);
     EXPECT_EQ(end(), 0);
 }
 

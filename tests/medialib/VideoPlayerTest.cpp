@@ -1,15 +1,14 @@
 #include "VideoPlayer.h"
 
 #include "MediaFixtures.h"
+#include "TestWait.h"
 #include "VideoFixtures.h"
 #include "WaitPolicy.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 using namespace TaloHelp;
@@ -36,16 +35,12 @@ struct TCaller {
         StoreCaller(&wanted, 0);
     }
     // Asks for picture k and waits for it: the index it shows, -1 at the end, -2 when nothing
-    // came within 5 s.
+    // came before the deadline.
     int Want(int32_t k) {
         StoreCaller(&wanted, k);
-        for (int i = 0; i < 5000; ++i) {
-            const int32_t d = Delivered();
-            if (d == -1) return -1;
-            if (d > k) return Index();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return -2;
+        int32_t d = 0;
+        if (!testwait::WaitUntil([&] { return (d = Delivered()) == -1 || d > k; })) return -2;
+        return d == -1 ? -1 : Index();
     }
     int Index() const { return fixtures::ReadPictureIndex(buffer.data(), width, height); }
     bool CanaryIntact() const {
@@ -288,9 +283,7 @@ TEST_F(VideoPlayerTest, ACallerThatStopsAskingGetsTheNextPictureAnyway) {
     caller.Zero();
     VideoPlayerAt(1)->Play();
     EXPECT_EQ(caller.Want(0), 0);
-    for (int i = 0; i < 2000 && caller.Delivered() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(caller.Delivered(), 2);
+    EXPECT_TRUE(testwait::WaitUntil([&] { return caller.Delivered() >= 2; }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DetachedPrograms.h"
 
 #include "TestApp.h"
+#include "TestWait.h"
 
 #include <QCoreApplication>
 
@@ -9,11 +10,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -36,12 +35,10 @@ int DefunctChildren() {
 
 // Runs the event loop until `done` or a generous deadline.
 template <typename TDone> bool WaitFor(TDone done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
+    return testwait::WaitUntil([&] {
         QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+        return done();
+    });
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace testwait {
@@ -17,6 +21,19 @@ template <class TDone> bool WaitUntil(TDone done, std::chrono::milliseconds dead
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Whether the file at `path` grows to `bytes` before the deadline: a writer that flushes as it
+// goes has written that much.
+inline bool WaitForFileBytes(const std::string& path, std::uintmax_t bytes,
+                             std::chrono::milliseconds deadline = kDeadline) {
+    return WaitUntil(
+        [&] {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(path, error);
+            return !error && size >= bytes;
+        },
+        deadline);
 }
 
 } // namespace testwait

@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "TestApplication.h"
 #include "TestPictures.h"
+#include "TestWait.h"
 #include "ToneFixtures.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 using fakefiler::TScript;
@@ -205,9 +205,10 @@ TEST_F(ExcFiles, TheFolderColumnShowsALongFolderNameWhole) {
     form->SetDirectory(folder / "");
     QListWidget& list = *form->DirectoryListBox1;
     const auto fits = [&] { return list.viewport()->width() >= list.sizeHintForColumn(0); };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fits() && std::chrono::steady_clock::now() < deadline)
+    testwait::WaitUntil([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return fits();
+    });
     EXPECT_TRUE(fits()) << list.viewport()->width() << " < " << list.sizeHintForColumn(0);
 }
 
@@ -368,11 +369,12 @@ TEST_F(ExcFiles, ConvertsVcdAndMpegFilesWithTheMediaLibrary) {
     form->AddJob(dat);
     form->AddJob(mpg);
     form->BitBtnOkClick();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (form->Running() && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    testwait::WaitUntil(
+        [&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            return !form->Running();
+        },
+        std::chrono::seconds(60));
     ASSERT_FALSE(form->Running());
     EXPECT_EQ(LogTexts().back(), "成功转换 2 个文件");
     EXPECT_TRUE(form->JobLines().empty());

@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "TestApp.h"
+#include "TestWait.h"
 #include "ToneFixtures.h"
 #include "VideoFixtures.h"
 
@@ -68,9 +69,8 @@ TEST_F(MakeOkEndToEnd, MarksFollowThePlayerAndARecordingHoldsTheMicrophone) {
     // Each key goes down once the song has played on past the last mark, however slowly a
     // loaded machine plays it.
     auto playedPast = [&](int32_t position) {
-        for (int i = 0; i < 500 && form.Player().GetPosition() <= position; ++i)
-            QTest::qWait(10);
-        return form.Player().GetPosition() > position;
+        return QTest::qWaitFor([&] { return form.Player().GetPosition() > position; },
+                               testwait::kDeadline.count());
     };
     std::vector<int32_t> positions;
     int32_t last = 0;
@@ -100,7 +100,13 @@ TEST_F(MakeOkEndToEnd, MarksFollowThePlayerAndARecordingHoldsTheMicrophone) {
     form.BitBtnStartRecord->click();
     ASSERT_TRUE(form.Recorder().Recording) << testing::PrintToString(prompts.Texts());
     EXPECT_TRUE(form.Player().IsPlaying()) << "the accompaniment plays along";
-    QTest::qWait(700);
+    // 0.6 s of sound at the default bit rate: the whole tone and some of the silence after it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(recordFile, error) >= 224000 / 8 * 6 / 10 && !error;
+        },
+        testwait::kDeadline.count()));
     form.BitBtnStartRecord->click();
     EXPECT_FALSE(form.Recorder().Recording);
 

@@ -1,15 +1,14 @@
 #include "TaloMusicPlayer.h"
 
 #include "MediaFixtures.h"
+#include "TestWait.h"
 #include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -145,16 +144,14 @@ TEST(MusicDemoWithTheLibrary, PlaysAndHandsThePlayerOnWithoutSilencingIt) {
         EXPECT_EQ(first->Length, 2000);
         first->Play();
         EXPECT_TRUE(first->IsPlaying());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_GT(first->GetPosition(), 0);
+        EXPECT_TRUE(testwait::WaitUntil([&] { return first->GetPosition() > 0; }));
 
         TTaloMusicDemo second(folder + "b.wav", 1);
         second.Seek(500);
         second.Play();
         first.reset(); // the older object goes: the newer one keeps playing
         EXPECT_TRUE(second.IsPlaying());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_GT(second.GetPosition(), 500);
+        EXPECT_TRUE(testwait::WaitUntil([&] { return second.GetPosition() > 500; }));
     }
     EXPECT_EQ(AudioDemoState(1), 0); // the last object ended the player
     std::filesystem::remove_all(folder);

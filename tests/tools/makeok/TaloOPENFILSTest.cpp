@@ -10,6 +10,7 @@
 #include "Prompt.h"
 #include "TaloPublic.h"
 #include "TestApp.h"
+#include "TestWait.h"
 #include "TextCodec.h"
 #include "VideoFixtures.h"
 
@@ -243,8 +244,9 @@ TEST_F(MakeOkForm, KeysMarkAtThePlayersPositionAndIgnoreAutoRepeat) {
     send(QEvent::KeyRelease, 9500, 1000);
     send(QEvent::KeyPress, 9501, 1001);
     send(QEvent::KeyRelease, 9800, 1300);
-    for (int i = 0; i < 100 && f.ReleaseTimer->isActive(); ++i)
-        QTest::qWait(10); // the last release counts once no repeat can follow it
+    // The last release counts once no repeat can follow it.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !f.ReleaseTimer->isActive(); }, testwait::kDeadline.count()));
     // The last character sung: the line's end leaves two equal marks.
     EXPECT_EQ(f.Model().LowerMarks, (Marks{{100, 0, 0},
                                            {150, 0, 2},
