@@ -8,7 +8,6 @@
 #include "TaloRunAnimate.h"
 #include "kvDx8.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -105,7 +104,7 @@ TaloPublic::TTaloAnimatePar RecordOf(const TPreset& preset) {
 constexpr int32_t WarmUpStep = 250;
 
 bool WritePreset(TkvDx8& dx8, TTaloPropertyDemoer& demoer, const TPreset& preset,
-                 const std::string& path) {
+                 const std::string& written) {
     // Seeded per preset: the decoration's random start and motion are the same at every build,
     // so an unchanged preset is not written again.
     TaloPublic::FillRandomTable(uint32_t(1000 + preset.Type));
@@ -116,9 +115,7 @@ bool WritePreset(TkvDx8& dx8, TTaloPropertyDemoer& demoer, const TPreset& preset
         run->Run(t);
         demoer.EndFrame();
     }
-    const std::string written = path + ".new";
-    return TaloAniPreset::SaveAnimatePreset(demoer, *run, par, preset.StripStart, {}, written) &&
-           MoveIfChanged(written, path);
+    return TaloAniPreset::SaveAnimatePreset(demoer, *run, par, preset.StripStart, {}, written);
 }
 
 } // namespace
@@ -129,12 +126,9 @@ bool MakeAnimatePresets(const std::string& folder) {
     if (!device.Ready("decoration presets") || !MakeFolder(folder)) return false;
     TTaloPropertyDemoer demoer(&device.Dx8);
     bool ok = true;
-    for (const TPreset& preset : Presets()) {
-        const std::string path = folder + preset.Name + ".Ani";
-        if (!WritePreset(device.Dx8, demoer, preset, path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            ok = false;
-        }
-    }
+    for (const TPreset& preset : Presets())
+        ok &= WritePresetFile(folder + preset.Name + ".Ani", [&](const std::string& written) {
+            return WritePreset(device.Dx8, demoer, preset, written);
+        });
     return ok;
 }

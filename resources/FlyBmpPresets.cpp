@@ -9,7 +9,6 @@
 #include "kvDx8.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -115,14 +114,9 @@ bool MakeFlyBmpPresets(const std::string& folder) {
         TaloPublic::FillRandomTable(seed++);
         const auto fly = FlightOf(dx8, preset);
         const std::string path = folder + preset.Name + ".Fni";
-        const std::string written = path + ".new";
-        if (!TaloFlyBmpPreset::SaveFlyBmpPreset(demoer, *fly, RecordOf(*fly), written, path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            ok = false;
-            continue;
-        }
-        // Put in place only when its bytes changed, as every generated file.
-        ok &= MoveIfChanged(written, path);
+        ok &= WritePresetFile(path, [&](const std::string& written) {
+            return TaloFlyBmpPreset::SaveFlyBmpPreset(demoer, *fly, RecordOf(*fly), written, path);
+        });
     }
     return ok;
 }

@@ -8,7 +8,6 @@
 #include "TaloPublic.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -68,15 +67,10 @@ bool MakeSubtitlePresets(const std::string& folder) {
         const uint32_t firstTime =
             middle -
             std::min(middle, TaloPoemPreset::FrameStep * TTaloPropertyDemoer::PresetFrameCount / 2);
-        const std::string path = folder + preset.Name + ".Ani";
-        const std::string written = path + ".new";
-        if (!TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(poem.Data.Life), written,
-                                            firstTime)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            ok = false;
-            continue;
-        }
-        ok &= MoveIfChanged(written, path);
+        ok &= WritePresetFile(folder + preset.Name + ".Ani", [&](const std::string& written) {
+            return TaloPoemPreset::SavePoemPreset(demoer, poem, ParameterOf(poem.Data.Life),
+                                                  written, firstTime);
+        });
     }
     return ok;
 }
