@@ -12,6 +12,7 @@
 //
 // Counters: fps (the show, or ffmpeg for the floor), floor_fps and ratio (fps / floor_fps, once
 // the floor of the size has run in the same process), layout_s (the drop and its composing).
+// LayOut times the laying out alone, again and again.
 // For two cores: taskset -c 0,1 build/bench/slideshow_bench. TALO_SLIDESHOW_INPUTS=folder keeps
 // the generated inputs between runs; TALO_SLIDESHOW_DRAW_ALL=1 makes the player draw every frame;
 // TALO_SLIDESHOW_MESH=KIND joins the photos by the mesh transition KIND (0 to 44, on 40 × 30
@@ -333,6 +334,18 @@ void BM_Show(benchmark::State& state) {
     ReportRatio(state, width, fps);
 }
 
+// Laying out the show alone: the drop of the photos (decoded and composed for the frame size)
+// and of the music, as the editor lays them out before a run.
+void BM_LayOut(benchmark::State& state) {
+    const int width = int(state.range(0)), height = width == 720 ? 576 : 288;
+    if (!Prepare(state, width, height)) return;
+    TFormMixer mixer;
+    FormMixer = &mixer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LayOutShow());
+    FormMixer = nullptr;
+}
+
 // Preview: the show from its start, drawn at wall clock time as fast as frames come.
 void BM_Preview(benchmark::State& state) {
     const int width = int(state.range(0)), height = width == 720 ? 576 : 288;
@@ -364,4 +377,5 @@ void BM_Preview(benchmark::State& state) {
 // The floor of each size runs before the show of that size, so the show reports its ratio.
 BENCHMARK(BM_Floor)->Arg(720)->Arg(352)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Show)->Arg(720)->Arg(352)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_LayOut)->Arg(720)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Preview)->Arg(352)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -75,41 +75,82 @@ bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
     return false;
 }
 
-bool TTaloIPhoto::Compose(bool pick, bool repick) {
+std::optional<TPhotoComposition> TTaloIPhoto::PlanComposition(bool pick, bool repick) {
     const std::string photo = talo::FindExistingFile(FileName);
-    if (photo.empty() || !FormMixer) return false;
-    talo::TBitmap work(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
+    if (photo.empty() || !FormMixer) return std::nullopt;
     // A picture that does not decode is treated as a missing one: placing it would divide by
     // its empty size, and the previous composed picture is better than none.
-    if (!FormMixer->LoadPhoto(photo)) return false;
+    if (!FormMixer->LoadPhoto(photo)) return std::nullopt;
+    TPhotoComposition composition;
+    composition.Photo = FormMixer->TakePhoto();
     const uint8_t wasLandscape = Landscape;
-    Landscape = FormMixer->Photo().Height() < FormMixer->Photo().Width() ? 1 : 0;
+    Landscape = composition.Photo.Height() < composition.Photo.Width() ? 1 : 0;
 
     if ((pick && FrameFile.empty()) || (!FrameFile.empty() && Landscape != wasLandscape && repick))
         TaloPublic::RandomFrameFile(Landscape != 0, FrameFile, MaskFile);
 
     if (!FrameFile.empty() && talo::FileExistsAnyCase(FrameFile)) {
+        composition.FrameFile = FrameFile;
+        composition.MaskFile = MaskFile;
+        composition.FrameSetsWindow = !UserWindow;
+    }
+    composition.Window = Window;
+    composition.Width = TaloPublic::AviFrameWidth;
+    composition.Height = TaloPublic::AviFrameHeight;
+    return composition;
+}
+
+void TPhotoComposition::Run(TFormMixer& mixer) {
+    Picture.SetSize(Width, Height);
+    mixer.SetPhoto(std::move(Photo));
+    if (!FrameFile.empty()) {
         TRect frameWindow;
         if (MaskFile != FrameFile) {
-            FormMixer->LoadFrame(FrameFile, TFormMixer::fmPicture);
-            frameWindow = FormMixer->LoadFrame(MaskFile, TFormMixer::fmMask);
+            mixer.LoadFrame(FrameFile, TFormMixer::fmPicture);
+            frameWindow = mixer.LoadFrame(MaskFile, TFormMixer::fmMask);
         } else {
-            frameWindow = FormMixer->LoadFrame(FrameFile, TFormMixer::fmComplete);
+            frameWindow = mixer.LoadFrame(FrameFile, TFormMixer::fmComplete);
         }
-        if (!UserWindow) Window = frameWindow;
-        FormMixer->FrameWindow = Window;
-        Window = FormMixer->PlacePhoto();
-        FormMixer->Mix();
-        FormMixer->CopyResultTo(work);
+        if (FrameSetsWindow) Window = frameWindow;
+        mixer.FrameWindow = Window;
+        Window = mixer.PlacePhoto();
+        mixer.Mix();
+        mixer.CopyResultTo(Picture);
     } else {
-        FormMixer->FrameWindow = Window;
-        Window = FormMixer->PlacePhoto();
-        FormMixer->CopyPhotoTo(work);
+        mixer.FrameWindow = Window;
+        Window = mixer.PlacePhoto();
+        mixer.CopyPhotoTo(Picture);
     }
-    SaveComposedPicture(work);
-    Picture = work;
-    if (Timeline) Timeline->ShowPreview(work);
+}
+
+void TTaloIPhoto::KeepComposition(TPhotoComposition& composition) {
+    Window = composition.Window;
+    SaveComposedPicture(composition.Picture);
+    Picture = std::move(composition.Picture);
+    if (Timeline) Timeline->ShowPreview(Picture);
+}
+
+bool TTaloIPhoto::Compose(bool pick, bool repick) {
+    std::optional<TPhotoComposition> composition = PlanComposition(pick, repick);
+    if (!composition) return false;
+    if (ComposeBatch) {
+        ComposeBatch->Add(*this, std::move(*composition));
+        return true;
+    }
+    composition->Run(*FormMixer);
+    KeepComposition(*composition);
     return true;
+}
+
+void TPhotoComposeBatch::Run() {
+    TFormMixer::ComposeSideBySide(
+        pending_.size(), [this](TFormMixer& mixer, size_t i) { pending_[i].second.Run(mixer); });
+    for (auto& [item, composition] : pending_) {
+        item->KeepComposition(composition);
+        item->Paint(); // laid down before its picture was composed
+        item->NotifyView();
+    }
+    pending_.clear();
 }
 
 void TTaloIPhoto::Refresh() {

@@ -9,6 +9,25 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+
+class TFormMixer;
+class TPhotoComposeBatch;
+
+// A picture's composition taken apart from its item: planned on the timeline's thread (the
+// photo taken, the frame chosen), composed by Run on any thread with a mixer of its own, and
+// then kept by the item on the timeline's thread again.
+struct TPhotoComposition {
+    talo::TBitmap Photo;
+    std::string FrameFile, MaskFile; // FrameFile empty: the photo without a frame
+    bool FrameSetsWindow = false;    // the frame's window replaces Window
+    ZonFiles::TRect Window;          // where the photo goes; Run leaves where it went
+    int Width = 0, Height = 0;       // the composed picture's size
+    talo::TBitmap Picture;           // the composed picture, made by Run
+
+    void Run(TFormMixer& mixer);
+};
 
 class TTaloIPhoto : public TTaloIBaseAnimate {
 public:
@@ -54,6 +73,9 @@ public:
     // again when the picture's orientation changed. False, with the previous composed picture
     // kept, when the picture file is missing or does not decode.
     bool Compose(bool pick, bool repick);
+    // Set while the item is laid down with others: Compose then only plans and leaves the
+    // composition in the batch, which composes it side by side with the others.
+    TPhotoComposeBatch* ComposeBatch = nullptr;
     // Composes again without choosing a frame, then paints.
     void Refresh();
     // Takes the photo dialog's two fields: a changed picture field is set as the item's file; a
@@ -73,6 +95,12 @@ public:
     int VideoZoneAt(int x, int y) const;
 
 protected:
+    // Takes the photo and chooses the frame as Compose describes; empty when the picture file is
+    // missing or does not decode.
+    std::optional<TPhotoComposition> PlanComposition(bool pick, bool repick);
+    // Keeps a composed picture: saves it as ComposedFile and shows it.
+    void KeepComposition(TPhotoComposition& composition);
+    friend class TPhotoComposeBatch; // keeps what it composed and paints the item again
     struct TPhotoRecord {
         TBaseRecord Base;
         std::optional<talo::TBitmap> Picture, LastFrame, Composed;
@@ -94,6 +122,19 @@ protected:
     bool ReadPointFrames();
     // The time of the out point's frame; at the clip's end, that of the clip's last frame.
     int OutFrameTime() const;
+};
+
+// The compositions of several items (a drop's pictures), composed side by side; each item keeps
+// its picture in the order the items came.
+class TPhotoComposeBatch {
+public:
+    void Add(TTaloIPhoto& item, TPhotoComposition composition) {
+        pending_.emplace_back(&item, std::move(composition));
+    }
+    void Run();
+
+private:
+    std::vector<std::pair<TTaloIPhoto*, TPhotoComposition>> pending_;
 };
 
 class TTaloIExchange : public TTaloIPhoto {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using TaloFrame::SpaceHeight;
@@ -62,6 +63,22 @@ bool TFormMixer::LoadPictureFrame(const std::string& file) {
 
 namespace {
 
+// Runs work(i) for every i below `count` on up to one thread a core, this thread among them;
+// `work` is made once a thread by makeWork, so each thread may hold state of its own.
+template <class TMakeWork> void SpreadOverCores(size_t count, TMakeWork makeWork) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        auto work = makeWork();
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> workers;
+    for (size_t i = 1; i < std::min(cores, count); ++i)
+        workers.emplace_back(worker);
+    worker();
+}
+
 bool DecodePhoto(const std::string& file, talo::TBitmap& photo) {
     photo.Release();
     ZonGraphic::TPictureSize size;
@@ -88,20 +105,18 @@ void TFormMixer::DecodeAhead(const std::vector<std::string>& files) {
             paths.push_back(std::move(path));
     }
     std::vector<TDecoded> decoded(paths.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < paths.size(); i = next++)
-            decoded[i].Loaded = DecodePhoto(paths[i], decoded[i].Photo);
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    {
-        std::vector<std::jthread> workers;
-        for (size_t i = 1; i < std::min(cores, paths.size()); ++i)
-            workers.emplace_back(work);
-        work(); // this thread decodes too
-    }
+    SpreadOverCores(paths.size(), [&] {
+        return [&](size_t i) { decoded[i].Loaded = DecodePhoto(paths[i], decoded[i].Photo); };
+    });
     for (size_t i = 0; i < paths.size(); ++i)
         decodedAhead_[paths[i]] = std::move(decoded[i]);
+}
+
+void TFormMixer::ComposeSideBySide(size_t count,
+                                   const std::function<void(TFormMixer&, size_t)>& compose) {
+    SpreadOverCores(count, [&] {
+        return [&compose, mixer = std::make_unique<TFormMixer>()](size_t i) { compose(*mixer, i); };
+    });
 }
 
 ZonFiles::TRect TFormMixer::PlacePhoto() {

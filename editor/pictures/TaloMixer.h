@@ -9,6 +9,8 @@
 #include "ZonFiles.h"
 #include "ZonGraphic.h"
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +40,15 @@ public:
     // then composed one after another without waiting for each decode.
     void DecodeAhead(const std::vector<std::string>& files);
     void ForgetDecodedAhead() { decodedAhead_.clear(); }
+    // The loaded photo handed out, or another one handed in, so that a photo loaded here can be
+    // composed on another mixer.
+    talo::TBitmap TakePhoto() { return std::move(photo_); }
+    void SetPhoto(talo::TBitmap photo) { photo_ = std::move(photo); }
+    // Runs compose(mixer, i) for every i below `count` on up to one thread a core, each thread
+    // with a mixer of its own, and returns when all are done: pictures compose side by side
+    // without sharing surfaces.
+    static void ComposeSideBySide(size_t count,
+                                  const std::function<void(TFormMixer&, size_t)>& compose);
     // Fits the photo into FrameWindow over BackColor on surface B and sets PlacedRect. Result:
     // where the photo went (top-down, before clipping to the space). Without a photo or with an
     // empty window nothing is placed, B shows the background and the result is the window.

@@ -286,6 +286,9 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
     int first = track.empty() ? 0 : track.front()->StartTime;
     const bool before = !track.empty() && UnitsToMs(x) < first;
     int t = UnitsToMs(x);
+    // The drop's pictures are decoded side by side, a batch at a time; each picture's frame is
+    // chosen in turn as it is laid down, and the batch is then composed side by side.
+    TPhotoComposeBatch composing;
 
     auto makePhoto = [&](const std::string& file, int start) {
         auto photo = NewItem<TTaloIPhoto>();
@@ -294,14 +297,15 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
         photo->SetHeight(TTrackGeometry::PhotoHeight);
         photo->SetStart(start);
         photo->SetLength(PhotoLength);
+        photo->ComposeBatch = &composing;
         photo->SetFile(file);
+        photo->ComposeBatch = nullptr;
         photo->CanMoveX = 1;
         photo->CanMoveY = 0;
         photo->Show();
         return photo;
     };
 
-    // The drop's pictures are decoded side by side, a batch at a time, and composed in turn.
     std::vector<std::string> pictures;
     for (std::string rest = files; !rest.empty();) {
         std::string file = talo::PopLine(rest);
@@ -313,6 +317,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
         const std::string file = talo::PopLine(files);
         const talo::TMediaKind kind = talo::MediaKindOf(file);
         if (kind == talo::mkPicture && picturesPassed++ == decodedAhead && FormMixer) {
+            composing.Run();
             const size_t end = std::min(pictures.size(), decodedAhead + kDecodedAheadBatch);
             FormMixer->DecodeAhead(
                 {pictures.begin() + long(decodedAhead), pictures.begin() + long(end)});
@@ -347,6 +352,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
                 }
         }
     }
+    composing.Run();
     if (FormMixer) FormMixer->ForgetDecodedAhead();
     PackTrack1();
     Remeasure();

@@ -11,6 +11,7 @@
 #include "TimelineFixtures.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -625,6 +626,73 @@ TEST_F(Timeline, DamagedStreamKeepsTheProgram) {
         std::copy(p.patch.begin(), p.patch.end(), damaged.begin() + p.offset);
         expectKept(damaged, p.what);
     }
+}
+
+// The pictures of a drop are composed side by side: each item's picture, window and composed
+// file are what the item composes alone, and each picture got a frame of its orientation. The
+// drop spans two batches of decoded pictures; a damaged picture is left out as before.
+TEST_F(Timeline, DroppedPicturesComposeAsEachAlone) {
+    const auto frameFile = [&](const std::string& name, ZonFiles::TRect window, uint32_t colour) {
+        TaloFrame::TFrameFile frame;
+        frame.Window = window;
+        for (size_t i = 0; i < frame.Mask.size(); ++i)
+            frame.Mask[i] = uint8_t(i * 7 % 256); // the frame shows through in varying shares
+        frame.Picture = timelinefixtures::Filled(80, 60, colour);
+        const std::string path = files.folder / name;
+        EXPECT_TRUE(TaloFrame::SaveFrameFile(path, frame));
+        return path;
+    };
+    const std::string wide = frameFile("wide.Hfm", {100, 80, 700, 520}, 0x00FF00);
+    const std::string tall = frameFile("tall.Sfm", {250, 20, 550, 580}, 0xFF00FF);
+    TaloPublic::FrameListH = {wide};
+    TaloPublic::FrameListS = {tall};
+    TaloPublic::AutoAddForm = true;
+    TaloPublic::AutoAddExchange = false;
+
+    const struct {
+        int width, height;
+        const char* format;
+    } sizes[] = {{1800, 1200, "JPG"}, {600, 900, "JPG"},  {1000, 1000, "JPG"},
+                 {640, 480, "BMP"},   {1024, 768, "JPG"}, {200, 300, "BMP"}};
+    std::string drop;
+    for (int i = 0; i < 18; ++i) {
+        const auto& size = sizes[i % std::size(sizes)];
+        const std::string path =
+            files.folder / ("photo" + std::to_string(i) + "." +
+                            (std::string(size.format) == "BMP" ? "bmp" : "jpg"));
+        testpictures::WriteWithQt(testpictures::Quadrants(size.width, size.height), path,
+                                  size.format);
+        drop += path + "\r\n";
+        if (i == 9) {
+            const std::string damaged = files.folder / "damaged.jpg";
+            std::ofstream(damaged, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+            drop += damaged + "\r\n";
+        }
+    }
+    timeline.AddToTrack1(0, drop);
+    TaloPublic::FrameListH.clear();
+    TaloPublic::FrameListS.clear();
+
+    ASSERT_EQ(timeline.Track(0).size(), 19u); // the damaged one is laid down, without a picture
+    int composed = 0;
+    for (const auto& item : timeline.Track(0)) {
+        auto& photo = static_cast<TTaloIPhoto&>(*item);
+        if (photo.Picture.Empty()) {
+            EXPECT_NE(photo.FileName.find("damaged"), std::string::npos) << photo.FileName;
+            continue;
+        }
+        ++composed;
+        EXPECT_EQ(photo.FrameFile, photo.Landscape ? wide : tall) << photo.FileName;
+        talo::TBitmap stored;
+        ASSERT_TRUE(ZonFiles::LoadBmpFile(photo.ComposedFile, stored)) << photo.FileName;
+        EXPECT_EQ(stored, photo.Picture) << photo.FileName;
+        const talo::TBitmap sideBySide = photo.Picture;
+        const ZonFiles::TRect window = photo.Window;
+        ASSERT_TRUE(photo.Compose(false, false)); // alone, on the editor's mixer
+        EXPECT_EQ(photo.Window, window) << photo.FileName;
+        EXPECT_TRUE(photo.Picture == sideBySide) << photo.FileName;
+    }
+    EXPECT_EQ(composed, 18);
 }
 
 // ---- The picture's window in the preview ----
