@@ -35,14 +35,21 @@ for kind in "${kinds[@]}"; do
         # Qt locks with futexes ThreadSanitizer cannot see, so allocations that Qt's pooled
         # threads pass between them would look like races: calls from libraries that were
         # not built with it are not watched.
-        # A test that starts an outside program (DVD authoring) forks this threaded process;
-        # the child only runs that program, so it is not stopped for it.
+        # A test that starts an outside program (DVD authoring) has Qt clone this process in the
+        # manner of vfork: the child runs in the parent's memory, on the starting thread's
+        # sanitizer state, until it execs. Afterwards ThreadSanitizer's record of that thread
+        # is wrong (its later locks no longer order its writes), and the program's later tests
+        # would report races that are not there. Such a test runs alone in a process of its own, the rest of its program in
+        # another; the child is not stopped for having been forked from threads.
         export TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize/tsan.supp"
-        # The media library's, the editor's player and the music tests: each program runs whole,
-        # so its threads meet as in use; a report ends it and names the test.
-        printf '%s\n' medialib_tests player_tests makeok_tests |
-            xargs -P"$jobs" -I{} sh -c 'build-tsan/tests/{} >build-tsan/{}.log 2>&1 \
-                && echo "{}: clean" || { echo "{}: FAILED, see build-tsan/{}.log"; exit 1; }' ||
+        starters="MakingFile.DvdSizeMoviesPassDvdAuthoring"
+        # The media library's, the editor's player and the music tests: each program runs whole
+        # (bar the starters), so its threads meet as in use; a report ends it and names the test.
+        # One line a run: program, log name, test filter.
+        printf '%s\n' "medialib_tests medialib -$starters" "medialib_tests medialib-starters $starters" \
+            "player_tests player *" "makeok_tests makeok *" |
+            xargs -P"$jobs" -L1 sh -c 'build-tsan/tests/$0 --gtest_filter="$2" >build-tsan/$1.log 2>&1 \
+                && echo "$1: clean" || { echo "$1: FAILED, see build-tsan/$1.log"; exit 1; }' ||
             status=1
         unset TSAN_OPTIONS
         ;;
