@@ -1,9 +1,11 @@
 // Frames per second of the mesh transitions on the software device at 720 × 576: kind 0 with
 // 40 × 30 tiles drawn one by one, and kind 23 (the torus spring) on a 40 × 30 two-sided grid
-// whose points are recomputed every frame. A frame is clear, back face, face and the read of
-// the finished picture, as a making run does it.
+// whose points are recomputed every frame; and of the cross fade, its two pictures mixed in one
+// draw and drawn one after the other. A frame is clear, back face, face and the read of the
+// finished picture, as a making run does it.
 #include "BmpFile.h"
 #include "TaloExchange.h"
+#include "TaloExchangeAlpha.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
 #include "kvDx8.h"
@@ -35,18 +37,17 @@ struct TScene {
     std::unique_ptr<TTaloExchangeTexture> first, second;
 };
 
-void MeshFrames(benchmark::State& state, int kind) {
+void Frames(benchmark::State& state, const TaloPublic::TTaloExchangeParameter& parameter,
+            bool onePass = true) {
     TScene scene;
     if (!scene.dx8.Ready) {
         state.SkipWithError("no software device");
         return;
     }
-    TaloPublic::TTaloExchangeParameter parameter;
-    parameter.Family = 1;
-    parameter.Kind = int16_t(kind);
-    parameter.Columns = 40, parameter.Rows = 30, parameter.Spread = 15, parameter.Variant = 1;
     TTaloExchange exchange(&scene.dx8, scene.first.get(), scene.second.get(), parameter, 66, 66,
                            66 / TaloPublic::ViewAspect, false);
+    if (auto* fade = dynamic_cast<TTaloExchangeAlpha*>(exchange.Engine.get()))
+        fade->OnePass = onePass;
     int frame = 0;
     for (auto _ : state) {
         scene.dx8.BeginFrame();
@@ -58,13 +59,36 @@ void MeshFrames(benchmark::State& state, int kind) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void MeshFrames(benchmark::State& state, int kind) {
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = 1;
+    parameter.Kind = int16_t(kind);
+    parameter.Columns = 40, parameter.Rows = 30, parameter.Spread = 15, parameter.Variant = 1;
+    Frames(state, parameter);
+}
+
+void CrossFadeFrames(benchmark::State& state, bool onePass) {
+    TaloPublic::TTaloExchangeParameter parameter;
+    parameter.Family = 0;
+    parameter.Kind = 1;
+    Frames(state, parameter, onePass);
+}
+
 void BM_Kind0Tiles40x30(benchmark::State& state) {
     MeshFrames(state, 0);
 }
 void BM_Kind23Torus40x30TwoSided(benchmark::State& state) {
     MeshFrames(state, 23);
 }
+void BM_CrossFadeOnePass(benchmark::State& state) {
+    CrossFadeFrames(state, true);
+}
+void BM_CrossFadeTwoPasses(benchmark::State& state) {
+    CrossFadeFrames(state, false);
+}
 BENCHMARK(BM_Kind0Tiles40x30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Kind23Torus40x30TwoSided)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CrossFadeOnePass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CrossFadeTwoPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

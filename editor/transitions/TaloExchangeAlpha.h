@@ -1,7 +1,9 @@
 // The alpha transition (family 0, kind 1): the first picture in front of the second, faded out
 // evenly. The fade's alpha, the same for the whole picture, is the alpha of the quad's corners,
 // which the device multiplies with the texture's: the caller's texture, which photo items and
-// other transitions show as well, is drawn as it is and never rewritten.
+// other transitions show as well, is drawn as it is and never rewritten. Where the second
+// picture is opaque both are mixed in one draw through the texture stages, each lit on its
+// own as when drawn apart.
 #pragma once
 
 #include "TaloExchangeBase.h"
@@ -22,4 +24,12 @@ public:
 
     bool Step(float progress) override;
     bool Draw() override;
+
+    // Mixes the two pictures in one draw where it can; off, each picture is always drawn on
+    // its own (for comparing the two).
+    bool OnePass = true;
+
+private:
+    bool CanDrawInOnePass() const;
+    bool DrawInOnePass();
 };

@@ -173,6 +173,7 @@ void TTaloExchangeTexture::CopyToTexture(const uint8_t* pixels, bool setAlpha, u
     RepeatEdgesIntoPadding(static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch), width,
                            height);
     Texture->UnlockRect(0);
+    Opaque = KeyTolerance <= 0 && setAlpha && alpha == 255;
     uMin = 0;
     vMin = 0;
     uMax = TextureWidth > 0 ? float(BitmapWidth) / float(TextureWidth) : 0;
@@ -200,6 +201,7 @@ void TTaloExchangeTexture::RepeatEdgesIntoPadding(uint8_t* bits, size_t pitch, i
 
 void TTaloExchangeTexture::Clear() {
     Texture.reset();
+    Opaque = false;
     FileName.clear();
     TextureWidth = TextureHeight = PictureWidth = PictureHeight = BitmapWidth = BitmapHeight = 0;
     uMin = uMax = vMin = vMax = 0;

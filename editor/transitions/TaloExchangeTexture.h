@@ -79,6 +79,10 @@ public:
     bool IsVideo = false;
     int16_t KeyTolerance = 0;
     uint32_t KeyColor = 0; // 0x00BBGGRR
+    // The picture's window samples opaque texels only (its edges repeated into the padding):
+    // it was last filled here with alpha 255 and no colour key. An adopted texture is not
+    // known to be.
+    bool Opaque = false;
     int TextureWidth = 0, TextureHeight = 0;
     int PictureWidth = 0, PictureHeight = 0;
     int BitmapWidth = 0, BitmapHeight = 0;

@@ -123,11 +123,15 @@ enum D3DTEXTURESTAGESTATETYPE : DWORD {
     D3DTSS_MAGFILTER = 16,
     D3DTSS_MINFILTER = 17,
     D3DTSS_MIPFILTER = 18,
+    D3DTSS_COLORARG0 = 26,
+    D3DTSS_ALPHAARG0 = 27,
+    D3DTSS_RESULTARG = 28,
 };
 constexpr DWORD kvStageStateCount = 32;
-constexpr DWORD kvStageCount = 2;
+// Stages 0 and 1 sample a texture each; stages 2 and 3 combine what the earlier ones left.
+constexpr DWORD kvStageCount = 4;
 
-// The operations up to DISABLE ... MODULATE are drawn; the others are named so that they can
+// DISABLE ... MODULATE, ADD, SUBTRACT and LERP are drawn; the others are named so that they can
 // be refused.
 enum D3DTEXTUREOP : DWORD {
     D3DTOP_DISABLE = 1,
@@ -142,10 +146,13 @@ enum D3DTEXTUREOP : DWORD {
     D3DTOP_BLENDDIFFUSEALPHA = 12,
     D3DTOP_BLENDTEXTUREALPHA = 13,
     D3DTOP_DOTPRODUCT3 = 24,
+    D3DTOP_LERP = 26, // ARG0 × ARG1 + (1 − ARG0) × ARG2
 };
-// Arguments: DIFFUSE, CURRENT and TEXTURE are drawn; TFACTOR, SPECULAR and the modifiers not.
+// Arguments: DIFFUSE, CURRENT, TEXTURE, SPECULAR and TEMP are drawn, alone or with
+// ALPHAREPLICATE; TFACTOR and COMPLEMENT not. A stage's RESULTARG is CURRENT or TEMP.
 constexpr DWORD D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3,
-                D3DTA_SPECULAR = 4, D3DTA_COMPLEMENT = 0x10, D3DTA_ALPHAREPLICATE = 0x20;
+                D3DTA_SPECULAR = 4, D3DTA_TEMP = 5, D3DTA_COMPLEMENT = 0x10,
+                D3DTA_ALPHAREPLICATE = 0x20;
 
 enum D3DTEXTUREFILTERTYPE : DWORD {
     D3DTEXF_NONE = 0,
@@ -194,10 +201,13 @@ constexpr DWORD D3DADAPTER_DEFAULT = 0;
 
 // Flexible vertex format bits; the layer draws exactly the formats below.
 constexpr DWORD D3DFVF_XYZ = 0x002, D3DFVF_NORMAL = 0x010, D3DFVF_DIFFUSE = 0x040,
-                D3DFVF_TEX1 = 0x100;
+                D3DFVF_TEX1 = 0x100, D3DFVF_TEX2 = 0x200;
 constexpr DWORD kvFVF_PosNormal = D3DFVF_XYZ | D3DFVF_NORMAL;                    // 0x012
 constexpr DWORD kvFVF_PosNormalTex = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;   // 0x112
 constexpr DWORD kvFVF_PosNormalDiffuseTex = kvFVF_PosNormalTex | D3DFVF_DIFFUSE; // 0x152
+// Two texture coordinates, the second after the first (one picture mixed into another).
+constexpr DWORD kvFVF_PosNormalDiffuseTex2 =
+    D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2; // 0x252
 // Bytes of one vertex of `fvf`; 0 for a format the layer does not draw.
 UINT kvVertexSize(DWORD fvf);
 
@@ -341,11 +351,14 @@ struct TkvPipelineState {
     D3DLIGHT8 Light;
     bool LightEnabled = false;
     D3DMATERIAL8 Material;
-    IDirect3DTexture8* Texture = nullptr;
+    IDirect3DTexture8* Texture = nullptr;  // stage 0's
+    IDirect3DTexture8* Texture1 = nullptr; // stage 1's
     DWORD FVF = 0;
 
     DWORD RS(D3DRENDERSTATETYPE state) const { return RenderStates[state]; }
-    DWORD TSS(D3DTEXTURESTAGESTATETYPE type) const { return StageStates[0][type]; }
+    DWORD TSS(D3DTEXTURESTAGESTATETYPE type, DWORD stage = 0) const {
+        return StageStates[stage][type];
+    }
 };
 
 // A revision for each group of the pipeline state, raised whenever a call changes something in
@@ -357,9 +370,10 @@ struct TkvStateRevisions {
 };
 
 // The device: the state machine with Direct3D 8's defaults, validation of the calls, and the
-// backend operations below. Only light 0 and texture stage 0 take part in drawing; stage 1
-// stays disabled. A render state, stage state or value that the backends cannot draw as
-// Direct3D 8 would is refused with D3DERR_INVALIDCALL and changes nothing.
+// backend operations below. Only light 0 takes part in drawing; the texture stages run as
+// Direct3D 8's cascade, from stage 0 up to the first disabled one, each result saturated, with
+// textures on stages 0 and 1 only. A render state, stage state or value that the backends
+// cannot draw as Direct3D 8 would is refused with D3DERR_INVALIDCALL and changes nothing.
 class IDirect3DDevice8 {
 public:
     IDirect3DDevice8(const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type);
@@ -444,8 +458,9 @@ protected:
     D3DDEVTYPE type_;
     TkvPipelineState state_;
     TkvStateRevisions revisions_;
-    LPDIRECT3DTEXTURE8 texture_; // keeps the texture of stage 0 alive while it is set
-    LPDIRECT3DSURFACE8 frame_;   // the frame as a surface, made on first request
+    LPDIRECT3DTEXTURE8 texture_;  // keeps the texture of stage 0 alive while it is set
+    LPDIRECT3DTEXTURE8 texture1_; // and that of stage 1
+    LPDIRECT3DSURFACE8 frame_;    // the frame as a surface, made on first request
     bool inScene_ = false;
 
 private:

@@ -14,6 +14,8 @@ UINT kvVertexSize(DWORD fvf) {
         return 32;
     case kvFVF_PosNormalDiffuseTex:
         return 36;
+    case kvFVF_PosNormalDiffuseTex2:
+        return 44;
     default:
         return 0;
     }
@@ -160,14 +162,21 @@ constexpr TkvStateRule kRenderStateRules[] = {
     {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL, D3DMCS_COLOR2},
 };
 
-// Stage 0 computes select and modulate of texture and diffuse; stage 1 stays disabled.
+// What the stages compute: select, modulate, add, subtract and lerp of the diffuse and specular
+// colours, the previous result, the stage's texture and the temporary register, an argument
+// alone or with its alpha replicated; the result goes to CURRENT or TEMP.
 constexpr TkvStateRule kStageStateRules[] = {
     {D3DTSS_COLOROP, D3DTOP_DISABLE, D3DTOP_MODULATE},
+    {D3DTSS_COLOROP, D3DTOP_ADD, D3DTOP_ADD},
+    {D3DTSS_COLOROP, D3DTOP_SUBTRACT, D3DTOP_SUBTRACT},
+    {D3DTSS_COLOROP, D3DTOP_LERP, D3DTOP_LERP},
     {D3DTSS_ALPHAOP, D3DTOP_DISABLE, D3DTOP_MODULATE},
-    {D3DTSS_COLORARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
-    {D3DTSS_COLORARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE},
-    {D3DTSS_ALPHAARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE},
-    {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+    {D3DTSS_ALPHAOP, D3DTOP_ADD, D3DTOP_ADD},
+    {D3DTSS_ALPHAOP, D3DTOP_SUBTRACT, D3DTOP_SUBTRACT},
+    {D3DTSS_ALPHAOP, D3DTOP_LERP, D3DTOP_LERP},
+    {D3DTSS_RESULTARG, D3DTA_CURRENT, D3DTA_CURRENT},
+    {D3DTSS_RESULTARG, D3DTA_TEMP, D3DTA_TEMP},
+    {D3DTSS_TEXCOORDINDEX, 0, kvStageCount - 1}, // a set the format lacks reads (0, 0)
     {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
     {D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},
     {D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
@@ -178,15 +187,33 @@ constexpr TkvStateRule kStageStateRules[] = {
     {D3DTSS_MIPFILTER, D3DTEXF_NONE, D3DTEXF_NONE},
 };
 
+bool IsArgumentState(D3DTEXTURESTAGESTATETYPE type) {
+    switch (type) {
+    case D3DTSS_COLORARG0:
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAARG0:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ArgumentDrawable(DWORD value) {
+    const DWORD argument = value & ~D3DTA_ALPHAREPLICATE;
+    return argument <= D3DTA_TEXTURE || argument == D3DTA_SPECULAR || argument == D3DTA_TEMP;
+}
+
 template <size_t N> bool Drawable(const TkvStateRule (&rules)[N], DWORD state, DWORD value) {
     return std::any_of(std::begin(rules), std::end(rules), [&](const TkvStateRule& rule) {
         return rule.State == state && value >= rule.Low && value <= rule.High;
     });
 }
 
-bool StageStateDrawable(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage == 1 && (type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP))
-        return value == D3DTOP_DISABLE;
+bool StageStateDrawable(D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+    if (IsArgumentState(type)) return ArgumentDrawable(value);
     return Drawable(kStageStateRules, type, value);
 }
 
@@ -237,6 +264,9 @@ IDirect3DDevice8::IDirect3DDevice8(const D3DPRESENT_PARAMETERS& params, D3DDEVTY
         ts[D3DTSS_MAGFILTER] = D3DTEXF_POINT;
         ts[D3DTSS_MINFILTER] = D3DTEXF_POINT;
         ts[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+        ts[D3DTSS_COLORARG0] = ts[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+        ts[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = stage;
     }
     state_.World = state_.View = state_.Projection = Identity();
     // Direct3D's default light: a white directional light shining along +z.
@@ -257,7 +287,7 @@ HRESULT IDirect3DDevice8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                                DWORD value) {
-    if (stage >= kvStageCount || !StageStateDrawable(stage, type, value)) return D3DERR_INVALIDCALL;
+    if (stage >= kvStageCount || !StageStateDrawable(type, value)) return D3DERR_INVALIDCALL;
     Change(state_.StageStates[stage][type], value, revisions_.StageStates);
     return D3D_OK;
 }
@@ -334,9 +364,9 @@ HRESULT IDirect3DDevice8::GetMaterial(D3DMATERIAL8* material) const {
 
 HRESULT IDirect3DDevice8::SetTexture(DWORD stage, const LPDIRECT3DTEXTURE8& texture) {
     if (stage >= kvStageCount) return D3DERR_INVALIDCALL;
-    if (stage != 0) return texture ? D3DERR_INVALIDCALL : D3D_OK;
-    texture_ = texture;
-    Change(state_.Texture, texture.get(), revisions_.Texture);
+    if (stage > 1) return texture ? D3DERR_INVALIDCALL : D3D_OK;
+    (stage == 0 ? texture_ : texture1_) = texture;
+    Change(stage == 0 ? state_.Texture : state_.Texture1, texture.get(), revisions_.Texture);
     return D3D_OK;
 }
 

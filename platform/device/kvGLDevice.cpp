@@ -27,6 +27,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -125,6 +126,7 @@ layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec4 inDiffuse;
 layout(location = 3) in vec2 inTexCoord;
+layout(location = 4) in vec2 inTexCoord1;
 
 uniform mat4 uWorldView;
 uniform mat4 uProjection;
@@ -145,6 +147,7 @@ uniform bool uNormalizeNormals;
 out vec4 vDiffuse;
 out vec3 vSpecular;
 out vec2 vTexCoord;
+out vec2 vTexCoord1;
 
 void main() {
     vec4 eye = uWorldView * vec4(inPosition, 1.0);
@@ -153,6 +156,7 @@ void main() {
     clip.xy += uPixelOffset * clip.w;
     gl_Position = clip;
     vTexCoord = inTexCoord;
+    vTexCoord1 = inTexCoord1;
     vSpecular = vec3(0.0);
     if (!uLighting) {
         vDiffuse = inDiffuse;
@@ -186,26 +190,18 @@ void main() {
 }
 )";
 
-const char* const kFragmentShaderBody = R"(
+// What every fragment shader has: the inputs, the alpha test and the output.
+const char* const kFragmentShaderHead = R"(
 in vec4 vDiffuse;
 in vec3 vSpecular;
 in vec2 vTexCoord;
+in vec2 vTexCoord1;
 
 uniform sampler2D uTexture;
+uniform sampler2D uTexture1;
 uniform int uAlphaRef;
 
 out vec4 fragColor;
-
-vec4 Argument(int arg, vec4 texel) {
-    return arg == 2 ? texel : vDiffuse; // TEXTURE, else DIFFUSE or CURRENT (stage 0)
-}
-
-vec4 Operate(ivec3 stage, vec4 texel) {
-    if (stage.x == 2) return Argument(stage.y, texel);
-    if (stage.x == 3) return Argument(stage.z, texel);
-    if (stage.x == 4) return Argument(stage.y, texel) * Argument(stage.z, texel);
-    return vDiffuse; // disabled: the diffuse colour passes through
-}
 
 bool Passes(int a) {
     if (uAlphaFunc == 1) return false;
@@ -216,6 +212,20 @@ bool Passes(int a) {
     if (uAlphaFunc == 6) return a != uAlphaRef;
     if (uAlphaFunc == 7) return a >= uAlphaRef;
     return true;
+}
+)";
+
+// Stage 0 alone, selecting or modulating texture and diffuse.
+const char* const kFragmentShaderBody = R"(
+vec4 Argument(int arg, vec4 texel) {
+    return arg == 2 ? texel : vDiffuse; // TEXTURE, else DIFFUSE or CURRENT (stage 0)
+}
+
+vec4 Operate(ivec3 stage, vec4 texel) {
+    if (stage.x == 2) return Argument(stage.y, texel);
+    if (stage.x == 3) return Argument(stage.z, texel);
+    if (stage.x == 4) return Argument(stage.y, texel) * Argument(stage.z, texel);
+    return vDiffuse; // disabled: the diffuse colour passes through
 }
 
 void main() {
@@ -234,41 +244,136 @@ void main() {
 }
 )";
 
-// What the fragment shader does, from the states of texture stage 0, specular and the alpha
+// One stage of a cascade: its operations and arguments, where its result goes, which texture
+// coordinate it reads and whether a texture is set on it.
+struct TkvStageShape {
+    GLint ColorOp = D3DTOP_DISABLE, ColorArgs[3] = {}; // ARG0, ARG1, ARG2
+    GLint AlphaOp = D3DTOP_DISABLE, AlphaArgs[3] = {};
+    GLint Result = D3DTA_CURRENT;
+    GLint TexCoord = 0;
+    bool HasTexture = false;
+    auto operator<=>(const TkvStageShape&) const = default;
+};
+
+// What the fragment shader does, from the states of the texture stages, specular and the alpha
 // test. Each such combination gets a program of its own in which these are constants: the
 // software rasterizer then runs only the branch taken instead of all of them for each pixel,
-// with the same arithmetic, so the pixels stay the same.
+// with the same arithmetic, so the pixels stay the same. Stage 0 alone, selecting or
+// modulating, has a general program too; a longer cascade always gets its own.
 struct TkvFragmentShape {
     bool General = true; // all of them uniforms, set by each draw
     bool HasTexture = false;
     GLint ColorStage[3] = {}; // op, arg1, arg2
     GLint AlphaStage[3] = {};
     bool AddSpecular = false;
-    GLint AlphaFunc = 0; // 0 = no test, else D3DCMP
+    GLint AlphaFunc = 0;   // 0 = no test, else D3DCMP
+    int CascadeStages = 0; // stages of a cascade; 0 when stage 0 alone is drawn as above
+    std::array<TkvStageShape, kvStageCount> Stages{};
     auto operator<=>(const TkvFragmentShape&) const = default;
 };
 
+// A stage argument as GLSL: a vec4, or with ALPHAREPLICATE its alpha in all four channels.
+std::string CascadeArgument(GLint argument) {
+    std::string value;
+    switch (argument & ~GLint(D3DTA_ALPHAREPLICATE)) {
+    case D3DTA_CURRENT:
+        value = "current";
+        break;
+    case D3DTA_TEXTURE:
+        value = "texel";
+        break;
+    case D3DTA_SPECULAR:
+        value = "vec4(vSpecular, 1.0)";
+        break;
+    case D3DTA_TEMP:
+        value = "temp";
+        break;
+    default:
+        value = "vDiffuse";
+        break;
+    }
+    return argument & D3DTA_ALPHAREPLICATE ? "vec4((" + value + ").a)" : value;
+}
+
+// A stage operation on its three arguments (GLSL of one type), or "" when disabled.
+std::string CascadeOperation(GLint op, const std::string& arg0, const std::string& arg1,
+                             const std::string& arg2) {
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        return arg1;
+    case D3DTOP_SELECTARG2:
+        return arg2;
+    case D3DTOP_MODULATE:
+        return "(" + arg1 + " * " + arg2 + ")";
+    case D3DTOP_ADD:
+        return "(" + arg1 + " + " + arg2 + ")";
+    case D3DTOP_SUBTRACT:
+        return "(" + arg1 + " - " + arg2 + ")";
+    case D3DTOP_LERP:
+        return "mix(" + arg2 + ", " + arg1 + ", " + arg0 + ")";
+    default:
+        return "";
+    }
+}
+
+// The cascade: CURRENT starts as the diffuse colour and TEMP as 0; each stage saturates its
+// result into its result register; specular is added after the last stage.
+std::string CascadeMain(const TkvFragmentShape& shape) {
+    std::string code = "void main() {\n    vec4 current = vDiffuse;\n    vec4 temp = vec4(0.0);\n";
+    for (int i = 0; i < shape.CascadeStages; ++i) {
+        const TkvStageShape& stage = shape.Stages[size_t(i)];
+        const std::string coordinate = stage.TexCoord == 0   ? "vTexCoord"
+                                       : stage.TexCoord == 1 ? "vTexCoord1"
+                                                             : "vec2(0.0)";
+        const std::string sampler = i == 0 ? "uTexture" : "uTexture1";
+        auto args = [](const GLint(&a)[3], const char* part) {
+            return std::array<std::string, 3>{CascadeArgument(a[0]) + part,
+                                              CascadeArgument(a[1]) + part,
+                                              CascadeArgument(a[2]) + part};
+        };
+        const auto color = args(stage.ColorArgs, ".rgb");
+        const auto alpha = args(stage.AlphaArgs, ".a");
+        std::string alphaValue = CascadeOperation(stage.AlphaOp, alpha[0], alpha[1], alpha[2]);
+        if (alphaValue.empty()) alphaValue = "current.a";
+        code += "    {\n        vec4 texel = " +
+                (stage.HasTexture ? "texture(" + sampler + ", " + coordinate + ")"
+                                  : std::string("vec4(1.0)")) +
+                ";\n        " + (stage.Result == D3DTA_TEMP ? "temp" : "current") +
+                " = clamp(vec4(" + CascadeOperation(stage.ColorOp, color[0], color[1], color[2]) +
+                ", " + alphaValue + "), 0.0, 1.0);\n    }\n";
+    }
+    code += "    vec4 color = current;\n"
+            "    if (uAddSpecular) color.rgb = min(color.rgb + vSpecular, vec3(1.0));\n"
+            "    if (uAlphaFunc != 0 && !Passes(int(floor(color.a * 255.0 + 0.5)))) discard;\n"
+            "    fragColor = color;\n}\n";
+    return code;
+}
+
 std::string FragmentShaderSource(const TkvFragmentShape& shape) {
     std::string declarations;
+    auto boolean = [](bool b) { return std::string(b ? "true" : "false"); };
     if (shape.General) {
         declarations = "uniform bool uHasTexture;\n"
                        "uniform ivec3 uColorStage;\n"
                        "uniform ivec3 uAlphaStage;\n"
                        "uniform bool uAddSpecular;\n"
                        "uniform int uAlphaFunc;\n";
+    } else if (shape.CascadeStages > 0) {
+        declarations = "const bool uAddSpecular = " + boolean(shape.AddSpecular) + ";\n" +
+                       "const int uAlphaFunc = " + std::to_string(shape.AlphaFunc) + ";\n";
+        return "#version 330 core\n" + declarations + kFragmentShaderHead + CascadeMain(shape);
     } else {
         auto ivec3 = [](const GLint(&v)[3]) {
             return "ivec3(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " +
                    std::to_string(v[2]) + ")";
         };
-        auto boolean = [](bool b) { return std::string(b ? "true" : "false"); };
         declarations = "const bool uHasTexture = " + boolean(shape.HasTexture) + ";\n" +
                        "const ivec3 uColorStage = " + ivec3(shape.ColorStage) + ";\n" +
                        "const ivec3 uAlphaStage = " + ivec3(shape.AlphaStage) + ";\n" +
                        "const bool uAddSpecular = " + boolean(shape.AddSpecular) + ";\n" +
                        "const int uAlphaFunc = " + std::to_string(shape.AlphaFunc) + ";\n";
     }
-    return "#version 330 core\n" + declarations + kFragmentShaderBody;
+    return "#version 330 core\n" + declarations + kFragmentShaderHead + kFragmentShaderBody;
 }
 
 GLuint Compile(GLenum kind, const char* source) {
@@ -362,7 +467,7 @@ public:
         glDeleteShader(vertexShader_);
         glDeleteVertexArrays(1, &vao_);
         glDeleteBuffers(1, &vbo_);
-        glDeleteSamplers(1, &sampler_);
+        glDeleteSamplers(GLsizei(kTextureStages), samplers_);
         glDeleteTextures(1, &copyTexture_);
         glDeleteFramebuffers(1, &copyFbo_);
         glDeleteFramebuffers(1, &fbo_);
@@ -375,7 +480,7 @@ public:
 
         glGenVertexArrays(1, &vao_);
         glGenBuffers(1, &vbo_);
-        glGenSamplers(1, &sampler_);
+        glGenSamplers(GLsizei(kTextureStages), samplers_);
         glGenFramebuffers(1, &fbo_);
         glGenRenderbuffers(2, renderbuffers_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -394,7 +499,8 @@ public:
         glViewport(0, 0, GLsizei(Width()), GLsizei(Height()));
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBindSampler(0, sampler_);
+        for (GLuint unit = 0; unit < kTextureStages; ++unit)
+            glBindSampler(unit, samplers_[unit]);
         glCullFace(GL_BACK);
         // A new back buffer holds black, as Direct3D's does in practice.
         return SUCCEEDED(DoClear(D3DCLEAR_TARGET |
@@ -472,7 +578,7 @@ protected:
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
-    // Uploads the rows into a scratch texture on unit 1 (leaving stage 0's binding alone) and
+    // Uploads the rows into a scratch texture on unit 2 (leaving the stages' bindings alone) and
     // blits it into the frame; depth is untouched, so later draws of the scene lie over it.
     HRESULT DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) override {
         if (!context_->MakeCurrent()) return E_FAIL;
@@ -489,7 +595,7 @@ protected:
             glGenTextures(1, &copyTexture_);
             glGenFramebuffers(1, &copyFbo_);
         }
-        glActiveTexture(GL_TEXTURE1);
+        glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, copyTexture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -529,8 +635,32 @@ private:
     // What the fragment shader does with the states now set.
     TkvFragmentShape ShapeNow() const {
         TkvFragmentShape shape;
-        if (!options_.ProgramPerShape || programs_.size() > kMostPrograms) return shape;
         const auto& s = state_;
+        shape.CascadeStages = CascadeStages();
+        if (shape.CascadeStages > 0) {
+            shape.General = false;
+            for (int i = 0; i < shape.CascadeStages; ++i) {
+                const DWORD stage = DWORD(i);
+                TkvStageShape& to = shape.Stages[size_t(i)];
+                to.ColorOp = GLint(s.TSS(D3DTSS_COLOROP, stage));
+                to.AlphaOp = GLint(s.TSS(D3DTSS_ALPHAOP, stage));
+                const D3DTEXTURESTAGESTATETYPE color[] = {D3DTSS_COLORARG0, D3DTSS_COLORARG1,
+                                                          D3DTSS_COLORARG2};
+                const D3DTEXTURESTAGESTATETYPE alpha[] = {D3DTSS_ALPHAARG0, D3DTSS_ALPHAARG1,
+                                                          D3DTSS_ALPHAARG2};
+                for (int k = 0; k < 3; ++k) {
+                    to.ColorArgs[k] = GLint(s.TSS(color[k], stage));
+                    to.AlphaArgs[k] = GLint(s.TSS(alpha[k], stage));
+                }
+                to.Result = GLint(s.TSS(D3DTSS_RESULTARG, stage));
+                to.TexCoord = GLint(s.TSS(D3DTSS_TEXCOORDINDEX, stage));
+                to.HasTexture = (stage == 0 ? s.Texture : stage == 1 ? s.Texture1 : nullptr);
+            }
+            shape.AddSpecular = s.RS(D3DRS_LIGHTING) != 0 && s.RS(D3DRS_SPECULARENABLE) != 0;
+            shape.AlphaFunc = s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0;
+            return shape;
+        }
+        if (!options_.ProgramPerShape || programs_.size() > kMostPrograms) return shape;
         shape.General = false;
         shape.HasTexture = s.Texture != nullptr;
         shape.ColorStage[0] = GLint(s.TSS(D3DTSS_COLOROP));
@@ -542,6 +672,25 @@ private:
         shape.AddSpecular = s.RS(D3DRS_LIGHTING) != 0 && s.RS(D3DRS_SPECULARENABLE) != 0;
         shape.AlphaFunc = s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0;
         return shape;
+    }
+
+    // The stages a cascade program draws: 0 while stage 0 alone selects or modulates texture
+    // and diffuse into CURRENT from the first texture coordinate (the programs above draw
+    // that), else the stages up to the first whose colour operation is disabled.
+    int CascadeStages() const {
+        const auto& s = state_;
+        int stages = 0;
+        while (stages < int(kvStageCount) && s.TSS(D3DTSS_COLOROP, DWORD(stages)) != D3DTOP_DISABLE)
+            ++stages;
+        if (stages > 1) return stages;
+        auto plain = [](DWORD arg) { return arg <= D3DTA_TEXTURE; };
+        auto plainOp = [](DWORD op) { return op <= D3DTOP_MODULATE; };
+        const bool alone = plainOp(s.TSS(D3DTSS_COLOROP)) && plainOp(s.TSS(D3DTSS_ALPHAOP)) &&
+                           plain(s.TSS(D3DTSS_COLORARG1)) && plain(s.TSS(D3DTSS_COLORARG2)) &&
+                           plain(s.TSS(D3DTSS_ALPHAARG1)) && plain(s.TSS(D3DTSS_ALPHAARG2)) &&
+                           s.TSS(D3DTSS_RESULTARG) == D3DTA_CURRENT &&
+                           s.TSS(D3DTSS_TEXCOORDINDEX) == 0;
+        return stages == 0 || alone ? 0 : stages;
     }
 
     // Makes the program for the states now set current, building it the first time.
@@ -581,6 +730,7 @@ private:
         glUseProgram(program->Name);
         current_ = program.get();
         glUniform1i(glGetUniformLocation(program->Name, "uTexture"), 0);
+        glUniform1i(glGetUniformLocation(program->Name, "uTexture1"), 1);
         glUniform2f(program->Locations.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
         return program;
     }
@@ -717,17 +867,31 @@ private:
                     GLint(s.TSS(D3DTSS_ALPHAARG1)), GLint(s.TSS(D3DTSS_ALPHAARG2)));
         auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
         auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
-        glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter(s.TSS(D3DTSS_MAGFILTER)));
-        glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter(s.TSS(D3DTSS_MINFILTER)));
-        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, wrap(s.TSS(D3DTSS_ADDRESSU)));
-        glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, wrap(s.TSS(D3DTSS_ADDRESSV)));
+        for (DWORD stage = 0; stage < kTextureStages; ++stage) {
+            const GLuint sampler = samplers_[stage];
+            glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                                filter(s.TSS(D3DTSS_MAGFILTER, stage)));
+            glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                                filter(s.TSS(D3DTSS_MINFILTER, stage)));
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(s.TSS(D3DTSS_ADDRESSU, stage)));
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(s.TSS(D3DTSS_ADDRESSV, stage)));
+        }
     }
 
+    // Binds the textures of stage 0 and 1 to texture units 0 and 1 (unit 0 stays active).
     void BindTexture() {
-        IDirect3DTexture8* texture = state_.Texture;
-        glUniform1i(current_->Locations.HasTexture, texture != nullptr);
-        if (!texture) return;
-        auto* gl = static_cast<TkvGLTexture*>(texture->BackendObject.get());
+        glUniform1i(current_->Locations.HasTexture, state_.Texture != nullptr);
+        if (state_.Texture1) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, GLTextureOf(*state_.Texture1));
+            glActiveTexture(GL_TEXTURE0);
+        }
+        if (state_.Texture) glBindTexture(GL_TEXTURE_2D, GLTextureOf(*state_.Texture));
+    }
+
+    // The GL texture of `texture`, made (and bound to the active unit) the first time.
+    GLuint GLTextureOf(IDirect3DTexture8& texture) {
+        auto* gl = static_cast<TkvGLTexture*>(texture.BackendObject.get());
         if (!gl) {
             auto created = std::make_shared<TkvGLTexture>();
             created->Context = context_;
@@ -735,21 +899,30 @@ private:
             glBindTexture(GL_TEXTURE_2D, created->Name);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             gl = created.get();
-            texture->BackendObject = created;
-            texture->BackendRevision = UINT64_MAX;
+            texture.BackendObject = created;
+            texture.BackendRevision = UINT64_MAX;
         }
-        glBindTexture(GL_TEXTURE_2D, gl->Name);
+        return gl->Name;
     }
 
-    // Uploads level 0 of the bound texture when it changed since it was last uploaded.
+    // Uploads level 0 of the bound textures that changed since they were last uploaded.
     bool UploadTexture() {
-        IDirect3DTexture8* texture = state_.Texture;
-        if (!texture || texture->BackendRevision == texture->Revision()) return true;
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture->Width()),
-                     GLsizei(texture->Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture->Bits());
-        texture->BackendRevision = texture->Revision();
+        if (state_.Texture1 && state_.Texture1->BackendRevision != state_.Texture1->Revision()) {
+            glActiveTexture(GL_TEXTURE1);
+            Upload(*state_.Texture1);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        if (state_.Texture) Upload(*state_.Texture);
         return true;
+    }
+
+    // Level 0 of `texture`, bound to the active unit, when it changed since its last upload.
+    static void Upload(IDirect3DTexture8& texture) {
+        if (texture.BackendRevision == texture.Revision()) return;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(texture.Width()),
+                     GLsizei(texture.Height()), 0, GL_BGRA, GL_UNSIGNED_BYTE, texture.Bits());
+        texture.BackendRevision = texture.Revision();
     }
 
     // Appends the vertices to the one stream buffer and answers the index of the first. A full
@@ -798,12 +971,18 @@ private:
             glDisableVertexAttribArray(2);
             glVertexAttrib4f(2, 1, 1, 1, 1); // no vertex colour: opaque white
         }
-        if (fvf & D3DFVF_TEX1) {
-            glEnableVertexAttribArray(3);
-            glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), offset(next));
-        } else {
-            glDisableVertexAttribArray(3);
-            glVertexAttrib2f(3, 0, 0);
+        // Texture coordinates a format lacks read (0, 0).
+        const int sets = fvf & D3DFVF_TEX2 ? 2 : fvf & D3DFVF_TEX1 ? 1 : 0;
+        for (int set = 0; set < 2; ++set) {
+            const GLuint location = GLuint(3 + set);
+            if (set < sets) {
+                glEnableVertexAttribArray(location);
+                glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                      offset(next + 8 * size_t(set)));
+            } else {
+                glDisableVertexAttribArray(location);
+                glVertexAttrib2f(location, 0, 0);
+            }
         }
     }
 
@@ -816,7 +995,9 @@ private:
     static constexpr size_t kMostPrograms = 64; // beyond, the general program serves
     std::map<TkvFragmentShape, std::unique_ptr<TkvProgram>> programs_;
     TkvProgram* current_ = nullptr;
-    GLuint vertexShader_ = 0, vao_ = 0, vbo_ = 0, sampler_ = 0, fbo_ = 0;
+    static constexpr DWORD kTextureStages = 2; // the stages that sample a texture
+    GLuint vertexShader_ = 0, vao_ = 0, vbo_ = 0, fbo_ = 0;
+    GLuint samplers_[kTextureStages] = {};
     GLuint renderbuffers_[2] = {};
     GLuint copyTexture_ = 0, copyFbo_ = 0;
     size_t streamSize_ = 0, streamOffset_ = 0;

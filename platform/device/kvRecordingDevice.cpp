@@ -32,7 +32,8 @@ HRESULT TkvRecordingDevice::DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, U
             std::memcpy(&v.diffuse, src + next, 4);
             next += 4;
         }
-        if (fvf & D3DFVF_TEX1) std::memcpy(&v.u, src + next, 8);
+        if (fvf & (D3DFVF_TEX1 | D3DFVF_TEX2)) std::memcpy(&v.u, src + next, 8);
+        if (fvf & D3DFVF_TEX2) std::memcpy(&v.u1, src + next + 8, 8);
     }
     draws_.push_back(std::move(draw));
     return D3D_OK;

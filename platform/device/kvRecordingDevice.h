@@ -16,6 +16,7 @@ struct TkvRecordedVertex {
     float x = 0, y = 0, z = 0, nx = 0, ny = 0, nz = 0;
     D3DCOLOR diffuse = 0xFFFFFFFF;
     float u = 0, v = 0;
+    float u1 = 0, v1 = 0; // the second texture coordinate
 };
 
 struct TkvRecordedDraw {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -39,8 +40,12 @@ TEST(TTaloExchangeAlpha, OnlyKindOneBuildsAndDraws) {
     EXPECT_TRUE(Recorder(*pictures.dx8).Draws().empty());
 }
 
+// A second picture that is not opaque everywhere (here under a colour key) is drawn on its own
+// first, so what lies behind it shows through.
 TEST(TTaloExchangeAlpha, TheTwoPicturesFillTheViewFromTheirDepths) {
     TPictures pictures(MakeRecordingDx8());
+    pictures.second->SetKeyTolerance(10);
+    ASSERT_FALSE(pictures.second->Opaque);
     TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
                              66, 54, false);
     ASSERT_EQ(alpha.Groups.size(), 2u);
@@ -64,6 +69,69 @@ TEST(TTaloExchangeAlpha, TheTwoPicturesFillTheViewFromTheirDepths) {
     EXPECT_FLOAT_EQ(back.z, 33);
     EXPECT_FLOAT_EQ(front.v, pictures.first->vMin);
     EXPECT_FLOAT_EQ(draws[1].Vertices[1].v, pictures.first->vMax);
+}
+
+// With an opaque second picture one draw mixes both: the first one's quad carries the second
+// picture's window as its second texture coordinate, and the stages light each picture on its
+// own before the mix. The states are as before afterwards.
+TEST(TTaloExchangeAlpha, AnOpaqueSecondPictureIsMixedInOneDraw) {
+    TPictures pictures(MakeRecordingDx8());
+    ASSERT_TRUE(pictures.second->Opaque);
+    TTaloExchangeAlpha alpha(pictures.dx8.get(), 1, pictures.first.get(), pictures.second.get(), 66,
+                             66, 54, false);
+    ASSERT_TRUE(pictures.dx8->BeginScene());
+    Recorder(*pictures.dx8).Forget();
+    ASSERT_EQ(alpha.Render(0.25f), 1);
+    const auto& draws = Recorder(*pictures.dx8).Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    const TkvPipelineState& state = draws[0].State;
+    EXPECT_EQ(state.Texture, pictures.first->Texture.get());
+    EXPECT_EQ(state.Texture1, pictures.second->Texture.get());
+    EXPECT_EQ(state.FVF, kvFVF_PosNormalDiffuseTex2);
+    EXPECT_EQ(state.RS(D3DRS_ALPHABLENDENABLE), 0u);
+    EXPECT_EQ(state.RS(D3DRS_SPECULARENABLE), 1u);
+    EXPECT_FLOAT_EQ(state.World.m[3][2], 0.99f * 66);
+    const struct {
+        DWORD stage;
+        D3DTEXTURESTAGESTATETYPE type;
+        DWORD value;
+    } stages[] = {
+        {0, D3DTSS_COLOROP, D3DTOP_ADD},
+        {0, D3DTSS_COLORARG2, D3DTA_SPECULAR},
+        {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+        {0, D3DTSS_RESULTARG, D3DTA_TEMP},
+        {1, D3DTSS_COLOROP, D3DTOP_ADD},
+        {1, D3DTSS_TEXCOORDINDEX, 1},
+        {2, D3DTSS_COLOROP, D3DTOP_LERP},
+        {2, D3DTSS_COLORARG0, D3DTA_TEMP | D3DTA_ALPHAREPLICATE},
+        {3, D3DTSS_COLOROP, D3DTOP_SUBTRACT},
+        {3, D3DTSS_COLORARG2, D3DTA_SPECULAR},
+    };
+    for (const auto& c : stages)
+        EXPECT_EQ(state.StageStates[c.stage][c.type], c.value) << c.stage << " " << c.type;
+    ASSERT_EQ(draws[0].Vertices.size(), 6u);
+    const TkvRecordedVertex& corner = draws[0].Vertices[0];
+    EXPECT_FLOAT_EQ(corner.x, -33);
+    EXPECT_FLOAT_EQ(corner.z, 0);
+    EXPECT_EQ(corner.diffuse >> 24, 191u);
+    EXPECT_FLOAT_EQ(corner.v, pictures.first->vMin);
+    EXPECT_FLOAT_EQ(corner.v1, pictures.second->vMin);
+    EXPECT_FLOAT_EQ(draws[0].Vertices[2].u1, pictures.second->uMax);
+
+    const TkvPipelineState& after = pictures.dx8->Device->State();
+    EXPECT_EQ(after.Texture1, nullptr);
+    EXPECT_EQ(after.FVF, kvFVF_PosNormalDiffuseTex);
+    EXPECT_EQ(after.RS(D3DRS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(after.RS(D3DRS_ALPHATESTENABLE), 1u);
+    EXPECT_EQ(after.TSS(D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG1));
+    EXPECT_EQ(after.TSS(D3DTSS_RESULTARG), D3DTA_CURRENT);
+    for (DWORD stage = 1; stage < kvStageCount; ++stage)
+        EXPECT_EQ(after.TSS(D3DTSS_COLOROP, stage), DWORD(D3DTOP_DISABLE)) << stage;
+
+    // Faded to nothing, the second picture is drawn alone, as the two draws leave it.
+    Recorder(*pictures.dx8).Forget();
+    ASSERT_EQ(alpha.Render(1), 1);
+    ASSERT_EQ(Recorder(*pictures.dx8).Draws().size(), 2u);
 }
 
 // The fade is the alpha of the first picture's corners; the caller's texture, which photo items
@@ -120,12 +188,12 @@ TEST(TTaloExchangeAlpha, OneShotMatrixServesOneRenderOnly) {
     ASSERT_EQ(exchange.Render(0.3f), 1);
     ASSERT_EQ(exchange.Render(0.3f), 1);
     const auto& draws = Recorder(*pictures.dx8).Draws();
-    ASSERT_EQ(draws.size(), 4u);
+    ASSERT_EQ(draws.size(), 2u); // one draw a frame mixes both pictures
     D3DXMATRIX own, combined;
     D3DXMatrixTranslation(&own, 0, 0, 0.99f * 66);
     D3DXMatrixMultiply(&combined, &own, &turn);
-    EXPECT_EQ(draws[1].State.World, combined);
-    EXPECT_EQ(draws[3].State.World, own);
+    EXPECT_EQ(draws[0].State.World, combined);
+    EXPECT_EQ(draws[1].State.World, own);
 }
 
 TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlone) {
@@ -156,6 +224,42 @@ TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlo
             const QRgb pixel = frame.pixel(at);
             EXPECT_NEAR(qRed(pixel), 220 * a / 255.0, 1.5) << progress;
             EXPECT_NEAR(qBlue(pixel), 220 * (255 - a) / 255.0, 1.5) << progress;
+        }
+    }
+}
+
+// Mixed in one draw, each pixel is within 2 of the pictures drawn one after the other, where the
+// specular highlight (strongest in the top left) lifts the bright markers past white too.
+TEST(TTaloExchangeAlpha, OneDrawGivesThePixelsOfTwo) {
+    TPictures pictures(MakeSoftwareDx8());
+    ASSERT_TRUE(pictures.dx8->Ready);
+    TTaloExchange exchange(pictures.dx8.get(), pictures.first.get(), pictures.second.get(),
+                           AlphaParameter(), 66, 66, 66 / 1.2222222f, false);
+    auto* fade = dynamic_cast<TTaloExchangeAlpha*>(exchange.Engine.get());
+    ASSERT_NE(fade, nullptr);
+    auto frameAt = [&](float progress, bool onePass) {
+        fade->OnePass = onePass;
+        pictures.dx8->ClearColor = 0xFF00FF00;
+        EXPECT_TRUE(pictures.dx8->BeginFrame());
+        EXPECT_EQ(exchange.Render(progress), 1);
+        pictures.dx8->EndScene();
+        return pictures.dx8->Device->FrameImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The highlight is there to be clamped: the first picture's yellow marker turns whitish.
+    EXPECT_GT(qBlue(frameAt(0, false).pixel(5, 5)), 8);
+    for (float progress : {0.02f, 0.25f, 0.5f, 0.75f, 0.98f}) {
+        const QImage apart = frameAt(progress, false), mixed = frameAt(progress, true);
+        int worst = 0;
+        for (int y = 0; y < apart.height(); ++y)
+            for (int x = 0; x < apart.width(); ++x) {
+                const QRgb a = apart.pixel(x, y), m = mixed.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(m)),
+                                  std::abs(qGreen(a) - qGreen(m)), std::abs(qBlue(a) - qBlue(m))});
+            }
+        EXPECT_LE(worst, 2) << progress;
+        if (worst > 2) {
+            apart.save(QString("failed-alpha-apart-%1.png").arg(progress));
+            mixed.save(QString("failed-alpha-mixed-%1.png").arg(progress));
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "kvD3DX.h"
 
@@ -49,6 +50,75 @@ TEST_F(GLDevice, ClearColourAndPaddedRows) {
     ASSERT_EQ(device->GetRenderTargetDesc(&desc), D3D_OK);
     EXPECT_EQ(desc.Width, 16u);
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+}
+
+// A texture of one colour (0xAARRGGBB) everywhere.
+LPDIRECT3DTEXTURE8 PlainTexture(IDirect3DDevice8& device, D3DCOLOR color) {
+    LPDIRECT3DTEXTURE8 texture;
+    if (FAILED(device.CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture)))
+        return nullptr;
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    std::fill_n(static_cast<uint32_t*>(locked.pBits), 16, color);
+    texture->UnlockRect(0);
+    return texture;
+}
+
+// The cascade: each stage's operation on its arguments, saturated, into CURRENT or TEMP; the
+// second stage samples its own texture.
+TEST_F(GLDevice, TheStagesCascade) {
+    device->SetTexture(0, PlainTexture(*device, 0x40C86432)); // alpha 64, 200 100 50
+    device->SetTexture(1, PlainTexture(*device, 0xFF1080F0)); // 16 128 240
+    const D3DCOLOR diffuse = 0xFF646464;                      // 100 100 100
+    struct TStage {
+        DWORD op, arg0, arg1, arg2, result;
+    };
+    const struct {
+        const char* name;
+        std::vector<TStage> stages;
+        uint32_t expected; // 0x00RRGGBB
+    } cases[] = {
+        {"add saturates", {{D3DTOP_ADD, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT}}, 0xFFC896},
+        {"subtract stops at 0",
+         {{D3DTOP_SUBTRACT, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT}},
+         0x640000},
+        {"alpha replicated",
+         {{D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, 0, D3DTA_CURRENT}},
+         0x404040},
+        {"second texture",
+         {{D3DTOP_SELECTARG1, 0, D3DTA_DIFFUSE, 0, D3DTA_CURRENT},
+          {D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTA_CURRENT}},
+         0x06325E},
+        {"temp and lerp by its alpha",
+         {{D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0, D3DTA_TEMP},
+          {D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0, D3DTA_CURRENT},
+          {D3DTOP_LERP, D3DTA_TEMP | D3DTA_ALPHAREPLICATE, D3DTA_TEMP, D3DTA_CURRENT,
+           D3DTA_CURRENT}},
+         0x3E79C0},
+        {"a result kept in temp alone leaves the diffuse colour",
+         {{D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0, D3DTA_TEMP}},
+         0x646464},
+    };
+    for (const auto& c : cases) {
+        for (DWORD stage = 0; stage < kvStageCount; ++stage) {
+            const bool used = stage < c.stages.size();
+            const TStage s = used ? c.stages[stage] : TStage{D3DTOP_DISABLE, 0, 0, 0, 0};
+            ASSERT_EQ(device->SetTextureStageState(stage, D3DTSS_COLOROP, s.op), D3D_OK);
+            ASSERT_EQ(device->SetTextureStageState(stage, D3DTSS_ALPHAOP,
+                                                   used ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE),
+                      D3D_OK);
+            if (!used) continue;
+            device->SetTextureStageState(stage, D3DTSS_COLORARG0, s.arg0);
+            device->SetTextureStageState(stage, D3DTSS_COLORARG1, s.arg1);
+            device->SetTextureStageState(stage, D3DTSS_COLORARG2, s.arg2);
+            device->SetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(stage, D3DTSS_RESULTARG, s.result);
+            device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
+        }
+        ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.5f, diffuse), D3D_OK) << c.name;
+        const uint32_t pixel = PixelAt(*device, 8, 8);
+        EXPECT_TRUE(Near(pixel, c.expected, 1)) << c.name << " " << std::hex << pixel;
+    }
 }
 
 TEST_F(GLDevice, UnlitTexturedQuadEqualsItsTexture) {

@@ -47,7 +47,36 @@ TEST(RecordingDevice, StartsWithDirect3DDefaults) {
     EXPECT_EQ(s.TSS(D3DTSS_MAGFILTER), D3DTEXF_POINT);
     EXPECT_EQ(s.TSS(D3DTSS_ADDRESSU), D3DTADDRESS_WRAP);
     EXPECT_EQ(s.StageStates[1][D3DTSS_COLOROP], D3DTOP_DISABLE);
+    EXPECT_EQ(s.TSS(D3DTSS_RESULTARG, 2), D3DTA_CURRENT);
+    EXPECT_EQ(s.TSS(D3DTSS_COLORARG0, 1), D3DTA_CURRENT);
+    EXPECT_EQ(s.TSS(D3DTSS_TEXCOORDINDEX, 1), 1u);
     EXPECT_EQ(MakeDevice(false)->State().RS(D3DRS_ZENABLE), D3DZB_FALSE);
+}
+
+// Stages 0 and 1 take a texture; the second texture coordinate of format 0x252 is logged.
+TEST(RecordingDevice, TheSecondStageTakesATextureAndItsOwnCoordinates) {
+    auto device = MakeDevice();
+    LPDIRECT3DTEXTURE8 texture;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    EXPECT_EQ(device->SetTexture(1, texture), D3D_OK);
+    EXPECT_EQ(device->State().Texture1, texture.get());
+    EXPECT_EQ(device->State().Texture, nullptr);
+    EXPECT_EQ(device->SetTexture(2, texture), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetTexture(2, nullptr), D3D_OK);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR diffuse;
+        float u, v, u1, v1;
+    } vertices[3] = {{1, 2, 3, 0, 0, -1, 0xFF00FF00, 0.25f, 0.5f, 0.75f, 0.125f}, {}, {}};
+    ASSERT_EQ(device->SetVertexShader(kvFVF_PosNormalDiffuseTex2), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, sizeof(Vertex)), D3D_OK);
+    const TkvRecordedVertex& v = device->Draws().at(0).Vertices[0];
+    EXPECT_EQ(v.diffuse, 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(v.v, 0.5f);
+    EXPECT_FLOAT_EQ(v.u1, 0.75f);
+    EXPECT_FLOAT_EQ(v.v1, 0.125f);
 }
 
 TEST(RecordingDevice, LogsEachDrawWithTheStateInForceAndItsVertices) {
@@ -180,17 +209,24 @@ TEST(RecordingDevice, AcceptsOnlyStatesItDrawsFaithfully) {
         {0, D3DTSS_COLOROP, D3DTOP_SELECTARG2, true},
         {0, D3DTSS_COLOROP, D3DTOP_MODULATE, true},
         {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE, true},
-        {0, D3DTSS_COLOROP, D3DTOP_ADD, false},
+        {0, D3DTSS_COLOROP, D3DTOP_ADD, true},
+        {0, D3DTSS_COLOROP, D3DTOP_SUBTRACT, true},
+        {0, D3DTSS_ALPHAOP, D3DTOP_LERP, true},
         {0, D3DTSS_COLOROP, D3DTOP_MODULATE2X, false},
+        {0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED, false},
         {0, D3DTSS_ALPHAOP, D3DTOP_BLENDDIFFUSEALPHA, false},
         {0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3, false},
         {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE, true},
         {0, D3DTSS_COLORARG2, D3DTA_CURRENT, true},
         {0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE, true},
+        {0, D3DTSS_COLORARG0, D3DTA_TEMP, true},
         {0, D3DTSS_COLORARG1, D3DTA_TFACTOR, false},
-        {0, D3DTSS_ALPHAARG1, D3DTA_SPECULAR, false},
+        {0, D3DTSS_ALPHAARG1, D3DTA_SPECULAR, true},
         {0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, false},
-        {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, false},
+        {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, true},
+        {0, D3DTSS_ALPHAARG0, 6, false}, // a constant, which Direct3D 8 does not have
+        {0, D3DTSS_RESULTARG, D3DTA_TEMP, true},
+        {0, D3DTSS_RESULTARG, D3DTA_TEXTURE, false},
         {0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR, true},
         {0, D3DTSS_MINFILTER, D3DTEXF_POINT, true},
         {0, D3DTSS_MINFILTER, D3DTEXF_ANISOTROPIC, false},
@@ -200,11 +236,13 @@ TEST(RecordingDevice, AcceptsOnlyStatesItDrawsFaithfully) {
         {0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, true},
         {0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR, false},
         {0, D3DTSS_ADDRESSV, D3DTADDRESS_BORDER, false},
-        {0, D3DTSS_TEXCOORDINDEX, 1, false},
+        {0, D3DTSS_TEXCOORDINDEX, 1, true},
+        {0, D3DTSS_TEXCOORDINDEX, 4, false},
         {1, D3DTSS_COLOROP, D3DTOP_DISABLE, true},
-        {1, D3DTSS_COLOROP, D3DTOP_MODULATE, false},
-        {1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, false},
-        {2, D3DTSS_COLOROP, D3DTOP_DISABLE, false},
+        {1, D3DTSS_COLOROP, D3DTOP_MODULATE, true},
+        {1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, true},
+        {3, D3DTSS_COLOROP, D3DTOP_SUBTRACT, true},
+        {4, D3DTSS_COLOROP, D3DTOP_DISABLE, false},
     };
     for (const auto& c : stageStates) {
         auto device = MakeDevice();
