@@ -11,12 +11,19 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace TaloPublic {
 
 std::vector<std::string> MissingFilters;
 
 namespace {
+
+// One integer value of a key; the registry stores its low 32 bits.
+struct TIntegerValue {
+    const char* Name;
+    int64_t Value;
+};
 
 // Opens a key with creation allowed, writes it and saves it; a key that cannot be opened or
 // saved is skipped and the others are still written.
@@ -31,24 +38,28 @@ void WriteKey(talo::TRegRoot root, const std::string& key,
     store.CloseKey();
 }
 
-void WriteVideoEncoder(talo::TRegistry& store, const TEncoderSettings& s) {
-    store.WriteInteger("Bitrate", s.BitRate);
-    store.WriteInteger("FrameRate", static_cast<uint32_t>(AviFrameRate * 1000));
-    store.WriteInteger("GOPSize", s.GopSize);
-    store.WriteInteger("Interlaced", 0);
-    store.WriteInteger("IPDistance", 3);
-    store.WriteInteger("MinQ", s.MoveSpeed);
-    store.WriteInteger("Mode", 0);
-    store.WriteInteger("MPEG", s.Mpeg);
-    store.WriteInteger("OutputFormat", 0);
-    store.WriteInteger("Realtime", 0);
-    store.WriteInteger("Search", 10);
-    store.WriteInteger("TopFieldFirst", 0);
-    store.WriteInteger("VBR", 0);
+void WriteIntegers(talo::TRegRoot root, const std::string& key,
+                   const std::vector<TIntegerValue>& values) {
+    WriteKey(root, key, [&](talo::TRegistry& store) {
+        for (const TIntegerValue& value : values)
+            store.WriteInteger(value.Name, static_cast<uint32_t>(value.Value));
+    });
 }
 
-void WriteAudioEncoder(talo::TRegistry& store) {
-    store.WriteInteger("Bitrate", AudioBitRate);
+std::vector<TIntegerValue> VideoEncoderValues(const TEncoderSettings& s) {
+    return {{"Bitrate", s.BitRate},
+            {"FrameRate", static_cast<uint32_t>(AviFrameRate * 1000)},
+            {"GOPSize", s.GopSize},
+            {"Interlaced", 0},
+            {"IPDistance", 3},
+            {"MinQ", s.MoveSpeed},
+            {"Mode", 0},
+            {"MPEG", s.Mpeg},
+            {"OutputFormat", 0},
+            {"Realtime", 0},
+            {"Search", 10},
+            {"TopFieldFirst", 0},
+            {"VBR", 0}};
 }
 
 } // namespace
@@ -89,42 +100,40 @@ void WriteEncoderSettings() {
     using talo::HKEY_CLASSES_ROOT, talo::HKEY_CURRENT_USER, talo::HKEY_LOCAL_MACHINE;
     const std::string machine = MachineClassesPrefix;
 
-    WriteKey(HKEY_CLASSES_ROOT, VideoEncoderKey, [&](auto& key) { WriteVideoEncoder(key, s); });
-    WriteKey(HKEY_CLASSES_ROOT, AudioEncoderKey, WriteAudioEncoder);
-    WriteKey(HKEY_LOCAL_MACHINE, machine + VideoEncoderKey,
-             [&](auto& key) { WriteVideoEncoder(key, s); });
-    WriteKey(HKEY_LOCAL_MACHINE, machine + AudioEncoderKey, WriteAudioEncoder);
-    WriteKey(HKEY_CURRENT_USER, InterVideoAudioKey, [](auto& key) {
-        key.WriteInteger("MPEGAudioSystemLayer", 2);
-        key.WriteInteger("MPEGAudioSamplingFreq", 44100);
-        key.WriteInteger("MPEGAudioBitRate", AudioBitRate / 1000);
-        key.WriteInteger("MPEGAudioSystemMode", 0);
-        key.WriteInteger("MPEGAudioQuality", 75);
-        key.WriteInteger("MPEGAudioRealtimeEncode", 1);
-    });
+    const std::vector<TIntegerValue> video = VideoEncoderValues(s);
+    const std::vector<TIntegerValue> audio = {{"Bitrate", AudioBitRate}};
+    WriteIntegers(HKEY_CLASSES_ROOT, VideoEncoderKey, video);
+    WriteIntegers(HKEY_CLASSES_ROOT, AudioEncoderKey, audio);
+    WriteIntegers(HKEY_LOCAL_MACHINE, machine + VideoEncoderKey, video);
+    WriteIntegers(HKEY_LOCAL_MACHINE, machine + AudioEncoderKey, audio);
+    WriteIntegers(HKEY_CURRENT_USER, InterVideoAudioKey,
+                  {{"MPEGAudioSystemLayer", 2},
+                   {"MPEGAudioSamplingFreq", 44100},
+                   {"MPEGAudioBitRate", AudioBitRate / 1000},
+                   {"MPEGAudioSystemMode", 0},
+                   {"MPEGAudioQuality", 75},
+                   {"MPEGAudioRealtimeEncode", 1}});
     WriteKey(HKEY_CURRENT_USER, InterVideoFileKey,
              [](auto& key) { key.WriteString("FileBoundary", "4261412863"); });
-    WriteKey(HKEY_CURRENT_USER, InterVideoMuxKey, [&](auto& key) {
-        key.WriteInteger("MuxMpeg2Mode", s.MuxMpeg2Mode);
-        key.WriteInteger("MuxPackSize", 2324);
-        key.WriteInteger("MuxPacketsPerPack", 1);
-        key.WriteInteger("MuxFixedPack", 1);
-        key.WriteInteger("MuxAddPadPacket", 1);
-        key.WriteInteger("MuxRealtimeEncode", 0);
-    });
-    WriteKey(HKEY_CURRENT_USER, InterVideoVideoKey, [&](auto& key) {
-        key.WriteInteger("VideoFrameRate", s.FrameRateCode);
-        key.WriteInteger("VideoAspectRatio", 2);
-        key.WriteInteger("VideoFormat", s.VideoFormat);
-        key.WriteInteger("VideoMPEG2", s.MuxMpeg2Mode % 2);
-        key.WriteInteger("VideoBitRate", s.BitRate / 1000);
-        key.WriteInteger("VideoGOPSize", s.GopSize);
-        key.WriteInteger("VideoSubGOPSize", 3);
-        key.WriteInteger("VideoMotionVectorH", 8);
-        key.WriteInteger("VideoMotionVectorV", 8);
-        key.WriteInteger("VideoSeqHdr", 0);
-        key.WriteInteger("VideoTopLine", 2);
-    });
+    WriteIntegers(HKEY_CURRENT_USER, InterVideoMuxKey,
+                  {{"MuxMpeg2Mode", s.MuxMpeg2Mode},
+                   {"MuxPackSize", 2324},
+                   {"MuxPacketsPerPack", 1},
+                   {"MuxFixedPack", 1},
+                   {"MuxAddPadPacket", 1},
+                   {"MuxRealtimeEncode", 0}});
+    WriteIntegers(HKEY_CURRENT_USER, InterVideoVideoKey,
+                  {{"VideoFrameRate", s.FrameRateCode},
+                   {"VideoAspectRatio", 2},
+                   {"VideoFormat", s.VideoFormat},
+                   {"VideoMPEG2", s.MuxMpeg2Mode % 2},
+                   {"VideoBitRate", s.BitRate / 1000},
+                   {"VideoGOPSize", s.GopSize},
+                   {"VideoSubGOPSize", 3},
+                   {"VideoMotionVectorH", 8},
+                   {"VideoMotionVectorV", 8},
+                   {"VideoSeqHdr", 0},
+                   {"VideoTopLine", 2}});
 }
 
 void RegisterFilters() {

@@ -1,5 +1,6 @@
 #include "MovieWriter.h"
 
+#include "FFmpegError.h"
 #include "Log.h"
 #include "Paths.h"
 #include "VideoEncoding.h"
@@ -25,9 +26,7 @@ constexpr int kChannels = 2;
 constexpr int kFreeChunk = 4096;
 
 void LogError(const std::string& what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    talo::LogLine("movie writer: " + what + ": " + text);
+    talo::LogLine("movie writer: " + what + ": " + FFmpegErrorText(code));
 }
 
 AVSampleFormat SoundFormat(const AVCodec* codec) {

@@ -1,6 +1,7 @@
 #include "TaloAnimateShapes.h"
 #include "TaloAnimateTypes.h"
 
+#include "FiniteGeometry.h"
 #include "RecordingDx8.h"
 #include "TaloPublic.h"
 #include "kvD3DX.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 using namespace TaloAnimate;
+using finitegeometry::Finite;
 
 namespace {
 
@@ -153,13 +155,6 @@ bool Finite(const TTaloParticle& p) {
     for (float v : {p.X, p.Y, p.Z, p.VX, p.VY, p.VZ, p.AxisX, p.AxisY, p.AxisZ, p.AxisSpeedX,
                     p.AxisSpeedY, p.AxisSpeedZ, p.Angle, p.AngleSpeed})
         if (!std::isfinite(v)) return false;
-    return true;
-}
-
-bool Finite(const D3DMATRIX& m) {
-    for (const auto& row : m.m)
-        for (float v : row)
-            if (!std::isfinite(v)) return false;
     return true;
 }
 

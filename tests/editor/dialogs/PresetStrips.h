@@ -1,6 +1,9 @@
-// Helpers of the preset tests: a file's bytes, the layout of a preset file, and how far a frame
-// of a preset's strip of 80 × 60 frames lies from a picture scaled to it.
+// Helpers of the preset tests: a file's bytes, the layout of a preset file, its strip as the
+// players load it, and how far a frame of a preset's strip of 80 × 60 frames lies from a
+// picture scaled to it.
 #pragma once
+
+#include "TaloExchanging.h"
 
 #include <QImage>
 
@@ -41,6 +44,14 @@ inline void ExpectRecordAndStripOfThirty(const std::vector<uint8_t>& file,
     EXPECT_EQ(Le32(file, bmp + 2), bmpSize);
     EXPECT_EQ(Le32(file, bmp + 18), 80u);
     EXPECT_EQ(Le32(file, bmp + 22), 1800u);
+}
+
+// Loads the preset at `path` into `strip`: a strip of 30 frames of 80 × 60.
+inline void ExpectLoadsAsStripOfThirty(TTaloExchanging& strip, const std::string& path) {
+    ASSERT_TRUE(strip.LoadFromFile(path)) << path;
+    EXPECT_EQ(strip.FrameCount, 30) << path;
+    EXPECT_EQ(strip.FrameWidth, 80) << path;
+    EXPECT_EQ(strip.FrameHeight, 60) << path;
 }
 
 // Mean difference per channel between strip frame `frame` and `picture` scaled to 80 × 60.

@@ -33,10 +33,7 @@ QImage Rgb(const QImage& image) {
 // not the first.
 QImage MovingStripOfThirty(const std::string& path) {
     TTaloExchanging player(nullptr, {});
-    EXPECT_TRUE(player.LoadFromFile(path)) << path;
-    EXPECT_EQ(player.FrameCount, 30) << path;
-    EXPECT_EQ(player.FrameWidth, 80) << path;
-    EXPECT_EQ(player.FrameHeight, 60) << path;
+    presetstrips::ExpectLoadsAsStripOfThirty(player, path);
     const QImage strip = Rgb(player.Strip.ToImage());
     if (strip.height() == 1800) {
         EXPECT_NE(strip.copy(0, 0, 80, 60), strip.copy(0, 29 * 60, 80, 60))

@@ -108,10 +108,7 @@ TEST_F(PresetWriter, WritesRecordCountAndStripOfThirtyFrames) {
     presetstrips::ExpectRecordAndStripOfThirty(FileBytes(path), record.Bytes());
 
     TTaloExchanging strip(nullptr, {});
-    ASSERT_TRUE(strip.LoadFromFile(path));
-    EXPECT_EQ(strip.FrameCount, 30);
-    EXPECT_EQ(strip.FrameWidth, 80);
-    EXPECT_EQ(strip.FrameHeight, 60);
+    ASSERT_NO_FATAL_FAILURE(presetstrips::ExpectLoadsAsStripOfThirty(strip, path));
     ASSERT_TRUE(strip.Parameter);
     EXPECT_EQ(strip.Parameter->Family, 0);
     EXPECT_EQ(strip.Parameter->Kind, 1);

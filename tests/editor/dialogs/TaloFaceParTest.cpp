@@ -335,18 +335,11 @@ TEST_F(FaceDialog, SaveWritesThePresetOfTheWorkingParameter) {
 
     ZonFiles::TMemoryStream record;
     parameter.SaveToStream(record);
-    const std::vector<uint8_t> bytes = FileBytes(path);
-    const size_t head = record.Bytes().size();
-    ASSERT_EQ(bytes.size(), head + 2 + 54 + 240 * 1800);
-    EXPECT_TRUE(std::equal(record.Bytes().begin(), record.Bytes().end(), bytes.begin()));
-    EXPECT_EQ(bytes[head], 30);
-    EXPECT_EQ(bytes[head + 1], 0);
+    ASSERT_NO_FATAL_FAILURE(
+        presetstrips::ExpectRecordAndStripOfThirty(FileBytes(path), record.Bytes()));
 
     TTaloExchanging preset(nullptr, {});
-    ASSERT_TRUE(preset.LoadFromFile(path));
-    EXPECT_EQ(preset.FrameCount, 30);
-    EXPECT_EQ(preset.FrameWidth, 80);
-    EXPECT_EQ(preset.FrameHeight, 60);
+    ASSERT_NO_FATAL_FAILURE(presetstrips::ExpectLoadsAsStripOfThirty(preset, path));
     ASSERT_TRUE(preset.Parameter);
     EXPECT_EQ(*preset.Parameter, parameter);
     // Frame i is the render at progress i / 30.

@@ -375,10 +375,7 @@ TEST_F(PoemDialog, APresetIsTheRecordThirtyAndAStripOfMovingFrames) {
     EXPECT_EQ(saved.MoveMode, data.MoveMode);
 
     TTaloExchanging strip(nullptr, {});
-    ASSERT_TRUE(strip.LoadFromFile(path));
-    EXPECT_EQ(strip.FrameCount, 30);
-    EXPECT_EQ(strip.FrameWidth, 80);
-    EXPECT_EQ(strip.FrameHeight, 60);
+    ASSERT_NO_FATAL_FAILURE(presetstrips::ExpectLoadsAsStripOfThirty(strip, path));
     // The text grows out of the distance: the last frame holds more of it than the first.
     const QImage image = strip.Strip.ToImage();
     const QImage first = image.copy(0, 0, 80, 60), last = image.copy(0, 29 * 60, 80, 60);

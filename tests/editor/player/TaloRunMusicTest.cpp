@@ -135,6 +135,26 @@ int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) 
     return frames;
 }
 
+// A movie of 176 × 144 made with its music through the media library on the software device,
+// with settings, a registry and a folder of its own, of the program the test fills.
+struct TMusicMovie {
+    explicit TMusicMovie(const std::string& registryTag) : registry(registryTag) {}
+    // Makes the program into `movie`, at most `maxFrames` frames; the movie read back.
+    fixtures::TMovieProbe Make(const std::string& movie, int maxFrames) {
+        {
+            TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+            MakeWithMusic(player, movie, maxFrames);
+        }
+        return fixtures::ProbeMovie(movie);
+    }
+    TSettings settings;
+    TScopedRegistry registry;
+    TFrameSize frame{176, 144};
+    testpictures::TTempFolder folder;
+    TFakeProgram program;
+    std::unique_ptr<TkvDx8> dx8 = MakeSoftwareDx8(176, 144);
+};
+
 } // namespace
 
 TEST(TTaloRunMusic, FadesOfAMakingTrack) {
@@ -231,30 +251,21 @@ TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
 }
 
 TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
-    TSettings settings;
-    TScopedRegistry registry("talo-music");
-    TFrameSize frame(176, 144);
-    testpictures::TTempFolder folder;
-    const std::string movie = folder / "movie.mpg";
-    const std::string background = folder / "bg.wav", foreground = folder / "fg.wav";
+    TMusicMovie m("talo-music");
+    ASSERT_TRUE(m.dx8->Ready);
+    const std::string movie = m.folder / "movie.mpg";
+    const std::string background = m.folder / "bg.wav", foreground = m.folder / "fg.wav";
     fixtures::WriteToneWav(background, {{440, 3000}});
     // The foreground clip is the file's 880 Hz part, 300 to 900 ms.
     fixtures::WriteToneWav(foreground, {{660, 300}, {880, 600}, {660, 300}});
-    TFakeProgram program{1000};
-    program.RangeEnd = 2000;
-    program.AddPicture(0, 1000, WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))));
-    program.AddPicture(1000, 1000, WriteBmp(folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
-    TTaloIMusic& bg = program.AddMusic(0, background, 0, 0, 2000);
+    m.program.RangeEnd = 2000;
+    m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+    m.program.AddPicture(1000, 1000, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
+    TTaloIMusic& bg = m.program.AddMusic(0, background, 0, 0, 2000);
     bg.LeftVolume = bg.RightVolume = 128;
     bg.FadeIn = 1; // 1.1 s
-    program.AddMusic(1, foreground, 1200, 300, 900);
-    auto dx8 = MakeSoftwareDx8(176, 144);
-    ASSERT_TRUE(dx8->Ready);
-    {
-        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-        MakeWithMusic(player, movie, 100);
-    }
-    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    m.program.AddMusic(1, foreground, 1200, 300, 900);
+    const fixtures::TMovieProbe probe = m.Make(movie, 100);
     ASSERT_EQ(probe.Error, "");
     ASSERT_GE(int(probe.Pictures.size()), 50);
     EXPECT_GT(qRed(probe.Pictures[10].pixel(88, 72)), 150);
@@ -285,25 +296,16 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
 // second), so a picture change and a click in the music, both at 10 s in the program, stay
 // together in the movie instead of drifting a third of a second apart.
 TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
-    TSettings settings;
+    TMusicMovie m("talo-ntsc");
+    ASSERT_TRUE(m.dx8->Ready);
     TaloPublic::AviFrameRate = 29;
-    TScopedRegistry registry("talo-ntsc");
-    TFrameSize frame(176, 144);
-    testpictures::TTempFolder folder;
-    const std::string movie = folder / "ntsc.mpg", music = folder / "click.wav";
+    const std::string movie = m.folder / "ntsc.mpg", music = m.folder / "click.wav";
     fixtures::WriteToneWav(music, {{0, 10000}, {1000, 300}}, 44100, 2, 0.8);
-    TFakeProgram program{1000};
-    program.RangeEnd = 10300;
-    program.AddPicture(0, 10000, WriteBmp(folder, "dark.bmp", Solid(qRgb(0, 0, 0))));
-    program.AddPicture(10000, 300, WriteBmp(folder, "light.bmp", Solid(qRgb(250, 250, 250))));
-    program.AddMusic(0, music, 0, 0, 10300);
-    auto dx8 = MakeSoftwareDx8(176, 144);
-    ASSERT_TRUE(dx8->Ready);
-    {
-        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-        MakeWithMusic(player, movie, 400);
-    }
-    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    m.program.RangeEnd = 10300;
+    m.program.AddPicture(0, 10000, WriteBmp(m.folder, "dark.bmp", Solid(qRgb(0, 0, 0))));
+    m.program.AddPicture(10000, 300, WriteBmp(m.folder, "light.bmp", Solid(qRgb(250, 250, 250))));
+    m.program.AddMusic(0, music, 0, 0, 10300);
+    const fixtures::TMovieProbe probe = m.Make(movie, 400);
     ASSERT_EQ(probe.Error, "");
     ASSERT_EQ(probe.RateNum * 1001, probe.RateDen * 30000);
     int change = -1;
@@ -326,28 +328,24 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
 // pictures with a cross fade between them and music under them makes the same movie, frame by
 // frame within the encoder's loss, with the repeating on and off.
 TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
-    TSettings settings;
-    TScopedRegistry registry("talo-repeat");
-    TFrameSize frame(176, 144);
-    testpictures::TTempFolder folder;
-    const std::string music = folder / "tone.wav";
+    TMusicMovie m("talo-repeat");
+    ASSERT_TRUE(m.dx8->Ready);
+    const std::string music = m.folder / "tone.wav";
     fixtures::WriteToneWav(music, {{440, 2400}});
-    TFakeProgram program{1000};
-    program.RangeEnd = 2400;
-    program.AddPicture(0, 1000, WriteBmp(folder, "first.bmp", MarkedPicture(picFirst, 176, 144)));
-    program.AddAlpha(1000, 600);
-    program.AddPicture(1600, 800,
-                       WriteBmp(folder, "second.bmp", MarkedPicture(picSecond, 176, 144)));
-    program.AddMusic(0, music, 0, 0, 2400);
-    auto dx8 = MakeSoftwareDx8(176, 144);
-    ASSERT_TRUE(dx8->Ready);
+    m.program.RangeEnd = 2400;
+    m.program.AddPicture(0, 1000,
+                         WriteBmp(m.folder, "first.bmp", MarkedPicture(picFirst, 176, 144)));
+    m.program.AddAlpha(1000, 600);
+    m.program.AddPicture(1600, 800,
+                         WriteBmp(m.folder, "second.bmp", MarkedPicture(picSecond, 176, 144)));
+    m.program.AddMusic(0, music, 0, 0, 2400);
     auto make = [&](const std::string& movie, bool repeat) {
-        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        TTaloDemoer player(m.dx8.get(), &m.program, MediaLibraryRecorders());
         player.RepeatUnchangedFrames = repeat;
         MakeWithMusic(player, movie, 100);
         return player.RepeatedFrames;
     };
-    const std::string drawn = folder / "drawn.mpg", repeated = folder / "repeated.mpg";
+    const std::string drawn = m.folder / "drawn.mpg", repeated = m.folder / "repeated.mpg";
     EXPECT_EQ(make(drawn, false), 0);
     // All but the first frame of each picture at rest, and none of the fade.
     EXPECT_GE(make(repeated, true), 40);
@@ -615,29 +613,20 @@ TWipe FindWipe(const QImage& frame) {
 // of it, and the wipe moves on a character at a time.
 TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
     testapp::EnsureApp(); // the lyric's fonts
-    TSettings settings;
-    TScopedRegistry registry("talo-karaoke");
-    TFrameSize frame(176, 144);
-    testpictures::TTempFolder folder;
-    const std::string lyric = SampleSong(folder, true);
-    TFakeProgram program{1000};
-    program.RangeEnd = 2000;
-    program.AddPicture(0, 2000, WriteBmp(folder, "grey.bmp", Solid(qRgb(128, 128, 128))));
+    TMusicMovie m("talo-karaoke");
+    ASSERT_TRUE(m.dx8->Ready);
+    const std::string lyric = SampleSong(m.folder, true);
+    m.program.RangeEnd = 2000;
+    m.program.AddPicture(0, 2000, WriteBmp(m.folder, "grey.bmp", Solid(qRgb(128, 128, 128))));
     // Two seconds of the song from just before its first lyric line.
     const int32_t clipIn = samplesong::LineStart(0) - 200;
-    TTaloIMusic& song = program.AddMusic(0, lyric, 0, clipIn, clipIn + 2000);
+    TTaloIMusic& song = m.program.AddMusic(0, lyric, 0, clipIn, clipIn + 2000);
     song.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
-    auto dx8 = MakeSoftwareDx8(176, 144);
-    ASSERT_TRUE(dx8->Ready);
     // Frames of the making clock, each about half way through the wipe of a character.
     const int32_t times[] = {440, 920, 1440, 1920};
 
-    const std::string movie = folder / "karaoke.mpg";
-    {
-        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-        MakeWithMusic(player, movie, 100);
-    }
-    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(movie);
+    const std::string movie = m.folder / "karaoke.mpg";
+    const fixtures::TMovieProbe probe = m.Make(movie, 100);
     ASSERT_EQ(probe.Error, "");
     ASSERT_GE(int(probe.Pictures.size()), 50);
 
@@ -648,7 +637,7 @@ TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
         SetMusicLibrary(&quiet);
         talo::TManualClock clock;
         talo::TScopedClock installed(clock);
-        TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
+        TTaloDemoer player(m.dx8.get(), &m.program, MediaLibraryRecorders());
         ASSERT_TRUE(player.Start());
         player.Tick(); // the picture
         clock.Advance(1);
@@ -659,7 +648,7 @@ TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
             now = uint32_t(time);
             player.Tick();
             EXPECT_EQ(player.Position(), time);
-            previews.push_back(dx8->Device->FrameImage());
+            previews.push_back(m.dx8->Device->FrameImage());
         }
         player.RequestStop();
         player.Tick();

@@ -1,5 +1,6 @@
 #include "TaloExchange1.h"
 
+#include "FiniteGeometry.h"
 #include "RecordingDx8.h"
 #include "TaloExchange.h"
 #include "TransitionPictures.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using finitegeometry::Finite;
 using namespace transitionpictures;
 
 constexpr float kPi = 3.14159265f;
@@ -515,13 +517,6 @@ TEST(TTaloExchange1, OneVertexOfEveryKindFollowsItsMotion) {
 bool Finite(const TkvRecordedVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.nx) &&
            std::isfinite(v.ny) && std::isfinite(v.nz);
-}
-
-bool Finite(const D3DMATRIX& m) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (!std::isfinite(m.m[i][j])) return false;
-    return true;
 }
 
 // Geometry and matrices only: each engine picks its own random material colour.

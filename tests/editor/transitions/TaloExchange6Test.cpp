@@ -1,5 +1,6 @@
 #include "TaloExchange6.h"
 
+#include "FiniteGeometry.h"
 #include "RecordingDx8.h"
 #include "TaloExchange.h"
 #include "TaloExchange8.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using namespace finitegeometry;
 using namespace transitionpictures;
 
 constexpr float kPi = 3.14159265f;
@@ -53,18 +55,6 @@ void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
 const TkvVertex& CornerOf(TTaloExchange6& e, int group, int quad, int corner) {
     static constexpr int cornerSlots[4] = {0, 1, 2, 5};
     return e.Group(group).Vertices()[size_t(6 * quad + cornerSlots[corner])];
-}
-
-bool Finite(const TkvVertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.nx) &&
-           std::isfinite(v.ny) && std::isfinite(v.nz) && std::isfinite(v.u) && std::isfinite(v.v);
-}
-
-bool Finite(const D3DMATRIX& m) {
-    for (const auto& row : m.m)
-        for (float value : row)
-            if (!std::isfinite(value)) return false;
-    return true;
 }
 
 TEST(TTaloExchange6, EdgeCasesOfTheKinds) {
@@ -538,23 +528,12 @@ TEST(TTaloExchange6, EveryKindOfFamiliesSixAndEightStartsAndEndsOnAPicture) {
         };
         ExpectShows(frameAt(0), picFirst, name + "-p0");
         ExpectShows(frameAt(1), picSecond, name + "-p1");
-        const QImage fresh = frameAt(0.3f);
-        frameAt(0.9f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
-        frameAt(0.1f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
-        TTaloBaseExchange& engine = *exchange.Engine;
-        for (float p : {0.0f, 0.001f, 0.5f, 0.999f, 1.0f}) {
-            engine.Step(p);
-            EXPECT_TRUE(Finite(engine.ExchangeWorld)) << p;
-            if (auto* sphere = dynamic_cast<TTaloExchange8*>(&engine)) {
-                for (int n = 0; n < TTaloExchange8::PetalCount; ++n)
-                    EXPECT_TRUE(Finite(sphere->PetalWorld(n))) << p;
-            }
-            for (const TkvGroup& group : engine.Groups)
-                for (const TkvVertex& v : group.Group->Vertices())
-                    ASSERT_TRUE(Finite(v)) << p;
-        }
+        ExpectFrameDependsOnProgressAlone(frameAt);
+        auto* sphere = dynamic_cast<TTaloExchange8*>(exchange.Engine.get());
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryStepFinite(*exchange.Engine, [&](float p) {
+            for (int n = 0; sphere && n < TTaloExchange8::PetalCount; ++n)
+                EXPECT_TRUE(Finite(sphere->PetalWorld(n))) << p;
+        }));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TaloExchange7.h"
 
+#include "FiniteGeometry.h"
 #include "RecordingDx8.h"
 #include "TaloExchange.h"
 #include "TaloExchange7Scenes.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using namespace finitegeometry;
 using namespace transitionpictures;
 using TaloExchange7::TShapeCorner;
 
@@ -873,13 +875,6 @@ TEST(TTaloExchange7, LightOfEachKindAndDrawOrder) {
 
 // ---- Frames on the software device ----
 
-bool Finite(const D3DXMATRIX& m) {
-    for (const auto& row : m.m)
-        for (float value : row)
-            if (!std::isfinite(value)) return false;
-    return true;
-}
-
 // The walk through the double door ends short of the far wall: the picture, the room around
 // it, centred in the frame.
 void ExpectShowsCentred(const QImage& frame, TPicture which, double share,
@@ -914,21 +909,8 @@ TEST(TTaloExchange7, SoftwareFramesStartWithTheFirstPictureAndEndWithTheSecond) 
             ExpectShowsCentred(frameAt(1), picSecond, 0.8, name + "-at-1");
         else
             ExpectShows(frameAt(1), picSecond, name + "-at-1");
-        const QImage fresh = frameAt(0.3f);
-        frameAt(0.9f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
-        frameAt(0.1f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
-        for (float p : {0.0f, 0.001f, 0.5f, 0.999f, 1.0f}) {
-            exchange.Engine->Step(p);
-            EXPECT_TRUE(Finite(exchange.Engine->ExchangeWorld)) << p;
-            for (const TkvGroup& group : exchange.Engine->Groups)
-                for (const TkvVertex& v : group.Group->Vertices())
-                    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
-                                std::isfinite(v.nx) && std::isfinite(v.ny) && std::isfinite(v.nz) &&
-                                std::isfinite(v.u) && std::isfinite(v.v))
-                        << p;
-        }
+        ExpectFrameDependsOnProgressAlone(frameAt);
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryStepFinite(*exchange.Engine));
     }
 }
 

@@ -204,13 +204,7 @@ TEST(TTaloExchangeAlpha, SoftwareFramesShowFirstThenSecondAndDependOnProgressAlo
     auto frameAt = [&](float progress) { return RenderedFrame(*pictures.dx8, exchange, progress); };
     ExpectShows(frameAt(0), picFirst, "alpha-at-0");
     ExpectShows(frameAt(1), picSecond, "alpha-at-1");
-    const QImage fresh = frameAt(0.3f);
-    frameAt(0.9f);
-    const QImage afterLater = frameAt(0.3f);
-    frameAt(0.1f);
-    const QImage afterEarlier = frameAt(0.3f);
-    EXPECT_EQ(fresh, afterLater);
-    EXPECT_EQ(fresh, afterEarlier);
+    const QImage fresh = ExpectFrameDependsOnProgressAlone(frameAt);
     // Half-way both pictures blend: neither red nor blue dominates the middle.
     const QRgb middle = fresh.pixel(176, 144);
     EXPECT_GT(qBlue(middle), 40);

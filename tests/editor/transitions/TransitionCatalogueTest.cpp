@@ -76,11 +76,7 @@ TEST(TransitionCatalogue, EveryPairStartsWithTheFirstPictureAndEndsWithTheSecond
             if (e.family == family && e.kind == kind) endShare = e.endShare;
         ExpectShows(frameAt(0), picFirst, name + "-p0");
         ExpectShows(frameAt(1), picSecond, name + "-p1", endShare);
-        const QImage fresh = frameAt(0.3f);
-        frameAt(0.9f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
-        frameAt(0.1f);
-        EXPECT_EQ(fresh, frameAt(0.3f));
+        ExpectFrameDependsOnProgressAlone(frameAt);
     }
     EXPECT_EQ(played, 113);
 }

@@ -1,6 +1,6 @@
 // Helpers of the transition tests: the frame size, two marked test pictures written as BMP, a
-// software device, a frame rendered by a transition, and the check that a rendered frame shows
-// one picture upright and unmirrored.
+// software device, a frame rendered by a transition, and the checks that a rendered frame shows
+// one picture upright and unmirrored and that a frame depends on its progress alone.
 #pragma once
 
 #include "BmpFile.h"
@@ -89,6 +89,17 @@ template <class TExchange> QImage RenderedFrame(TkvDx8& dx8, TExchange& exchange
     EXPECT_EQ(exchange.Render(progress), 1);
     dx8.EndScene();
     return dx8.Device->FrameImage();
+}
+
+// The frame at progress 0.3 is the same drawn fresh, after 0.9 and after 0.1: a transition's
+// frame depends on its progress alone. The frame at 0.3.
+template <class TFrameAt> QImage ExpectFrameDependsOnProgressAlone(TFrameAt frameAt) {
+    const QImage fresh = frameAt(0.3f);
+    frameAt(0.9f);
+    EXPECT_EQ(fresh, frameAt(0.3f)) << "after a later frame";
+    frameAt(0.1f);
+    EXPECT_EQ(fresh, frameAt(0.3f)) << "after an earlier frame";
+    return fresh;
 }
 
 // The two marked pictures of 352 × 288 (in 512 × 512 textures) on a device, at that frame size.
