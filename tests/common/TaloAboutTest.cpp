@@ -1,7 +1,7 @@
 #include "TaloAbout.h"
 
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -44,7 +44,7 @@ TEST(TaloAbout, SloganColoursAreBright) {
 }
 
 struct AboutFixture : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     TFormAbout box;
     AboutFixture() {
         // A small picture of its own, so the test does not depend on the program folder.

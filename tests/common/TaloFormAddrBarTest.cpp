@@ -1,6 +1,6 @@
 #include "TaloFormAddrBar.h"
 
-#include "TestApplication.h"
+#include "TestApp.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -26,7 +26,7 @@ std::vector<std::string> Items(const QComboBox* box) {
     return items;
 }
 
-class TaloFormAddrBarTest : public ::testing::Test, public testapp::TWithApplication {
+class TaloFormAddrBarTest : public ::testing::Test, public testapp::TWithApp {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("addrbar-" + std::to_string(::getpid()));

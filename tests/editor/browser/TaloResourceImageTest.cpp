@@ -5,7 +5,7 @@
 #include "TaloImage.h"
 #include "TaloPictureEditer.h"
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestPictures.h"
 
 #include <QPushButton>
@@ -21,7 +21,7 @@ using namespace TaloBrowser;
 
 namespace {
 
-class TaloResourceImageTest : public ::testing::Test, public testapp::TWithApplication {
+class TaloResourceImageTest : public ::testing::Test, public testapp::TWithApp {
 protected:
     void SetUp() override {
         TaloPublic::TempDirectory = cache_ / "";

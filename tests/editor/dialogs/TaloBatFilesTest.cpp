@@ -2,7 +2,7 @@
 #include "TaloBatchJobs.h"
 
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestPictures.h"
 
 #include <QComboBox>
@@ -26,7 +26,7 @@ std::string FileText(const std::string& path) {
 }
 
 struct BatFiles : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     testpictures::TTempFolder folder;
     std::unique_ptr<TFormBatFiles> form;
     int makes = 0;

@@ -2,7 +2,7 @@
 #include "TaloPhotoPar.h"
 
 #include "FileDialogs.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,7 +15,7 @@
 namespace {
 
 struct MusicDialog : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     TFormMusicPar form;
 };
 
@@ -85,7 +85,7 @@ TEST_F(MusicDialog, OkAndCancelSetTheFlagAndClose) {
 }
 
 struct PhotoDialog : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     // "打开" answered with `file`.
     void Open(const std::string& file) {
         talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {

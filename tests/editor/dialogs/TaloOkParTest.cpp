@@ -4,7 +4,7 @@
 #include "RecordingDx8.h"
 #include "TaloAnimateOkText.h"
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestBytes.h"
 #include "TestPictures.h"
 #include "TextCodec.h"
@@ -74,7 +74,7 @@ struct OkParDialog : ::testing::Test {
     }
     void SelectTab(int tab) { form->TabSet1->setCurrentIndex(tab); }
 
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     testpictures::TTempFolder folder;
     std::string oldProgram, oldUser;
     std::unique_ptr<TFormOkPar> form;

@@ -4,7 +4,7 @@
 #include "FileDialogs.h"
 #include "FullDisk.h"
 #include "Prompt.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestPictures.h"
 
 #include <QPushButton>
@@ -128,7 +128,7 @@ TGrid Distinct(int w, int h) {
     return grid;
 }
 
-struct PictureEditer : ::testing::Test, testapp::TWithApplication {
+struct PictureEditer : ::testing::Test, testapp::TWithApp {
     testpictures::TTempFolder folder;
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scoped{prompts};

@@ -2,7 +2,7 @@
 
 #include "BmpFile.h"
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestPictures.h"
 
 #include <QWidget>
@@ -69,7 +69,7 @@ TEST(BlendRows, ClippedAtTheBitmapsEdges) {
 // A form with a painter on a plain grey background (no tile file).
 struct SkinFixture : ::testing::Test {
     void SetUp() override {
-        testapp::EnsureApplication();
+        testapp::EnsureApp();
         savedFormColor = TaloPublic::FormColor;
         TaloPublic::FormColor = 0x606060;
         form.resize(200, 100);
@@ -99,7 +99,7 @@ struct SkinFixture : ::testing::Test {
     // The grey value cell 0 of `button` shows at its centre.
     static int Shown(TTaloImage* button) { return qRed(button->Picture().pixel(5, 2)); }
 
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     QWidget form;
     std::unique_ptr<TTaloFormImage> painter;
     ZonFiles::TColor savedFormColor = 0;

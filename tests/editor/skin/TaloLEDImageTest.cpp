@@ -1,6 +1,6 @@
 #include "TaloLEDImage.h"
 
-#include "TestApplication.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ QImage CodedDigits() {
 
 struct LedFixture : ::testing::Test {
     void SetUp() override {
-        testapp::EnsureApplication();
+        testapp::EnsureApp();
         image.resize(84, 19);
         led = std::make_unique<TTaloLEDImage>(&image, CodedDigits());
     }
@@ -34,7 +34,7 @@ struct LedFixture : ::testing::Test {
             digits.push_back(DigitAt(x));
         return digits;
     }
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     TTaloImage image;
     std::unique_ptr<TTaloLEDImage> led;
 };

@@ -7,7 +7,7 @@
 #include "Prompt.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublic.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "kvRecordingDevice.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ struct TFakeDialog : ITaloPreviewDialog {
 };
 
 struct DisplayFixture : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts installedPrompts{prompts};
     TkvRecordingDirect3D* d3d = nullptr;

@@ -3,7 +3,7 @@
 #include "FakeFiler.h"
 #include "MediaFixtures.h"
 #include "Prompt.h"
-#include "TestApplication.h"
+#include "TestApp.h"
 #include "TestPictures.h"
 #include "TestWait.h"
 #include "ToneFixtures.h"
@@ -28,7 +28,7 @@ using fakefiler::TScript;
 namespace {
 
 struct ExcFiles : ::testing::Test {
-    testapp::TWithApplication app;
+    testapp::TWithApp app;
     testpictures::TTempFolder folder;
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scoped{prompts};
