@@ -52,6 +52,31 @@ constexpr TBoxFace kBoxFaces[] = {
     {{{1, 0, 1, 0, 0}, {1, 1, 1, 0, 1}, {0, 1, 1, 1, 1}, {0, 0, 1, 1, 0}}, 0, 0, 1},
 };
 
+// A corner of a slant: the low (0) or high (1) end of x, y and z, and the end of y its texture
+// row takes (a planar corner its own; slant 17 the other).
+struct TSlantCorner {
+    int X, Y, Z, VY;
+};
+// Slants 10 to 17: faces tilted about y (10 to 13, the normal in the x-z plane) or about x (14
+// to 17, the normal in the y-z plane) by the slope of their box; the normal turns by
+// Sign × atan(slope) + Quarters × π/2. Texture coordinates are the corner's x and y.
+struct TSlantFace {
+    bool AboutX;
+    float Sign, Quarters;
+    TSlantCorner Corners[4];
+};
+constexpr int FirstSlant = 10;
+constexpr TSlantFace kSlantFaces[] = {
+    {false, -1, -1, {{0, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 0, 0, 0}}},
+    {false, 1, -1, {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}, {1, 0, 1, 0}}},
+    {false, -1, 1, {{1, 0, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}, {0, 0, 1, 0}}},
+    {false, 1, 1, {{1, 0, 1, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 0, 0}}},
+    {true, -1, -1, {{0, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 0, 1}, {1, 0, 1, 0}}},
+    {true, 1, 1, {{0, 0, 0, 0}, {0, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 0}}},
+    {true, -1, 1, {{0, 1, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 0}, {1, 1, 0, 1}}},
+    {true, 1, -1, {{0, 1, 1, 0}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 1, 0}}},
+};
+
 } // namespace
 
 // ---- The helpers ----
@@ -136,53 +161,24 @@ void TTaloExchange7::AddBoxFace(int source, int group, int record, int type, flo
         AddShapeQuad(group, source, record, 0, corners, face.NX, face.NY, face.NZ);
         return;
     }
+    const int slant = type - FirstSlant;
+    if (slant < 0 || slant >= int(std::size(kSlantFaces))) return;
+    const TSlantFace& face = kSlantFaces[slant];
     // Slants narrower than 0.1 are widened, so their normals stay finite.
-    if (type >= 10 && type <= 13 && x1 - x0 < 0.1f) x1 = x0 + 0.1f;
-    if (type >= 14 && type <= 17 && z1 - z0 < 0.1f) z1 = z0 + 0.1f;
-    const float sxz = (z1 - z0) / (x1 - x0), syz = (y1 - y0) / (z1 - z0);
-    auto planar = [](float P, float Q, float R) { return Corner(P, Q, R, P, Q); };
-    auto inXZ = [&](float alpha, const std::array<TShapeCorner, 4>& c) {
-        AddShapeQuad(group, source, record, 0, c, std::cos(alpha), 0, std::sin(alpha));
-    };
-    auto inYZ = [&](float beta, const std::array<TShapeCorner, 4>& c) {
-        AddShapeQuad(group, source, record, 0, c, 0, std::sin(beta), std::cos(beta));
-    };
-    switch (type) {
-    case 10:
-        inXZ(-std::atan(sxz) - Pi / 2,
-             {planar(x0, y0, z1), planar(x0, y1, z1), planar(x1, y1, z0), planar(x1, y0, z0)});
-        break;
-    case 11:
-        inXZ(std::atan(sxz) - Pi / 2,
-             {planar(x0, y0, z0), planar(x0, y1, z0), planar(x1, y1, z1), planar(x1, y0, z1)});
-        break;
-    case 12:
-        inXZ(Pi / 2 - std::atan(sxz),
-             {planar(x1, y0, z0), planar(x1, y1, z0), planar(x0, y1, z1), planar(x0, y0, z1)});
-        break;
-    case 13:
-        inXZ(std::atan(sxz) + Pi / 2,
-             {planar(x1, y0, z1), planar(x1, y1, z1), planar(x0, y1, z0), planar(x0, y0, z0)});
-        break;
-    case 14:
-        inYZ(-std::atan(syz) - Pi / 2,
-             {planar(x0, y0, z1), planar(x0, y1, z0), planar(x1, y1, z0), planar(x1, y0, z1)});
-        break;
-    case 15:
-        inYZ(std::atan(syz) + Pi / 2,
-             {planar(x0, y0, z0), planar(x0, y1, z1), planar(x1, y1, z1), planar(x1, y0, z0)});
-        break;
-    case 16:
-        inYZ(Pi / 2 - std::atan(syz),
-             {planar(x0, y1, z0), planar(x0, y0, z1), planar(x1, y0, z1), planar(x1, y1, z0)});
-        break;
-    case 17:
-        inYZ(std::atan(syz) - Pi / 2, {Corner(x0, y1, z1, x0, y0), Corner(x0, y0, z0, x0, y1),
-                                       Corner(x1, y0, z0, x1, y1), Corner(x1, y1, z1, x1, y0)});
-        break;
-    default:
-        break;
+    if (face.AboutX && z1 - z0 < 0.1f) z1 = z0 + 0.1f;
+    if (!face.AboutX && x1 - x0 < 0.1f) x1 = x0 + 0.1f;
+    const float slope = face.AboutX ? (y1 - y0) / (z1 - z0) : (z1 - z0) / (x1 - x0);
+    const float angle = face.Sign * std::atan(slope) + face.Quarters * (Pi / 2);
+    std::array<TShapeCorner, 4> corners;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const TSlantCorner& at = face.Corners[c];
+        const float x = at.X ? x1 : x0;
+        corners[c] = Corner(x, at.Y ? y1 : y0, at.Z ? z1 : z0, x, at.VY ? y1 : y0);
     }
+    if (face.AboutX)
+        AddShapeQuad(group, source, record, 0, corners, 0, std::sin(angle), std::cos(angle));
+    else
+        AddShapeQuad(group, source, record, 0, corners, std::cos(angle), 0, std::sin(angle));
 }
 
 void TTaloExchange7::AddShapeQuadAutoNormal(int source, int group, int record, int mirror,
