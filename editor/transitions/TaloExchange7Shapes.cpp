@@ -356,9 +356,6 @@ void StepRings(TTaloExchange7& s, float progress) {
 void BuildBevelFrame(TTaloExchange7& s) {
     AddPictures(s, 0.5f, 0.2f * s.Height, 0.5f, true, 44);
     s.ShapeSX = 1.5f * s.Width, s.ShapeSY = 1.5f * s.Height;
-    auto face = [&](int type, float x0, float x1, float y0, float y1, float z0, float z1) {
-        AddSurfaceFace(s, type, x0, x1, y0, y1, z0, z1);
-    };
     // The outer rim over the full depth.
     AddRim(s, {0, 1, 2, 3}, 0, 1);
     // Bevels and mat, front half then back half; the mat frames the picture at 1/6 to 5/6.
@@ -367,15 +364,15 @@ void BuildBevelFrame(TTaloExchange7& s) {
     for (int half = 0; half < 2; ++half) {
         const float z0 = half == 0 ? 0 : 0.5f, z1 = half == 0 ? 0.5f : 1;
         const int* b = bevels[half];
-        face(b[0], 0, m0, 0, 1, z0, z1);
-        face(b[1], m3, 1, 0, 1, z0, z1);
-        face(b[2], 0, 1, 0, m0, z0, z1);
-        face(b[3], 0, 1, m3, 1, z0, z1);
+        AddSurfaceFace(s, b[0], 0, m0, 0, 1, z0, z1);
+        AddSurfaceFace(s, b[1], m3, 1, 0, 1, z0, z1);
+        AddSurfaceFace(s, b[2], 0, 1, 0, m0, z0, z1);
+        AddSurfaceFace(s, b[3], 0, 1, m3, 1, z0, z1);
         const int mat = half == 0 ? 4 : 5;
-        face(mat, m0, m1, m0, m3, 0.5f, 0.5f);
-        face(mat, m2, m3, m0, m3, 0.5f, 0.5f);
-        face(mat, m1, m2, m0, m1, 0.5f, 0.5f);
-        face(mat, m1, m2, m2, m3, 0.5f, 0.5f);
+        AddSurfaceFace(s, mat, m0, m1, m0, m3, 0.5f, 0.5f);
+        AddSurfaceFace(s, mat, m2, m3, m0, m3, 0.5f, 0.5f);
+        AddSurfaceFace(s, mat, m1, m2, m0, m1, 0.5f, 0.5f);
+        AddSurfaceFace(s, mat, m1, m2, m2, m3, 0.5f, 0.5f);
     }
 }
 
@@ -389,16 +386,13 @@ void StepBevelFrame(TTaloExchange7& s, float progress) {
 void BuildBoxFrame(TTaloExchange7& s) {
     AddPictures(s, 0, 0.2f * s.Height, 0, false, 28);
     s.ShapeSX = 1.2f * s.Width, s.ShapeSY = 1.2f * s.Height;
-    auto face = [&](int type, float x0, float x1, float y0, float y1, float z0, float z1) {
-        AddSurfaceFace(s, type, x0, x1, y0, y1, z0, z1);
-    };
     AddRim(s, {0, 2, 1, 3}, 0, 0.5f);
     // The front border, whose opening is exactly the picture.
     const float b0 = 1.0f / 12, b1 = 11.0f / 12;
-    face(4, 0, b0, 0, 1, 0, 0);
-    face(4, b1, 1, 0, 1, 0, 0);
-    face(4, b0, b1, 0, b0, 0, 0);
-    face(4, b0, b1, b1, 1, 0, 0);
+    AddSurfaceFace(s, 4, 0, b0, 0, 1, 0, 0);
+    AddSurfaceFace(s, 4, b1, 1, 0, 1, 0, 0);
+    AddSurfaceFace(s, 4, b0, b1, 0, b0, 0, 0);
+    AddSurfaceFace(s, 4, b0, b1, b1, 1, 0, 0);
     // The back plate and the four slopes from the rim's back edge to it.
     auto quad = [&](std::array<TShapeCorner, 4> c) { s.AddShapeQuadAutoNormal(2, 2, -1, 0, c); };
     quad({Corner(0.7f, 0.3f, 1), Corner(0.7f, 0.7f, 1), Corner(0.3f, 0.7f, 1),
