@@ -224,10 +224,16 @@ void CopySurfaceToFrame(const uint8_t* surface, int surfaceWidth, int surfaceHei
         const int y = height - 1 - row;
         const int from = surfaceHeight - 1 - y;
         const bool inside = from >= 0 && from < surfaceHeight;
-        if (inside && inner > 0)
+        if (!inside) {
+            borderRow(row);
+            continue;
+        }
+        if (inner > 0)
             std::memcpy(out + 3, surface + size_t(from) * surfaceWidth * 3 + 3, size_t(inner) * 3);
-        for (int x = 0; x < width; ++x)
-            if (x == 0 || x > inner || !inside) border(out + 3 * x);
+        // Only the pixels beside the copied ones: column 0 and those right of them.
+        border(out);
+        for (int x = inner + 1; x < width; ++x)
+            border(out + 3 * x);
     }
     if (height >= 2) borderRow(height - 1);
 }
