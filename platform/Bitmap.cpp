@@ -19,6 +19,14 @@ QRect Flipped(const QRect& rect, int height) {
     return QRect(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
+// A read-only view of the rows `rect` (upright coordinates, starting at the left edge) spans,
+// sharing the bitmap's bytes; its rows run bottom-up like the bitmap's.
+QImage ConstRowsView(const TBitmap& bitmap, const QRect& rect) {
+    const QRect flipped = Flipped(rect, bitmap.Height());
+    return QImage(bitmap.Bits() + size_t(flipped.y()) * size_t(bitmap.Stride()), rect.width(),
+                  rect.height(), bitmap.Stride(), QImage::Format_BGR888);
+}
+
 } // namespace
 
 void TBitmap::SetSize(int width, int height) {
@@ -82,7 +90,10 @@ void StretchDraw(TBitmap& dst, const QRect& dstRect, const TBitmap& src, const Q
     const QRect visible = dstRect.intersected(QRect(0, 0, dst.Width(), dst.Height()));
     if (visible.isEmpty()) return;
 
-    QImage part = ConstView(src).copy(Flipped(from, src.Height()));
+    // Rows starting at the left edge are read where they lie; other parts are copied first, as
+    // a view of them would not start on a 4-byte boundary.
+    QImage part = from.x() == 0 && &src != &dst ? ConstRowsView(src, from)
+                                                : ConstView(src).copy(Flipped(from, src.Height()));
     if (part.size() != dstRect.size())
         part = part.scaled(dstRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     part = part.convertToFormat(QImage::Format_BGR888);

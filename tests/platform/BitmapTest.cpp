@@ -94,3 +94,35 @@ TEST(Bitmap, StretchIntoPartOfTargetClipsAtItsEdges) {
     EXPECT_EQ(dst.Pixel(15, 5), 0xFFFFFFu);
     SaveOnFailure(dst, "bitmap-clip");
 }
+
+// A part of the source is stretched from its own pixels, wherever it lies: as the part cut out
+// of a copy and scaled by itself (bottom row first, as the bitmaps run), within the rounding of
+// Qt's scaling, which may split the work differently (one step).
+TEST(Bitmap, StretchOfAPartReadsThatPart) {
+    TBitmap src = TBitmap::FromImage(Quadrants(37, 29));
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x)
+            src.ScanLine(y)[x * 3] = uint8_t(x * 7 + y * 29); // a row apart differs by 29
+    const QRect parts[] = {{0, 0, 37, 29}, {0, 0, 37, 10}, {0, 19, 37, 10},
+                           {0, 5, 20, 17}, {3, 4, 25, 20}, {36, 28, 1, 1}};
+    const QSize sizes[] = {{74, 58}, {11, 9}, {0, 0}}; // (0, 0): the part's own size
+    for (const QRect& part : parts)
+        for (QSize size : sizes) {
+            if (size.isEmpty()) size = part.size();
+            TBitmap dst(size.width(), size.height());
+            StretchDraw(dst, QRect(QPoint(0, 0), size), src, part);
+            const TBitmap expected = TBitmap::FromImage(
+                src.ToImage()
+                    .copy(part)
+                    .mirrored(false, true)
+                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .mirrored(false, true));
+            int differing = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    differing += Near(dst.Pixel(x, y), expected.Pixel(x, y), 1) ? 0 : 1;
+            EXPECT_EQ(differing, 0)
+                << part.x() << "," << part.y() << " " << part.width() << "x" << part.height()
+                << " to " << size.width() << "x" << size.height();
+        }
+}
