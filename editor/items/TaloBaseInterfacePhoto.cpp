@@ -68,7 +68,10 @@ void TTaloIPhoto::DeleteComposedFile() {
 
 bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
     if (!UsableComposedName(ComposedFile)) ComposedFile = TaloPublic::NewTempBmpName();
-    if (SaveBmpFile(ComposedFile, picture)) return true;
+    return SaveBmpFile(ComposedFile, picture) || SaveUnderNewName(picture);
+}
+
+bool TTaloIPhoto::SaveUnderNewName(const talo::TBitmap& picture) {
     ComposedFile = TaloPublic::NewTempBmpName();
     if (SaveBmpFile(ComposedFile, picture)) return true;
     talo::ShowMessage("不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。");
@@ -97,6 +100,8 @@ std::optional<TPhotoComposition> TTaloIPhoto::PlanComposition(bool pick, bool re
     composition.Window = Window;
     composition.Width = TaloPublic::AviFrameWidth;
     composition.Height = TaloPublic::AviFrameHeight;
+    composition.File =
+        UsableComposedName(ComposedFile) ? ComposedFile : TaloPublic::NewTempBmpName();
     return composition;
 }
 
@@ -121,11 +126,13 @@ void TPhotoComposition::Run(TFormMixer& mixer) {
         Window = mixer.PlacePhoto();
         mixer.CopyPhotoTo(Picture);
     }
+    Saved = SaveBmpFile(File, Picture);
 }
 
 void TTaloIPhoto::KeepComposition(TPhotoComposition& composition) {
     Window = composition.Window;
-    SaveComposedPicture(composition.Picture);
+    ComposedFile = composition.File;
+    if (!composition.Saved) SaveUnderNewName(composition.Picture);
     Picture = std::move(composition.Picture);
     if (Timeline) Timeline->ShowPreview(Picture);
 }

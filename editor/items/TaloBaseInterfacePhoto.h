@@ -16,8 +16,8 @@ class TFormMixer;
 class TPhotoComposeBatch;
 
 // A picture's composition taken apart from its item: planned on the timeline's thread (the
-// photo taken, the frame chosen), composed by Run on any thread with a mixer of its own, and
-// then kept by the item on the timeline's thread again.
+// photo taken, the frame and the file name chosen), composed and saved by Run on any thread with
+// a mixer of its own, and then kept by the item on the timeline's thread again.
 struct TPhotoComposition {
     talo::TBitmap Photo;
     std::string FrameFile, MaskFile; // FrameFile empty: the photo without a frame
@@ -25,6 +25,8 @@ struct TPhotoComposition {
     ZonFiles::TRect Window;          // where the photo goes; Run leaves where it went
     int Width = 0, Height = 0;       // the composed picture's size
     talo::TBitmap Picture;           // the composed picture, made by Run
+    std::string File;                // where Run saves it
+    bool Saved = false;              // whether it was saved there
 
     void Run(TFormMixer& mixer);
 };
@@ -116,6 +118,8 @@ protected:
     // Writes a composed picture to ComposedFile: once more under a new temporary name when that
     // fails, then a message; the item keeps working with the picture in memory.
     bool SaveComposedPicture(const talo::TBitmap& picture);
+    // The retry: under a new temporary name, then the message.
+    bool SaveUnderNewName(const talo::TBitmap& picture);
     void DeleteComposedFile();
     // Reads the frames at the in and out points into Picture and LastFrame through the open
     // video reader; false when either did not come (the bitmap keeps what it held).

@@ -266,19 +266,25 @@ TEST_F(PhotoItem, LoadingAtAnotherFrameSize) {
     }
 }
 
+// Composed alone or side by side with others (the message then comes on the caller's thread).
 TEST_F(PhotoItem, FailedWritesRetryOnceThenTellTheUser) {
-    TTaloIPhoto item(&host_);
-    TaloPublic::TempDirectory = "/proc/talo-no-such-folder";
-    ::setenv("XDG_DATA_HOME", "/proc/talo-no-such-folder", 1);
-    talo::TScriptedPrompts prompts;
-    {
-        talo::TScopedPrompts scoped(prompts);
-        item.SetFile(photo_);
+    for (const bool inBatch : {false, true}) {
+        TTaloIPhoto item(&host_);
+        TPhotoComposeBatch batch;
+        TaloPublic::TempDirectory = "/proc/talo-no-such-folder";
+        ::setenv("XDG_DATA_HOME", "/proc/talo-no-such-folder", 1);
+        talo::TScriptedPrompts prompts;
+        {
+            talo::TScopedPrompts scoped(prompts);
+            if (inBatch) item.ComposeBatch = &batch;
+            item.SetFile(photo_);
+            batch.Run();
+        }
+        ::unsetenv("XDG_DATA_HOME");
+        ASSERT_EQ(prompts.Texts().size(), 1u) << inBatch;
+        EXPECT_EQ(prompts.Texts()[0].rfind("不能创建文件：", 0), 0u) << inBatch;
+        EXPECT_FALSE(item.Picture.Empty()) << inBatch; // it works on with the picture in memory
     }
-    ::unsetenv("XDG_DATA_HOME");
-    ASSERT_EQ(prompts.Texts().size(), 1u);
-    EXPECT_EQ(prompts.Texts()[0].rfind("不能创建文件：", 0), 0u);
-    EXPECT_FALSE(item.Picture.Empty()); // the item works on with the picture in memory
 }
 
 TEST_F(PhotoItem, TruncatedRecordLeavesTheItem) {
