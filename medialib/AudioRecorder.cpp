@@ -26,9 +26,8 @@ constexpr size_t kRingBytes = size_t(4) * kRate * kFrameBytes;
 constexpr auto kWriterPass = std::chrono::milliseconds(10);
 constexpr int kDefaultMpegAudioBitRate = 224000;
 
-void LogError(const std::string& what, int code) {
-    talo::LogLine("recording: " + what + ": " + FFmpegErrorText(code));
-}
+// What the log lines of this stage begin with.
+constexpr const char* kLogStage = "recording";
 
 struct TIoCloser {
     void operator()(AVIOContext* io) const { avio_closep(&io); }
@@ -38,7 +37,7 @@ using TOutputFile = std::unique_ptr<AVIOContext, TIoCloser>;
 TOutputFile CreateFile(const std::string& path) {
     AVIOContext* io = nullptr;
     if (int code = avio_open(&io, path.c_str(), AVIO_FLAG_WRITE); code < 0) {
-        LogError("cannot create " + path, code);
+        LogFFmpegError(kLogStage, "cannot create " + path, code);
         return nullptr;
     }
     return TOutputFile(io);
@@ -99,7 +98,7 @@ std::unique_ptr<TMpegAudioSink> TMpegAudioSink::Open(TOutputFile file, int64_t b
     c->bit_rate = bitRate;
     c->time_base = {1, kRate};
     if (int code = avcodec_open2(c, codec, nullptr); code < 0) {
-        LogError("the MPEG audio encoder refuses the settings", code);
+        LogFFmpegError(kLogStage, "the MPEG audio encoder refuses the settings", code);
         return nullptr;
     }
     sink->fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kChannels, c->frame_size * 8));
@@ -143,7 +142,7 @@ bool TMpegAudioSink::EncodeWhole(bool last) {
 
 bool TMpegAudioSink::Send(AVFrame* frame) {
     if (int code = avcodec_send_frame(codec_.get(), frame); code < 0) {
-        LogError("encoding failed", code);
+        LogFFmpegError(kLogStage, "encoding failed", code);
         return false;
     }
     while (avcodec_receive_packet(codec_.get(), packet_.get()) == 0) {

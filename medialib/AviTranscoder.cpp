@@ -25,9 +25,8 @@ namespace {
 constexpr int kPcmRate = 44100;
 constexpr int kPcmChannels = 2;
 
-void LogError(const std::string& what, int code) {
-    talo::LogLine("AVI transcoding: " + what + ": " + FFmpegErrorText(code));
-}
+// What the log lines of this stage begin with.
+constexpr const char* kLogStage = "AVI transcoding";
 
 // The compressor the user chooses, with its settings shown once; uncompressed when none.
 std::optional<TFilterEntry> ChooseVideoCompressor() {
@@ -141,7 +140,7 @@ bool TAviTranscoder::OpenOutput(const TFilterEntry& compressor) {
     if (soundIndex_ >= 0 && !OpenSound()) return false;
     int code = avio_open(&context->pb, partial_.c_str(), AVIO_FLAG_WRITE);
     if (code >= 0) code = avformat_write_header(context, nullptr);
-    if (code < 0) LogError("cannot start " + args_.Output, code);
+    if (code < 0) LogFFmpegError(kLogStage, "cannot start " + args_.Output, code);
     picture_.reset(av_frame_alloc());
     decoded_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
@@ -293,7 +292,7 @@ bool TAviTranscoder::Finish() {
     int code = av_write_trailer(output_.get());
     if (code >= 0) code = avio_closep(&output_->pb);
     if (code < 0) {
-        LogError("cannot finish " + args_.Output, code);
+        LogFFmpegError(kLogStage, "cannot finish " + args_.Output, code);
         return false;
     }
     output_.reset();

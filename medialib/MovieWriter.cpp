@@ -25,9 +25,8 @@ constexpr int kChannels = 2;
 // Chunk size for encoders that take any number of samples.
 constexpr int kFreeChunk = 4096;
 
-void LogError(const std::string& what, int code) {
-    talo::LogLine("movie writer: " + what + ": " + FFmpegErrorText(code));
-}
+// What the log lines of this stage begin with.
+constexpr const char* kLogStage = "movie writer";
 
 AVSampleFormat SoundFormat(const AVCodec* codec) {
     if (codec->sample_fmts && codec->sample_fmts[0] != AV_SAMPLE_FMT_NONE)
@@ -104,13 +103,13 @@ TOpenFailure TMovieWriter::Setup(const TMoviePlan& plan) {
         }
         int code = avio_open(&context->pb, writing_.c_str(), AVIO_FLAG_WRITE);
         if (code < 0) {
-            LogError("cannot create " + writing_, code);
+            LogFFmpegError(kLogStage, "cannot create " + writing_, code);
             return TOpenFailure::File;
         }
     }
     int code = avformat_write_header(context, nullptr);
     if (code < 0) {
-        LogError("the multiplexer refuses the streams", code);
+        LogFFmpegError(kLogStage, "the multiplexer refuses the streams", code);
         return context->pb && context->pb->error < 0 ? TOpenFailure::File : TOpenFailure::Setup;
     }
     return TOpenFailure::None;
@@ -145,7 +144,7 @@ bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int code = avcodec_open2(c, codec, nullptr);
     if (code < 0) {
-        LogError("audio encoder " + plan.Encoder + " refuses the settings", code);
+        LogFFmpegError(kLogStage, "audio encoder " + plan.Encoder + " refuses the settings", code);
         return false;
     }
     audioStream_ = avformat_new_stream(output_.get(), nullptr);
@@ -198,7 +197,7 @@ bool TMovieWriter::EncodeFrame() {
     picture_->pts = framesEncoded_.load();
     int code = avcodec_send_frame(video_.get(), picture_.get());
     if (code < 0) {
-        LogError("video encoding failed", code);
+        LogFFmpegError(kLogStage, "video encoding failed", code);
         return Fail();
     }
     framesEncoded_.fetch_add(1);
@@ -277,7 +276,7 @@ bool TMovieWriter::EncodeAudioUpTo(int64_t limit, bool last) {
         int code = avcodec_send_frame(c, frame.get());
         av_frame_unref(frame.get());
         if (code < 0) {
-            LogError("audio encoding failed", code);
+            LogFFmpegError(kLogStage, "audio encoding failed", code);
             return Fail();
         }
         if (!Drain(c, audioStream_, audioPacket_.get())) return false;
@@ -300,7 +299,7 @@ bool TMovieWriter::Drain(AVCodecContext* codec, AVStream* stream, AVPacket* pack
         int code = avcodec_receive_packet(codec, packet);
         if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
         if (code < 0) {
-            LogError("encoder failed", code);
+            LogFFmpegError(kLogStage, "encoder failed", code);
             return Fail();
         }
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
@@ -308,7 +307,8 @@ bool TMovieWriter::Drain(AVCodecContext* codec, AVStream* stream, AVPacket* pack
         std::lock_guard lock(muxMutex_);
         code = av_interleaved_write_frame(output_.get(), packet);
         if (code < 0 || (output_->pb && output_->pb->error < 0)) {
-            LogError("writing the movie failed", code < 0 ? code : output_->pb->error);
+            LogFFmpegError(kLogStage, "writing the movie failed",
+                           code < 0 ? code : output_->pb->error);
             return Fail();
         }
     }
@@ -332,7 +332,7 @@ bool TMovieWriter::Finish() {
         if (!failed_.load()) {
             int code = av_write_trailer(output_.get());
             if (code < 0) {
-                LogError("finishing the movie failed", code);
+                LogFFmpegError(kLogStage, "finishing the movie failed", code);
                 Fail();
             }
         }

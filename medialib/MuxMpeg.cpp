@@ -17,9 +17,8 @@ namespace {
 
 constexpr AVRational kUnits{1, 10000000}; // 100 ns
 
-void LogError(const std::string& what, int code) {
-    talo::LogLine("remultiplexing: " + what + ": " + FFmpegErrorText(code));
-}
+// What the log lines of this stage begin with.
+constexpr const char* kLogStage = "remultiplexing";
 
 // Opens `path` and finds its first stream of `type`; null when there is none.
 TFormatInput OpenStream(const std::string& path, AVMediaType type, int& index) {
@@ -85,7 +84,7 @@ bool TMuxMpegGraph::Begin(const std::string& video, const std::string& audio,
     int code = avio_open(&context->pb, output.c_str(), AVIO_FLAG_WRITE);
     if (code >= 0) code = avformat_write_header(context, nullptr);
     if (code < 0) {
-        LogError("cannot start " + output, code);
+        LogFFmpegError(kLogStage, "cannot start " + output, code);
         const bool created = context->pb != nullptr;
         TearDown();
         if (created) std::remove(output.c_str());
@@ -132,7 +131,7 @@ bool TMuxMpegGraph::Write(AVPacket* packet) {
         if (units > position_.load()) position_.store(units);
     }
     const int code = av_interleaved_write_frame(output_.get(), packet);
-    if (code < 0) LogError("writing failed", code);
+    if (code < 0) LogFFmpegError(kLogStage, "writing failed", code);
     return code >= 0;
 }
 
@@ -159,7 +158,7 @@ void TMuxMpegGraph::Copy() {
         held[next] = ok && ReadNext(inputs[next], indexes[next], next, pending[next].get());
     }
     int code = av_write_trailer(output_.get());
-    if (code < 0) LogError("cannot finish the file", code);
+    if (code < 0) LogFFmpegError(kLogStage, "cannot finish the file", code);
     if (avio_closep(&output_->pb) < 0 || code < 0 || !ok)
         talo::LogLine("remultiplexing: the file is incomplete");
     else

@@ -427,8 +427,15 @@ TBox DrawnBox(const QImage& frame) {
     return box;
 }
 
-struct TSoftwareFly {
-    TSoftwareFly() : frame(352, 288), dx8(MakeSoftwareDx8()) {}
+// Flying pictures drawn on the software device at 352 × 288 over black.
+class FlyPixels : public ::testing::Test {
+protected:
+    FlyPixels() : frame(352, 288), dx8(MakeSoftwareDx8()) {}
+    void SetUp() override { ASSERT_TRUE(dx8->Ready); }
+    // The first marked picture at `width` × `height`, written for a flying picture to show.
+    std::string MarkedFile(int width, int height) {
+        return WriteBmp(folder, "fly.bmp", MarkedPicture(picFirst, width, height));
+    }
     QImage Draw(TTaloFlyBmp& fly, uint32_t t) {
         dx8->ClearColor = 0xFF000000;
         dx8->BeginFrame();
@@ -449,13 +456,11 @@ struct TSoftwareFly {
 
 } // namespace
 
-TEST(TTaloFlyBmp, AtTheDefaultKeyFrameThePictureIsUprightAndCentred) {
-    TSoftwareFly s;
-    ASSERT_TRUE(s.dx8->Ready);
-    TTaloFlyBmp fly(s.dx8.get(), 10000);
-    fly.SetFile(WriteBmp(s.folder, "fly.bmp", MarkedPicture(picFirst, 352, 288)));
+TEST_F(FlyPixels, AtTheDefaultKeyFrameThePictureIsUprightAndCentred) {
+    TTaloFlyBmp fly(dx8.get(), 10000);
+    fly.SetFile(MarkedFile(352, 288));
     fly.ComeEnabled = fly.GoEnabled = 1;
-    const QImage image = s.Draw(fly, 5000); // between the phases
+    const QImage image = Draw(fly, 5000); // between the phases
     // At depth 100 and twice its 50 units, the picture nearly fills the view.
     const TBox box = DrawnBox(image);
     EXPECT_NEAR(box.left, 352 - 1 - box.right, 2);
@@ -466,14 +471,12 @@ TEST(TTaloFlyBmp, AtTheDefaultKeyFrameThePictureIsUprightAndCentred) {
     EXPECT_FALSE(IsMarker(picFirst, image.pixel(box.right - 20, box.top + 20))) << "mirrored";
     EXPECT_FALSE(IsMarker(picFirst, image.pixel(box.left + 20, box.bottom - 20))) << "upside down";
     EXPECT_TRUE(IsFirst(image.pixel(176, 144)));
-    s.SaveOnFailure(image, "default");
+    SaveOnFailure(image, "default");
 }
 
-TEST(TTaloFlyBmp, HalfwayBetweenTwoPlacesThePictureIsBetweenThem) {
-    TSoftwareFly s;
-    ASSERT_TRUE(s.dx8->Ready);
-    TTaloFlyBmp fly(s.dx8.get(), 4000);
-    fly.SetFile(WriteBmp(s.folder, "fly.bmp", MarkedPicture(picFirst, 64, 48)));
+TEST_F(FlyPixels, HalfwayBetweenTwoPlacesThePictureIsBetweenThem) {
+    TTaloFlyBmp fly(dx8.get(), 4000);
+    fly.SetFile(MarkedFile(64, 48));
     FlyKeyFrame left = Key(1000, -20), right = Key(3000, 20);
     left.ScaleX = left.ScaleY = right.ScaleX = right.ScaleY = 1;
     fly.KeyFrames = {left, right};
@@ -482,22 +485,20 @@ TEST(TTaloFlyBmp, HalfwayBetweenTwoPlacesThePictureIsBetweenThem) {
         int centre; // x of the picture's centre in the frame
     } cases[] = {{2000, 176}, {0, 176 - 70}, {4000, 176 + 70}};
     for (const auto& c : cases) {
-        const QImage image = s.Draw(fly, c.t);
+        const QImage image = Draw(fly, c.t);
         const TBox box = DrawnBox(image);
         ASSERT_GE(box.right, 0) << c.t;
         // 20 units at depth 100 are 20 / (100 × tan(π/8) × 1.2222) of half the frame width.
         EXPECT_NEAR((box.left + box.right) / 2.0, c.centre, 3) << c.t;
         EXPECT_NEAR((box.top + box.bottom) / 2.0, 143.5, 2) << c.t;
         EXPECT_TRUE(IsMarker(picFirst, image.pixel(box.left + 3, box.top + 3))) << c.t;
-        s.SaveOnFailure(image, "halfway-" + std::to_string(c.t));
+        SaveOnFailure(image, "halfway-" + std::to_string(c.t));
     }
 }
 
-TEST(TTaloFlyBmp, TheTransitionsShowThePictureWhereThePlaneIs) {
-    TSoftwareFly s;
-    ASSERT_TRUE(s.dx8->Ready);
-    TTaloFlyBmp fly(s.dx8.get(), 10000);
-    fly.SetFile(WriteBmp(s.folder, "fly.bmp", MarkedPicture(picFirst, 64, 48)));
+TEST_F(FlyPixels, TheTransitionsShowThePictureWhereThePlaneIs) {
+    TTaloFlyBmp fly(dx8.get(), 10000);
+    fly.SetFile(MarkedFile(64, 48));
     fly.ComeEnabled = fly.GoEnabled = 1;
     fly.ComeTime = fly.GoTime = 2000;
     fly.ComeExchange->Family = fly.GoExchange->Family = 0; // the cross fade
@@ -506,29 +507,27 @@ TEST(TTaloFlyBmp, TheTransitionsShowThePictureWhereThePlaneIs) {
     turned.Yaw = 0.6f, turned.Roll = 0.3f, turned.ScaleX = turned.ScaleY = 1.2f;
     fly.KeyFrames = {turned, turned};
     fly.KeyFrames.back().KeyTime = 10000;
-    const TBox plane = DrawnBox(s.Draw(fly, 5000));
+    const TBox plane = DrawnBox(Draw(fly, 5000));
     ASSERT_GE(plane.right, 0);
     // The come transition at its end and the go transition at its start, where nearly all of
     // the picture shows, cover the plane's place.
     for (uint32_t t : {1990u, 8010u}) {
-        const QImage image = s.Draw(fly, t);
+        const QImage image = Draw(fly, t);
         const TBox box = DrawnBox(image);
         EXPECT_NEAR(box.left, plane.left, 2) << t;
         EXPECT_NEAR(box.right, plane.right, 2) << t;
         EXPECT_NEAR(box.top, plane.top, 2) << t;
         EXPECT_NEAR(box.bottom, plane.bottom, 2) << t;
-        s.SaveOnFailure(image, "phase-" + std::to_string(t));
+        SaveOnFailure(image, "phase-" + std::to_string(t));
     }
 }
 
-TEST(TTaloFlyBmp, AMissingFileDrawsNothing) {
-    TSoftwareFly s;
-    ASSERT_TRUE(s.dx8->Ready);
-    TTaloFlyBmp fly(s.dx8.get(), 10000);
-    fly.SetFile(s.folder / "missing.bmp");
+TEST_F(FlyPixels, AMissingFileDrawsNothing) {
+    TTaloFlyBmp fly(dx8.get(), 10000);
+    fly.SetFile(folder / "missing.bmp");
     fly.ComeEnabled = 1;
     for (uint32_t t : {100u, 5000u}) {
-        const QImage image = s.Draw(fly, t);
+        const QImage image = Draw(fly, t);
         EXPECT_EQ(DrawnBox(image).right, -1) << t;
     }
 }

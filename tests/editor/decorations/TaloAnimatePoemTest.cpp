@@ -4,6 +4,7 @@
 #include "RecordingDx8.h"
 #include "TaloPublic.h"
 #include "TextFrameSettings.h"
+#include "ZoomSubtitle.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,9 @@ using namespace TaloAnimate;
 
 namespace {
 
-// A zoom subtitle (effect 9) lasts W × Speed + Sleep: 352 × 10 + 3480 = 7000 ms.
+// A zoom subtitle of 352 × 10 + 3480 = 7000 ms.
 TTaloPoemData SevenSeconds() {
-    TTaloPoemData data;
-    data.MoveMode = 9;
-    data.Speed = 10;
-    data.Sleep = 3480;
-    data.PoemText = "春眠不觉晓";
-    return data;
+    return ZoomSubtitle(3480, "春眠不觉晓");
 }
 
 // A subtitle created for 10 s and given the seven-second record.

@@ -17,6 +17,7 @@
 #include "TextCodec.h"
 #include "TextFrameSettings.h"
 #include "TransitionPictures.h"
+#include "ZoomSubtitle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -47,14 +48,9 @@ TaloPublic::TTaloAnimatePar PoemPar() {
     return par;
 }
 
-// A zoom subtitle (effect 9) lasts W × Speed + Sleep whatever the font: 352 × 10 + 3000 ms.
+// A zoom subtitle of two lines, of 352 × 10 + 3000 ms whatever its font.
 TTaloPoemData ZoomRecord() {
-    TTaloPoemData data;
-    data.MoveMode = 9;
-    data.Speed = 10;
-    data.Sleep = 3000;
-    data.PoemText = "春眠不觉晓\r\n处处闻啼鸟";
-    return data;
+    return ZoomSubtitle(3000, "春眠不觉晓\r\n处处闻啼鸟");
 }
 constexpr int ZoomLife = 352 * 10 + 3000;
 
