@@ -17,6 +17,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "kvGLDevice.h"
 
+#include "kvGLBatch.h"
+
 #include "Log.h"
 
 #include <EGL/egl.h>
@@ -117,6 +119,61 @@ struct TkvGLTexture {
     ~TkvGLTexture() {
         if (Context->MakeCurrent()) glDeleteTextures(1, &Name);
     }
+};
+
+// ---- Stream buffers ----
+
+// A buffer written front to back, each write at the next free place, so it never waits for
+// the draws that read what lies before. When the buffer is full, writing starts again at the
+// front and its old contents are given up: a GPU then keeps them for the draws still reading
+// them, and a software renderer, which has read them while drawing, needs nothing.
+class TkvGLStream {
+public:
+    TkvGLStream(GLenum target, size_t size) : target_(target), size_(size) {}
+    ~TkvGLStream() {
+        if (name_) glDeleteBuffers(1, &name_);
+    }
+    TkvGLStream(const TkvGLStream&) = delete;
+    TkvGLStream& operator=(const TkvGLStream&) = delete;
+
+    // Makes the buffer and binds it to its target, in the current context.
+    void Bind() {
+        if (!name_) {
+            glGenBuffers(1, &name_);
+            glBindBuffer(target_, name_);
+            glBufferData(target_, GLsizeiptr(size_), nullptr, GL_STREAM_DRAW);
+        }
+        glBindBuffer(target_, name_);
+    }
+    // Writes `bytes` of `data` at the next multiple of `align` and answers that offset. The
+    // buffer must be bound to its target.
+    size_t Write(const void* data, size_t bytes, size_t align) {
+        size_t offset = (used_ + align - 1) / align * align;
+        GLbitfield access =
+            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        if (bytes > size_) {
+            size_ = bytes;
+            glBufferData(target_, GLsizeiptr(size_), nullptr, GL_STREAM_DRAW);
+            offset = 0;
+        } else if (offset + bytes > size_) {
+            offset = 0;
+            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+        }
+        void* target = glMapBufferRange(target_, GLintptr(offset), GLsizeiptr(bytes), access);
+        if (target) {
+            std::memcpy(target, data, bytes);
+            glUnmapBuffer(target_);
+        } else {
+            glBufferSubData(target_, GLintptr(offset), GLsizeiptr(bytes), data);
+        }
+        used_ = offset + bytes;
+        return offset;
+    }
+
+private:
+    GLenum target_;
+    GLuint name_ = 0;
+    size_t size_, used_ = 0;
 };
 
 // ---- Shaders ----
@@ -466,7 +523,6 @@ public:
             glDeleteProgram(program->Name);
         glDeleteShader(vertexShader_);
         glDeleteVertexArrays(1, &vao_);
-        glDeleteBuffers(1, &vbo_);
         glDeleteSamplers(GLsizei(kTextureStages), samplers_);
         glDeleteTextures(1, &copyTexture_);
         glDeleteFramebuffers(1, &copyFbo_);
@@ -479,7 +535,6 @@ public:
         if (!vertexShader_ || !SelectProgram()) return false;
 
         glGenVertexArrays(1, &vao_);
-        glGenBuffers(1, &vbo_);
         glGenSamplers(GLsizei(kTextureStages), samplers_);
         glGenFramebuffers(1, &fbo_);
         glGenRenderbuffers(2, renderbuffers_);
@@ -498,7 +553,9 @@ public:
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
         glViewport(0, 0, GLsizei(Width()), GLsizei(Height()));
         glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        // The index buffer's binding belongs to the vertex array.
+        vertexStream_.Bind();
+        indexStream_.Bind();
         for (GLuint unit = 0; unit < kTextureStages; ++unit)
             glBindSampler(unit, samplers_[unit]);
         glCullFace(GL_BACK);
@@ -511,7 +568,7 @@ public:
 
 protected:
     HRESULT DoClear(DWORD flags, D3DCOLOR color, float z) override {
-        if (!context_->MakeCurrent()) return E_FAIL;
+        if (!context_->MakeCurrent() || FAILED(FlushBatch())) return E_FAIL;
         GLbitfield mask = 0;
         if (flags & D3DCLEAR_TARGET) {
             glm::vec4 c = ArgbToVec(color);
@@ -529,23 +586,34 @@ protected:
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 
+    // The draw joins the batch when no state changed since the batch began (a decoration's
+    // mesh drawn part by part); otherwise the batch is drawn first, and a new one begins with
+    // this draw under the states now set.
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT vertexCount,
                    const uint8_t* vertices, UINT stride) override {
         if (!context_->MakeCurrent()) return E_FAIL;
-        if (!SelectProgram()) return E_FAIL;
-        if (!options_.StateCache) current_->Applied = TkvStateRevisions{0, 0, 0, 0, 0, 0};
-        ApplyChangedGroups();
-        if (!UploadTexture()) return E_FAIL;
-        const GLint first = StreamVertices(vertices, vertexCount, stride);
-        GLenum mode = type == D3DPT_TRIANGLELIST    ? GL_TRIANGLES
-                      : type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
-                                                    : GL_TRIANGLE_FAN;
-        glDrawArrays(mode, first, GLsizei(vertexCount));
-        return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
+        HRESULT hr = D3D_OK;
+        if (!batch_.Empty() && !JoinsBatch()) hr = FlushBatch();
+        if (batch_.Empty()) {
+            if (!SelectProgram()) return E_FAIL;
+            if (!options_.StateCache) current_->Applied = TkvStateRevisions{0, 0, 0, 0, 0, 0};
+            ApplyChangedGroups();
+            if (!UploadTexture()) return E_FAIL;
+            batchRevisions_ = Revisions();
+            batchTextureRevisions_[0] = Revision(state_.Texture);
+            batchTextureRevisions_[1] = Revision(state_.Texture1);
+            batchFVF_ = state_.FVF;
+        }
+        batch_.Add(type, primitiveCount, vertexCount, vertices, stride, kvVertexSize(state_.FVF));
+        if (!options_.Batching || batch_.VertexCount() >= kMostBatchVertices)
+            hr = FAILED(hr) ? hr : FlushBatch();
+        return hr;
     }
 
+    HRESULT DoEndScene() override { return context_->MakeCurrent() ? FlushBatch() : E_FAIL; }
+
     HRESULT DoReadFrame(uint8_t* bits, UINT pitch) override {
-        if (!context_->MakeCurrent()) return E_FAIL;
+        if (!context_->MakeCurrent() || FAILED(FlushBatch())) return E_FAIL;
         const UINT row = Width() * 3;
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         if (pitch == row) {
@@ -562,7 +630,7 @@ protected:
 
     // GL's rows run bottom-up, a surface's top-down: rows are turned over on the way.
     HRESULT DoReadRect(const RECT& rect, uint8_t* bits, UINT pitch) override {
-        if (!context_->MakeCurrent()) return E_FAIL;
+        if (!context_->MakeCurrent() || FAILED(FlushBatch())) return E_FAIL;
         const GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
         const size_t row = size_t(w) * 4;
         readBuffer_.resize(row * size_t(h));
@@ -581,7 +649,7 @@ protected:
     // Uploads the rows into a scratch texture on unit 2 (leaving the stages' bindings alone) and
     // blits it into the frame; depth is untouched, so later draws of the scene lie over it.
     HRESULT DoWriteRect(const RECT& rect, const uint8_t* bits, UINT pitch) override {
-        if (!context_->MakeCurrent()) return E_FAIL;
+        if (!context_->MakeCurrent() || FAILED(FlushBatch())) return E_FAIL;
         const GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
         const size_t row = size_t(w) * 4;
         readBuffer_.resize(row * size_t(h));
@@ -925,34 +993,42 @@ private:
         texture.BackendRevision = texture.Revision();
     }
 
-    // Appends the vertices to the one stream buffer and answers the index of the first. A full
-    // buffer is orphaned (given new storage, the old one left to the draws still reading it),
-    // so no write ever waits for the GPU. Vertices start at a multiple of the stride, so the
-    // attribute layout changes only with the format or the stride.
-    GLint StreamVertices(const uint8_t* vertices, UINT vertexCount, UINT stride) {
-        const size_t bytes = size_t(vertexCount) * stride;
-        size_t offset = (streamOffset_ + stride - 1) / stride * stride;
-        if (bytes > streamSize_ || offset + bytes > streamSize_) {
-            streamSize_ = std::max(streamSize_, std::max(kStreamBytes, bytes));
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
-            offset = 0;
-        }
-        void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
-                                            GL_MAP_UNSYNCHRONIZED_BIT);
-        if (target) {
-            std::memcpy(target, vertices, bytes);
-            glUnmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), vertices);
-        }
-        streamOffset_ = offset + bytes;
-        if (layoutFVF_ != state_.FVF || layoutStride_ != stride) SetLayout(stride);
-        return GLint(offset / stride);
+    static uint64_t Revision(const IDirect3DTexture8* texture) {
+        return texture ? texture->Revision() : 0;
     }
 
-    void SetLayout(UINT stride) {
-        const DWORD fvf = state_.FVF;
+    // True when no state changed since the batch began, nor the textures' pixels.
+    bool JoinsBatch() const {
+        const TkvStateRevisions& now = Revisions();
+        const TkvStateRevisions& start = batchRevisions_;
+        return now.Transforms == start.Transforms && now.Light == start.Light &&
+               now.Material == start.Material && now.RenderStates == start.RenderStates &&
+               now.StageStates == start.StageStates && now.Texture == start.Texture &&
+               Revision(state_.Texture) == batchTextureRevisions_[0] &&
+               Revision(state_.Texture1) == batchTextureRevisions_[1];
+    }
+
+    // Draws the batch with the states applied when it began, as one indexed triangle list.
+    // Vertices start at a multiple of the stride, so the attribute layout changes only with
+    // the format.
+    HRESULT FlushBatch() {
+        if (batch_.Empty()) return D3D_OK;
+        const UINT stride = batch_.VertexSize();
+        const size_t first =
+            vertexStream_.Write(batch_.Vertices().data(), batch_.Vertices().size(), stride) /
+            stride;
+        if (layoutFVF_ != batchFVF_ || layoutStride_ != stride) SetLayout(batchFVF_, stride);
+        const auto& indices = batch_.Indices();
+        const size_t at = indexStream_.Write(indices.data(), sizeof(uint32_t) * indices.size(), 4);
+        // The index range is given, so GL need not read the indices to find it.
+        glDrawRangeElementsBaseVertex(GL_TRIANGLES, 0, batch_.VertexCount() - 1,
+                                      GLsizei(indices.size()), GL_UNSIGNED_INT,
+                                      reinterpret_cast<const void*>(at), GLint(first));
+        batch_.Clear();
+        return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
+    }
+
+    void SetLayout(DWORD fvf, UINT stride) {
         layoutFVF_ = fvf;
         layoutStride_ = stride;
         auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
@@ -987,6 +1063,8 @@ private:
     }
 
     static constexpr size_t kStreamBytes = 4 << 20;
+    // Vertices a batch holds before it is drawn.
+    static constexpr UINT kMostBatchVertices = 16384;
 
     std::shared_ptr<TkvGLContext> context_;
     TkvGLOptions options_;
@@ -996,11 +1074,17 @@ private:
     std::map<TkvFragmentShape, std::unique_ptr<TkvProgram>> programs_;
     TkvProgram* current_ = nullptr;
     static constexpr DWORD kTextureStages = 2; // the stages that sample a texture
-    GLuint vertexShader_ = 0, vao_ = 0, vbo_ = 0, fbo_ = 0;
+    GLuint vertexShader_ = 0, vao_ = 0, fbo_ = 0;
     GLuint samplers_[kTextureStages] = {};
     GLuint renderbuffers_[2] = {};
     GLuint copyTexture_ = 0, copyFbo_ = 0;
-    size_t streamSize_ = 0, streamOffset_ = 0;
+    TkvGLStream vertexStream_{GL_ARRAY_BUFFER, kStreamBytes},
+        indexStream_{GL_ELEMENT_ARRAY_BUFFER, kStreamBytes / 4};
+    // The draws gathered since the states last changed, and the revisions they began under.
+    TkvDrawBatch batch_;
+    TkvStateRevisions batchRevisions_;
+    uint64_t batchTextureRevisions_[2] = {};
+    DWORD batchFVF_ = 0;
     DWORD layoutFVF_ = 0;
     UINT layoutStride_ = 0;
     std::vector<uint8_t> readBuffer_;

@@ -15,6 +15,9 @@ struct TkvGLOptions {
     // in which they are constants; off, one program takes them all as uniforms (for
     // comparing the two).
     bool ProgramPerShape = true;
+    // Draws under the same states are gathered and drawn in one call when a state changes or
+    // the frame is read; off, each draw is drawn at once (for comparing the two).
+    bool Batching = true;
 };
 
 // Which EGL display a device runs on: the hardware device is EGL's default display, the

@@ -309,6 +309,38 @@ TEST_F(GLDevice, CullingByScreenWinding) {
     }
 }
 
+// A strip's and a fan's triangles all keep the winding of their first: under counter-clockwise
+// culling every one is drawn, under clockwise culling none, alone or after a list.
+TEST_F(GLDevice, StripsAndFansKeepTheirWindingOnEveryTriangle) {
+    auto corner = [](float x, float y) {
+        return TTestVertex{x, y, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0};
+    };
+    // Clockwise on screen from the first triangle on, each covering the whole frame.
+    const TTestVertex strip[6] = {corner(-1.5f, -1.5f), corner(-1.5f, 1.5f), corner(0, -1.5f),
+                                  corner(0, 1.5f),      corner(1.5f, -1.5f), corner(1.5f, 1.5f)};
+    const TTestVertex fan[6] = {corner(0, 0),       corner(-1.5f, -1.5f), corner(-1.5f, 1.5f),
+                                corner(1.5f, 1.5f), corner(1.5f, -1.5f),  corner(-1.5f, -1.5f)};
+    TTestVertex offFrame[6];
+    MakeQuad(offFrame, 2, 2, 3, 3, 0.5f, 0xFFFF0000);
+    for (bool afterList : {false, true})
+        for (DWORD cull : {DWORD(D3DCULL_CCW), DWORD(D3DCULL_CW)})
+            for (auto [type, vertices] :
+                 {std::pair{D3DPT_TRIANGLESTRIP, strip}, std::pair{D3DPT_TRIANGLEFAN, fan}}) {
+                device->SetRenderState(D3DRS_CULLMODE, cull);
+                device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1, 0);
+                device->BeginScene();
+                if (afterList)
+                    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, offFrame, sizeof(TTestVertex));
+                ASSERT_EQ(device->DrawPrimitiveUP(type, 4, vertices, sizeof(TTestVertex)), D3D_OK);
+                device->EndScene();
+                const uint32_t want = cull == D3DCULL_CCW ? 0xFF0000u : 0x0000FFu;
+                for (int y = 0; y < 16; y += 3)
+                    for (int x = 0; x < 16; x += 3)
+                        ASSERT_EQ(PixelAt(*device, x, y), want)
+                            << "type " << type << " cull " << cull << " at " << x << "," << y;
+            }
+}
+
 // ---- Surfaces ----
 
 // A lockable surface's pixel (x, y), y from the top, as 0xRRGGBB.
@@ -634,4 +666,131 @@ TEST(GLDevicePrograms, AProgramPerShapeDrawsWhatTheOneGeneralProgramDraws) {
     }
     // And the draws did show: more than the clear colour is on the frame.
     EXPECT_NE(a.pixel(32, 32) & 0xFFFFFF, 0x204060u);
+}
+
+// ---- Draws gathered into one call ----
+
+namespace batching {
+
+// Lit, blended, depth-tested particles, each with its own world and material and drawn as a
+// strip, a fan and a list under them; in the middle the texture is filled again, the frame
+// copied out and a picture copied in, and a state changes. The copy out lands in `copied`.
+void DrawParticles(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture, IDirect3DSurface8& picture,
+                   IDirect3DSurface8& copied) {
+    D3DXMATRIX view, projection, world;
+    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+    device.SetTransform(D3DTS_VIEW, &view);
+    device.SetTransform(D3DTS_PROJECTION, &projection);
+    D3DLIGHT8 light;
+    light.Diffuse = light.Specular = {1, 1, 1, 1};
+    light.Direction = {0.5f, 0.5f, 0.7f};
+    device.SetLight(0, &light);
+    device.LightEnable(0, 1);
+    device.SetRenderState(D3DRS_LIGHTING, 1);
+    device.SetRenderState(D3DRS_SPECULARENABLE, 1);
+    device.SetRenderState(D3DRS_AMBIENT, 0x00202020);
+    device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    device.SetVertexShader(kvFVF_PosNormalDiffuseTex);
+    device.SetTexture(0, texture);
+    device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+
+    auto v = [](float x, float y, float nx, float ny) {
+        return TTestVertex{x, y, 0, nx, ny, -1, 0xFFFFFFFF, x + 0.5f, y + 0.5f};
+    };
+    const TTestVertex strip[6] = {v(-1, -1, -0.3f, 0), v(-1, 1, -0.3f, 0.2f), v(0, -1, 0, 0),
+                                  v(0, 1, 0, 0.3f),    v(1, -1, 0.3f, 0),     v(1, 1, 0.3f, 0.2f)};
+    const TTestVertex fan[5] = {v(0, 0, 0, 0), v(-1, -1, -0.5f, -0.5f), v(-1, 1, -0.5f, 0.5f),
+                                v(1, 1, 0.5f, 0.5f), v(1, -1, 0.5f, -0.5f)};
+    TTestVertex list[6];
+    MakeQuad(list, -1, -1, 1, 1, 0, 0xFFFFFFFF, -1);
+    D3DMATERIAL8 material;
+    material.Specular = {0.8f, 0.8f, 0.8f, 1};
+    material.Power = 4;
+    auto particle = [&](int i) {
+        const float turn = float(i) * 0.37f;
+        D3DXMATRIX spin, place;
+        D3DXMatrixRotationYawPitchRoll(&spin, turn, turn * 0.5f, turn * 0.2f);
+        D3DXMatrixTranslation(&place, float(i % 7) - 3, float(i % 5) - 2, 5 + float(i % 4));
+        D3DXMatrixMultiply(&world, &spin, &place);
+        device.SetTransform(D3DTS_WORLD, &world);
+        material.Diffuse =
+            material.Ambient = {0.2f + 0.1f * float(i % 8), 0.9f - 0.1f * float(i % 9), 0.5f,
+                                0.4f + 0.05f * float(i % 12)};
+        material.Emissive = {material.Diffuse.r / 1.5f, 0, 0, 0};
+        device.SetMaterial(&material);
+        device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, strip, sizeof(TTestVertex));
+        device.DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 3, fan, sizeof(TTestVertex));
+        device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TTestVertex));
+    };
+    LPDIRECT3DSURFACE8 frame;
+    device.GetRenderTarget(&frame);
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1, 0);
+    device.BeginScene();
+    for (int i = 0; i < 40; ++i)
+        particle(i);
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (int i = 0; i < 16; ++i)
+        static_cast<uint32_t*>(locked.pBits)[i] = 0xFF808080u | uint32_t(i) * 0x070B0Du;
+    texture->UnlockRect(0);
+    for (int i = 40; i < 60; ++i)
+        particle(i);
+    device.CopyRects(frame.get(), nullptr, 0, &copied, nullptr);
+    device.CopyRects(&picture, nullptr, 0, frame.get(), nullptr);
+    for (int i = 60; i < 400; ++i) // more than one batch holds
+        particle(i);
+    device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    for (int i = 400; i < 420; ++i)
+        particle(i);
+    device.EndScene();
+}
+
+} // namespace batching
+
+TEST(GLDeviceBatching, GatheredDrawsGiveTheFramesOfDrawsDrawnOneByOne) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = params.BackBufferHeight = 64;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    TkvGLOptions oneByOne;
+    oneByOne.Batching = false;
+    std::unique_ptr<IDirect3DDevice8> devices[2] = {
+        kvCreateGLDevice(D3DDEVTYPE_REF, params),
+        kvCreateGLDevice(D3DDEVTYPE_REF, params, oneByOne)};
+    ASSERT_TRUE(devices[0] && devices[1]) << "no software OpenGL device";
+    QImage frames[2], copies[2];
+    for (int i = 0; i < 2; ++i) {
+        IDirect3DDevice8& device = *devices[i];
+        LPDIRECT3DTEXTURE8 texture = programs::StripedTexture(device);
+        LPDIRECT3DSURFACE8 picture, copied;
+        ASSERT_TRUE(texture);
+        ASSERT_EQ(device.CreateImageSurface(64, 64, D3DFMT_X8R8G8B8, &picture), D3D_OK);
+        ASSERT_EQ(device.CreateImageSurface(64, 64, D3DFMT_X8R8G8B8, &copied), D3D_OK);
+        FillSurface(*picture, [](int x, int y) { return (x * 4) << 16 | (y * 4) << 8 | 0x40; });
+        batching::DrawParticles(device, texture, *picture, *copied);
+        frames[i] = device.FrameImage();
+        copies[i] = QImage(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                copies[i].setPixel(x, y, SurfacePixel(*copied, x, y));
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(copies[0], copies[1]);
+    if (frames[0] != frames[1] || copies[0] != copies[1]) {
+        frames[0].save("failed-GLDeviceBatching-gathered.png");
+        frames[1].save("failed-GLDeviceBatching-one-by-one.png");
+        copies[0].save("failed-GLDeviceBatching-gathered-copy.png");
+        copies[1].save("failed-GLDeviceBatching-one-by-one-copy.png");
+    }
+    // The particles did show, in the copy and after the picture copied in.
+    EXPECT_NE(copies[0].pixel(32, 32) & 0xFFFFFF, 0x203040u);
+    EXPECT_NE(frames[0].pixel(32, 32) & 0xFFFFFF, copies[0].pixel(32, 32) & 0xFFFFFF);
 }
