@@ -2,8 +2,9 @@
 // flowers (six petals of 224 triangles each), 1000 hearts, 1000 lanterns (24 textured fans
 // each) and 1000 butterflies with the program folder's pictures, and the ripple over a
 // picture. A frame is clear, the picture (ripple only), the decoration at the next 40 ms and
-// the read of the finished frame, as a making run does it. The hearts also at 352 × 288, the
-// size of a VCD and of the preview window (for two cores: taskset -c 0,1).
+// the read of the finished frame, as a making run does it. The hearts, lanterns and flowers
+// also at 352 × 288, the size of a VCD and of the preview window (for two cores:
+// taskset -c 0,1).
 #include "BmpFile.h"
 #include "TaloAnimatePaper.h"
 #include "TaloAnimateTypes.h"
@@ -81,6 +82,12 @@ void BM_Hearts1000At352(benchmark::State& state) {
 void BM_Lanterns1000(benchmark::State& state) {
     DecorationFrames(state, 20, 1000, false);
 }
+void BM_Lanterns1000At352(benchmark::State& state) {
+    DecorationFrames(state, 20, 1000, false, 352, 288);
+}
+void BM_PetalFlowers1000At352(benchmark::State& state) {
+    DecorationFrames(state, 4, 1000, false, 352, 288);
+}
 void BM_Butterflies1000(benchmark::State& state) {
     DecorationFrames(state, 25, 1000, false);
 }
@@ -89,9 +96,11 @@ void BM_RippleOverAPicture(benchmark::State& state) {
 }
 // The flowers take seconds a frame on the software device: a few frames tell.
 BENCHMARK(BM_PetalFlowers1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_PetalFlowers1000At352)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_Hearts1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Hearts1000At352)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Lanterns1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lanterns1000At352)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Butterflies1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RippleOverAPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
