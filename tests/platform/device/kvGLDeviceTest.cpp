@@ -745,7 +745,7 @@ void DrawParticles(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture, IDirect
         particle(i);
     device.CopyRects(frame.get(), nullptr, 0, &copied, nullptr);
     device.CopyRects(&picture, nullptr, 0, frame.get(), nullptr);
-    for (int i = 60; i < 400; ++i) // more than one batch holds
+    for (int i = 60; i < 400; ++i)
         particle(i);
     device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     for (int i = 400; i < 420; ++i)
