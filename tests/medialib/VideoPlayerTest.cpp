@@ -282,8 +282,13 @@ TEST_F(VideoPlayerTest, ACallerThatStopsAskingGetsTheNextPictureAnyway) {
     ASSERT_EQ(Open(Clip("a.mpg", {.Frames = 10}), caller), 1);
     caller.Zero();
     VideoPlayerAt(1)->Play();
-    EXPECT_EQ(caller.Want(0), 0);
-    EXPECT_TRUE(testwait::WaitUntil([&] { return caller.Delivered() >= 2; }));
+    // Asked for the first picture only, the caller gets the next ones once the renderer's scaled
+    // wait for an ask has passed, up to the clip's end (-1). The buffer is not read: by the time
+    // a loaded test looks, any later picture may stand in it.
+    EXPECT_TRUE(testwait::WaitUntil([&] {
+        const int32_t delivered = caller.Delivered();
+        return delivered >= 2 || delivered == -1;
+    }));
 }
 
 } // namespace
