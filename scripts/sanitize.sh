@@ -22,7 +22,11 @@ for kind in "${kinds[@]}"; do
             -DTALO_SANITIZE=address >/dev/null
         cmake --build build-asan -j"$jobs"
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
-        export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0"
+        # The leak checker's own thread walk crashes ("Tracer caught signal 11") on the dynamic
+        # thread-local blocks it records from __tls_get_addr in some test programs (a run of the
+        # dialog and player tests); without that record it scans fewer roots, which can only add
+        # reports, never hide one.
+        export LSAN_OPTIONS="suppressions=$root/scripts/sanitize/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitize/ubsan.supp"
         ctest --test-dir build-asan --output-on-failure --timeout 1200 -j"$jobs" || status=1
         unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
