@@ -722,7 +722,7 @@ private:
                 }
                 to.Result = GLint(s.TSS(D3DTSS_RESULTARG, stage));
                 to.TexCoord = GLint(s.TSS(D3DTSS_TEXCOORDINDEX, stage));
-                to.HasTexture = (stage == 0 ? s.Texture : stage == 1 ? s.Texture1 : nullptr);
+                to.HasTexture = (stage == 0 ? s.Texture : stage == 1 ? s.Texture1 : nullptr) != nullptr;
             }
             shape.AddSpecular = s.RS(D3DRS_LIGHTING) != 0 && s.RS(D3DRS_SPECULARENABLE) != 0;
             shape.AlphaFunc = s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0;
