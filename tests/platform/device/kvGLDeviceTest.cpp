@@ -12,6 +12,15 @@
 
 namespace {
 
+// A windowed square frame with a depth buffer, as the tests that compare two devices draw into.
+D3DPRESENT_PARAMETERS SquareFrameWithDepth(UINT side) {
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = params.BackBufferHeight = side;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    return params;
+}
+
 class GLDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -515,10 +524,7 @@ void DrawOneGroupAtATime(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
 }
 
 TEST(GLDeviceCache, OneGroupChangesGiveTheSameFrameWithAndWithoutTheCache) {
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = params.BackBufferHeight = 32;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
+    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(32);
     auto cached = kvCreateGLDevice(D3DDEVTYPE_REF, params);
     auto uncached = kvCreateGLDevice(D3DDEVTYPE_REF, params, TkvGLOptions{false});
     ASSERT_TRUE(cached && uncached) << "no software OpenGL device";
@@ -635,10 +641,7 @@ void DrawEveryShape(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
 } // namespace programs
 
 TEST(GLDevicePrograms, AProgramPerShapeDrawsWhatTheOneGeneralProgramDraws) {
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = params.BackBufferHeight = 64;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
+    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(64);
     TkvGLOptions general;
     general.ProgramPerShape = false;
     auto shaped = kvCreateGLDevice(D3DDEVTYPE_REF, params);
@@ -756,10 +759,7 @@ void DrawParticles(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture, IDirect
 } // namespace batching
 
 TEST(GLDeviceBatching, GatheredDrawsGiveTheFramesOfDrawsDrawnOneByOne) {
-    D3DPRESENT_PARAMETERS params;
-    params.BackBufferWidth = params.BackBufferHeight = 64;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
+    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(64);
     TkvGLOptions oneByOne;
     oneByOne.Batching = false;
     std::unique_ptr<IDirect3DDevice8> devices[2] = {
