@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloFormPictures.h"
 #include "TaloPublic.h"
 #include "TextLayer.h"
@@ -29,7 +30,6 @@ const char* const kWebLine = "项目网站：https://talo.example.org";
 const char* const kWebAddress = "https://talo.example.org";
 const char* const kContactLine = "联系：talo@example.org";
 const char* const kVersionLine = "Talo 5.0 版";
-const char* const kOk = "确定";
 
 constexpr uint32_t kCancelColour = 0x8E8104; // 0x00BBGGRR
 constexpr uint32_t kLime = 0x00FF00;
@@ -136,7 +136,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     for (QLabel* label : {LabelHttp, LabelEmail, Label1})
         label->adjustSize();
 
-    PanelCancel = new QLabel(QString::fromUtf8(kOk), this);
+    PanelCancel = new QLabel(QString::fromUtf8(TaloCaptions::Ok), this);
     PanelCancel->setGeometry(328, 296, 89, 33);
     PanelCancel->setAlignment(Qt::AlignCenter);
     PanelCancel->setAutoFillBackground(true);

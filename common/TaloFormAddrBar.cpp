@@ -1,6 +1,7 @@
 #include "TaloFormAddrBar.h"
 
 #include "Paths.h"
+#include "TaloCaptions.h"
 #include "TaloRoots.h"
 #include "TextLayer.h"
 
@@ -82,10 +83,10 @@ TFormAddrBar::TFormAddrBar(QWidget* parent)
     CheckBoxSubject = new QCheckBox(QString::fromUtf8(TaloFormAddrBarText::Album), this);
     CheckBoxSubject->setObjectName("CheckBoxSubject");
     CheckBoxSubject->setGeometry(80, 222, 90, 20);
-    ButtonOK = new QPushButton(QString::fromUtf8(TaloFormAddrBarText::Ok), this);
+    ButtonOK = new QPushButton(QString::fromUtf8(TaloCaptions::Ok), this);
     ButtonOK->setObjectName("ButtonOK");
     ButtonOK->setGeometry(152, 218, 65, 25);
-    ButtonCancel = new QPushButton(QString::fromUtf8(TaloFormAddrBarText::Cancel), this);
+    ButtonCancel = new QPushButton(QString::fromUtf8(TaloCaptions::Cancel), this);
     ButtonCancel->setObjectName("ButtonCancel");
     ButtonCancel->setGeometry(8, 218, 65, 25);
 

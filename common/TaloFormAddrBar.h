@@ -20,8 +20,6 @@ class QPushButton;
 
 namespace TaloFormAddrBarText {
 inline constexpr const char* Album = "制作专集";
-inline constexpr const char* Ok = "确定";
-inline constexpr const char* Cancel = "取消";
 } // namespace TaloFormAddrBarText
 
 class TFormAddrBar : public QDialog {

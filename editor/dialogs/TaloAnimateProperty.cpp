@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloAniPreset.h"
+#include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloFormColor.h"
 #include "TaloPropertyDemoer.h"
@@ -203,13 +204,11 @@ TFormAnimateProperty::TFormAnimateProperty(QWidget* parent, TkvDx8* dx8)
     setObjectName("FormAnimateProperty");
     MakeVisiblePanel();
     MakeDesignPanel();
-    ButtonDemo = MakeButton(this, "ButtonDemo", TaloAnimatePropertyText::Demo, 8, 340, 75);
-    ButtonCancel = MakeButton(this, "ButtonCancel", "取消", 91, 340, 75);
-    ButtonOk = MakeButton(this, "ButtonOk", "确定", 174, 340, 75);
-    ButtonOk->setDefault(true);
+    ButtonDemo = MakeButton(this, "ButtonDemo", TaloCaptions::Demo, 8, 340, 75);
+    TaloDialogForm::MakeOkCancel(
+        this, {"ButtonCancel", 91, "ButtonOk", 174, 340, 75, 25}, ButtonCancel, ButtonOk,
+        [this] { ButtonCancelClick(); }, [this] { ButtonOkClick(); });
     connect(ButtonDemo, &QPushButton::clicked, this, [this] { ButtonDemoClick(); });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
 
     // The design panel is for making presets; users see the visible panel only.
     PanelDesign->hide();
@@ -233,7 +232,8 @@ TFormAnimateProperty::~TFormAnimateProperty() {
 void TFormAnimateProperty::MakeVisiblePanel() {
     PanelAnimate = Placed(new QGroupBox(this), "PanelAnimate", 8, 4, 245, 328);
     QWidget* panel = PanelAnimate;
-    SpinEditLife = MakeSpin(panel, "SpinEditLife", "持续时间：", "秒", 8, 12, 0, 1000, 1000);
+    SpinEditLife =
+        MakeSpin(panel, "SpinEditLife", "持续时间：", TaloCaptions::Seconds, 8, 12, 0, 1000, 1000);
     SpinEditCount = MakeSpin(panel, "SpinEditCount", "精灵个数：", "个", 8, 40, 0, 1000, 5);
     CheckBoxRandomColor = Placed(new QCheckBox(QString::fromUtf8("自动彩色"), panel),
                                  "CheckBoxRandomColor", 8, 70, 110, 20);
@@ -271,8 +271,8 @@ void TFormAnimateProperty::MakeDesignPanel() {
     SpinEditDefaultCount =
         MakeSpin(panel, "SpinEditDefaultCount", "默认个数：", "个", 8, 88, 0, 1000, 5);
     // At most what the preset's 16-bit field of milliseconds holds.
-    SpinEditDefaultLife = MakeSpin(panel, "SpinEditDefaultLife", "默认时间：", "秒", 8, 116, 0,
-                                   MaxDefaultLifeSeconds, 10);
+    SpinEditDefaultLife = MakeSpin(panel, "SpinEditDefaultLife", "默认时间：",
+                                   TaloCaptions::Seconds, 8, 116, 0, MaxDefaultLifeSeconds, 10);
     CheckBoxSetTexture = Placed(new QCheckBox(QString::fromUtf8("设置纹理"), panel),
                                 "CheckBoxSetTexture", 8, 144, 110, 20);
     SpinEditFrameWidth =
@@ -283,7 +283,7 @@ void TFormAnimateProperty::MakeDesignPanel() {
         MakeSpin(panel, "SpinEditFrameCount", "保存帧数：", "", 8, 224, 0, 100, 30);
     SpinEditFrameSleep =
         MakeSpin(panel, "SpinEditFrameSleep", "每帧停留：", "", 8, 252, 1, 1000, 40);
-    ButtonSave = MakeButton(panel, "ButtonSave", "保存", 8, 284, 57);
+    ButtonSave = MakeButton(panel, "ButtonSave", TaloCaptions::Save, 8, 284, 57);
     ButtonSave->setEnabled(false);
     ButtonRePlay = MakeButton(panel, "ButtonRePlay", "重放", 8, 316, 57);
     ImageRePlay = Placed(new TReplayImage(panel), "ImageRePlay", 120, 284, 80, 60);
@@ -427,7 +427,7 @@ void TFormAnimateProperty::ButtonDemoClick() {
 void TFormAnimateProperty::StopPreview() {
     previewing_ = false;
     run_.reset();
-    ButtonDemo->setText(QString::fromUtf8(TaloAnimatePropertyText::Demo));
+    ButtonDemo->setText(QString::fromUtf8(TaloCaptions::Demo));
     PanelAnimate->setEnabled(true);
     ButtonSave->setEnabled(false);
 }

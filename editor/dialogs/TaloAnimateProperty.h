@@ -30,7 +30,6 @@ class TTaloRunAnimate;
 
 namespace TaloAnimatePropertyText {
 inline constexpr const char* Caption = "装饰动画属性";
-inline constexpr const char* Demo = "演示";
 inline constexpr const char* Stop = "停止";
 inline constexpr int TypeCount = 36;
 inline constexpr const char* PresetExt = "ani";

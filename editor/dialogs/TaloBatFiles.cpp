@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "TaloBatchJobs.h"
+#include "TaloCaptions.h"
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
@@ -133,8 +134,7 @@ void TFormBatFiles::CreateControls() {
     auto* buttons = new QHBoxLayout(Panel8);
     buttons->setContentsMargins(0, 0, 0, 0);
     BitBtnOk = Named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk");
-    BitBtnCancel =
-        Named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Cancel)), "BitBtnCancel");
+    BitBtnCancel = Named(new QPushButton(QString::fromUtf8(TaloCaptions::Cancel)), "BitBtnCancel");
     buttons->addWidget(BitBtnOk);
     buttons->addWidget(BitBtnCancel);
     bottom->addWidget(ImageDel);

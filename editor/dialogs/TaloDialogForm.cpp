@@ -1,6 +1,7 @@
 #include "TaloDialogForm.h"
 
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloFormColor.h"
 #include "TextLayer.h"
 #include "ZonFiles.h"
@@ -8,9 +9,11 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFontDialog>
+#include <QPushButton>
 
 #include <QPalette>
 #include <algorithm>
+#include <utility>
 
 namespace TaloDialogForm {
 
@@ -51,6 +54,17 @@ bool ChooseFont(QWidget* parent, ZonFiles::TFontRecord& font) {
     font.Bold = chosen.bold(), font.Italic = chosen.italic();
     font.Underline = chosen.underline(), font.StrikeOut = chosen.strikeOut();
     return true;
+}
+
+void MakeOkCancel(QWidget* parent, const TOkCancelRow& row, QPushButton*& cancel, QPushButton*& ok,
+                  std::function<void()> onCancel, std::function<void()> onOk) {
+    cancel = Placed(new QPushButton(QString::fromUtf8(TaloCaptions::Cancel), parent),
+                    row.CancelName, row.CancelLeft, row.Top, row.Width, row.Height);
+    ok = Placed(new QPushButton(QString::fromUtf8(TaloCaptions::Ok), parent), row.OkName,
+                row.OkLeft, row.Top, row.Width, row.Height);
+    ok->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, cancel, std::move(onCancel));
+    QObject::connect(ok, &QPushButton::clicked, ok, std::move(onOk));
 }
 
 } // namespace TaloDialogForm

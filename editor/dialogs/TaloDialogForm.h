@@ -5,14 +5,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QDialog;
+class QPushButton;
 class QWidget;
 namespace ZonFiles {
 struct TFontRecord;
 }
 
 namespace TaloDialogForm {
+
+// The pictures a text style can fill its characters with.
+inline constexpr const char* TextPictureFilter =
+    "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight);
 
@@ -37,5 +43,20 @@ T* Placed(T* control, const char* name, int left, int top, int width = 0, int he
     }
     return control;
 }
+
+// Where a dialog's Cancel and OK buttons stand: side by side on one row, of one size.
+struct TOkCancelRow {
+    const char* CancelName;
+    int CancelLeft;
+    const char* OkName;
+    int OkLeft;
+    int Top, Width, Height;
+};
+
+// Makes the Cancel and then the OK button in `parent` (Cancel first, so it comes first in the
+// tab order) with the shared captions, at their places on `row`; OK is the default button.
+// A click on either calls its handler.
+void MakeOkCancel(QWidget* parent, const TOkCancelRow& row, QPushButton*& cancel, QPushButton*& ok,
+                  std::function<void()> onCancel, std::function<void()> onOk);
 
 } // namespace TaloDialogForm

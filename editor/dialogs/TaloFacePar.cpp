@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloExcPreset.h"
 #include "TaloExchange.h"
@@ -123,7 +124,7 @@ void TFormFacePar::MakeVisiblePart() {
         Placed(picture, ("ImageTexture" + number.toStdString()).c_str(), 16, 26, 96, 80);
         picture->Stretch = true;
         picture->hide();
-        auto* change = new QPushButton(Q("更改"), box);
+        auto* change = new QPushButton(Q(TaloCaptions::Change), box);
         Placed(change, ("BitBtnTexture" + number.toStdString()).c_str(), 8, 118, 54, 28);
         auto* clear = new QPushButton(Q("清除"), box);
         Placed(clear, ("BitBtnTClear" + number.toStdString()).c_str(), 66, 118, 54, 28);
@@ -142,13 +143,11 @@ void TFormFacePar::MakeVisiblePart() {
     colour->OnClick = [this] { PanelColorClick(); };
     PanelColor = colour;
     SetPanelColor(0);
-    CheckBoxDemo = Placed(new QCheckBox(Q("演示"), this), "CheckBoxDemo", 124, 174);
+    CheckBoxDemo = Placed(new QCheckBox(Q(TaloCaptions::Demo), this), "CheckBoxDemo", 124, 174);
     connect(CheckBoxDemo, &QCheckBox::clicked, this, [this] { CheckBoxDemoClick(); });
-    BitBtnCancel = Placed(new QPushButton(Q("取消"), this), "BitBtnCancel", 392, 170, 75, 28);
-    BitBtnOk = Placed(new QPushButton(Q("确定"), this), "BitBtnOk", 476, 170, 75, 28);
-    BitBtnOk->setDefault(true);
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 392, "BitBtnOk", 476, 170, 75, 28}, BitBtnCancel, BitBtnOk,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
 }
 
 QSpinBox* TFormFacePar::MakeSpin(const char* name, const char* caption, int left, int top,
@@ -202,7 +201,8 @@ void TFormFacePar::MakeDesignPanel() {
     auto* save = new TDblClickEdit(Q("SaveFileName"), PanelDesign);
     save->OnDblClick = [this] { EditSaveDblClick(); };
     EditSave = Placed(save, "EditSave", 8, 222, 388, 26);
-    BitBtnSave = Placed(new QPushButton(Q("保存"), PanelDesign), "BitBtnSave", 404, 222, 75, 26);
+    BitBtnSave =
+        Placed(new QPushButton(Q(TaloCaptions::Save), PanelDesign), "BitBtnSave", 404, 222, 75, 26);
     connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
 
     for (QGroupBox* box : GroupBoxes)

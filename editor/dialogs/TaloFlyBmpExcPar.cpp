@@ -77,13 +77,9 @@ void TFormExchangeResource::FixedLayout() {
 
     PanelTool = Placed(new QWidget(this), "PanelTool", 0, ClientHeight - ToolHeight, ClientWidth,
                        ToolHeight);
-    BitBtnCancel =
-        Placed(new QPushButton(QString::fromUtf8("取消"), PanelTool), "BitBtnCancel", 8, 5, 75, 25);
-    BitBtnOk =
-        Placed(new QPushButton(QString::fromUtf8("确定"), PanelTool), "BitBtnOk", 417, 5, 75, 25);
-    BitBtnOk->setDefault(true);
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    TaloDialogForm::MakeOkCancel(
+        PanelTool, {"BitBtnCancel", 8, "BitBtnOk", 417, 5, 75, 25}, BitBtnCancel, BitBtnOk,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
 
     PanelAddrBar = Placed(new QWidget(PanelTool), "PanelAddrBar", 91, 6, 318, 23);
     ImageAddrLeft = PictureControl(PanelAddrBar, "ImageAddrLeft", 0, 0, 43, 23);

@@ -8,6 +8,7 @@
 #include "SystemColors.h"
 #include "TaloAnimateFlyBmp.h"
 #include "TaloAnimateFlyData.h"
+#include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloExchangeTexture.h"
 #include "TaloFlyBmpExcPar.h"
@@ -243,16 +244,15 @@ void TFormFlyBmpPar::MakeTimingControls() {
     PanelVideo->hide();
 
     BitBtnDemo =
-        Placed(new QPushButton(Q(TaloFlyBmpParText::Demo), this), "BitBtnDemo", 488, 8, 104, 28);
+        Placed(new QPushButton(Q(TaloCaptions::Demo), this), "BitBtnDemo", 488, 8, 104, 28);
     connect(BitBtnDemo, &QPushButton::clicked, this, [this] { BitBtnDemoClick(); });
     CheckBoxLoop = Placed(new QCheckBox(Q("循环演示"), this), "CheckBoxLoop", 488, 44);
-    BitBtnSave = Placed(new QPushButton(Q("保存"), this), "BitBtnSave", 488, 76, 104, 28);
+    BitBtnSave =
+        Placed(new QPushButton(Q(TaloCaptions::Save), this), "BitBtnSave", 488, 76, 104, 28);
     connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-    BitBtnCancel = Placed(new QPushButton(Q("取消"), this), "BitBtnCancel", 408, 442, 88, 28);
-    BitBtnOk = Placed(new QPushButton(Q("确定"), this), "BitBtnOk", 504, 442, 88, 28);
-    BitBtnOk->setDefault(true);
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 408, "BitBtnOk", 504, 442, 88, 28}, BitBtnCancel, BitBtnOk,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
 }
 
 // The strip that reacts to a click on its free part.
@@ -385,8 +385,10 @@ void TFormFlyBmpPar::UpdateView() {
     if (filling_) return;
     filling_ = true;
     changed_ = true;
-    LabelFlyComeSpeed->setText(QString::number(TrackBarFlyComeSpeed->value()) + Q("秒"));
-    LabelFlyGoSpeed->setText(QString::number(TrackBarFlyGoSpeed->value()) + Q("秒"));
+    LabelFlyComeSpeed->setText(QString::number(TrackBarFlyComeSpeed->value()) +
+                               Q(TaloCaptions::Seconds));
+    LabelFlyGoSpeed->setText(QString::number(TrackBarFlyGoSpeed->value()) +
+                             Q(TaloCaptions::Seconds));
     LabelEnd->setText(QString::number(fly_->Duration) + Q("毫秒"));
     duration_ = fly_->Duration;
     const bool video = IsVideo();
@@ -747,7 +749,7 @@ void TFormFlyBmpPar::SetDemo(bool on) {
         TaloPublic::MakingNow = false;
         demoRunning_ = true;
     } else {
-        BitBtnDemo->setText(Q(TaloFlyBmpParText::Demo));
+        BitBtnDemo->setText(Q(TaloCaptions::Demo));
         if (demoRunning_) fly_->StopVideo();
         demoRunning_ = false;
         changed_ = true;

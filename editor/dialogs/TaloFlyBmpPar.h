@@ -37,7 +37,6 @@ class TTaloFlyBmpData;
 
 namespace TaloFlyBmpParText {
 inline constexpr const char* Caption = "设置飞行图象参数";
-inline constexpr const char* Demo = "演示";
 inline constexpr const char* Stop = "停止";
 inline constexpr const char* OpenFilter =
     "所有视频和图象文件(*.Avi;*.Mpg;*.Mpeg;*.Dat;*.m1v;*.Bmp;*.Jpg)|"

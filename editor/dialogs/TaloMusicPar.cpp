@@ -1,6 +1,7 @@
 #include "TaloMusicPar.h"
 
 #include "TaloAnimateOkText.h"
+#include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloOkPar.h"
 #include "TaloPropertys.h"
@@ -48,13 +49,9 @@ TFormMusicPar::TFormMusicPar(QWidget* parent) : QDialog(parent) {
     CheckBoxWithAudio->setVisible(false);
     BitBtnKalaOk = Placed(new QPushButton(QString::fromUtf8("卡拉OK字幕"), this), "BitBtnKalaOk",
                           216, 136, 137, 33);
-    BitBtnCancel =
-        Placed(new QPushButton(QString::fromUtf8("取消"), this), "BitBtnCancel", 216, 176, 65, 25);
-    BitBtnOk =
-        Placed(new QPushButton(QString::fromUtf8("确定"), this), "BitBtnOk", 288, 176, 65, 25);
-    BitBtnOk->setDefault(true);
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 216, "BitBtnOk", 288, 176, 65, 25}, BitBtnCancel, BitBtnOk,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
     connect(BitBtnKalaOk, &QPushButton::clicked, this, [this] { BitBtnKalaOkClick(); });
 }
 
@@ -104,9 +101,11 @@ void TFormMusicPar::TrackBarLeftChange(QSlider* sender) {
     else if (sender == TrackBarRight)
         LabelRight->setText(QString::fromUtf8(RightVolume) + value);
     else if (sender == TrackBarStepCome)
-        LabelStepCome->setText(QString::fromUtf8(FadeIn) + value + QString::fromUtf8(Seconds));
+        LabelStepCome->setText(QString::fromUtf8(FadeIn) + value +
+                               QString::fromUtf8(TaloCaptions::Seconds));
     else if (sender == TrackBarStepGo)
-        LabelStepGo->setText(QString::fromUtf8(FadeOut) + value + QString::fromUtf8(Seconds));
+        LabelStepGo->setText(QString::fromUtf8(FadeOut) + value +
+                             QString::fromUtf8(TaloCaptions::Seconds));
     else
         return;
     for (QLabel* label : {LabelLeft, LabelRight, LabelStepCome, LabelStepGo})

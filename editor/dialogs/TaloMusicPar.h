@@ -21,7 +21,6 @@ inline constexpr const char* LeftVolume = "左道音量：";
 inline constexpr const char* RightVolume = "右道音量：";
 inline constexpr const char* FadeIn = "淡入时间：";
 inline constexpr const char* FadeOut = "淡出时间：";
-inline constexpr const char* Seconds = "秒";
 } // namespace TaloMusicParText
 
 class TFormMusicPar : public QDialog {

@@ -142,12 +142,10 @@ TFormOkPar::TFormOkPar(QWidget* parent, TkvDx8* dx8)
     MakeLayoutPage();
 
     BitBtnDefaultSet = MakeButton(this, "BitBtnDefaultSet", "保存为默认卡拉Ok字幕", 8, 242, 170);
-    BitBtnCancel = MakeButton(this, "BitBtnCancel", "取消", 258, 242, 64);
-    BitBtnOK = MakeButton(this, "BitBtnOK", "确定", 328, 242, 64);
-    BitBtnOK->setDefault(true);
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 258, "BitBtnOK", 328, 242, 64, 25}, BitBtnCancel, BitBtnOK,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOKClick(); });
     connect(BitBtnDefaultSet, &QPushButton::clicked, this, [this] { BitBtnDefaultSetClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
     connect(TabSet1, &QTabBar::currentChanged, this, [this] { TabSet1MouseUp(); });
 
     ChooseColor = [this](TColor& color) { return TaloDialogForm::ChooseColor(this, color); };
@@ -446,7 +444,7 @@ void TFormOkPar::BitBtnColorClick(QPushButton* sender) {
         SetButtonColor(BitBtnFrontColor2, color);
     } else if (sender == BitBtnFrontBmp) {
         TFileDialogSpec dialog;
-        dialog.Filter = TaloOkParText::PictureFilter;
+        dialog.Filter = TaloDialogForm::TextPictureFilter;
         dialog.FileName = Style->FrontBmpFile;
         dialog.PathMustExist = true;
         if (!talo::ExecuteFileDialog(dialog)) return;

@@ -35,8 +35,6 @@ inline constexpr const char* SaveFailed = "不能保存默认卡拉OK字幕：";
 inline constexpr const char* SampleTitle = "歌名";
 inline constexpr const char* SampleUpper = "女:十五的月亮";
 inline constexpr const char* SampleLower = "男:照在家乡照在边关";
-inline constexpr const char* PictureFilter =
-    "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 } // namespace TaloOkParText
 
 // A framed group of radio buttons with the class library's item index (-1: none checked).

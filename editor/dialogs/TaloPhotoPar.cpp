@@ -30,14 +30,10 @@ TFormPhotoPar::TFormPhotoPar(QWidget* parent) : QDialog(parent) {
     CheckBoxWithForm->setChecked(true);
     BitBtnOpen =
         Placed(new QPushButton(QString::fromUtf8("打开"), this), "BitBtnOpen", 112, 64, 57, 25);
-    BitBtnCancel =
-        Placed(new QPushButton(QString::fromUtf8("取消"), this), "BitBtnCancel", 168, 64, 57, 25);
-    BitBtnOk =
-        Placed(new QPushButton(QString::fromUtf8("确定"), this), "BitBtnOk", 224, 64, 57, 25);
-    BitBtnOk->setDefault(true);
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 168, "BitBtnOk", 224, 64, 57, 25}, BitBtnCancel, BitBtnOk,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
     connect(BitBtnOpen, &QPushButton::clicked, this, [this] { BitBtnOpenClick(); });
-    connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
 }
 
 void TFormPhotoPar::SetValues(const std::string& pictureFile, const std::string& frameFile,

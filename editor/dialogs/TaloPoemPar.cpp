@@ -7,6 +7,7 @@
 #include "SystemColors.h"
 #include "TaloAnimatePoem.h"
 #include "TaloAnimateTextTexture.h"
+#include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloFlyBmpExcPar.h"
 #include "TaloImage.h"
@@ -65,9 +66,6 @@ constexpr const char* GoNames[] = {"从上飞去",   "从下飞去",   "从左�
                                    "从右上飞去", "从右下飞去", "从大到小"};
 constexpr const char* FontTypeNames[TFormPoemPar::FontTypes] = {"单色平面", "双色立体", "图片镂空"};
 constexpr int FlyEffect = 8;
-
-constexpr const char* PictureFilter =
-    "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 
 constexpr int ClientWidth = 560, ClientHeight = 338;
 constexpr int PageWidth = 282;
@@ -134,16 +132,14 @@ TFormPoemPar::TFormPoemPar(QWidget* owner, const TaloPublic::TTaloAnimatePar* pa
         Notebook->addTab(widget, Q(page.Caption));
     }
     BitBtnDemo = MakeButton(this, "BitBtnDemo", TaloPoemParText::Demo, 270, 300, 90);
-    BitBtnSave = MakeButton(this, "BitBtnSave", "保存", 106, 300, 75);
-    BitBtnCancel = MakeButton(this, "BitBtnCancel", "取消", 396, 300, 75);
-    BitBtnOK = MakeButton(this, "BitBtnOK", "确定", 477, 300, 75);
-    BitBtnOK->setDefault(true);
+    BitBtnSave = MakeButton(this, "BitBtnSave", TaloCaptions::Save, 106, 300, 75);
+    TaloDialogForm::MakeOkCancel(
+        this, {"BitBtnCancel", 396, "BitBtnOK", 477, 300, 75, 28}, BitBtnCancel, BitBtnOK,
+        [this] { BitBtnCancelClick(); }, [this] { BitBtnOKClick(); });
     connect(RichEditLines, &QPlainTextEdit::textChanged, this, [this] { RichEditLinesChange(); });
     connect(BitBtnOpenTxt, &QPushButton::clicked, this, [this] { BitBtnOpenTxtClick(); });
     connect(BitBtnDemo, &QPushButton::clicked, this, [this] { BitBtnDemoClick(); });
     connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
     // Presets are written by the program folder's generator; users do not see the button.
     BitBtnSave->hide();
     BitBtnSave->setEnabled(false);
@@ -265,12 +261,12 @@ void TFormPoemPar::MakePageFly(QWidget* page) {
     Placed(new QLabel(Q("停留时间："), page), "LabelSleep", 8, 124, 90, 20);
     SpinEditSleep = Placed(new QSpinBox(page), "SpinEditSleep", 100, 120, 80, 26);
     SpinEditSleep->setRange(0, 10000);
-    Placed(new QLabel(Q("秒"), page), "LabelSleepUnit", 186, 124);
+    Placed(new QLabel(Q(TaloCaptions::Seconds), page), "LabelSleepUnit", 186, 124);
     Placed(new QLabel(Q("显示时间："), page), "LabelLife", 8, 158, 90, 20);
     SpinEditLife = Placed(new QSpinBox(page), "SpinEditLife", 100, 154, 80, 26);
     SpinEditLife->setRange(0, INT_MAX / 1000 + 1);
     SpinEditLife->setEnabled(false);
-    Placed(new QLabel(Q("秒"), page), "LabelLifeUnit", 186, 158);
+    Placed(new QLabel(Q(TaloCaptions::Seconds), page), "LabelLifeUnit", 186, 158);
     Placed(new QLabel(Q("飞行速度："), page), "LabelSpeed", 8, 196, 90, 20);
     TrackBarSpeed = MakeTrackBar(page, "TrackBarSpeed", 100, 192, SpeedMin, SpeedMax,
                                  &TFormPoemPar::TrackBarWidthSpaceChange);
@@ -536,7 +532,7 @@ void TFormPoemPar::BitBtnColorClick(QPushButton* sender) {
     } else if (sender == BitBtnFrontBmp) {
         TTaloTextType& style = poem_->Data.Style ? *poem_->Data.Style : poem_->Data.Style.emplace();
         TFileDialogSpec dialog;
-        dialog.Filter = PictureFilter;
+        dialog.Filter = TaloDialogForm::TextPictureFilter;
         dialog.FileName = style.FrontBmpFile;
         dialog.PathMustExist = true;
         if (!talo::ExecuteFileDialog(dialog) || !talo::FileExistsAnyCase(dialog.FileName)) return;

@@ -16,6 +16,7 @@
 #include "TaloPictureEditer.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloProgramView.h"
+#include "TaloProjectFile.h"
 #include "TaloPropertys.h"
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
@@ -79,7 +80,6 @@ const TControlSpec Controls[] = {
     {"ImageDisplay", TKind::Image, "PanelDisplay", {0, 0, 352, 288}, "", false},
 };
 
-const char* const ProjectFilter = "Kavo 4.0 项目文件 *.kv4|*.kv4";
 const char* const RecordFilter = "Mpeg文件|*.Mpg;*.Mpeg|Avi文件|*.Avi";
 
 std::unique_ptr<TkvDx8> CreateDefaultDevice(HWND window, int width, int height) {
@@ -255,8 +255,8 @@ void TFormDisplay::CreateControls() {
     ImageStop->OnClick = [this] { ImageStopClick(); };
     ImagePlay->OnClick = [this] { ImagePlayClick(); };
 
-    OpenDialog1 = {false, ProjectFilter, ".kv4", "", 1, false, {}, ""};
-    SaveDialog1 = {true, ProjectFilter, ".kv4", "", 1, false, {}, ""};
+    OpenDialog1 = {false, TaloProject::ProjectFilter, ".kv4", "", 1, false, {}, ""};
+    SaveDialog1 = {true, TaloProject::ProjectFilter, ".kv4", "", 1, false, {}, ""};
     SaveDialogRecord = {
         true, RecordFilter, "Mpg", "Default", 1, true, &TFormDisplay::SaveDialogRecordTypeChange,
         ""};

@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloFormPictures.h"
 #include "TaloHelpPage.h"
 #include "TaloPublic.h"
@@ -181,11 +182,11 @@ void TFormExcFiles::CreateControls() {
         return b;
     };
     BitBtnOk = button(Text::Ok, "BitBtnOk");
-    BitBtnCancel = button(Text::Cancel, "BitBtnCancel");
+    BitBtnCancel = button(TaloCaptions::Cancel, "BitBtnCancel");
     BitBtnCancel->hide();
     BitBtnExit = button(Text::Exit, "BitBtnExit");
-    BitBtnHelp = button(Text::Help, "BitBtnHelp");
-    BitBtnABout = button(Text::About, "BitBtnABout");
+    BitBtnHelp = button(TaloCaptions::Help, "BitBtnHelp");
+    BitBtnABout = button(TaloCaptions::About, "BitBtnABout");
 
     QVBoxLayout* whole = EdgeToEdgeColumn(this);
     whole->addWidget(Splitter3);

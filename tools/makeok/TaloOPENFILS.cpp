@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloBrowseLists.h"
+#include "TaloCaptions.h"
 #include "TaloFormPictures.h"
 #include "TaloHelp.h"
 #include "TaloHelpPage.h"
@@ -235,8 +236,8 @@ void TFormOpenFiles::CreateControls() {
     BitBtnSave = button("", "BitBtnSave", 0, 4);
     BitBtnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     BitBtnSave->setToolTip(Q(Text::SaveHint));
-    BitBtnHelp = button(Text::Help, "BitBtnHelp", 0, 5);
-    BitBtnAbout = button(Text::About, "BitBtnAbout", 0, 6);
+    BitBtnHelp = button(TaloCaptions::Help, "BitBtnHelp", 0, 5);
+    BitBtnAbout = button(TaloCaptions::About, "BitBtnAbout", 0, 6);
     BitBtnSetRecord = button(Text::SetRecord, "BitBtnSetRecord", 1, 0);
     EditRecordFile = Named(new QLineEdit, "EditRecordFile");
     EditRecordFile->setReadOnly(true);

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "Registry.h"
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloFormAddrBar.h"
 #include "TaloHelp.h"
 #include "TaloHelpPage.h"
@@ -73,7 +74,7 @@ void ShowLines(QListWidget* list, const std::string& text) {
 
 // ---- Controls ----
 
-TColorPanel::TColorPanel(QWidget* parent) : QPushButton(Text("更改"), parent) {
+TColorPanel::TColorPanel(QWidget* parent) : QPushButton(Text(TaloCaptions::Change), parent) {
     setMinimumWidth(60);
 }
 
@@ -151,11 +152,11 @@ TFormParameter::TFormParameter(QWidget* parent) : QDialog(parent, Qt::Tool) {
         buttons->addWidget(b);
         return b;
     };
-    BitBtnCancel = button("取消");
-    BitBtnOk = button("确定");
+    BitBtnCancel = button(TaloCaptions::Cancel);
+    BitBtnOk = button(TaloCaptions::Ok);
     BitBtnDefault = button("默认设置");
-    BitBtnHelp = button("帮助");
-    BitBtnAbout = button("关于");
+    BitBtnHelp = button(TaloCaptions::Help);
+    BitBtnAbout = button(TaloCaptions::About);
     layout->addLayout(buttons);
     connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
@@ -166,7 +167,7 @@ TFormParameter::TFormParameter(QWidget* parent) : QDialog(parent, Qt::Tool) {
 
 QLineEdit* TFormParameter::AddPathRow(QGridLayout* grid, int row, const char* label, bool folder) {
     auto* edit = new QLineEdit(this);
-    auto* change = new QPushButton(Text("更改"), this);
+    auto* change = new QPushButton(Text(TaloCaptions::Change), this);
     grid->addWidget(new QLabel(Text(label), this), row, 0);
     grid->addWidget(edit, row, 1, 1, 2);
     grid->addWidget(change, row, 3);

@@ -2,6 +2,7 @@
 #include "TaloSetHoltMenu.h"
 
 #include "Prompt.h"
+#include "TaloCaptions.h"
 #include "TaloHoltCommands.h"
 
 #include <QFileDialog>
@@ -24,11 +25,11 @@ TFormSetHoltMenu::TFormSetHoltMenu(QWidget* parent) : QDialog(parent, Qt::Tool) 
         return new QPushButton(QString::fromUtf8(text), this);
     };
     BitBtnAdd = button("增加");
-    BitBtnEdit = button("更改");
+    BitBtnEdit = button(TaloCaptions::Change);
     BitBtnDel = button("删除");
     BitBtnOpenFile = button("寻找命令");
-    BitBtnOk = button("确定");
-    BitBtnCancel = button("取消");
+    BitBtnOk = button(TaloCaptions::Ok);
+    BitBtnCancel = button(TaloCaptions::Cancel);
     grid->addWidget(ListBox1, 0, 0, 1, 4);
     grid->addWidget(new QLabel(QString::fromUtf8("显示名称："), this), 1, 0);
     grid->addWidget(EditName, 1, 1, 1, 3);

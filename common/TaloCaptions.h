@@ -1,0 +1,14 @@
+// The captions that many forms of the editor and the tools show on their buttons and labels,
+// declared once so every form shows the same words.
+#pragma once
+
+namespace TaloCaptions {
+inline constexpr const char* Ok = "确定";
+inline constexpr const char* Cancel = "取消";
+inline constexpr const char* Save = "保存";
+inline constexpr const char* Change = "更改";
+inline constexpr const char* Demo = "演示";
+inline constexpr const char* Help = "帮助";
+inline constexpr const char* About = "关于";
+inline constexpr const char* Seconds = "秒";
+} // namespace TaloCaptions
