@@ -1,5 +1,6 @@
 #include "TaloFormAddrBar.h"
 
+#include "TempFolder.h"
 #include "TestApp.h"
 
 #include <QComboBox>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,13 +29,11 @@ std::vector<std::string> Items(const QComboBox* box) {
 class TaloFormAddrBarTest : public ::testing::Test, public testapp::TWithApp {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("addrbar-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         for (const char* sub : {"albums/婚礼", "albums/生日", "albums/旅行/海边"})
             fs::create_directories(root_ / sub);
     }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    testsupport::TTempFolder temp_{"addrbar"};
+    const fs::path root_ = temp_.Path();
 };
 
 TEST_F(TaloFormAddrBarTest, FilterLines) {

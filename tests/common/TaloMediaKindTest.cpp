@@ -1,6 +1,7 @@
 #include "TaloMediaKind.h"
 #include "MediaFixtures.h"
 #include "TaloPublic.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -95,11 +96,7 @@ TEST(MediaKind, PopLineTakesOneLineAtATime) {
 
 class MediaLength : public ::testing::Test {
 protected:
-    void SetUp() override { folder = fixtures::MakeTempFolder("kinds"); }
-    void TearDown() override {
-        SetMediaLengthReader({});
-        fs::remove_all(folder);
-    }
+    void TearDown() override { SetMediaLengthReader({}); }
     // A file of `size` bytes; large sizes stay sparse and take no disk space.
     std::string File(const std::string& name, uintmax_t size) {
         const std::string path = folder + name;
@@ -113,7 +110,8 @@ protected:
             return units;
         });
     }
-    std::string folder;
+    testsupport::TTempFolder temp{"kinds"};
+    std::string folder = temp.Prefix();
     std::vector<std::string> measured;
 };
 

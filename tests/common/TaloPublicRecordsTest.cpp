@@ -1,8 +1,8 @@
 #include "TaloPublicRecords.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace TaloPublic;
@@ -213,8 +213,8 @@ TEST(Records, ShortStreamsLeaveTheRecordUnchanged) {
 }
 
 TEST(Records, LoadFromFile) {
-    fs::path folder = fs::temp_directory_path() / ("talo-records-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
+    const testsupport::TTempFolder temp("records");
+    const fs::path& folder = temp.Path();
     {
         ZonFiles::TFileStream out((folder / "Heart.Ani").string(),
                                   ZonFiles::TFileStream::TMode::Write);
@@ -232,5 +232,4 @@ TEST(Records, LoadFromFile) {
     TTaloExchangeParameter exchange;
     EXPECT_TRUE(exchange.LoadFromFile((folder / "Wood.Exc").string()));
     EXPECT_EQ(exchange, SampleExchange());
-    fs::remove_all(folder);
 }

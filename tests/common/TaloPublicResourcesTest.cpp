@@ -1,6 +1,7 @@
 #include "TaloPublicResources.h"
 
 #include "TaloPublic.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,20 +21,17 @@ enum class TChoice { None, Alt, Frame, PictureAndMask };
 class Resources : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("talo-resources-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
         AutoFmDirectory.clear();
         AutoExcDirectory.clear();
         AltFramesActive = AltExchangesActive = false;
     }
-    void TearDown() override { fs::remove_all(root); }
     std::string At(const std::string& relative) { return (root / relative).string(); }
     void Touch(const std::string& relative) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative) << "x";
     }
-    fs::path root;
+    testsupport::TTempFolder temp{"resources"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(Resources, ScanSortsEveryFileByItsExtension) {

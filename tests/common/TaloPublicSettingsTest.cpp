@@ -2,12 +2,12 @@
 
 #include "Paths.h"
 #include "Registry.h"
+#include "TempFolder.h"
 
 #include <QImage>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -25,8 +25,6 @@ struct TStored {
 class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("talo-settings-" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "prog");
         program = (root / "prog").string() + "/";
         talo::SetProgramFolder(program);
@@ -35,7 +33,6 @@ protected:
     void TearDown() override {
         ::unsetenv("TALO_REGISTRY");
         talo::SetProgramFolder("");
-        fs::remove_all(root);
     }
     void Store(const std::vector<TStored>& values) {
         talo::TRegistry store;
@@ -48,7 +45,8 @@ protected:
         }
         ASSERT_TRUE(store.CloseKey());
     }
-    fs::path root;
+    testsupport::TTempFolder temp{"settings"};
+    const fs::path root = temp.Path();
     std::string program;
 };
 

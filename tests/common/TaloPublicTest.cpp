@@ -1,11 +1,11 @@
 #include "TaloPublic.h"
+#include "TempFolder.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace TaloPublic;
@@ -13,7 +13,6 @@ using namespace TaloPublic;
 class Relocate : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("talo-reloc-" + std::to_string(::getpid()));
         fs::create_directories(root / "new" / "media");
         fs::create_directories(root / "new" / "deep" / "er" / "proj");
         fs::create_directories(root / "prog" / "素材");
@@ -22,11 +21,11 @@ protected:
         std::ofstream(root / "prog" / "素材" / "bg.bmp") << "b";
     }
     void TearDown() override {
-        fs::remove_all(root);
         WorkDirectory = SavedWorkDirectory = SavedFilePath = LoadedFilePath = "";
     }
     std::string At(const fs::path& relative) { return (root / relative).string(); }
-    fs::path root;
+    testsupport::TTempFolder temp{"reloc"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(Relocate, ExistingFileIsKept) {

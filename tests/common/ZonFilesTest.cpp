@@ -1,5 +1,6 @@
 #include "ZonFiles.h"
 #include "FullDisk.h"
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -122,12 +123,8 @@ TEST(ZonFiles, AddBackslashAndUpperExt) {
 
 class ZonFilesOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("talo-files-" + std::to_string(::getpid()));
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    testsupport::TTempFolder temp{"files"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(ZonFilesOnDisk, FileSizeOfPathOrMask) {

@@ -3,6 +3,7 @@
 // files without sound are refused.
 #include "AudioDecoder.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "ToneFixtures.h"
 
 #include <cmath>
@@ -16,9 +17,6 @@ namespace {
 
 class AudioDecoder : public ::testing::Test {
 protected:
-    void SetUp() override { folder = fixtures::MakeTempFolder("decoder"); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     // Every frame from `startMs` on.
     std::vector<int16_t> DecodeFrom(const std::string& path, int64_t startMs) {
         std::vector<int16_t> all, block(1000 * 2);
@@ -35,7 +33,8 @@ protected:
         return -1;
     }
 
-    std::string folder;
+    testsupport::TTempFolder temp{"decoder"};
+    std::string folder = temp.Prefix();
 };
 
 } // namespace

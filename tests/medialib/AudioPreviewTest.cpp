@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "HelpConventions.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "VideoFixtures.h"
 
@@ -45,13 +46,13 @@ protected:
     void TearDown() override {
         AudioPreviewPlayer(1).End();
         AudioPreviewPlayer(0).End();
-        std::filesystem::remove_all(folder);
     }
     std::string Tone(const char* name, int ms, double hz = 440) {
         fixtures::WriteToneWav(folder + name, ms, hz);
         return folder + name;
     }
-    std::string folder = fixtures::MakeTempFolder("audio");
+    testsupport::TTempFolder temp{"audio"};
+    std::string folder = temp.Prefix();
 };
 
 TEST_F(AudioPreviewTest, BeginReportsTheLengthAndStopsAtTheStart) {

@@ -7,6 +7,7 @@
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "ToneFixtures.h"
 
@@ -38,10 +39,10 @@ protected:
     void TearDown() override {
         AudioRecorder().Stop();
         ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
     }
 
-    std::string folder = fixtures::MakeTempFolder("record");
+    testsupport::TTempFolder temp{"record"};
+    std::string folder = temp.Prefix();
     std::string input;
 };
 

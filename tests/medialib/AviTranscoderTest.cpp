@@ -6,6 +6,7 @@
 #include "HelpUi.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
 
@@ -45,7 +46,6 @@ protected:
 class AviTranscoderTest : public ::testing::Test {
 protected:
     void SetUp() override { testapp::EnsureApp(); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     std::string Clip(const std::string& name, int frames) {
         const std::string path = folder + name;
@@ -59,7 +59,8 @@ protected:
         return path;
     }
 
-    std::string folder = fixtures::MakeTempFolder("avimaker");
+    testsupport::TTempFolder temp{"avimaker"};
+    std::string folder = temp.Prefix();
     TProgressWindow window;
     int32_t command = 0;
     TScriptedHelpUi ui;

@@ -4,6 +4,7 @@
 #include "FullDisk.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "WaitPolicy.h"
 
@@ -24,7 +25,6 @@ constexpr int64_t kOpenStopLimit = int64_t{60} * 10000000;
 class BufMake : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fixtures::MakeTempFolder("bufmake");
         ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         movie = folder + "movie.mpg";
         std::ofstream(movie) << "the movie made yesterday";
@@ -32,7 +32,6 @@ protected:
     void TearDown() override {
         SetPassScale(1);
         ::unsetenv("TALO_REGISTRY");
-        fs::remove_all(folder);
     }
 
     TBufMakeArgs Args(fixtures::TMakingMemory& memory) {
@@ -63,7 +62,8 @@ protected:
         return names;
     }
 
-    std::string folder, movie;
+    testsupport::TTempFolder temp{"bufmake"};
+    std::string folder = temp.Prefix(), movie;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "MediaFixtures.h"
 #include "Registry.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
 
@@ -32,7 +33,6 @@ protected:
         for (int32_t slot : {1, 2})
             BufferPreviewAt(slot)->End();
         ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
     }
     // Renders `frames` pictures of one colour each (B G R) as the caller of the hand-off does.
     bool Produce(int frames, const uint8_t bgr[3]) {
@@ -49,7 +49,8 @@ protected:
     }
     TFrameHandoff Handoff() { return {&produced, &consumed, &frame}; }
 
-    std::string folder = fixtures::MakeTempFolder("bufbrow");
+    testsupport::TTempFolder temp{"bufbrow"};
+    std::string folder = temp.Prefix();
     int32_t produced = 0, consumed = 0;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 48 * 3);
     char* frame = reinterpret_cast<char*>(buffer.data());

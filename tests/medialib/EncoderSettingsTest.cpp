@@ -6,6 +6,7 @@
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,10 +24,7 @@ using namespace TaloHelp::SettingsText;
 class EncoderSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1); }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { ::unsetenv("TALO_REGISTRY"); }
 
     // A run of `frames` pictures; the movie read back.
     fixtures::TMovieProbe Make(TBufMakeArgs args, int frames) {
@@ -59,7 +57,8 @@ protected:
         return args;
     }
 
-    std::string folder = fixtures::MakeTempFolder("settings");
+    testsupport::TTempFolder temp{"settings"};
+    std::string folder = temp.Prefix();
 };
 
 std::vector<std::string> Captions(const TScriptedHelpUi& ui) {

@@ -1,6 +1,7 @@
 #include "FilePlayer.h"
 
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "ToneFixtures.h"
 
@@ -29,9 +30,9 @@ protected:
     void TearDown() override {
         TFilePlayer::SetPacketDelayForTest({});
         player.Clear();
-        std::filesystem::remove_all(folder);
     }
-    std::string folder = fixtures::MakeTempFolder("filer");
+    testsupport::TTempFolder temp{"filer"};
+    std::string folder = temp.Prefix();
     TFilePlayer player;
 };
 

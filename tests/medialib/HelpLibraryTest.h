@@ -6,6 +6,7 @@
 #include "HelpUi.h"
 #include "MediaFixtures.h"
 #include "TaloHelp.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -17,7 +18,7 @@
 class THelpLibraryTest : public ::testing::Test {
 protected:
     // `tag` names the temporary folders.
-    explicit THelpLibraryTest(std::string tag) : tag_(std::move(tag)) {}
+    explicit THelpLibraryTest(const std::string& tag) : temp(tag) {}
 
     static void SetUpTestSuite() {
         library = dlopen(TALO_HELP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -30,14 +31,12 @@ protected:
         findFilters = Find<decltype(&FindFilters)>("FindFilters");
     }
     void SetUp() override {
-        folder = fixtures::MakeTempFolder(tag_);
         ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         useUi(&ui);
     }
     void TearDown() override {
         useUi(nullptr);
         ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove_all(folder);
     }
 
     static inline void* library = nullptr;
@@ -47,12 +46,12 @@ protected:
     static inline decltype(&SetAudioA) setA = nullptr;
     static inline decltype(&SetAudioB) setB = nullptr;
     static inline decltype(&FindFilters) findFilters = nullptr;
-    std::string folder; // ends with a slash
+    testsupport::TTempFolder temp;
+    std::string folder = temp.Prefix();
     TaloHelp::TScriptedHelpUi ui;
 
 private:
     template <class TFunction> static TFunction Find(const char* name) {
         return reinterpret_cast<TFunction>(dlsym(library, name));
     }
-    std::string tag_;
 };

@@ -7,13 +7,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <vector>
 
 namespace fixtures {
@@ -157,15 +155,6 @@ std::string WriteSound(AVFormatContext* output, TStream& stream, const TClipSpec
 }
 
 } // namespace
-
-std::string MakeTempFolder(const std::string& tag) {
-    static std::atomic<int> counter{0};
-    auto folder =
-        std::filesystem::temp_directory_path() /
-        ("talo-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(folder);
-    return folder.string() + "/";
-}
 
 void WritePcmWav(const std::string& path, const std::vector<int16_t>& samples, int rate,
                  int channels, uint16_t formatTag) {

@@ -12,9 +12,6 @@ extern "C" {
 
 namespace fixtures {
 
-// A fresh folder under the system's temporary folder, removed by the caller.
-std::string MakeTempFolder(const std::string& tag);
-
 // A 16-bit PCM WAV file of `samples`, interleaved `channels` to a frame; `formatTag` other
 // than 1 names a sound format no decoder knows.
 void WritePcmWav(const std::string& path, const std::vector<int16_t>& samples, int rate,

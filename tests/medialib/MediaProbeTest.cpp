@@ -1,5 +1,6 @@
 #include "MediaProbe.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "VideoFixtures.h"
 
 #include <cstdlib>
@@ -11,9 +12,8 @@ using namespace TaloHelp;
 
 class MediaLengthTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder = fixtures::MakeTempFolder("probe"); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::string folder;
+    testsupport::TTempFolder temp{"probe"};
+    std::string folder = temp.Prefix();
 };
 
 constexpr int64_t kUnitsPerSecond = 10'000'000;

@@ -2,6 +2,7 @@
 
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,8 @@ using namespace TaloHelp;
 // Without a video encoder the writer makes a sound file as long as the samples handed in, and
 // refuses pictures.
 TEST(MovieWriter, SoundAloneIsAsLongAsItsSamples) {
-    const std::string folder = fixtures::MakeTempFolder("sound-only");
+    const testsupport::TTempFolder temp("sound-only");
+    const std::string folder = temp.Prefix();
     TMoviePlan plan;
     plan.Path = folder + "/tune.mp3";
     plan.Muxer = "mp3";
@@ -36,7 +38,6 @@ TEST(MovieWriter, SoundAloneIsAsLongAsItsSamples) {
     EXPECT_FALSE(writer->TakeFrame(nullptr));
     EXPECT_FALSE(writer->Finish());
     EXPECT_FALSE(std::filesystem::exists(plan.Path));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

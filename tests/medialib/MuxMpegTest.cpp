@@ -1,6 +1,7 @@
 #include "MuxMpeg.h"
 
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 
 #include <filesystem>
@@ -33,11 +34,9 @@ TStreamCount Count(const std::string& path) {
 
 class MuxMpegTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        graph.End();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder = fixtures::MakeTempFolder("mux");
+    void TearDown() override { graph.End(); }
+    testsupport::TTempFolder temp{"mux"};
+    std::string folder = temp.Prefix();
     TMuxMpegGraph graph;
 };
 

@@ -1,6 +1,7 @@
 // Checks the built "TaloHelp.bbb" itself, as the programs bind it: by export name.
 #include "MediaFixtures.h"
 #include "TaloHelp.h"
+#include "TempFolder.h"
 #include "VideoFixtures.h"
 
 #include <atomic>
@@ -123,9 +124,9 @@ TEST_F(TaloHelpFile, FindFiltersFillsTheCallersBuffer) {
 TEST_F(TaloHelpFile, MediaLengthOfLongUtf8Path) {
     ASSERT_NE(library, nullptr);
     auto getMediaLength = Resolve<int64_t(const char*)>("GetMediaLength");
-    const std::string root = fixtures::MakeTempFolder("exports");
+    const testsupport::TTempFolder temp("exports");
     // Far beyond 128 characters, with Chinese folder names.
-    std::string folder = root;
+    std::string folder = temp.Prefix();
     for (int i = 0; i < 6; ++i)
         folder += "我的音乐文件夹第" + std::to_string(i) + "层/";
     std::filesystem::create_directories(folder);
@@ -134,12 +135,12 @@ TEST_F(TaloHelpFile, MediaLengthOfLongUtf8Path) {
     fixtures::WriteWav(wav, 22050);
     EXPECT_EQ(getMediaLength(wav.c_str()), 5'000'000);
     EXPECT_EQ(getMediaLength(nullptr), -1);
-    std::filesystem::remove_all(root);
 }
 
 TEST_F(TaloHelpFile, VideoPlayerThroughTheExports) {
     ASSERT_NE(library, nullptr);
-    const std::string folder = fixtures::MakeTempFolder("exports");
+    const testsupport::TTempFolder temp("exports");
+    const std::string folder = temp.Prefix();
     ASSERT_EQ(fixtures::WriteIndexedClip(folder + "clip.mpg", {.Frames = 10}), "");
     int32_t duration = 0, width = 0, height = 0, frameTime = 0, delivered = 0, wanted = 0;
     int32_t start = 120;
@@ -158,7 +159,6 @@ TEST_F(TaloHelpFile, VideoPlayerThroughTheExports) {
     EXPECT_EQ(Resolve<decltype(GetVideoState)>("GetVideoState")(slot), 0);
     EXPECT_EQ(Resolve<decltype(CloseVideo)>("CloseVideo")(slot), 1);
     EXPECT_EQ(Resolve<decltype(CloseVideo)>("CloseVideo")(slot), 0); // no longer open
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TaloHelpFile, PreviewFamiliesWithoutAFile) {

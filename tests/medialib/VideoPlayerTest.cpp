@@ -1,6 +1,7 @@
 #include "VideoPlayer.h"
 
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "VideoFixtures.h"
 #include "WaitPolicy.h"
@@ -56,7 +57,6 @@ protected:
         for (int32_t slot : {1, 2})
             VideoPlayerAt(slot)->Close();
         SetPassScale(1);
-        std::filesystem::remove_all(folder);
     }
     std::string Clip(const char* name, const fixtures::TIndexedClip& spec) {
         const std::string path = folder + name;
@@ -70,7 +70,8 @@ protected:
     }
     // Callers outlive the players, which are closed before them.
     TCaller& Caller() { return callers.emplace_back(); }
-    std::string folder = fixtures::MakeTempFolder("video");
+    testsupport::TTempFolder temp{"video"};
+    std::string folder = temp.Prefix();
     std::deque<TCaller> callers;
 };
 

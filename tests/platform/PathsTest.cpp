@@ -1,10 +1,10 @@
 #include "Paths.h"
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace talo;
@@ -43,12 +43,11 @@ TEST(Paths, NameParts) {
 class PathsOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("talo-paths-" + std::to_string(::getpid()));
         fs::create_directories(root / "Media" / "歌曲");
         std::ofstream(root / "Media" / "歌曲" / "Song.MP3") << "x";
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    testsupport::TTempFolder temp{"paths"};
+    const fs::path root = temp.Path();
 };
 
 TEST_F(PathsOnDisk, ResolvesNamesThatDifferOnlyInCase) {

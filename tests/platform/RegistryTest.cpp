@@ -2,6 +2,7 @@
 
 #include "FullDisk.h"
 #include "Paths.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,18 +15,10 @@ using namespace talo;
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("talo-registry-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        file = folder / "store.json";
-        ::setenv("TALO_REGISTRY", file.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        fs::remove_all(folder);
-    }
-    fs::path folder, file;
+    void SetUp() override { ::setenv("TALO_REGISTRY", file.c_str(), 1); }
+    void TearDown() override { ::unsetenv("TALO_REGISTRY"); }
+    testsupport::TTempFolder temp{"registry"};
+    const fs::path folder = temp.Path(), file = folder / "store.json";
 };
 
 TEST_F(Registry, StoreFileComesFromTheEnvironment) {

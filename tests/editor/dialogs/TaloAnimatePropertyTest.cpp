@@ -5,6 +5,7 @@
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloPropertys.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 #include "TestBytes.h"
 
@@ -20,8 +21,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 using testbytes::SavedBytes;
 
 namespace {
@@ -31,17 +30,14 @@ using TaloPublic::TTaloAnimatePar;
 struct AnimateProperty : ::testing::Test {
     void SetUp() override {
         testapp::EnsureApp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("talo-animate-property-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         texture = (folder / "stone.bmp").string();
         talo::TBitmap picture(16, 16);
         picture.Fill(0x3080C0);
         ASSERT_TRUE(ZonFiles::SaveBmpFile(texture, picture));
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
-    std::filesystem::path folder;
+    testsupport::TTempFolder temp{"animate-property"};
+    const std::filesystem::path folder = temp.Path();
     std::string texture;
 };
 

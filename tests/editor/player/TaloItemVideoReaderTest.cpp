@@ -1,6 +1,7 @@
 #include "TaloItemVideoReader.h"
 
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 namespace {
 
 TEST(TTaloItemVideoReader, LengthSizeAndTheFramesAtThePoints) {
-    const std::string folder = fixtures::MakeTempFolder("itemvideo");
+    const testsupport::TTempFolder temp("itemvideo");
+    const std::string folder = temp.Prefix();
     const std::string clip = folder + "clip.avi";
     ASSERT_EQ(
         fixtures::WriteIndexedClip(
@@ -29,12 +31,12 @@ TEST(TTaloItemVideoReader, LengthSizeAndTheFramesAtThePoints) {
         EXPECT_EQ(fixtures::ReadPictureIndex(frame.Bits(), 350, 48, frame.Stride()), ms / 40);
     }
     EXPECT_FALSE(reader->Open(folder + "missing.avi"));
-    std::filesystem::remove_all(folder);
 }
 
 // The item's length of a 50-picture clip at 25 a second is 2000 ms whatever holds the pictures.
 TEST(TTaloItemVideoReader, FiftyPicturesLastTwoSecondsInEveryForm) {
-    const std::string folder = fixtures::MakeTempFolder("itemvideoforms");
+    const testsupport::TTempFolder temp("itemvideoforms");
+    const std::string folder = temp.Prefix();
     InstallItemVideoReader();
     for (const fixtures::TClipForm& form : fixtures::ClipForms) {
         ASSERT_EQ(fixtures::WriteFiftyPictures(folder, form), "") << form.Name;
@@ -43,7 +45,6 @@ TEST(TTaloItemVideoReader, FiftyPicturesLastTwoSecondsInEveryForm) {
         EXPECT_NEAR(reader->LengthMs(), 2000, 40) << form.Name;
     }
     SetItemVideoFactory({});
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

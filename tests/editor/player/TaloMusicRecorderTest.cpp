@@ -5,6 +5,7 @@
 #include "HelpConventions.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "ToneFixtures.h"
 
 #include <filesystem>
@@ -123,7 +124,8 @@ TEST_F(MusicRecorder, RefusedHandOverIsKnown) {
 }
 
 TEST_F(MusicRecorder, WithTheMediaLibrary) {
-    const std::string folder = fixtures::MakeTempFolder("recorder");
+    const testsupport::TTempFolder temp("recorder");
+    const std::string folder = temp.Prefix();
     fixtures::WriteToneWav(folder + "tone.wav", {{440, 800}});
     // Outside a making run the library refuses.
     EXPECT_FALSE(TTaloMusicRecorder(folder + "tone.wav", 255, 255, true, 500, 0, 0, 0).Accepted);
@@ -140,5 +142,4 @@ TEST_F(MusicRecorder, WithTheMediaLibrary) {
     EXPECT_FALSE(broken.Accepted);
     fixtures::MarkEnd(memory);
     EndBufMake();
-    std::filesystem::remove_all(folder);
 }

@@ -6,6 +6,7 @@
 #include "RecordingDx8.h"
 #include "TaloExchangeTexture.h"
 #include "TaloPublic.h"
+#include "TempFolder.h"
 #include "VideoFixtures.h"
 #include "VideoTextureIndex.h"
 
@@ -19,7 +20,8 @@ namespace {
 using testframesize::TFrameSize;
 
 TEST(TTaloVideoRecorderSource, AVideoTextureShowsTheClipFittedToTheFrame) {
-    const std::string folder = fixtures::MakeTempFolder("videotexture");
+    const testsupport::TTempFolder temp("videotexture");
+    const std::string folder = temp.Prefix();
     const std::string clip = folder + "hd.mpg";
     ASSERT_EQ(fixtures::WriteIndexedClip(clip, {.Width = 1280, .Height = 720, .Frames = 12}), "");
     TFrameSize frame(352, 288);
@@ -60,7 +62,6 @@ TEST(TTaloVideoRecorderSource, AVideoTextureShowsTheClipFittedToTheFrame) {
         EXPECT_EQ(TextureIndex(texture), 6);
     }
     SetVideoSourceFactory(nullptr);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,9 @@ protected:
         SetVideoLibrary(&TFake::kLibrary);
         std::ofstream(clip) << "read by the fake only";
     }
-    void TearDown() override {
-        SetVideoLibrary(nullptr);
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder = fixtures::MakeTempFolder("reader");
+    void TearDown() override { SetVideoLibrary(nullptr); }
+    testsupport::TTempFolder temp{"reader"};
+    std::string folder = temp.Prefix();
     std::string clip = folder + "clip.mpg";
 };
 
@@ -209,7 +208,6 @@ TEST_F(TaloVideoRecorderFake, CopyFrameKeepsRowsApartAndRefusesOversizedPictures
 
 class TaloVideoRecorderLibrary : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string Clip(const char* name, const fixtures::TIndexedClip& spec) {
         const std::string path = folder + name;
         EXPECT_EQ(fixtures::WriteIndexedClip(path, spec), "");
@@ -219,7 +217,8 @@ protected:
         return fixtures::ReadPictureIndex(bitmap.Bits(), bitmap.Width(), bitmap.Height(),
                                           bitmap.Stride());
     }
-    std::string folder = fixtures::MakeTempFolder("reader");
+    testsupport::TTempFolder temp{"reader"};
+    std::string folder = temp.Prefix();
 };
 
 TEST_F(TaloVideoRecorderLibrary, PicturesAtTimes) {

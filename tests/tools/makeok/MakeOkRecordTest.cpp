@@ -8,6 +8,7 @@
 #include "MediaFixtures.h"
 #include "Paths.h"
 #include "Prompt.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
 #include "ToneFixtures.h"
@@ -43,10 +44,10 @@ protected:
     void TearDown() override {
         ::unsetenv("TALO_REGISTRY");
         talo::SetProgramFolder("");
-        std::filesystem::remove_all(folder);
     }
 
-    std::string folder = fixtures::MakeTempFolder("makeok-e2e");
+    testsupport::TTempFolder temp{"makeok-e2e"};
+    std::string folder = temp.Prefix();
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scopedPrompts{prompts};
 };

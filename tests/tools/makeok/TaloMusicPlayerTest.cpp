@@ -1,6 +1,7 @@
 #include "TaloMusicPlayer.h"
 
 #include "MediaFixtures.h"
+#include "TempFolder.h"
 #include "TestWait.h"
 #include "VideoFixtures.h"
 
@@ -57,12 +58,10 @@ protected:
         SetMusicLibrary(&TFake::kLibrary);
         std::ofstream(music) << "read by the fake only";
     }
-    void TearDown() override {
-        SetMusicLibrary(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { SetMusicLibrary(nullptr); }
     using TCalls = std::vector<std::string>;
-    std::string folder = fixtures::MakeTempFolder("wrappers");
+    testsupport::TTempFolder temp{"wrappers"};
+    std::string folder = temp.Prefix();
     std::string music = folder + "song.mp3";
 };
 
@@ -135,7 +134,8 @@ TEST_F(MusicWrappers, Recorder) {
 }
 
 TEST(MusicDemoWithTheLibrary, PlaysAndHandsThePlayerOnWithoutSilencingIt) {
-    const std::string folder = fixtures::MakeTempFolder("musicdemo");
+    const testsupport::TTempFolder temp("musicdemo");
+    const std::string folder = temp.Prefix();
     fixtures::WriteToneWav(folder + "a.wav", 2000);
     fixtures::WriteToneWav(folder + "b.wav", 2000, 660);
     {
@@ -154,7 +154,6 @@ TEST(MusicDemoWithTheLibrary, PlaysAndHandsThePlayerOnWithoutSilencingIt) {
         EXPECT_TRUE(testwait::WaitUntil([&] { return second.GetPosition() > 500; }));
     }
     EXPECT_EQ(AudioDemoState(1), 0); // the last object ended the player
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "TaloPublic.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
 #include "TextCodec.h"
@@ -76,7 +77,6 @@ protected:
         SetMusicLibrary(nullptr);
         ::unsetenv("TALO_REGISTRY");
         talo::SetProgramFolder("");
-        std::filesystem::remove_all(folder);
     }
 
     TFormOpenFiles& Form() {
@@ -112,7 +112,8 @@ protected:
     }};
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scopedPrompts{prompts};
-    std::string folder = fixtures::MakeTempFolder("makeok-form");
+    testsupport::TTempFolder temp{"makeok-form"};
+    std::string folder = temp.Prefix();
     std::string songs = folder + "songs/";
     std::unique_ptr<TFormOpenFiles> form;
 };

@@ -1,6 +1,7 @@
 // The karaoke lyric file ".Vok": its bytes, round trips that keep every byte, damaged files that
 // change nothing, and models too large for the file that are not written.
 #include "TaloOKTYPE.h"
+#include "TempFolder.h"
 #include "TestBytes.h"
 #include "ZonStream.h"
 
@@ -130,15 +131,9 @@ TEST(OkVok, AModelTooLargeForTheFileIsNotWritten) {
 
 class OkVokFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("okvok-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
     std::string Path(const char* name) const { return (folder_ / name).string(); }
-    std::filesystem::path folder_;
+    testsupport::TTempFolder temp_{"okvok"};
+    const std::filesystem::path folder_ = temp_.Path();
 };
 
 TEST_F(OkVokFile, ARefusedSaveKeepsTheFileThatWasThere) {

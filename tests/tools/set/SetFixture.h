@@ -4,20 +4,16 @@
 
 #include "Paths.h"
 #include "Prompt.h"
+#include "TempFolder.h"
 #include "TestApp.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 class SetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         testapp::EnsureApp();
-        static int counter = 0;
-        root = std::filesystem::temp_directory_path() /
-               ("talo-set-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "prog");
         program = (root / "prog").string() + "/";
         talo::SetProgramFolder(program);
@@ -27,11 +23,11 @@ protected:
     void TearDown() override {
         ::unsetenv("TALO_REGISTRY");
         talo::SetProgramFolder("");
-        std::filesystem::remove_all(root);
     }
 
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scoped{prompts};
-    std::filesystem::path root;
+    testsupport::TTempFolder temp{"set"};
+    const std::filesystem::path root = temp.Path();
     std::string program, storeFile;
 };
