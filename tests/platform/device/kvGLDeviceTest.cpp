@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,13 +13,17 @@
 
 namespace {
 
-// A windowed square frame with a depth buffer, as the tests that compare two devices draw into.
-D3DPRESENT_PARAMETERS SquareFrameWithDepth(UINT side) {
+// The two software devices a comparing test draws with, into a windowed square frame with a depth
+// buffer: the first with the default options, the second with `other`. Null where there is no
+// software OpenGL.
+std::array<std::unique_ptr<IDirect3DDevice8>, 2> DefaultAndOtherDevice(UINT side,
+                                                                       const TkvGLOptions& other) {
     D3DPRESENT_PARAMETERS params;
     params.BackBufferWidth = params.BackBufferHeight = side;
     params.Windowed = 1;
     params.EnableAutoDepthStencil = 1;
-    return params;
+    return {kvCreateGLDevice(D3DDEVTYPE_REF, params),
+            kvCreateGLDevice(D3DDEVTYPE_REF, params, other)};
 }
 
 class GLDevice : public ::testing::Test {
@@ -524,9 +529,7 @@ void DrawOneGroupAtATime(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
 }
 
 TEST(GLDeviceCache, OneGroupChangesGiveTheSameFrameWithAndWithoutTheCache) {
-    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(32);
-    auto cached = kvCreateGLDevice(D3DDEVTYPE_REF, params);
-    auto uncached = kvCreateGLDevice(D3DDEVTYPE_REF, params, TkvGLOptions{false});
+    auto [cached, uncached] = DefaultAndOtherDevice(32, {.StateCache = false});
     ASSERT_TRUE(cached && uncached) << "no software OpenGL device";
     LPDIRECT3DTEXTURE8 texture;
     ASSERT_EQ(cached->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
@@ -641,11 +644,7 @@ void DrawEveryShape(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
 } // namespace programs
 
 TEST(GLDevicePrograms, AProgramPerShapeDrawsWhatTheOneGeneralProgramDraws) {
-    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(64);
-    TkvGLOptions general;
-    general.ProgramPerShape = false;
-    auto shaped = kvCreateGLDevice(D3DDEVTYPE_REF, params);
-    auto one = kvCreateGLDevice(D3DDEVTYPE_REF, params, general);
+    auto [shaped, one] = DefaultAndOtherDevice(64, {.ProgramPerShape = false});
     ASSERT_TRUE(shaped && one) << "no software OpenGL device";
     LPDIRECT3DTEXTURE8 shapedTexture = programs::StripedTexture(*shaped),
                        oneTexture = programs::StripedTexture(*one);
@@ -759,12 +758,7 @@ void DrawParticles(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture, IDirect
 } // namespace batching
 
 TEST(GLDeviceBatching, GatheredDrawsGiveTheFramesOfDrawsDrawnOneByOne) {
-    const D3DPRESENT_PARAMETERS params = SquareFrameWithDepth(64);
-    TkvGLOptions oneByOne;
-    oneByOne.Batching = false;
-    std::unique_ptr<IDirect3DDevice8> devices[2] = {
-        kvCreateGLDevice(D3DDEVTYPE_REF, params),
-        kvCreateGLDevice(D3DDEVTYPE_REF, params, oneByOne)};
+    const auto devices = DefaultAndOtherDevice(64, {.Batching = false});
     ASSERT_TRUE(devices[0] && devices[1]) << "no software OpenGL device";
     QImage frames[2], copies[2];
     for (int i = 0; i < 2; ++i) {
