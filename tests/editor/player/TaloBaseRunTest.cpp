@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FakeProgram.h"
 #include "RecordingDx8.h"
+#include "RunSettings.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -70,26 +71,6 @@ public:
 private:
     TRecorderLog& log_;
     const TTaloDemoer* player_;
-};
-
-// Settings a run depends on, restored after the test.
-struct TRunSettings {
-    TRunSettings()
-        : rate(TaloPublic::AviFrameRate), gop(TaloPublic::GopSize),
-          back(TaloPublic::UseBackPicture) {
-        TaloPublic::AviFrameRate = 25;
-        TaloPublic::GopSize = 0;
-        TaloPublic::UseBackPicture = false;
-    }
-    ~TRunSettings() {
-        TaloPublic::AviFrameRate = rate;
-        TaloPublic::GopSize = gop;
-        TaloPublic::UseBackPicture = back;
-        TaloPublic::MakingNow = false;
-    }
-    int rate;
-    int16_t gop;
-    bool back;
 };
 
 struct TPlayerFixture {

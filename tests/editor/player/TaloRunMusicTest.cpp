@@ -8,6 +8,7 @@
 #include "FakeProgram.h"
 #include "MakingFixtures.h"
 #include "RecordingDx8.h"
+#include "RunSettings.h"
 #include "SampleSong.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
@@ -80,21 +81,6 @@ bool StartQuietMaking(TTaloDemoer& player, const std::string& movie) {
     return player.Start();
 }
 
-struct TSettings {
-    TSettings() : rate(TaloPublic::AviFrameRate), gop(TaloPublic::GopSize) {
-        TaloPublic::AviFrameRate = 25;
-        TaloPublic::GopSize = 0;
-        TaloPublic::UseBackPicture = false;
-    }
-    ~TSettings() {
-        TaloPublic::AviFrameRate = rate;
-        TaloPublic::GopSize = gop;
-        TaloPublic::MakingNow = false;
-    }
-    int rate;
-    int16_t gop;
-};
-
 // A settings registry of the test's own while it makes movies; gone with the test.
 struct TScopedRegistry {
     explicit TScopedRegistry(const std::string& tag)
@@ -147,7 +133,7 @@ struct TMusicMovie {
         }
         return fixtures::ProbeMovie(movie);
     }
-    TSettings settings;
+    TRunSettings settings;
     TScopedRegistry registry;
     TFrameSize frame{176, 144};
     testpictures::TTempFolder folder;
@@ -181,7 +167,7 @@ TEST(TTaloRunMusic, FadesOfAMakingTrack) {
 }
 
 TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
-    TSettings settings;
+    TRunSettings settings;
     TFrameSize frame(352, 288);
     testpictures::TTempFolder folder;
     const std::string song = folder / "song.wav", clip = folder / "clip.mpg";
@@ -229,7 +215,7 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
 }
 
 TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
-    TSettings settings;
+    TRunSettings settings;
     TFrameSize frame(352, 288);
     testpictures::TTempFolder folder;
     const std::string song = folder / "song.wav";
@@ -538,7 +524,7 @@ struct TKaraokeProgram {
         for (int i = 0; i < frames; ++i)
             player->Tick();
     }
-    TSettings settings;
+    TRunSettings settings;
     TFrameSize frame{352, 288};
     testpictures::TTempFolder folder;
     TFakeProgram program{1000};
