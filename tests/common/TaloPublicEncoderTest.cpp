@@ -1,8 +1,10 @@
 #include "TaloPublicEncoder.h"
 
+#include "ScopedRegistry.h"
 #include "TaloPublic.h"
 
 #include "Registry.h"
+#include "TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -14,16 +16,10 @@ using namespace TaloPublic;
 class Encoder : public ::testing::Test {
 protected:
     void SetUp() override {
-        file = fs::temp_directory_path() / ("talo-encoder-" + std::to_string(::getpid()) + ".json");
-        ::setenv("TALO_REGISTRY", file.c_str(), 1);
         MakeWidth = 352;
         MakeHeight = 288;
         AviFrameRate = 25;
         MoveSpeed = 6;
-    }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        fs::remove(file);
     }
     uint32_t Stored(talo::TRegRoot root, const std::string& key, const char* name) {
         talo::TRegistry store(root);
@@ -38,7 +34,8 @@ protected:
     uint32_t InterVideo(const char* key, const char* name) {
         return Stored(talo::HKEY_CURRENT_USER, key, name);
     }
-    fs::path file;
+    testsupport::TTempFolder temp{"encoder"};
+    testsupport::TScopedRegistry registry{temp / "store.json"};
 };
 
 TEST_F(Encoder, ValuesByFrameSize) {

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "Registry.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -28,12 +29,8 @@ protected:
         fs::create_directories(root / "prog");
         program = (root / "prog").string() + "/";
         talo::SetProgramFolder(program);
-        ::setenv("TALO_REGISTRY", (root / "store.json").c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        talo::SetProgramFolder("");
-    }
+    void TearDown() override { talo::SetProgramFolder(""); }
     void Store(const std::vector<TStored>& values) {
         talo::TRegistry store;
         ASSERT_TRUE(store.OpenKey(SettingsKey, true));
@@ -47,6 +44,7 @@ protected:
     }
     testsupport::TTempFolder temp{"settings"};
     const fs::path root = temp.Path();
+    testsupport::TScopedRegistry registry{root / "store.json"};
     std::string program;
 };
 

@@ -7,6 +7,7 @@
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 #include "TestWait.h"
 #include "ToneFixtures.h"
@@ -28,7 +29,6 @@ namespace {
 class AudioRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         // Half a second of a 440 Hz tone as the microphone hears it, then the driver's silence.
         input = fixtures::RawToneBytes(440, 22050);
         std::ofstream(folder + "microphone.raw", std::ios::binary) << input;
@@ -36,13 +36,11 @@ protected:
         ::setenv("SDL_DISKAUDIOFILE", (folder + "speaker.raw").c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
     }
-    void TearDown() override {
-        AudioRecorder().Stop();
-        ::unsetenv("TALO_REGISTRY");
-    }
+    void TearDown() override { AudioRecorder().Stop(); }
 
     testsupport::TTempFolder temp{"record"};
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "registry.json"};
     std::string input;
 };
 

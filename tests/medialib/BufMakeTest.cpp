@@ -4,6 +4,7 @@
 #include "FullDisk.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 #include "TestWait.h"
 #include "WaitPolicy.h"
@@ -25,14 +26,10 @@ constexpr int64_t kOpenStopLimit = int64_t{60} * 10000000;
 class BufMake : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         movie = folder + "movie.mpg";
         std::ofstream(movie) << "the movie made yesterday";
     }
-    void TearDown() override {
-        SetPassScale(1);
-        ::unsetenv("TALO_REGISTRY");
-    }
+    void TearDown() override { SetPassScale(1); }
 
     TBufMakeArgs Args(fixtures::TMakingMemory& memory) {
         TBufMakeArgs args;
@@ -64,6 +61,7 @@ protected:
 
     testsupport::TTempFolder temp{"bufmake"};
     std::string folder = temp.Prefix(), movie;
+    testsupport::TScopedRegistry registry{folder + "registry.json"};
 };
 
 } // namespace

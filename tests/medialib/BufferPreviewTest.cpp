@@ -2,6 +2,7 @@
 
 #include "MediaFixtures.h"
 #include "Registry.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
@@ -22,7 +23,6 @@ namespace {
 class BufferPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
         talo::TRegistry store;
         ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
         store.WriteInteger("AviFrameWidth", 64);
@@ -32,7 +32,6 @@ protected:
     void TearDown() override {
         for (int32_t slot : {1, 2})
             BufferPreviewAt(slot)->End();
-        ::unsetenv("TALO_REGISTRY");
     }
     // Renders `frames` pictures of one colour each (B G R) as the caller of the hand-off does.
     bool Produce(int frames, const uint8_t bgr[3]) {
@@ -51,6 +50,7 @@ protected:
 
     testsupport::TTempFolder temp{"bufbrow"};
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "registry.json"};
     int32_t produced = 0, consumed = 0;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 48 * 3);
     char* frame = reinterpret_cast<char*>(buffer.data());

@@ -6,6 +6,7 @@
 #include "MediaFixtures.h"
 #include "MpegFormats.h"
 #include "Registry.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
@@ -23,9 +24,6 @@ using namespace TaloHelp::SettingsText;
 
 class EncoderSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1); }
-    void TearDown() override { ::unsetenv("TALO_REGISTRY"); }
-
     // A run of `frames` pictures; the movie read back.
     fixtures::TMovieProbe Make(TBufMakeArgs args, int frames) {
         TMakingMemory memory(args.Width, args.Height, kOpenStopLimit);
@@ -59,6 +57,7 @@ protected:
 
     testsupport::TTempFolder temp{"settings"};
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "registry.json"};
 };
 
 std::vector<std::string> Captions(const TScriptedHelpUi& ui) {

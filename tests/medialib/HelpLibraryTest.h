@@ -5,6 +5,7 @@
 
 #include "HelpUi.h"
 #include "MediaFixtures.h"
+#include "ScopedRegistry.h"
 #include "TaloHelp.h"
 #include "TempFolder.h"
 
@@ -30,14 +31,8 @@ protected:
         setB = Find<decltype(&SetAudioB)>("SetAudioB");
         findFilters = Find<decltype(&FindFilters)>("FindFilters");
     }
-    void SetUp() override {
-        ::setenv("TALO_REGISTRY", (folder + "registry.json").c_str(), 1);
-        useUi(&ui);
-    }
-    void TearDown() override {
-        useUi(nullptr);
-        ::unsetenv("TALO_REGISTRY");
-    }
+    void SetUp() override { useUi(&ui); }
+    void TearDown() override { useUi(nullptr); }
 
     static inline void* library = nullptr;
     static inline decltype(&BeginBufMake) begin = nullptr;
@@ -48,6 +43,7 @@ protected:
     static inline decltype(&FindFilters) findFilters = nullptr;
     testsupport::TTempFolder temp;
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "registry.json"};
     TaloHelp::TScriptedHelpUi ui;
 
 private:

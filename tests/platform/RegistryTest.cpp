@@ -2,6 +2,7 @@
 
 #include "FullDisk.h"
 #include "Paths.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -15,10 +16,9 @@ using namespace talo;
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("TALO_REGISTRY", file.c_str(), 1); }
-    void TearDown() override { ::unsetenv("TALO_REGISTRY"); }
     testsupport::TTempFolder temp{"registry"};
     const fs::path folder = temp.Path(), file = folder / "store.json";
+    testsupport::TScopedRegistry registry{file};
 };
 
 TEST_F(Registry, StoreFileComesFromTheEnvironment) {

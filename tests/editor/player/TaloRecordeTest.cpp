@@ -3,7 +3,9 @@
 #include "TaloRecorde.h"
 
 #include "HelpConventions.h"
+#include "ScopedRegistry.h"
 #include "TaloPublic.h"
+#include "TempFolder.h"
 #include "kvRecordingDevice.h"
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using TaloHelp::LoadCaller;
@@ -93,9 +94,6 @@ TaloBool FakeEnd() {
 class Recorder : public ::testing::Test {
 protected:
     void SetUp() override {
-        registry = std::filesystem::temp_directory_path() /
-                   ("talo-recorder-" + std::to_string(::getpid()) + ".json");
-        ::setenv("TALO_REGISTRY", registry.c_str(), 1);
         TaloPublic::MakeWidth = 352;
         TaloPublic::MakeHeight = 288;
         TaloPublic::AviFrameRate = 25;
@@ -106,8 +104,6 @@ protected:
         TTaloRecorder::FrameWaitPasses = 10000;
         if (library.thread.joinable()) FakeEnd();
         fake = nullptr;
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove(registry);
     }
     std::unique_ptr<TkvDx8> Device(int width, int height) {
         return std::make_unique<TkvDx8>(nullptr, false, width, height, 0, 0, true, true,
@@ -124,7 +120,8 @@ protected:
         return grabbed;
     }
 
-    std::filesystem::path registry;
+    testsupport::TTempFolder temp{"recorder"};
+    testsupport::TScopedRegistry registry{temp / "registry.json"};
     TFakeLibrary library;
     TMakingCalls calls{FakeBegin, FakeEnd};
 };
@@ -319,8 +316,7 @@ TEST(CopySurfaceToFrame, NarrowerSurfaceStillGivesThePicture) {
 }
 
 TEST_F(Recorder, MakesAMovieThroughTheLibrary) {
-    const auto movie = std::filesystem::temp_directory_path() /
-                       ("talo-recorder-" + std::to_string(::getpid()) + ".mpg");
+    const auto movie = temp.Path() / "movie.mpg";
     auto dx8 = Device(352, 288);
     {
         TTaloRecorder recorder(dx8.get()); // the real library
@@ -333,5 +329,4 @@ TEST_F(Recorder, MakesAMovieThroughTheLibrary) {
         EXPECT_TRUE(recorder.End()) << recorder.ErrorText;
     }
     EXPECT_GT(std::filesystem::file_size(movie), 0u);
-    std::filesystem::remove(movie);
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FakeProgram.h"
 #include "MakingFixtures.h"
+#include "ScopedRegistry.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloVideoRecorderSource.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,23 +28,12 @@ QImage Solid(QRgb colour, int width = 352, int height = 288) {
 }
 
 // A movie made through the media library at 352 × 288 and 25 frames a second, with a registry of
-// its own; the movie and the registry are removed afterwards.
+// its own; the movie and the registry are in the run's folder, removed afterwards.
 struct TMovieRun {
-    explicit TMovieRun(const std::string& tag)
-        : registry(std::filesystem::temp_directory_path() /
-                   (tag + "-" + std::to_string(::getpid()) + ".json")),
-          movie(std::filesystem::temp_directory_path() /
-                (tag + "-" + std::to_string(::getpid()) + ".mpg")),
-          frame(352, 288) {
-        ::setenv("TALO_REGISTRY", registry.c_str(), 1);
+    explicit TMovieRun(const std::string& tag) : folder(tag), frame(352, 288) {
         TaloPublic::MakeWidth = 352, TaloPublic::MakeHeight = 288;
         TaloPublic::AviFrameRate = 25;
         TaloPublic::UseBackPicture = false;
-    }
-    ~TMovieRun() {
-        std::filesystem::remove(movie);
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove(registry);
     }
     // Makes the program's movie on the software device (at most 200 frames); the frames made.
     int Make(ITaloPlayProgram& program) {
@@ -61,14 +50,15 @@ struct TMovieRun {
         ResultText = player.TakeResultText();
         return frames;
     }
-    std::filesystem::path registry, movie;
-    TFrameSize frame;
     testpictures::TTempFolder folder;
+    testsupport::TScopedRegistry registry{folder / "registry.json"};
+    const std::filesystem::path movie = folder / "movie.mpg";
+    TFrameSize frame;
     std::string ResultText;
 };
 
 TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
-    TMovieRun run("talo-player");
+    TMovieRun run("player");
     const QRgb colours[3] = {qRgb(220, 30, 30), qRgb(30, 30, 220), qRgb(30, 200, 30)};
     TFakeProgram program{3000};
     for (int i = 0; i < 3; ++i) {
@@ -113,7 +103,7 @@ int MovieFrameIndex(const QImage& picture) {
 }
 
 TEST(TTaloRecorderLink, AFasterVideoClipKeepsItsTimeInAMovie) {
-    TMovieRun run("talo-player-video");
+    TMovieRun run("player-video");
     const std::string clip = run.folder / "clip.mpg";
     ASSERT_EQ(
         fixtures::WriteIndexedClip(clip, {.Width = 352, .Height = 288, .Rate = 30, .Frames = 90}),
@@ -157,7 +147,7 @@ double BlueCentre(const QImage& picture) {
 }
 
 TEST(TTaloRecorderLink, AFlyingPictureMovesBetweenItsKeyFramesInAMovie) {
-    TMovieRun run("talo-player-fly");
+    TMovieRun run("player-fly");
     TFakeProgram program{3000};
     TTaloIPhoto& back = program.Add<TTaloIPhoto>(0, 3000);
     back.Kind = TTaloIPhoto::kindPicture;

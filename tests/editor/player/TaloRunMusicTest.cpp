@@ -10,6 +10,7 @@
 #include "RecordingDx8.h"
 #include "RunSettings.h"
 #include "SampleSong.h"
+#include "ScopedRegistry.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
@@ -23,7 +24,6 @@
 
 #include <cstdlib>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -81,20 +81,6 @@ bool StartQuietMaking(TTaloDemoer& player, const std::string& movie) {
     return player.Start();
 }
 
-// A settings registry of the test's own while it makes movies; gone with the test.
-struct TScopedRegistry {
-    explicit TScopedRegistry(const std::string& tag)
-        : path(std::filesystem::temp_directory_path() /
-               (tag + "-" + std::to_string(::getpid()) + ".json")) {
-        ::setenv("TALO_REGISTRY", path.c_str(), 1);
-    }
-    ~TScopedRegistry() {
-        ::unsetenv("TALO_REGISTRY");
-        std::filesystem::remove(path);
-    }
-    std::filesystem::path path;
-};
-
 QImage Solid(QRgb colour) {
     QImage image(176, 144, QImage::Format_RGB32);
     image.fill(colour);
@@ -124,7 +110,7 @@ int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) 
 // A movie of 176 × 144 made with its music through the media library on the software device,
 // with settings, a registry and a folder of its own, of the program the test fills.
 struct TMusicMovie {
-    explicit TMusicMovie(const std::string& registryTag) : registry(registryTag) {}
+    explicit TMusicMovie(const std::string& tag) : folder(tag) {}
     // Makes the program into `movie`, at most `maxFrames` frames; the movie read back.
     fixtures::TMovieProbe Make(const std::string& movie, int maxFrames) {
         {
@@ -134,9 +120,9 @@ struct TMusicMovie {
         return fixtures::ProbeMovie(movie);
     }
     TRunSettings settings;
-    TScopedRegistry registry;
-    TFrameSize frame{176, 144};
     testpictures::TTempFolder folder;
+    testsupport::TScopedRegistry registry{folder / "registry.json"};
+    TFrameSize frame{176, 144};
     TFakeProgram program;
     std::unique_ptr<TkvDx8> dx8 = MakeSoftwareDx8(176, 144);
 };
@@ -237,7 +223,7 @@ TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
 }
 
 TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
-    TMusicMovie m("talo-music");
+    TMusicMovie m("music");
     ASSERT_TRUE(m.dx8->Ready);
     const std::string movie = m.folder / "movie.mpg";
     const std::string background = m.folder / "bg.wav", foreground = m.folder / "fg.wav";
@@ -282,7 +268,7 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
 // second), so a picture change and a click in the music, both at 10 s in the program, stay
 // together in the movie instead of drifting a third of a second apart.
 TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
-    TMusicMovie m("talo-ntsc");
+    TMusicMovie m("ntsc");
     ASSERT_TRUE(m.dx8->Ready);
     TaloPublic::AviFrameRate = 29;
     const std::string movie = m.folder / "ntsc.mpg", music = m.folder / "click.wav";
@@ -314,7 +300,7 @@ TEST(TTaloDemoer, NtscMovieKeepsPictureAndSoundTogether) {
 // pictures with a cross fade between them and music under them makes the same movie, frame by
 // frame within the encoder's loss, with the repeating on and off.
 TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
-    TMusicMovie m("talo-repeat");
+    TMusicMovie m("repeat");
     ASSERT_TRUE(m.dx8->Ready);
     const std::string music = m.folder / "tone.wav";
     fixtures::WriteToneWav(music, {{440, 2400}});
@@ -599,7 +585,7 @@ TWipe FindWipe(const QImage& frame) {
 // of it, and the wipe moves on a character at a time.
 TEST(TTaloDemoer, SampleSongIsWipedInTimeInMoviesAndPreview) {
     testapp::EnsureApp(); // the lyric's fonts
-    TMusicMovie m("talo-karaoke");
+    TMusicMovie m("karaoke");
     ASSERT_TRUE(m.dx8->Ready);
     const std::string lyric = SampleSong(m.folder, true);
     m.program.RangeEnd = 2000;

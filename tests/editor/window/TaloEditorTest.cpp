@@ -1,6 +1,7 @@
 // The whole editor as main() puts it together: the main window with its program panel, the
 // player on the timeline, a program laid out, saved, cleared, opened and played.
 #include "MakingFixtures.h"
+#include "ScopedRegistry.h"
 #include "TaloBaseRun.h"
 #include "TaloBatFiles.h"
 #include "TaloDisplay.h"
@@ -318,7 +319,7 @@ TEST(TaloEditor, AClipThatDoesNotDecodeKeepsItsBoxesBlack) {
 TEST(TaloEditor, BatchMakesTwoProjectsIntoTwoMovies) {
     TEditor editor;
     // The recorder writes the encoder settings into the settings store.
-    ::setenv("TALO_REGISTRY", (editor.folder / "registry.json").c_str(), 1);
+    const testsupport::TScopedRegistry registry(editor.folder / "registry.json");
     TFormDisplay& display = *editor.display;
     ASSERT_NE(display.FormProgram, nullptr);
     ASSERT_NE(display.Player, nullptr);

@@ -8,6 +8,7 @@
 #include "MediaFixtures.h"
 #include "Paths.h"
 #include "Prompt.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
@@ -32,7 +33,6 @@ protected:
         testapp::EnsureApp();
         std::filesystem::create_directories(folder + "prog");
         talo::SetProgramFolder(folder + "prog/");
-        ::setenv("TALO_REGISTRY", (folder + "store.json").c_str(), 1);
         // One second of a 440 Hz tone as the microphone hears it, then the driver's silence.
         std::ofstream(folder + "microphone.raw", std::ios::binary)
             << fixtures::RawToneBytes(440, 44100);
@@ -41,13 +41,11 @@ protected:
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         fixtures::WriteToneWav(folder + "song.wav", 4000, 660);
     }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        talo::SetProgramFolder("");
-    }
+    void TearDown() override { talo::SetProgramFolder(""); }
 
     testsupport::TTempFolder temp{"makeok-e2e"};
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "store.json"};
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scopedPrompts{prompts};
 };

@@ -2,6 +2,7 @@
 // what is saved, when the window stays open, what timing locks, the random pick, the messages
 // where the tool would otherwise stay silent, and the fine-tune grid.
 #include "TaloOPENFILS.h"
+#include "ScopedRegistry.h"
 #include "TalookMicroSet.h"
 
 #include "FileDialogs.h"
@@ -68,14 +69,12 @@ protected:
         SetMusicLibrary(&TFakeLibrary::kLibrary);
         std::filesystem::create_directories(folder + "prog");
         talo::SetProgramFolder(folder + "prog/");
-        ::setenv("TALO_REGISTRY", (folder + "store.json").c_str(), 1);
         std::filesystem::create_directories(songs);
         fixtures::WriteToneWav(songs + "song.wav", 3000);
     }
     void TearDown() override {
         form.reset();
         SetMusicLibrary(nullptr);
-        ::unsetenv("TALO_REGISTRY");
         talo::SetProgramFolder("");
     }
 
@@ -114,6 +113,7 @@ protected:
     talo::TScopedPrompts scopedPrompts{prompts};
     testsupport::TTempFolder temp{"makeok-form"};
     std::string folder = temp.Prefix();
+    testsupport::TScopedRegistry registry{folder + "store.json"};
     std::string songs = folder + "songs/";
     std::unique_ptr<TFormOpenFiles> form;
 };

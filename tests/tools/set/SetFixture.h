@@ -4,6 +4,7 @@
 
 #include "Paths.h"
 #include "Prompt.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 
@@ -17,17 +18,14 @@ protected:
         std::filesystem::create_directories(root / "prog");
         program = (root / "prog").string() + "/";
         talo::SetProgramFolder(program);
-        storeFile = (root / "store.json").string();
-        ::setenv("TALO_REGISTRY", storeFile.c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv("TALO_REGISTRY");
-        talo::SetProgramFolder("");
-    }
+    void TearDown() override { talo::SetProgramFolder(""); }
 
     talo::TScriptedPrompts prompts;
     talo::TScopedPrompts scoped{prompts};
     testsupport::TTempFolder temp{"set"};
     const std::filesystem::path root = temp.Path();
-    std::string program, storeFile;
+    const std::string storeFile = (root / "store.json").string();
+    testsupport::TScopedRegistry registry{storeFile};
+    std::string program;
 };
