@@ -1,5 +1,6 @@
 #include "TaloPublicRecords.h"
 #include "TempFolder.h"
+#include "TestBytes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,19 +12,6 @@ using ZonFiles::TMemoryStream;
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-void Put16(TBytes& b, int16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
-}
-void Put32(TBytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutString(TBytes& b, const std::string& ascii) {
-    Put16(b, static_cast<int16_t>(ascii.size()));
-    b.insert(b.end(), ascii.begin(), ascii.end());
-}
 
 TTaloExchangeParameter SampleExchange() {
     TTaloExchangeParameter p;
@@ -69,19 +57,20 @@ TEST(ExchangeParameter, BytesAreTheStoredLayout) {
     p.SaveToStream(out);
     ASSERT_TRUE(out.ok());
 
-    TBytes expected;
+    testbytes::TBytes expected;
     for (int16_t v : {7, 35, 13, 8, 1000, 4})
-        Put16(expected, v);
-    expected.push_back(1);       // Diagonal at 12
-    expected.push_back(1);       // AlphaWipe at 13
-    Put32(expected, 0x80FF0011); // Color at 14
-    Put16(expected, 40);         // Columns at 18
-    Put16(expected, 30);         // Rows at 20
-    PutString(expected, "Texture/Wood/1.jpg");
-    PutString(expected, "");
-    PutString(expected, "b.bmp");
-    PutString(expected, "");
-    EXPECT_EQ(out.Bytes(), expected);
+        expected.I16(v);
+    expected
+        .U8(1)                    // Diagonal at 12
+        .U8(1)                    // AlphaWipe at 13
+        .I32(int32_t(0x80FF0011)) // Color at 14
+        .I16(40)                  // Columns at 18
+        .I16(30)                  // Rows at 20
+        .Str("Texture/Wood/1.jpg")
+        .Str("")
+        .Str("b.bmp")
+        .Str("");
+    EXPECT_EQ(out.Bytes(), expected.Bytes());
 }
 
 TEST(ExchangeParameter, ReadsBackFieldByField) {
@@ -100,19 +89,20 @@ TEST(ExchangeParameter, ReadsBackFieldByField) {
 TEST(AnimatePar, BytesAreTheStoredLayout) {
     TMemoryStream out;
     SampleAnimate().SaveToStream(out);
-    TBytes expected;
-    Put16(expected, 36);
-    Put32(expected, 90000);
-    Put16(expected, 1000);
-    Put16(expected, 1);
-    Put16(expected, 0x0100);
-    Put16(expected, 2);
-    Put32(expected, 0x0000FF);
-    Put32(expected, 0x80000005);
-    PutString(expected, "a.bmp\r\nb.bmp\r\n");
-    expected.push_back(1);
-    Put16(expected, 50);
-    Put16(expected, 32767);
+    const auto expected = testbytes::TBytes()
+                              .I16(36)
+                              .I32(90000)
+                              .I16(1000)
+                              .I16(1)
+                              .I16(0x0100)
+                              .I16(2)
+                              .I32(0x0000FF)
+                              .I32(int32_t(0x80000005))
+                              .Str("a.bmp\r\nb.bmp\r\n")
+                              .U8(1)
+                              .I16(50)
+                              .I16(32767)
+                              .Bytes();
     EXPECT_EQ(out.Bytes(), expected);
 
     TTaloAnimatePar read;
@@ -139,18 +129,13 @@ TEST(AnimatePar, NoColoursIsACountOfZero) {
 }
 
 TEST(AnimatePar, NegativeColourCountReadsAsNoColours) {
-    TBytes bytes;
-    for (int16_t v : {3})
-        Put16(bytes, v);
-    Put32(bytes, 5000);
+    testbytes::TBytes bytes;
+    bytes.I16(3).I32(5000);
     for (int16_t v : {10, 0, 0, -4})
-        Put16(bytes, v);
-    PutString(bytes, "t.bmp\r\n");
-    bytes.push_back(0);
-    Put16(bytes, 10);
-    Put16(bytes, 2500);
+        bytes.I16(v);
+    bytes.Str("t.bmp\r\n").U8(0).I16(10).I16(2500);
     TTaloAnimatePar read;
-    TMemoryStream in(bytes);
+    TMemoryStream in(bytes.Bytes());
     ASSERT_TRUE(read.LoadFromStream(in));
     EXPECT_TRUE(read.Colors.empty());
     EXPECT_EQ(read.Textures, "t.bmp\r\n"); // the stream stayed in step
