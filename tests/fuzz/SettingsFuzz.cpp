@@ -2,33 +2,30 @@
 // reads the file again and moves a damaged one aside).
 #include "FuzzInput.h"
 #include "Registry.h"
+#include "ScopedRegistry.h"
+#include "TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TStoreFolder {
-    fs::path Folder =
-        fs::temp_directory_path() / ("talo-fuzz-settings-" + std::to_string(::getpid()));
-    TStoreFolder() {
-        fs::create_directories(Folder);
-        ::setenv("TALO_REGISTRY", (Folder / "store.json").c_str(), 1);
-    }
-    ~TStoreFolder() { fs::remove_all(Folder); }
+// The store file in a folder of the run's own, named by TALO_REGISTRY for the whole run.
+struct TStore {
+    testsupport::TTempFolder Folder{"fuzz-settings"};
+    const fs::path File = Folder.Path() / "store.json";
+    testsupport::TScopedRegistry Registry{File};
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TStoreFolder store;
-    for (const auto& entry : fs::directory_iterator(store.Folder))
+    static TStore store;
+    for (const auto& entry : fs::directory_iterator(store.Folder.Path()))
         fs::remove_all(entry.path());
-    std::ofstream(store.Folder / "store.json", std::ios::binary)
+    std::ofstream(store.File, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
     talo::TRegistry registry;
