@@ -1,14 +1,13 @@
 #include "TaloPublicEncoder.h"
 
-#include "ScopedRegistry.h"
 #include "TaloPublic.h"
 
 #include "Registry.h"
+#include "ScopedRegistry.h"
 #include "TempFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace TaloPublic;

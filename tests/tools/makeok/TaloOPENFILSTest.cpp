@@ -2,13 +2,13 @@
 // what is saved, when the window stays open, what timing locks, the random pick, the messages
 // where the tool would otherwise stay silent, and the fine-tune grid.
 #include "TaloOPENFILS.h"
-#include "ScopedRegistry.h"
 #include "TalookMicroSet.h"
 
 #include "FileDialogs.h"
 #include "MediaFixtures.h"
 #include "Paths.h"
 #include "Prompt.h"
+#include "ScopedRegistry.h"
 #include "TaloPublic.h"
 #include "TempFolder.h"
 #include "TestApp.h"
