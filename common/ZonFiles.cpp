@@ -75,24 +75,32 @@ std::string ReadRawString(TStream& stream) {
 }
 
 void WriteFont(TStream& stream, const TFontRecord& font) {
-    WriteString(stream, font.Name);
-    WriteUInt32(stream, font.Color);
-    WriteInt16(stream, font.Size);
-    WriteBool(stream, font.Bold);
-    WriteBool(stream, font.Italic);
-    WriteBool(stream, font.Underline);
-    WriteBool(stream, font.StrikeOut);
+    WriteRawFont(stream, TRawFontRecord{talo::Utf8ToGbk(font.Name), font.Color, font.Size,
+                                        font.Bold, font.Italic, font.Underline, font.StrikeOut});
 }
 
 TFontRecord ReadFont(TStream& stream) {
-    TFontRecord font;
-    font.Name = ReadString(stream);
+    const TRawFontRecord raw = ReadRawFont(stream);
+    return TFontRecord{
+        talo::GbkToUtf8(raw.Name), raw.Color,          raw.Size,          raw.Bold != 0,
+        raw.Italic != 0,           raw.Underline != 0, raw.StrikeOut != 0};
+}
+
+void WriteRawFont(TStream& stream, const TRawFontRecord& font) {
+    WriteRawString(stream, font.Name);
+    WriteUInt32(stream, font.Color);
+    WriteInt16(stream, font.Size);
+    for (uint8_t style : {font.Bold, font.Italic, font.Underline, font.StrikeOut})
+        WriteByte(stream, style);
+}
+
+TRawFontRecord ReadRawFont(TStream& stream) {
+    TRawFontRecord font;
+    font.Name = ReadRawString(stream);
     font.Color = ReadUInt32(stream);
     font.Size = ReadInt16(stream);
-    font.Bold = ReadBool(stream);
-    font.Italic = ReadBool(stream);
-    font.Underline = ReadBool(stream);
-    font.StrikeOut = ReadBool(stream);
+    for (uint8_t* style : {&font.Bold, &font.Italic, &font.Underline, &font.StrikeOut})
+        *style = ReadByte(stream);
     return font;
 }
 

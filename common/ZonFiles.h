@@ -30,6 +30,16 @@ struct TFontRecord {
     bool operator==(const TFontRecord&) const = default;
 };
 
+// The same stored font kept as the file's bytes: the face name in GBK and the four style bytes
+// as read, for records that write back exactly what they read (karaoke lyrics).
+struct TRawFontRecord {
+    std::string Name; // GBK bytes
+    TColor Color = 0;
+    int16_t Size = 0; // points
+    uint8_t Bold = 0, Italic = 0, Underline = 0, StrikeOut = 0;
+    bool operator==(const TRawFontRecord&) const = default;
+};
+
 // The longest text a string field can hold: its count is read back as a signed 16-bit value.
 constexpr size_t MaxStringBytes = 32767;
 
@@ -52,6 +62,8 @@ std::string ReadRawString(TStream& stream);
 
 void WriteFont(TStream& stream, const TFontRecord& font);
 TFontRecord ReadFont(TStream& stream);
+void WriteRawFont(TStream& stream, const TRawFontRecord& font);
+TRawFontRecord ReadRawFont(TStream& stream);
 
 int32_t WriteInteger(TStream& stream, int32_t value);
 int32_t ReadInteger(TStream& stream);

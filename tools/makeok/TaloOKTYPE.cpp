@@ -20,26 +20,6 @@ int16_t ClampInt16(int value) {
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
-void WriteOkFont(TStream& stream, const TOkFont& font) {
-    WriteRawString(stream, font.Name);
-    WriteUInt32(stream, font.Color);
-    WriteInt16(stream, font.Size);
-    for (uint8_t flag : {font.Bold, font.Italic, font.Underline, font.StrikeOut})
-        WriteByte(stream, flag);
-}
-
-TOkFont ReadOkFont(TStream& stream) {
-    TOkFont font;
-    font.Name = ReadRawString(stream);
-    font.Color = ReadUInt32(stream);
-    font.Size = ReadInt16(stream);
-    font.Bold = ReadByte(stream);
-    font.Italic = ReadByte(stream);
-    font.Underline = ReadByte(stream);
-    font.StrikeOut = ReadByte(stream);
-    return font;
-}
-
 void WriteMarks(TStream& stream, const std::vector<TTaloOkMark>& marks) {
     WriteInt16(stream, static_cast<int16_t>(marks.size()));
     for (const TTaloOkMark& mark : marks) {
@@ -260,8 +240,8 @@ bool TTaloOkDemoer::SaveToStream(TStream& stream) const {
     if (UpperMarks.size() > 32767 || LowerMarks.size() > 32767) return false;
     WriteRawString(stream, Magic);
     WriteRawString(stream, Text);
-    WriteOkFont(stream, TitleFont);
-    WriteOkFont(stream, LyricFont);
+    WriteRawFont(stream, TitleFont);
+    WriteRawFont(stream, LyricFont);
     WriteUInt32(stream, TagColor);
     WriteUInt32(stream, UpperSungColor);
     WriteUInt32(stream, LowerSungColor);
@@ -287,8 +267,8 @@ bool TTaloOkDemoer::LoadFromStream(TStream& stream, std::vector<std::string>* li
     std::vector<std::string> readLines = SplitOkText(text);
     read.SetLines(readLines);
     read.Text = text;
-    read.TitleFont = ReadOkFont(stream);
-    read.LyricFont = ReadOkFont(stream);
+    read.TitleFont = ReadRawFont(stream);
+    read.LyricFont = ReadRawFont(stream);
     read.TagColor = ReadUInt32(stream);
     read.UpperSungColor = ReadUInt32(stream);
     read.LowerSungColor = ReadUInt32(stream);

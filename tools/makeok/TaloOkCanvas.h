@@ -2,19 +2,15 @@
 // and draws countdown dots. The timing tool's canvas paints a picture; tests record the calls.
 #pragma once
 
+#include "ZonFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// A font as the ".Vok" file stores it; the face name stays the file's bytes.
-struct TOkFont {
-    std::string Name;   // GBK bytes
-    uint32_t Color = 0; // 0x00BBGGRR, or a system colour
-    int16_t Size = 0;   // points
-    // The file's style bytes (1 on, 0 off), kept as read.
-    uint8_t Bold = 0, Italic = 0, Underline = 0, StrikeOut = 0;
-    bool operator==(const TOkFont&) const = default;
-};
+// A font as the ".Vok" file stores it: the face name stays the file's bytes, the style bytes
+// (1 on, 0 off) are kept as read.
+using TOkFont = ZonFiles::TRawFontRecord;
 
 struct TOkRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
