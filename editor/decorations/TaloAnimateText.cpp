@@ -58,20 +58,9 @@ TTaloTextType::TTaloTextType() : FrontBmpFile(DefaultFrontBmpFile()) {
 }
 
 void TTaloTextType::Assign(const TTaloTextType& source) {
-    if (source.Font) Font = source.Font;
-    EdgeColor = source.EdgeColor;
-    EdgeLeft = source.EdgeLeft;
-    EdgeRight = source.EdgeRight;
-    EdgeTop = source.EdgeTop;
-    EdgeBottom = source.EdgeBottom;
-    FontType = source.FontType;
-    FrontColor2 = source.FrontColor2;
-    FrontBmpFile = source.FrontBmpFile;
-    State = source.State;
-    WordSpace = source.WordSpace;
-    LineSpace = source.LineSpace;
-    WidthSpace = source.WidthSpace;
-    HeightSpace = source.HeightSpace;
+    std::optional<ZonFiles::TFontRecord> font = source.Font ? source.Font : Font;
+    *this = source;
+    Font = std::move(font);
 }
 
 bool TTaloTextType::SetEdges(int16_t left, int16_t right, int16_t top, int16_t bottom) {
@@ -129,24 +118,14 @@ TTaloPoemData::TTaloPoemData()
     : Style(std::in_place), ComeExchange(PageExchange(1)), GoExchange(PageExchange(2)) {}
 
 void TTaloPoemData::Assign(const TTaloPoemData& source) {
-    State = source.State;
-    WordSpace = source.WordSpace;
-    LineSpace = source.LineSpace;
-    ComeMode = source.ComeMode;
-    GoMode = source.GoMode;
-    MoveMode = source.MoveMode;
-    Sleep = source.Sleep;
-    Speed = source.Speed;
-    Life = source.Life;
-    Reserved1 = source.Reserved1;
-    Reserved2 = source.Reserved2;
-    WidthSpace = source.WidthSpace;
-    HeightSpace = source.HeightSpace;
-    PoemText = source.PoemText;
-    if (Style && source.Style) Style->Assign(*source.Style);
-    if (ComeExchange && source.ComeExchange) ComeExchange->Assign(*source.ComeExchange);
-    if (GoExchange && source.GoExchange) GoExchange->Assign(*source.GoExchange);
-    AssignPairs(source.Pairs);
+    TTaloPoemData copy = source;
+    copy.Style = Style;
+    copy.ComeExchange = ComeExchange;
+    copy.GoExchange = GoExchange;
+    if (copy.Style && source.Style) copy.Style->Assign(*source.Style);
+    if (copy.ComeExchange && source.ComeExchange) copy.ComeExchange->Assign(*source.ComeExchange);
+    if (copy.GoExchange && source.GoExchange) copy.GoExchange->Assign(*source.GoExchange);
+    *this = std::move(copy);
 }
 
 void TTaloPoemData::SaveToStream(TStream& stream) const {

@@ -46,13 +46,12 @@ public:
     int16_t FontType = ftSingleColor;
     std::string FrontBmpFile;
     TColor FrontColor2 = 0x00FFFF;
-    // Layout block, copied together by Assign.
+    // The layout (`State`) and the spacings.
     uint16_t State = 1;
     int16_t WordSpace = 0, LineSpace = 0;
     int16_t WidthSpace = 30, HeightSpace = 30;
 
-    // The font takes the source's font settings (when both have one); every other field is
-    // copied.
+    // Copies every field; a source without a font keeps this style's font.
     void Assign(const TTaloTextType& source);
     // Stores the four outline widths; false (nothing changed) when they are the ones held.
     bool SetEdges(int16_t left, int16_t right, int16_t top, int16_t bottom);
