@@ -5,6 +5,7 @@
 namespace TaloCaptions {
 inline constexpr const char* Ok = "确定";
 inline constexpr const char* Cancel = "取消";
+inline constexpr const char* Make = "制作";
 inline constexpr const char* Save = "保存";
 inline constexpr const char* Change = "更改";
 inline constexpr const char* Demo = "演示";

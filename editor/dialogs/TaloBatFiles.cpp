@@ -133,7 +133,7 @@ void TFormBatFiles::CreateControls() {
     Panel8 = Named(new QWidget, "Panel8");
     auto* buttons = new QHBoxLayout(Panel8);
     buttons->setContentsMargins(0, 0, 0, 0);
-    BitBtnOk = Named(new QPushButton(QString::fromUtf8(TaloBatFilesText::Ok)), "BitBtnOk");
+    BitBtnOk = Named(new QPushButton(QString::fromUtf8(TaloCaptions::Make)), "BitBtnOk");
     BitBtnCancel = Named(new QPushButton(QString::fromUtf8(TaloCaptions::Cancel)), "BitBtnCancel");
     buttons->addWidget(BitBtnOk);
     buttons->addWidget(BitBtnCancel);

@@ -24,7 +24,6 @@ class TTaloImage;
 
 namespace TaloBatFilesText {
 inline constexpr const char* Caption = "批量制作MTV";
-inline constexpr const char* Ok = "制作";
 inline constexpr const char* RunStart = "个文件开始批量制作";
 inline constexpr const char* JobStart = "开始制作";
 inline constexpr const char* JobMade = "制作成功";

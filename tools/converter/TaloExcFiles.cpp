@@ -181,7 +181,7 @@ void TFormExcFiles::CreateControls() {
         commands->addWidget(b);
         return b;
     };
-    BitBtnOk = button(Text::Ok, "BitBtnOk");
+    BitBtnOk = button(TaloCaptions::Make, "BitBtnOk");
     BitBtnCancel = button(TaloCaptions::Cancel, "BitBtnCancel");
     BitBtnCancel->hide();
     BitBtnExit = button(Text::Exit, "BitBtnExit");

@@ -26,7 +26,6 @@ class QTimer;
 namespace TaloExcFilesText {
 inline constexpr const char* Caption = "Kavo文件格式转换器 Dat和Mpg->Mp3";
 inline constexpr const char* OutDir = "输出目录：";
-inline constexpr const char* Ok = "制作";
 inline constexpr const char* Exit = "退出";
 inline constexpr const char* CreateFolder = "您指定的目录不存在，要创建吗？";
 inline constexpr const char* CannotCreate = "无法创建目录：";
