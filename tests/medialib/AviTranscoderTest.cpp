@@ -49,13 +49,7 @@ protected:
 
     std::string Clip(const std::string& name, int frames) {
         const std::string path = folder + name;
-        EXPECT_EQ(fixtures::WriteClip(path, {.Muxer = "mpeg",
-                                             .VideoEncoder = "mpeg1video",
-                                             .VideoFrames = frames,
-                                             .AudioEncoder = "mp2",
-                                             .AudioSeconds = frames / 25.0,
-                                             .ToneHertz = 440}),
-                  "");
+        EXPECT_EQ(fixtures::WriteClip(path, fixtures::MpegClipWithTone("mpeg", frames)), "");
         return path;
     }
 

@@ -41,21 +41,10 @@ protected:
 TEST_F(FilePlayerTest, CopiesTheMpegAudioUnchanged) {
     // A VCD stream, and program streams in VCD sectors whose packs cross the sector bounds.
     const std::string vcd = folder + "vcd.mpg", packs = folder + "packs.mpg";
-    ASSERT_EQ(fixtures::WriteClip(vcd, {.Muxer = "vcd",
-                                        .VideoEncoder = "mpeg1video",
-                                        .VideoFrames = 25,
-                                        .AudioEncoder = "mp2",
-                                        .AudioSeconds = 1.0,
-                                        .ToneHertz = 440}),
-              "");
-    ASSERT_EQ(fixtures::WriteClip(packs, {.Muxer = "mpeg",
-                                          .VideoEncoder = "mpeg1video",
-                                          .VideoFrames = 25,
-                                          .AudioEncoder = "mp2",
-                                          .AudioSeconds = 1.0,
-                                          .ToneHertz = 440,
-                                          .PacketSize = 2048}),
-              "");
+    fixtures::TClipSpec packed = fixtures::MpegClipWithTone("mpeg", 25);
+    packed.PacketSize = 2048;
+    ASSERT_EQ(fixtures::WriteClip(vcd, fixtures::MpegClipWithTone("vcd", 25)), "");
+    ASSERT_EQ(fixtures::WriteClip(packs, packed), "");
     fixtures::WrapAsVcdDat(vcd, folder + "vcd.dat");
     fixtures::WrapAsVcdDat(packs, folder + "form2.dat");
     fixtures::WrapAsVcdDat(packs, folder + "form1.dat", 1);

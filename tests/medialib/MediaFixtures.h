@@ -34,6 +34,16 @@ struct TClipSpec {
 };
 // Encodes a clip of moving grey pictures and silence (or a tone). Result: "" or what went wrong.
 std::string WriteClip(const std::string& path, const TClipSpec& spec);
+// A clip of `frames` MPEG-1 pictures in `muxer`, with a 440 Hz tone in MPEG audio (layer II) as
+// long as the pictures last.
+inline TClipSpec MpegClipWithTone(const char* muxer, int frames) {
+    return {.Muxer = muxer,
+            .VideoEncoder = "mpeg1video",
+            .VideoFrames = frames,
+            .AudioEncoder = "mp2",
+            .AudioSeconds = frames / 25.0,
+            .ToneHertz = 440};
+}
 
 // A stereo clip of a 440 Hz tone followed by one with `secondChannels` at `secondRate`, joined
 // byte by byte as `cat first second` does, as `muxer`/`encoder` ("mp3"/"libmp3lame",

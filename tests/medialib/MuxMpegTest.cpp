@@ -44,13 +44,7 @@ protected:
 
 TEST_F(MuxMpegTest, JoinsTheStreamsUnchanged) {
     const std::string movie = folder + "movie.mpg";
-    ASSERT_EQ(fixtures::WriteClip(movie, {.Muxer = "vcd",
-                                          .VideoEncoder = "mpeg1video",
-                                          .VideoFrames = 25,
-                                          .AudioEncoder = "mp2",
-                                          .AudioSeconds = 1.0,
-                                          .ToneHertz = 440}),
-              "");
+    ASSERT_EQ(fixtures::WriteClip(movie, fixtures::MpegClipWithTone("vcd", 25)), "");
     ASSERT_EQ(fixtures::CopyStream(movie, AVMEDIA_TYPE_VIDEO, "mpeg1video", folder + "v.m1v"), "");
     ASSERT_EQ(fixtures::CopyStream(movie, AVMEDIA_TYPE_AUDIO, "mp2", folder + "a.mp2"), "");
 

@@ -350,13 +350,8 @@ TEST_F(ExcFiles, ConvertsVcdAndMpegFilesWithTheMediaLibrary) {
     fakefiler::Uninstall();
     // A VCD ".dat" whose packs cross the sector bounds, and a plain MPEG file.
     const std::string packs = folder / "packs.mpg", mpg = folder / "clip.MPG";
-    const fixtures::TClipSpec spec{.Muxer = "mpeg",
-                                   .VideoEncoder = "mpeg1video",
-                                   .VideoFrames = 25,
-                                   .AudioEncoder = "mp2",
-                                   .AudioSeconds = 1.0,
-                                   .ToneHertz = 440,
-                                   .PacketSize = 2048};
+    fixtures::TClipSpec spec = fixtures::MpegClipWithTone("mpeg", 25);
+    spec.PacketSize = 2048;
     ASSERT_EQ(fixtures::WriteClip(packs, spec), "");
     fixtures::TClipSpec vcd = spec;
     vcd.Muxer = "vcd";
