@@ -26,6 +26,17 @@ std::array<std::unique_ptr<IDirect3DDevice8>, 2> DefaultAndOtherDevice(UINT side
             kvCreateGLDevice(D3DDEVTYPE_REF, params, other)};
 }
 
+// The view of the lit scenes: a camera at the origin looking along +z, with a square 90-degree
+// view from 1 to 100.
+void LookAlongZ(IDirect3DDevice8& device) {
+    D3DXMATRIX view, projection;
+    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
+    device.SetTransform(D3DTS_VIEW, &view);
+    device.SetTransform(D3DTS_PROJECTION, &projection);
+}
+
 class GLDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -185,14 +196,10 @@ TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
     // A quad scaled by 2 in world space: its normal is transformed to half length and is not
     // renormalised, unless NORMALIZENORMALS asks for it. The corners lie symmetric about the
     // view axis, so all four get the same colour and the quad is flat.
-    D3DXMATRIX world, view, projection;
+    D3DXMATRIX world;
     D3DXMatrixScaling(&world, 2, 2, 2);
-    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
     device->SetTransform(D3DTS_WORLD, &world);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
+    LookAlongZ(*device);
     D3DLIGHT8 light;
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {1, 1, 1, 1};
@@ -465,12 +472,8 @@ TEST_F(GLDevice, CopyRectsMovesExactlyTheRectangles) {
 // A run of overlapping draws, each after a change of one state group (and one clear, which
 // resets the depth mask behind the cache's back), drawn on `device`.
 void DrawOneGroupAtATime(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture) {
-    D3DXMATRIX view, projection, world;
-    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
-    device.SetTransform(D3DTS_VIEW, &view);
-    device.SetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMATRIX world;
+    LookAlongZ(device);
     D3DLIGHT8 light;
     light.Diffuse = light.Specular = {1, 1, 1, 1};
     light.Direction = {0.3f, -0.2f, 1};
@@ -679,12 +682,8 @@ namespace batching {
 // copied out and a picture copied in, and a state changes. The copy out lands in `copied`.
 void DrawParticles(IDirect3DDevice8& device, LPDIRECT3DTEXTURE8 texture, IDirect3DSurface8& picture,
                    IDirect3DSurface8& copied) {
-    D3DXMATRIX view, projection, world;
-    D3DXVECTOR3 eye{0, 0, 0}, at{0, 0, 1}, up{0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 2, 1, 1, 100);
-    device.SetTransform(D3DTS_VIEW, &view);
-    device.SetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMATRIX world;
+    LookAlongZ(device);
     D3DLIGHT8 light;
     light.Diffuse = light.Specular = {1, 1, 1, 1};
     light.Direction = {0.5f, 0.5f, 0.7f};
