@@ -58,6 +58,7 @@ std::unique_ptr<TMovieWriter> TMovieWriter::Open(const TMoviePlan& plan, TOpenFa
 TMovieWriter::~TMovieWriter() {
     if (!finished_) {
         Fail();
+        CloseQueue();
         CloseFile();
     }
 }
@@ -125,8 +126,12 @@ bool TMovieWriter::OpenVideo(const TVideoPlan& plan) {
     rate_ = plan.Rate;
     scaler_.reset(sws_getContext(plan.Width, plan.Height, AV_PIX_FMT_BGR24, plan.Width, plan.Height,
                                  video_->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    picture_.reset(av_frame_alloc());
-    return scaler_ && picture_;
+    if (!scaler_) return false;
+    const int pictureBytes = av_image_get_buffer_size(video_->pix_fmt, plan.Width, plan.Height, 1);
+    if (pictureBytes <= 0) return false;
+    maxQueuedPictures_ = std::max<size_t>(2, kQueueBytes / size_t(pictureBytes));
+    encoder_ = std::thread([this] { EncodeQueued(); });
+    return true;
 }
 
 bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
@@ -166,18 +171,32 @@ bool TMovieWriter::OpenAudio(const TAudioPlan& plan) {
 
 bool TMovieWriter::Fail() {
     failed_.store(true);
+    // Wakes a wait on the queue, which looks at the flag under the lock.
+    { std::lock_guard lock(queueMutex_); }
+    queueChanged_.notify_all();
     return false;
+}
+
+AVFrame* TMovieWriter::FreePicture() {
+    // Only this writer adds references, so a buffer found writable stays free.
+    for (TFrame& picture : pictures_)
+        if (picture.get() != picture_ && av_frame_is_writable(picture.get())) return picture.get();
+    TFrame picture(av_frame_alloc());
+    if (!picture) return nullptr;
+    picture->format = video_->pix_fmt;
+    picture->width = width_;
+    picture->height = height_;
+    if (av_frame_get_buffer(picture.get(), 0) < 0) return nullptr;
+    pictures_.push_back(std::move(picture));
+    return pictures_.back().get();
 }
 
 bool TMovieWriter::TakeFrame(const uint8_t* rows) {
     if (failed_.load() || !video_) return Fail();
-    if (!rows && picture_->data[0]) return true; // the previous picture again
-    // A fresh buffer each time: the encoder may still hold the previous one for B-frames.
-    av_frame_unref(picture_.get());
-    picture_->format = video_->pix_fmt;
-    picture_->width = width_;
-    picture_->height = height_;
-    if (av_frame_get_buffer(picture_.get(), 0) < 0) return Fail();
+    if (!rows && picture_) return true; // the previous picture again
+    // Another buffer than the one taken last: the queue or the encoder may still hold that.
+    AVFrame* picture = FreePicture();
+    if (!picture) return Fail();
     std::vector<uint8_t> black;
     if (!rows) {
         black.assign(size_t(width_) * height_ * 3, 0);
@@ -188,20 +207,68 @@ bool TMovieWriter::TakeFrame(const uint8_t* rows) {
     const uint8_t* top = rows + size_t(height_ - 1) * stride;
     const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler_.get(), planes, strides, 0, height_, picture_->data, picture_->linesize);
+    sws_scale(scaler_.get(), planes, strides, 0, height_, picture->data, picture->linesize);
+    picture_ = picture;
+    freshPicture_ = true;
     return true;
 }
 
 bool TMovieWriter::EncodeFrame() {
-    if (failed_.load() || !video_) return Fail();
-    picture_->pts = framesEncoded_.load();
-    int code = avcodec_send_frame(video_.get(), picture_.get());
-    if (code < 0) {
-        LogFFmpegError(kLogStage, "video encoding failed", code);
-        return Fail();
+    if (failed_.load() || !video_ || !picture_) return Fail();
+    TFrame queued(av_frame_clone(picture_));
+    if (!queued) return Fail();
+    queued->pts = framesQueued_++;
+    std::unique_lock lock(queueMutex_);
+    queueChanged_.wait(lock, [&] {
+        return failed_.load() || (queue_.size() < kQueuedFrames &&
+                                  (!freshPicture_ || queuedPictures_ < maxQueuedPictures_));
+    });
+    if (failed_.load()) return false;
+    queue_.push_back({std::move(queued), freshPicture_});
+    if (freshPicture_) ++queuedPictures_;
+    freshPicture_ = false;
+    lock.unlock();
+    queueChanged_.notify_all();
+    return true;
+}
+
+void TMovieWriter::EncodeQueued() {
+    while (true) {
+        TQueued next;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (queue_.empty()) return;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // After a failure the queue is only emptied, so the video thread never waits on it.
+        if (!failed_.load()) {
+            const int code = avcodec_send_frame(video_.get(), next.Picture.get());
+            if (code < 0) {
+                LogFFmpegError(kLogStage, "video encoding failed", code);
+                Fail();
+            } else {
+                framesEncoded_.fetch_add(1);
+                Drain(video_.get(), videoStream_, videoPacket_.get());
+            }
+        }
+        next.Picture.reset();
+        {
+            std::lock_guard lock(queueMutex_);
+            if (next.Fresh) --queuedPictures_;
+        }
+        queueChanged_.notify_all();
     }
-    framesEncoded_.fetch_add(1);
-    return Drain(video_.get(), videoStream_, videoPacket_.get());
+}
+
+void TMovieWriter::CloseQueue() {
+    {
+        std::lock_guard lock(queueMutex_);
+        closing_ = true;
+    }
+    queueChanged_.notify_all();
+    if (encoder_.joinable()) encoder_.join();
 }
 
 bool TMovieWriter::WriteSamples(const int16_t* samples, int frames) {
@@ -317,6 +384,8 @@ bool TMovieWriter::Drain(AVCodecContext* codec, AVStream* stream, AVPacket* pack
 bool TMovieWriter::Finish() {
     if (finished_) return !failed_.load();
     finished_ = true;
+    // Every queued picture is encoded before the sound is cut to the pictures' length.
+    CloseQueue();
     if (!failed_.load()) {
         // The sound under the pictures: silence where the music source fell short. Sound
         // alone is as long as it was given.

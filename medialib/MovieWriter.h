@@ -1,21 +1,28 @@
 // The stages behind the sources of a making run: the video encoder, the audio encoder and the
 // multiplexer writing the movie file. The frame source's thread hands in pictures, the music
-// source's thread hands in sound; each encodes on the calling thread and the multiplexer
-// interleaves both under one lock. The sound is held to the pictures' length, so the file
-// ends with exactly the frames taken and the sound that belongs under them. The movie is
-// written under a temporary name beside its path and takes the path only when it was finished
-// without an error: a failed or abandoned run leaves the file that was there as it was. A plan
-// without a video encoder writes sound alone, as long as the samples handed in.
+// source's thread hands in sound. A picture is converted on the handing thread and queued; the
+// writer's own encoder thread encodes the queue in order, so the caller's next frame is drawn
+// while earlier ones are encoded (a repeated picture is queued again, not converted again).
+// Sound is encoded on the handing thread, and the multiplexer interleaves both under one lock. The
+// sound is held to the pictures' length, so the file ends with exactly the frames taken and the
+// sound that belongs under them. The movie is written under a temporary name beside its path and
+// takes the path only when it was finished without an error: a failed or abandoned run leaves the
+// file that was there as it was. A plan without a video encoder writes sound alone, as long as the
+// samples handed in.
 #pragma once
 
 #include "FFmpegOwn.h"
 #include "MakingClock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -89,7 +96,8 @@ public:
     // bytes); null keeps the previous picture (black before the first). The caller's buffer is
     // not read after this returns.
     bool TakeFrame(const uint8_t* rows);
-    // Video thread: encodes the picture taken last and writes what the encoder gives.
+    // Video thread: queues the picture taken last for the encoder thread, waiting while the
+    // queue is full. False once encoding or writing has failed.
     bool EncodeFrame();
 
     // Sound thread: 16-bit stereo samples at 44100 Hz, interleaved.
@@ -105,11 +113,24 @@ public:
     bool Failed() const { return failed_.load(); }
     int64_t FramesEncoded() const { return framesEncoded_.load(); }
 
+    // The queue holds at most this many frames, and distinct pictures of at most kQueueBytes
+    // (two at least): a second's cross fade of a disc movie, so that its drawing overlaps the
+    // encoding of the still frames before it.
+    static constexpr size_t kQueuedFrames = 64;
+    static constexpr size_t kQueueBytes = size_t(16) << 20;
+
 private:
     TMovieWriter() = default;
     TOpenFailure Setup(const TMoviePlan& plan);
     bool OpenVideo(const TVideoPlan& plan);
     bool OpenAudio(const TAudioPlan& plan);
+    // A picture buffer nobody holds any more (neither the queue nor the encoder), else a new
+    // one; null when none can be made.
+    AVFrame* FreePicture();
+    // The encoder thread: encodes the queued pictures in order until the queue is closed.
+    void EncodeQueued();
+    // Lets the encoder thread finish the queue and joins it.
+    void CloseQueue();
     bool EncodeAudioUpTo(int64_t samples, bool last);
     // An encoder that primes itself plays its first samples late by its priming length, which
     // players of an AVI file cannot take back. The sound's first samples of that length are
@@ -137,7 +158,24 @@ private:
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
     TScaler scaler_;
-    TFrame picture_;
+    // Every picture buffer made for the run, reused once nobody holds it; `picture_` is the one
+    // taken last, null before the first.
+    std::vector<TFrame> pictures_;
+    AVFrame* picture_ = nullptr;
+    bool freshPicture_ = false; // taken since it was last queued
+    // Pictures waiting for the encoder thread, with whether each is a picture of its own.
+    struct TQueued {
+        TFrame Picture;
+        bool Fresh = false;
+    };
+    std::deque<TQueued> queue_;
+    size_t queuedPictures_ = 0;
+    size_t maxQueuedPictures_ = 2;
+    bool closing_ = false;
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::thread encoder_;
+    int64_t framesQueued_ = 0; // video thread
     TResampler resampler_;
     TAudioFifo fifo_;
     TPacket videoPacket_, audioPacket_; // one per thread

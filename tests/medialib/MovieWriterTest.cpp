@@ -1,7 +1,9 @@
 #include "MovieWriter.h"
 
+#include "MakingFixtures.h"
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
+#include "MpegKit.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,68 @@ TEST(MovieWriter, SoundAloneIsAsLongAsItsSamples) {
     EXPECT_FALSE(writer->TakeFrame(nullptr));
     EXPECT_FALSE(writer->Finish());
     EXPECT_FALSE(std::filesystem::exists(plan.Path));
+}
+
+// Pictures handed in faster than they are encoded wait in the writer's queue: the movie has
+// every frame in the order handed in, a repeated frame shows the picture taken before it, and
+// the caller's buffer may be painted again as soon as TakeFrame returns.
+TEST(MovieWriter, QueuedPicturesReachTheMovieInOrder) {
+    const testsupport::TTempFolder folder("queued");
+    constexpr int kWidth = 352, kHeight = 288, kPictures = 30, kShown = 4;
+    const auto plan = PlanMpegMovie({}, folder / "queued.mpg", kWidth, kHeight, 25);
+    ASSERT_TRUE(plan);
+    TOpenFailure failure;
+    auto writer = TMovieWriter::Open(*plan, failure);
+    ASSERT_NE(writer, nullptr);
+    // More frames than the queue holds, so the writer waits for its encoder and reuses buffers.
+    static_assert(kPictures * kShown > int(TMovieWriter::kQueuedFrames));
+    std::vector<uint8_t> rows(size_t(kWidth) * kHeight * 3);
+    for (int picture = 0; picture < kPictures; ++picture) {
+        fixtures::PaintFrame(rows.data(), kWidth, kHeight, picture);
+        ASSERT_TRUE(writer->TakeFrame(rows.data()));
+        std::fill(rows.begin(), rows.end(), uint8_t(0x80)); // never reaches the movie
+        ASSERT_TRUE(writer->EncodeFrame());
+        for (int again = 1; again < kShown; ++again)
+            ASSERT_TRUE(writer->TakeFrame(nullptr) && writer->EncodeFrame());
+    }
+    const std::vector<int16_t> silence(size_t(kMakingSampleRate) * 5 * 2, 0);
+    EXPECT_TRUE(writer->WriteSamples(silence.data(), int(silence.size() / 2)));
+    ASSERT_TRUE(writer->Finish());
+    EXPECT_EQ(writer->FramesEncoded(), kPictures * kShown);
+
+    const fixtures::TMovieProbe probe = fixtures::ProbeMovie(plan->Path);
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_EQ(int(probe.Pictures.size()), kPictures * kShown);
+    for (int k = 0; k < kPictures * kShown; ++k) {
+        const QImage& picture = probe.Pictures[size_t(k)];
+        EXPECT_EQ(fixtures::ReadFrameIndex(picture), k / kShown) << "frame " << k;
+        fixtures::SavePictureOnFailure(picture, "queued-" + std::to_string(k));
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// A movie that cannot be written fails on the encoder thread; the thread handing in pictures
+// hears of it at its next call instead of waiting on a queue nobody empties.
+TEST(MovieWriter, AFailedWriteReachesTheHandingThread) {
+    constexpr int kWidth = 352, kHeight = 288;
+    const auto plan = PlanMpegMovie({}, "/dev/full", kWidth, kHeight, 25);
+    ASSERT_TRUE(plan);
+    TOpenFailure failure;
+    auto writer = TMovieWriter::Open(*plan, failure);
+    ASSERT_NE(writer, nullptr);
+    std::vector<uint8_t> rows(size_t(kWidth) * kHeight * 3);
+    // The sound of a frame with each frame: the multiplexer writes once both streams have come.
+    const std::vector<int16_t> sound(size_t(kMakingSampleRate) / 25 * 2, 0);
+    bool refused = false;
+    // Its buffer of a few dozen kilobytes fills within a few hundred frames.
+    for (int k = 0; k < 5000 && !refused; ++k) {
+        fixtures::PaintFrame(rows.data(), kWidth, kHeight, k % 200);
+        refused = !writer->TakeFrame(rows.data()) || !writer->EncodeFrame();
+        writer->WriteSamples(sound.data(), int(sound.size() / 2));
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(writer->Failed());
+    EXPECT_FALSE(writer->Finish());
 }
 
 } // namespace
