@@ -65,6 +65,11 @@ int TTrackMailbox::Copy(int16_t* out, int outFrames, int writePos, uint8_t left,
     return n;
 }
 
+void TTrackMailbox::WaitForBlock(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return hasBlock_ || endMark_; });
+}
+
 // ---- Track ----
 
 TMusicTrack::TMusicTrack(std::unique_ptr<TTrackBlocks> blocks, const TTrackPlace& place)
@@ -185,7 +190,8 @@ bool TTrackMixer::MixTrack(TTrackChannel channel, int16_t* samples, int frames,
         }
         writePos += n;
         if (writePos >= frames) break;
-        std::this_thread::sleep_for(kPollSleep);
+        // A pass: until the decoder parks its next block, kPollSleep at most.
+        mailbox.WaitForBlock(kPollSleep);
         passes += passes > fastAfter ? 2 : 1;
         if (passes > limit) {
             TimeOut(channel);

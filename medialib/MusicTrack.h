@@ -15,6 +15,7 @@
 #include "MusicSource.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // for a block at most its pass limit. The frames used, or -1 when no block came or no
     // more will come.
     int Copy(int16_t* out, int outFrames, int writePos, uint8_t left, uint8_t right);
+    // Reader: waits until a block is parked or the end is marked, at most `limit`.
+    void WaitForBlock(std::chrono::milliseconds limit);
 
 private:
     mutable std::mutex mutex_;
