@@ -140,6 +140,7 @@ bool TBufMakeGraph::Begin(const TBufMakeArgs& args) {
     music.OffsetMs = args.OffsetMs;
     music.AudioPosition = args.AudioPosition;
     music.StopLimit = args.StopLimit;
+    music.FramesProduced = args.Produced;
     tracks_ = std::make_unique<TTrackMixer>(clocks_, args.OffsetMs);
     music.Mixer = tracks_.get();
     music.OnFailure = [this] { AbortRun(clocks_, handoff_); };

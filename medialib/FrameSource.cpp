@@ -42,11 +42,18 @@ TFrameSource::TNext TFrameSource::WaitForFrame() {
         const int32_t count = LoadCaller(produced);
         if (count == -1) return TNext::End;
         if (clocks_.VideoAborted()) return TNext::Abort;
+        // Counted before the clock is read, so a move after the reading ends the wait below.
+        const int32_t audioMoves = LoadCaller(&clocks_.AudioMoves);
         const bool ahead = setup_.Sync && nextStart > clocks_.Audio.load() + kVideoLead;
-        if (framesSent_.load() < static_cast<uint32_t>(count) && !ahead) return TNext::Frame;
+        const bool waiting = framesSent_.load() < static_cast<uint32_t>(count);
+        if (waiting && !ahead) return TNext::Frame;
         if (passes >= limit) return TNext::Abort;
-        // Woken by the caller's next frame; while held to the sound, a pass of kPollSleep.
-        WaitCallerChange(produced, count, kPollSleep);
+        // A pass of kPollSleep at most: woken by the caller's next frame, or, while a frame
+        // waits and is held to the sound, by the sound's next sample.
+        if (waiting)
+            WaitCallerChange(&clocks_.AudioMoves, audioMoves, kPollSleep);
+        else
+            WaitCallerChange(produced, count, kPollSleep);
     }
 }
 

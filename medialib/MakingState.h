@@ -16,14 +16,23 @@ inline constexpr int64_t kClockAborted = -1;
 inline constexpr int64_t kFarFuture = (int64_t{1} << 60) - 1;
 
 // 100-ns units; the video clock is the end of the last picture taken, the audio clock the end
-// of the last sound sample made.
+// of the last sound sample made. The audio clock's moves are counted, so a side held to the
+// sound sleeps until it moves.
 struct TMakingClocks {
     std::atomic<int64_t> Video{0};
     std::atomic<int64_t> Audio{0};
+    int32_t AudioMoves = 0; // through the caller-memory helpers, which wait and wake on it
 
     void Zero() {
         Video.store(0);
         Audio.store(0);
+        StoreCaller<int32_t>(&AudioMoves, 0);
+    }
+    // Moves the audio clock and wakes whoever waits for it to move.
+    void MoveAudio(int64_t value) {
+        Audio.store(value);
+        StoreCaller<int32_t>(&AudioMoves, LoadCaller(&AudioMoves) + 1);
+        WakeCaller(&AudioMoves);
     }
     bool VideoAborted() const { return Video.load() == kClockAborted; }
     // Moves the video clock unless the run was aborted meanwhile.

@@ -52,12 +52,18 @@ void TMusicSource::HoldAtStopLimit() {
     const int breakOut = ScaledPasses(kStopLimitPasses);
     const int cap = breakOut + (kStopLimitPassCap - kStopLimitPasses);
     for (int passes = 0; passes < cap && !Leaving(); ++passes) {
+        // Read before the limit, so a frame counted after the reading ends the wait below.
+        const int32_t produced = setup_.FramesProduced ? LoadCaller(setup_.FramesProduced) : 0;
         // The next sample must end within the limit, so music handed over at the limit
         // finds its place still ahead of the sound made so far.
         const int64_t nextEnd = LoadCaller(setup_.AudioPosition) + 1 + kMusicSampleUnits;
         if (nextEnd <= LoadCaller(setup_.StopLimit)) return;
         if (clocks_.Video.load() == kFarFuture) return;
-        std::this_thread::sleep_for(kPollSleep);
+        // A pass of kPollSleep at most; the caller's next frame moves the limit.
+        if (setup_.FramesProduced)
+            WaitCallerChange(setup_.FramesProduced, produced, kPollSleep);
+        else
+            std::this_thread::sleep_for(kPollSleep);
         // The caller never moved the limit: let the sound go on until the next picture.
         if (passes + 1 > breakOut) clocks_.SetVideoUnlessAborted(kFarFuture);
     }
@@ -91,7 +97,7 @@ void TMusicSource::Run() {
             if (setup_.OnFailure) setup_.OnFailure();
             return;
         }
-        clocks_.Audio.store(time);
+        clocks_.MoveAudio(time);
     }
 }
 

@@ -47,6 +47,9 @@ struct TMusicSourceSetup {
     int32_t OffsetMs = 0;
     int64_t* AudioPosition = nullptr; // caller's
     int64_t* StopLimit = nullptr;     // caller's
+    // The caller's count of frames produced, which moves with the stop limit: a wait at the
+    // limit ends when it changes. Null: the waits are whole passes.
+    int32_t* FramesProduced = nullptr;
     TSampleMixer* Mixer = nullptr;
     std::function<void()> OnFailure; // the sink failed
 };

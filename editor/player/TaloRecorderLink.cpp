@@ -15,18 +15,27 @@ bool TTaloRecorderLink::Begin(int32_t offsetMs) {
 }
 
 bool TTaloRecorderLink::GrabFrame() {
+    Handing();
     return Handed(Recorder.GrabFrame());
 }
 
 bool TTaloRecorderLink::RepeatFrame() {
+    Handing();
     return Handed(Recorder.RepeatFrame());
 }
 
-bool TTaloRecorderLink::Handed(bool handed) {
-    if (!handed) return false;
+void TTaloRecorderLink::Handing() {
+    // The frame's levels are written: the sound may reach its end once the library counts it,
+    // and the library, woken by the count, finds the limit there already.
     ++framesDecided_;
     WriteStopLimit();
-    return true;
+}
+
+bool TTaloRecorderLink::Handed(bool handed) {
+    if (handed) return true;
+    --framesDecided_;
+    WriteStopLimit();
+    return false;
 }
 
 void TTaloRecorderLink::SetStopLimit(int64_t limit) {

@@ -28,7 +28,9 @@ public:
 
 private:
     void WriteStopLimit();
-    // A frame was handed: the sound may be made up to the next one.
+    // Before a frame is handed: the sound may be made up to its end.
+    void Handing();
+    // After: a frame that was not handed takes the limit back.
     bool Handed(bool handed);
     int64_t itemLimit_ = 0;     // 100-ns units from the run's start
     int64_t framesDecided_ = 0; // frames handed over in this run

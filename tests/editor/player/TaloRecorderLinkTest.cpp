@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FakeProgram.h"
+#include "HelpConventions.h"
 #include "MakingFixtures.h"
 #include "ScopedRegistry.h"
 #include "TaloBaseInterfaceAnimate.h"
@@ -56,6 +57,31 @@ struct TMovieRun {
     TFrameSize frame;
     std::string ResultText;
 };
+
+TaloBool AcceptingBegin(const char*, const char*, const char*, const char*, uint8_t, uint8_t,
+                        int32_t, int32_t*, int32_t*, char**, int64_t*, int64_t*, int32_t, uint8_t,
+                        int32_t, int32_t, int32_t, int32_t) {
+    return 1;
+}
+TaloBool AcceptingEnd() {
+    return 1;
+}
+
+// The stop limit moves to a frame's end before the frame is handed, so the library finds it
+// there when the count wakes it; a frame that could not be handed takes it back.
+TEST(TTaloRecorderLink, AFrameNotHandedTakesTheStopLimitBack) {
+    TMovieRun run("talo-link-limit");
+    TTaloRecorderLink link(nullptr, {AcceptingBegin, AcceptingEnd}); // no device: nothing handed
+    ASSERT_TRUE(link.Begin(0));
+    link.SetStopLimit(int64_t{10} * 10000000);
+    EXPECT_EQ(TaloHelp::LoadCaller(&link.Recorder.StopLimit), 0);
+    for (bool repeat : {false, true}) {
+        EXPECT_FALSE(repeat ? link.RepeatFrame() : link.GrabFrame());
+        EXPECT_EQ(TaloHelp::LoadCaller(&link.Recorder.StopLimit), 0) << "repeat " << repeat;
+    }
+    EXPECT_NE(link.ErrorText().find(kRecorderNoDevice), std::string::npos);
+    link.End();
+}
 
 TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
     TMovieRun run("player");
