@@ -19,43 +19,21 @@ template <typename TRecord> bool LoadRecordFile(TRecord& record, const std::stri
     return in.ok() && record.LoadFromStream(in);
 }
 
+// The stored fields of a transition's parameters, in file order.
+template <typename TIo, typename TRecord> void ExchangeFields(TIo&& io, TRecord& p) {
+    io(p.Family, p.Kind, p.Pattern, p.Variant, p.Spread, p.TextureCount, p.Diagonal, p.AlphaWipe,
+       p.Color, p.Columns, p.Rows, p.Texture1, p.Texture2, p.Texture3, p.Texture4);
+}
+
 } // namespace
 
 void TTaloExchangeParameter::SaveToStream(TStream& stream) const {
-    WriteInt16(stream, Family);
-    WriteInt16(stream, Kind);
-    WriteInt16(stream, Pattern);
-    WriteInt16(stream, Variant);
-    WriteInt16(stream, Spread);
-    WriteInt16(stream, TextureCount);
-    WriteByte(stream, Diagonal);
-    WriteByte(stream, AlphaWipe);
-    WriteInteger(stream, Color);
-    WriteInt16(stream, Columns);
-    WriteInt16(stream, Rows);
-    WriteString(stream, Texture1);
-    WriteString(stream, Texture2);
-    WriteString(stream, Texture3);
-    WriteString(stream, Texture4);
+    ExchangeFields(TFieldWriter(stream), *this);
 }
 
 bool TTaloExchangeParameter::LoadFromStream(TStream& stream) {
     TTaloExchangeParameter read;
-    read.Family = ReadInt16(stream);
-    read.Kind = ReadInt16(stream);
-    read.Pattern = ReadInt16(stream);
-    read.Variant = ReadInt16(stream);
-    read.Spread = ReadInt16(stream);
-    read.TextureCount = ReadInt16(stream);
-    read.Diagonal = ReadByte(stream);
-    read.AlphaWipe = ReadByte(stream);
-    read.Color = ReadInteger(stream);
-    read.Columns = ReadInt16(stream);
-    read.Rows = ReadInt16(stream);
-    read.Texture1 = ReadString(stream);
-    read.Texture2 = ReadString(stream);
-    read.Texture3 = ReadString(stream);
-    read.Texture4 = ReadString(stream);
+    ExchangeFields(TFieldReader(stream), read);
     if (!stream.ok()) return false;
     *this = std::move(read);
     return true;

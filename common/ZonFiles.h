@@ -86,6 +86,45 @@ float ReadFloat(TStream& stream);
 void WriteDouble(TStream& stream, double value);
 double ReadDouble(TStream& stream);
 
+// The plain fields of a record, stored in the order they are named: `TFieldWriter{stream}(a, b, c)`
+// writes them, `TFieldReader{stream}(a, b, c)` reads them back. A record names its fields once, in
+// a function that both its writer and its reader call, so the two cannot drift apart. A field's
+// type is its stored form: int16_t and uint16_t 16 bits, uint8_t a byte, int32_t and uint32_t
+// 32 bits, std::string a string; any other type does not compile.
+class TFieldWriter {
+public:
+    explicit TFieldWriter(TStream& stream) : stream_(stream) {}
+    template <typename... TFields> void operator()(const TFields&... fields) {
+        (Write(fields), ...);
+    }
+
+private:
+    void Write(int16_t value) { WriteInt16(stream_, value); }
+    void Write(uint16_t value) { WriteInt16(stream_, static_cast<int16_t>(value)); }
+    void Write(uint8_t value) { WriteByte(stream_, value); }
+    void Write(int32_t value) { WriteInteger(stream_, value); }
+    void Write(uint32_t value) { WriteUInt32(stream_, value); }
+    void Write(const std::string& text) { WriteString(stream_, text); }
+    template <typename T> void Write(const T&) = delete;
+    TStream& stream_;
+};
+
+class TFieldReader {
+public:
+    explicit TFieldReader(TStream& stream) : stream_(stream) {}
+    template <typename... TFields> void operator()(TFields&... fields) { (Read(fields), ...); }
+
+private:
+    void Read(int16_t& value) { value = ReadInt16(stream_); }
+    void Read(uint16_t& value) { value = static_cast<uint16_t>(ReadInt16(stream_)); }
+    void Read(uint8_t& value) { value = ReadByte(stream_); }
+    void Read(int32_t& value) { value = ReadInteger(stream_); }
+    void Read(uint32_t& value) { value = ReadUInt32(stream_); }
+    void Read(std::string& text) { text = ReadString(stream_); }
+    template <typename T> void Read(T&) = delete;
+    TStream& stream_;
+};
+
 // Size in bytes of the first file found for a path or a mask ('*' and '?' in the name, matched
 // ignoring case); 0 when none is found.
 int64_t FileSizeOf(std::string_view pathOrMask);

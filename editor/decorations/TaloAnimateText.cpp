@@ -38,6 +38,18 @@ void WriteOptionalExchange(TStream& stream, const std::optional<TTaloExchangePar
     if (source) source->SaveToStream(stream);
 }
 
+// The stored fields of a text style after its font, in file order.
+template <typename TIo, typename TStyle> void StyleFields(TIo&& io, TStyle& s) {
+    io(s.FrontBmpFile, s.EdgeColor, s.EdgeLeft, s.EdgeRight, s.EdgeTop, s.EdgeBottom, s.FontType,
+       s.FrontColor2, s.State, s.WordSpace, s.LineSpace, s.WidthSpace, s.HeightSpace);
+}
+
+// The stored fields of a subtitle between its style and its pairs, in file order.
+template <typename TIo, typename TData> void SubtitleFields(TIo&& io, TData& d) {
+    io(d.State, d.WordSpace, d.LineSpace, d.ComeMode, d.GoMode, d.MoveMode, d.Sleep, d.Speed,
+       d.Life, d.Reserved1, d.Reserved2, d.WidthSpace, d.HeightSpace, d.PoemText);
+}
+
 } // namespace
 
 std::string DefaultFrontBmpFile() {
@@ -76,37 +88,13 @@ bool TTaloTextType::SetEdges(int16_t left, int16_t right, int16_t top, int16_t b
 void TTaloTextType::SaveToStream(TStream& stream) const {
     WriteByte(stream, Font ? 1 : 0);
     if (Font) WriteFont(stream, *Font);
-    WriteString(stream, FrontBmpFile);
-    WriteUInt32(stream, EdgeColor);
-    WriteInt16(stream, EdgeLeft);
-    WriteInt16(stream, EdgeRight);
-    WriteInt16(stream, EdgeTop);
-    WriteInt16(stream, EdgeBottom);
-    WriteInt16(stream, FontType);
-    WriteUInt32(stream, FrontColor2);
-    WriteInt16(stream, static_cast<int16_t>(State));
-    WriteInt16(stream, WordSpace);
-    WriteInt16(stream, LineSpace);
-    WriteInt16(stream, WidthSpace);
-    WriteInt16(stream, HeightSpace);
+    StyleFields(TFieldWriter(stream), *this);
 }
 
 bool TTaloTextType::LoadFromStream(TStream& stream) {
     TTaloTextType read = *this;
     if (ReadByte(stream) != 0) read.Font = ReadFont(stream);
-    read.FrontBmpFile = ReadString(stream);
-    read.EdgeColor = ReadUInt32(stream);
-    read.EdgeLeft = ReadInt16(stream);
-    read.EdgeRight = ReadInt16(stream);
-    read.EdgeTop = ReadInt16(stream);
-    read.EdgeBottom = ReadInt16(stream);
-    read.FontType = ReadInt16(stream);
-    read.FrontColor2 = ReadUInt32(stream);
-    read.State = static_cast<uint16_t>(ReadInt16(stream));
-    read.WordSpace = ReadInt16(stream);
-    read.LineSpace = ReadInt16(stream);
-    read.WidthSpace = ReadInt16(stream);
-    read.HeightSpace = ReadInt16(stream);
+    StyleFields(TFieldReader(stream), read);
     if (!stream.ok()) return false;
     *this = std::move(read);
     return true;
@@ -136,20 +124,7 @@ void TTaloPoemData::SaveToStream(TStream& stream) const {
     }
     WriteByte(stream, Style ? 1 : 0);
     if (Style) Style->SaveToStream(stream);
-    WriteInt16(stream, static_cast<int16_t>(State));
-    WriteInt16(stream, WordSpace);
-    WriteInt16(stream, LineSpace);
-    WriteInteger(stream, ComeMode);
-    WriteInteger(stream, GoMode);
-    WriteInteger(stream, MoveMode);
-    WriteInteger(stream, Sleep);
-    WriteInteger(stream, Speed);
-    WriteInteger(stream, Life);
-    WriteInt16(stream, Reserved1);
-    WriteInt16(stream, Reserved2);
-    WriteInt16(stream, WidthSpace);
-    WriteInt16(stream, HeightSpace);
-    WriteString(stream, PoemText);
+    SubtitleFields(TFieldWriter(stream), *this);
     WriteInt16(stream, static_cast<int16_t>(Pairs.size()));
     for (const TPoemPair& pair : Pairs) {
         WriteInteger(stream, pair.first);
@@ -165,20 +140,7 @@ bool TTaloPoemData::LoadFromStream(TStream& stream) {
         if (!read.Style) read.Style.emplace();
         if (!read.Style->LoadFromStream(stream)) return false;
     }
-    read.State = static_cast<uint16_t>(ReadInt16(stream));
-    read.WordSpace = ReadInt16(stream);
-    read.LineSpace = ReadInt16(stream);
-    read.ComeMode = ReadInteger(stream);
-    read.GoMode = ReadInteger(stream);
-    read.MoveMode = ReadInteger(stream);
-    read.Sleep = ReadInteger(stream);
-    read.Speed = ReadInteger(stream);
-    read.Life = ReadInteger(stream);
-    read.Reserved1 = ReadInt16(stream);
-    read.Reserved2 = ReadInt16(stream);
-    read.WidthSpace = ReadInt16(stream);
-    read.HeightSpace = ReadInt16(stream);
-    read.PoemText = ReadString(stream);
+    SubtitleFields(TFieldReader(stream), read);
     read.ClearPairs();
     const int16_t count = ReadInt16(stream);
     if (count > 0) {

@@ -431,39 +431,24 @@ void TTaloIBaseAnimate::SetFile(const std::string& path) {
 
 // ---- Records ----
 
+namespace {
+
+// The stored fields every item's record begins with, in file order. An item writes its own
+// fields of these names and reads them back into a TBaseRecord.
+template <typename TIo, typename TFields> void BaseFields(TIo&& io, TFields& f) {
+    io(f.BoxLeft, f.BoxTop, f.BoxWidth, f.BoxHeight, f.StartTime, f.EndTime, f.LeftHandle,
+       f.RightHandle, f.TopHandle, f.BottomHandle, f.CanMoveX, f.CanMoveY, f.Caption, f.FileName);
+}
+
+} // namespace
+
 bool TTaloIBaseAnimate::TBaseRecord::Read(TStream& stream) {
-    BoxLeft = ReadInteger(stream);
-    BoxTop = ReadInteger(stream);
-    BoxWidth = ReadInteger(stream);
-    BoxHeight = ReadInteger(stream);
-    StartTime = ReadInteger(stream);
-    EndTime = ReadInteger(stream);
-    LeftHandle = ReadInteger(stream);
-    RightHandle = ReadInteger(stream);
-    TopHandle = ReadInteger(stream);
-    BottomHandle = ReadInteger(stream);
-    CanMoveX = ReadByte(stream);
-    CanMoveY = ReadByte(stream);
-    Caption = ReadString(stream);
-    FileName = ReadString(stream);
+    BaseFields(TFieldReader(stream), *this);
     return stream.ok();
 }
 
 void TTaloIBaseAnimate::WriteBaseRecord(TStream& stream) const {
-    WriteInteger(stream, BoxLeft);
-    WriteInteger(stream, BoxTop);
-    WriteInteger(stream, BoxWidth);
-    WriteInteger(stream, BoxHeight);
-    WriteInteger(stream, StartTime);
-    WriteInteger(stream, EndTime);
-    WriteInteger(stream, LeftHandle);
-    WriteInteger(stream, RightHandle);
-    WriteInteger(stream, TopHandle);
-    WriteInteger(stream, BottomHandle);
-    WriteByte(stream, CanMoveX);
-    WriteByte(stream, CanMoveY);
-    WriteString(stream, Caption);
-    WriteString(stream, FileName);
+    BaseFields(TFieldWriter(stream), *this);
 }
 
 void TTaloIBaseAnimate::ApplyBaseRecord(const TBaseRecord& r) {

@@ -50,14 +50,8 @@ void WriteProjectHeader(TStream& stream, const std::string& path) {
 
 bool ReadProjectHeader(TStream& stream, TProjectHeader& header) {
     TProjectHeader read;
-    read.Version = ReadString(stream);
-    read.Notice = ReadString(stream);
-    read.WorkDirectory = ReadString(stream);
-    read.FilePath = ReadString(stream);
-    read.Reserved = ReadString(stream);
-    read.Width = ReadInteger(stream);
-    read.Height = ReadInteger(stream);
-    read.Rate = ReadInteger(stream);
+    TFieldReader{stream}(read.Version, read.Notice, read.WorkDirectory, read.FilePath,
+                         read.Reserved, read.Width, read.Height, read.Rate);
     if (!stream.ok()) return false;
     header = std::move(read);
     return true;
