@@ -1,8 +1,10 @@
 // Frames per second of the mesh transitions on the software device at 720 × 576: kind 0 with
 // 40 × 30 tiles drawn one by one, and kind 23 (the torus spring) on a 40 × 30 two-sided grid
 // whose points are recomputed every frame; and of the cross fade, its two pictures mixed in one
-// draw and drawn one after the other. A frame is clear, back face, face and the read of the
-// finished picture, as a making run does it.
+// draw and drawn one after the other. A frame is clear, back face and face (in the order the
+// transition draws them) and the read of the finished picture, as a making run does it. The time
+// is wall time; CPU is the whole process's, the software renderer's threads included, which is
+// what a frame costs on a machine with few cores.
 #include "BmpFile.h"
 #include "TaloExchange.h"
 #include "TaloExchangeAlpha.h"
@@ -86,9 +88,21 @@ void BM_CrossFadeOnePass(benchmark::State& state) {
 void BM_CrossFadeTwoPasses(benchmark::State& state) {
     CrossFadeFrames(state, false);
 }
-BENCHMARK(BM_Kind0Tiles40x30)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Kind23Torus40x30TwoSided)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CrossFadeOnePass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CrossFadeTwoPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Kind0Tiles40x30)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_Kind23Torus40x30TwoSided)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CrossFadeOnePass)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CrossFadeTwoPasses)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
