@@ -41,6 +41,7 @@ bool TTaloBackFace::SetCamera() {
 }
 
 bool TTaloBackFace::SetStates() {
+    if (!Dx8 || !Dx8->Device) return false;
     IDirect3DDevice8& d = *Dx8->Device;
     // The picture without a highlight, alpha the vertex alpha times the texture's.
     const bool picture = SetPictureStates(d, false, D3DTA_DIFFUSE, D3DTA_TEXTURE);

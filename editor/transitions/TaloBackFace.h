@@ -18,6 +18,8 @@ public:
 
     // Draws nothing without a device or without a Direct3D texture.
     bool Render();
+    // The render and stage states its draw sets (not the camera, texture or world).
+    bool SetStates();
 
     TkvDx8* Dx8; // not owned
     bool TwoSided;
@@ -32,7 +34,6 @@ public:
 
 private:
     bool SetCamera();
-    bool SetStates();
 };
 
 // The height of a back face at `depth` that reaches just beyond the top and bottom of the view

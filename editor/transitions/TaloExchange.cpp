@@ -68,6 +68,16 @@ TTaloExchange::TTaloExchange(TkvDx8* dx8, TTaloExchangeTexture* firstTexture,
 TTaloExchange::~TTaloExchange() = default;
 
 int TTaloExchange::Render(float progress) {
+    // A face that hides what lies behind it is drawn before the back face: the frame is the same,
+    // and the renderer's depth test skips the back face where the face covers it instead of
+    // texturing it there and drawing the face over it. The face finds the states the back face
+    // leaves when drawn first.
+    if (HasBackFace && BackFace && Engine1 && Engine1->HidesWhatLiesBehind()) {
+        BackFace->SetStates();
+        const int drawn = Engine1->Render(progress);
+        BackFace->Render();
+        return drawn;
+    }
     if (HasBackFace && BackFace) BackFace->Render();
     if (Engine1) return Engine1->Render(progress);
     return Engine ? Engine->Render(progress) : 0;

@@ -544,6 +544,13 @@ TTaloExchange1::TTaloExchange1(TkvDx8* dx8, int kind, TTaloExchangeTexture* firs
     backFace = true;
 }
 
+bool TTaloExchange1::HidesWhatLiesBehind() const {
+    const TKindRow* row = RowOf(Kind);
+    if (!row || row->step == Fade || !Face || !FirstTexture || !FirstTexture->Opaque) return false;
+    return std::all_of(Face->Vertices.begin(), Face->Vertices.end(),
+                       [](const TkvVertex& v) { return (v.color >> 24) == 0xFF; });
+}
+
 int TTaloExchange1::Render(float progress) {
     TTaloFace1* face = Face.get();
     const TKindRow* row = RowOf(Kind);

@@ -32,6 +32,11 @@ public:
 
     // Whether a kind draws both sides of its grid.
     static bool IsTwoSided(int kind);
+    // Whether the face the next render draws hides all that lies behind it: an opaque picture,
+    // a kind that does not fade it, every vertex at full alpha. Blending such a face changes
+    // nothing, so the depth test alone decides what shows, in whichever order the face and what
+    // lies behind it are drawn.
+    bool HidesWhatLiesBehind() const;
 
     TkvDx8* Dx8; // not owned
     float W, H;

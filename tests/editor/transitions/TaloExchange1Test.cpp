@@ -168,11 +168,12 @@ TEST(TTaloExchange1, FacadeBackFaceAndOneShotMatrix) {
     EXPECT_EQ(slide->Render(0.2f), 1);
     EXPECT_EQ(slide->Render(0.2f), 1);
     const auto& draws = Recorder(*pictures.dx8).Draws();
-    ASSERT_EQ(draws.size(), 14u); // back face and the grid in six calls, twice
-    EXPECT_EQ(draws[1].State.World, turn);
-    EXPECT_EQ(draws[6].State.World, turn);
-    EXPECT_NE(draws[8].State.World, turn);
-    EXPECT_FLOAT_EQ(draws[8].State.World.m[3][0], -0.2f * W);
+    ASSERT_EQ(draws.size(), 14u); // the opaque grid in six calls and the back face, twice
+    EXPECT_EQ(draws[0].State.World, turn);
+    EXPECT_EQ(draws[5].State.World, turn);
+    EXPECT_EQ(draws[6].State.Texture, pictures.second->Texture.get());
+    EXPECT_NE(draws[7].State.World, turn);
+    EXPECT_FLOAT_EQ(draws[7].State.World.m[3][0], -0.2f * W);
 
     // The same for the tiles, which put the matrix after each cell's own.
     auto tiles = MakeExchange(pictures, MeshParameter(0));
@@ -184,8 +185,48 @@ TEST(TTaloExchange1, FacadeBackFaceAndOneShotMatrix) {
     tiles->Render(0);
     const auto& cells = Recorder(*pictures.dx8).Draws();
     ASSERT_EQ(cells.size(), 2u + 2 * 300);
-    EXPECT_FLOAT_EQ(cells[1].State.World.m[3][0], 5);
-    EXPECT_FLOAT_EQ(cells[302].State.World.m[3][0], 0);
+    EXPECT_FLOAT_EQ(cells[0].State.World.m[3][0], 5);
+    EXPECT_FLOAT_EQ(cells[301].State.World.m[3][0], 0);
+}
+
+// A face that hides what lies behind it is drawn before the back face, which then costs the
+// renderer only where it shows; the frame is the one drawn back face first, to the bit. A face
+// that fades, or a picture that is not opaque, lets the back face show through and comes second.
+TEST(TTaloExchange1, AnOpaqueFaceComesBeforeTheBackFaceWithTheSameFrame) {
+    TTwoPictures pictures(MakeSoftwareDx8());
+    ASSERT_TRUE(pictures.dx8->Ready);
+    TkvDx8& dx8 = *pictures.dx8;
+    for (int kind : {0, 2, 5, 23, 40}) {
+        auto exchange = MakeExchange(pictures, MeshParameter(kind));
+        ASSERT_TRUE(exchange->Engine1->HidesWhatLiesBehind()) << kind;
+        for (float p : {0.3f, 0.7f}) {
+            const QImage facade = RenderedFrame(dx8, *exchange, p);
+            dx8.ClearColor = 0xFF00FF00;
+            ASSERT_TRUE(dx8.BeginFrame());
+            exchange->BackFace->Render();
+            exchange->Engine1->Render(p);
+            dx8.EndScene();
+            EXPECT_EQ(facade, dx8.Device->FrameImage()) << "kind " << kind << " at " << p;
+        }
+    }
+
+    TTwoPictures recorded(MakeRecordingDx8());
+    ASSERT_TRUE(recorded.dx8->BeginScene());
+    const auto firstDraw = [&](TTaloExchange& exchange) {
+        Recorder(*recorded.dx8).Forget();
+        exchange.Render(0.5f);
+        const auto& draws = Recorder(*recorded.dx8).Draws();
+        return draws.empty() ? nullptr : draws.front().State.Texture;
+    };
+    const auto* backFace = recorded.second->Texture.get();
+    auto fade = MakeExchange(recorded, MeshParameter(1));
+    EXPECT_FALSE(fade->Engine1->HidesWhatLiesBehind());
+    EXPECT_EQ(firstDraw(*fade), backFace);
+    auto tiles = MakeExchange(recorded, MeshParameter(0));
+    EXPECT_NE(firstDraw(*tiles), backFace);
+    recorded.first->Opaque = false; // a keyed or translucent picture
+    EXPECT_FALSE(tiles->Engine1->HidesWhatLiesBehind());
+    EXPECT_EQ(firstDraw(*tiles), backFace);
 }
 
 TEST(TTaloExchange1, KindsOutsideTheTableDrawOnlyTheBackFace) {
