@@ -18,6 +18,7 @@
 #include "kvGLDevice.h"
 
 #include "kvGLBatch.h"
+#include "kvPixelRows.h"
 
 #include "Log.h"
 
@@ -612,19 +613,18 @@ protected:
 
     HRESULT DoEndScene() override { return context_->MakeCurrent() ? FlushBatch() : E_FAIL; }
 
+    // The frame is read as R, G, B, A, which Mesa's software renderer copies as it keeps it, and
+    // turned into B, G, R rows here: asked for B, G, R, it converts pixel by pixel, several times
+    // slower.
     HRESULT DoReadFrame(uint8_t* bits, UINT pitch) override {
         if (!context_->MakeCurrent() || FAILED(FlushBatch())) return E_FAIL;
-        const UINT row = Width() * 3;
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        if (pitch == row) {
-            glReadPixels(0, 0, GLsizei(Width()), GLsizei(Height()), GL_BGR, GL_UNSIGNED_BYTE, bits);
-        } else {
-            readBuffer_.resize(size_t(row) * Height());
-            glReadPixels(0, 0, GLsizei(Width()), GLsizei(Height()), GL_BGR, GL_UNSIGNED_BYTE,
-                         readBuffer_.data());
-            for (UINT y = 0; y < Height(); ++y)
-                std::memcpy(bits + size_t(y) * pitch, readBuffer_.data() + size_t(y) * row, row);
-        }
+        const size_t row = size_t(Width()) * 4;
+        readBuffer_.resize(row * Height());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, GLsizei(Width()), GLsizei(Height()), GL_RGBA, GL_UNSIGNED_BYTE,
+                     readBuffer_.data());
+        for (UINT y = 0; y < Height(); ++y)
+            kvRgbaToBgr(readBuffer_.data() + y * row, bits + size_t(y) * pitch, Width());
         return glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
     }
 

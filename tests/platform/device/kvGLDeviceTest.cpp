@@ -467,6 +467,38 @@ TEST_F(GLDevice, CopyRectsMovesExactlyTheRectangles) {
         }
 }
 
+// The frame read as B, G, R rows, bottom row first, for widths that are no multiple of the
+// pixels converted at a time, into rows with and without padding, which stays untouched.
+TEST(GLDeviceRows, FramesOfEveryWidthReadPixelByPixel) {
+    auto pattern = [](int x, int y) {
+        return uint32_t(0x030507 * (x + 1) + 0x112233 * y) & 0xFFFFFF;
+    };
+    for (UINT side : {1u, 5u, 7u, 13u}) {
+        auto device = MakeSoftwareDevice(side);
+        ASSERT_TRUE(device) << "no software OpenGL device";
+        LPDIRECT3DSURFACE8 frame, source;
+        ASSERT_EQ(device->GetRenderTarget(&frame), D3D_OK);
+        ASSERT_EQ(device->CreateImageSurface(side, side, D3DFMT_X8R8G8B8, &source), D3D_OK);
+        FillSurface(*source, pattern);
+        ASSERT_EQ(device->CopyRects(source.get(), nullptr, 0, frame.get(), nullptr), D3D_OK);
+        for (UINT pitch : {side * 3, side * 3 + 5}) {
+            std::vector<uint8_t> rows(size_t(pitch) * side, 0xEE);
+            ASSERT_EQ(device->ReadFrame(rows.data(), pitch), D3D_OK);
+            for (UINT y = 0; y < side; ++y) {
+                const uint8_t* row = rows.data() + size_t(y) * pitch;
+                for (UINT x = 0; x < side; ++x) {
+                    const uint8_t* p = row + 3 * x;
+                    const uint32_t got = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                    ASSERT_EQ(got, pattern(int(x), int(side - 1 - y)))
+                        << side << " wide, pitch " << pitch << ", at " << x << "," << y;
+                }
+                for (UINT at = side * 3; at < pitch; ++at)
+                    ASSERT_EQ(row[at], 0xEE) << "padding of row " << y;
+            }
+        }
+    }
+}
+
 // ---- The state cache ----
 
 // A run of overlapping draws, each after a change of one state group (and one clear, which
