@@ -88,21 +88,13 @@ void BM_CrossFadeOnePass(benchmark::State& state) {
 void BM_CrossFadeTwoPasses(benchmark::State& state) {
     CrossFadeFrames(state, false);
 }
-BENCHMARK(BM_Kind0Tiles40x30)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_Kind23Torus40x30TwoSided)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_CrossFadeOnePass)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_CrossFadeTwoPasses)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+// Milliseconds a frame of wall time, and of CPU of the whole process.
+void PerFrame(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+BENCHMARK(BM_Kind0Tiles40x30)->Apply(PerFrame);
+BENCHMARK(BM_Kind23Torus40x30TwoSided)->Apply(PerFrame);
+BENCHMARK(BM_CrossFadeOnePass)->Apply(PerFrame);
+BENCHMARK(BM_CrossFadeTwoPasses)->Apply(PerFrame);
 
 } // namespace
