@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <sched.h>
 #include <thread>
 
 using TaloFrame::SpaceHeight;
@@ -63,6 +64,14 @@ bool TFormMixer::LoadPictureFrame(const std::string& file) {
 
 namespace {
 
+// The cores this process may run on: fewer than the machine has when it is pinned to some, and
+// more threads than that would only hold more pictures in memory at once.
+size_t UsableCores() {
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof(cores), &cores) == 0) return size_t(CPU_COUNT(&cores));
+    return std::thread::hardware_concurrency();
+}
+
 // Runs work(i) for every i below `count` on up to one thread a core, this thread among them;
 // `work` is made once a thread by makeWork, so each thread may hold state of its own.
 template <class TMakeWork> void SpreadOverCores(size_t count, TMakeWork makeWork) {
@@ -72,7 +81,7 @@ template <class TMakeWork> void SpreadOverCores(size_t count, TMakeWork makeWork
         for (size_t i = next++; i < count; i = next++)
             work(i);
     };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = std::max<size_t>(1, UsableCores());
     std::vector<std::jthread> workers;
     for (size_t i = 1; i < std::min(cores, count); ++i)
         workers.emplace_back(worker);
