@@ -27,6 +27,16 @@ FlyKeyFrame ReadKeyFrame(TStream& stream) {
     return key;
 }
 
+// The stored fields of the flying clip that open the record, in file order.
+template <typename TIo, typename TData> void ClipFields(TIo&& io, TData& d) {
+    io(d.FlyFile, d.VideoLength, d.VideoIn, d.VideoOut);
+}
+
+// The stored fields of the coming, going and holding times after the transitions, in file order.
+template <typename TIo, typename TData> void TimingFields(TIo&& io, TData& d) {
+    io(d.ComeEnabled, d.GoEnabled, d.ComeTime, d.GoTime, d.HoldTime, d.PlayOffset);
+}
+
 } // namespace
 
 void TTaloFlyBmpData::SaveToStream(TStream& stream) const {
@@ -35,22 +45,14 @@ void TTaloFlyBmpData::SaveToStream(TStream& stream) const {
         stream.MarkFailed();
         return;
     }
-    WriteString(stream, FlyFile);
-    WriteUInt32(stream, VideoLength);
-    WriteInteger(stream, VideoIn);
-    WriteInteger(stream, VideoOut);
+    ClipFields(TFieldWriter{stream}, *this);
     WriteInt16(stream, KeyTolerance);
     WriteInteger(stream, KeyColor);
     WriteString(stream, ComeExcFile);
     WriteString(stream, GoExcFile);
     ComeExchange.SaveToStream(stream);
     GoExchange.SaveToStream(stream);
-    WriteByte(stream, ComeEnabled);
-    WriteByte(stream, GoEnabled);
-    WriteInteger(stream, ComeTime);
-    WriteInteger(stream, GoTime);
-    WriteInteger(stream, HoldTime);
-    WriteInteger(stream, PlayOffset);
+    TimingFields(TFieldWriter{stream}, *this);
     // The count is always written, also for an empty list: the reader always reads it.
     WriteInt16(stream, static_cast<int16_t>(KeyFrames.size()));
     for (const FlyKeyFrame& key : KeyFrames)
@@ -59,10 +61,7 @@ void TTaloFlyBmpData::SaveToStream(TStream& stream) const {
 
 bool TTaloFlyBmpData::LoadFromStream(TStream& stream, const std::string& version) {
     TTaloFlyBmpData read = *this;
-    read.FlyFile = ReadString(stream);
-    read.VideoLength = ReadUInt32(stream);
-    read.VideoIn = ReadInteger(stream);
-    read.VideoOut = ReadInteger(stream);
+    ClipFields(TFieldReader{stream}, read);
     if (version == "Version4.0E") {
         read.KeyTolerance = ReadInt16(stream);
         read.KeyColor = ReadInteger(stream);
@@ -74,12 +73,7 @@ bool TTaloFlyBmpData::LoadFromStream(TStream& stream, const std::string& version
     read.GoExcFile = ReadString(stream);
     if (!read.ComeExchange.LoadFromStream(stream)) return false;
     if (!read.GoExchange.LoadFromStream(stream)) return false;
-    read.ComeEnabled = ReadByte(stream);
-    read.GoEnabled = ReadByte(stream);
-    read.ComeTime = ReadInteger(stream);
-    read.GoTime = ReadInteger(stream);
-    read.HoldTime = ReadInteger(stream);
-    read.PlayOffset = ReadInteger(stream);
+    TimingFields(TFieldReader{stream}, read);
     read.KeyFrames.clear();
     const int16_t count = ReadInt16(stream);
     if (count > 0) {
