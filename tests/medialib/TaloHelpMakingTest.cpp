@@ -217,6 +217,8 @@ TEST_F(MakingFile, MpegBySize) {
 }
 
 // DVD authoring takes a DVD-size movie as it is made, PAL and NTSC, without a warning.
+// Both movies are made before dvdauthor first starts: Qt starts it as a vfork-style clone,
+// after which ThreadSanitizer misreads the locks of this thread, so no making may follow it.
 TEST_F(MakingFile, DvdSizeMoviesPassDvdAuthoring) {
     const struct {
         const char* name;
@@ -233,7 +235,9 @@ TEST_F(MakingFile, DvdSizeMoviesPassDvdAuthoring) {
         EXPECT_EQ(probe.VideoCodec, "mpeg2video");
         EXPECT_EQ(probe.SampleRate, 48000);
         EXPECT_EQ(probe.AudioCodec, "mp2");
-
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QProcess author;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VIDEO_FORMAT", c.videoFormat);
