@@ -90,7 +90,7 @@ double ReadDouble(TStream& stream);
 // writes them, `TFieldReader{stream}(a, b, c)` reads them back. A record names its fields once, in
 // a function that both its writer and its reader call, so the two cannot drift apart. A field's
 // type is its stored form: int16_t and uint16_t 16 bits, uint8_t a byte, int32_t and uint32_t
-// 32 bits, std::string a string; any other type does not compile.
+// 32 bits, std::string a string, TRect four 32-bit sides; any other type does not compile.
 class TFieldWriter {
 public:
     explicit TFieldWriter(TStream& stream) : stream_(stream) {}
@@ -105,6 +105,7 @@ private:
     void Write(int32_t value) { WriteInteger(stream_, value); }
     void Write(uint32_t value) { WriteUInt32(stream_, value); }
     void Write(const std::string& text) { WriteString(stream_, text); }
+    void Write(const TRect& rect) { WriteRect(stream_, rect); }
     template <typename T> void Write(const T&) = delete;
     TStream& stream_;
 };
@@ -121,6 +122,7 @@ private:
     void Read(int32_t& value) { value = ReadInteger(stream_); }
     void Read(uint32_t& value) { value = ReadUInt32(stream_); }
     void Read(std::string& text) { text = ReadString(stream_); }
+    void Read(TRect& rect) { ReadRect(stream_, rect); }
     template <typename T> void Read(T&) = delete;
     TStream& stream_;
 };

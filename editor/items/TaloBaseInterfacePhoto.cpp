@@ -395,26 +395,23 @@ void TTaloIPhoto::Paint() {
 
 // ---- Records ----
 
+namespace {
+
+// The stored fields of a photo's record that follow its kind, in file order. The item writes its
+// own fields of these names and reads them back into a TPhotoRecord.
+template <typename TIo, typename TFields> void PhotoFields(TIo&& io, TFields& f) {
+    io(f.InPoint, f.OutPoint, f.ClipLength, f.UserWindow, f.Landscape, f.FirstFrameRect,
+       f.LastFrameRect, f.Window, f.FrameFile, f.MaskFile, f.ComposedFile, f.LeftVolume,
+       f.RightVolume, f.FadeIn, f.FadeOut, f.KeepAudio);
+}
+
+} // namespace
+
 bool TTaloIPhoto::TPhotoRecord::Read(TStream& stream) {
     if (!Base.Read(stream)) return false;
     if (!ReadOptionalBmp(stream, Picture) || !ReadOptionalBmp(stream, LastFrame)) return false;
     Kind = ReadInteger(stream);
-    InPoint = ReadInteger(stream);
-    OutPoint = ReadInteger(stream);
-    ClipLength = ReadInteger(stream);
-    UserWindow = ReadByte(stream);
-    Landscape = ReadByte(stream);
-    ReadRect(stream, FirstFrameRect);
-    ReadRect(stream, LastFrameRect);
-    ReadRect(stream, Window);
-    FrameFile = ReadString(stream);
-    MaskFile = ReadString(stream);
-    ComposedFile = ReadString(stream);
-    LeftVolume = ReadByte(stream);
-    RightVolume = ReadByte(stream);
-    FadeIn = ReadByte(stream);
-    FadeOut = ReadByte(stream);
-    KeepAudio = ReadByte(stream);
+    PhotoFields(TFieldReader(stream), *this);
     return ReadOptionalBmp(stream, Composed) && stream.ok();
 }
 
@@ -422,20 +419,8 @@ void TTaloIPhoto::WritePhotoRecord(TStream& stream) const {
     WriteBaseRecord(stream);
     WriteOptionalBmp(stream, Picture);
     WriteOptionalBmp(stream, LastFrame);
-    WriteInteger(stream, Kind);
-    WriteInteger(stream, InPoint);
-    WriteInteger(stream, OutPoint);
-    WriteInteger(stream, ClipLength);
-    WriteByte(stream, UserWindow);
-    WriteByte(stream, Landscape);
-    WriteRect(stream, FirstFrameRect);
-    WriteRect(stream, LastFrameRect);
-    WriteRect(stream, Window);
-    WriteString(stream, FrameFile);
-    WriteString(stream, MaskFile);
-    WriteString(stream, ComposedFile);
-    for (uint8_t value : {LeftVolume, RightVolume, FadeIn, FadeOut, KeepAudio})
-        WriteByte(stream, value);
+    WriteInteger(stream, Kind); // a 32-bit field, though the item keeps a 16-bit kind
+    PhotoFields(TFieldWriter(stream), *this);
     talo::TBitmap composed;
     const bool stored = !ComposedFile.empty() && talo::FileExistsAnyCase(ComposedFile) &&
                         LoadBmpFile(talo::FindExistingFile(ComposedFile), composed);
