@@ -18,7 +18,6 @@
 
 class QAction;
 class TTaloImage;
-class TTaloItemWidget;
 
 // The pictures the program panel gives the timeline: the cursor head and the two range
 // markers (their bottom-left pixel is the transparent colour), the scroll thumb and track,
