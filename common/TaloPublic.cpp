@@ -130,7 +130,8 @@ int Random(int range) {
 }
 
 float RandomFloat(float hi, float lo) {
-    // Rounded half to even, as the class library rounds.
+    // The span in millionths is rounded half to even, the processor's default, so a seed replays
+    // the same values on every machine.
     int steps = static_cast<int>(std::nearbyint((static_cast<double>(hi) - lo) * 1000000.0));
     return static_cast<float>(lo + Random(steps) / 1000000.0);
 }

@@ -123,7 +123,8 @@ bool IsVideoFile(const std::string& fileName);
 
 // ---- Random values (GUI thread only) ----
 
-// The class library's generator: seed := seed × 134775813 + 1; Random(n) = (seed × n) >> 32.
+// A linear congruential generator: seed := seed × 134775813 + 1; Random(n) = (seed × n) >> 32.
+// Presets and decorations replay the same values from the same seed, so the formula is fixed.
 extern uint32_t RandSeed;
 void Randomize();      // seeds from the clock
 int Random(int range); // 0 ≤ result < range; 0 when range ≤ 0

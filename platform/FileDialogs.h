@@ -1,4 +1,4 @@
-// The file dialogs of the programs: a dialog is described as the class library designs it
+// The file dialogs of the programs: a dialog is described as its form designs it
 // (filter text, default extension, file name) and shown through one service, Qt's own dialog
 // unless a test installed a scripted one.
 #pragma once
@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-// A file dialog as a form designs it: the class library's filter ("name|*.a;*.b|..."),
+// A file dialog as a form designs it: the filter as the forms write it ("name|*.a;*.b|..."),
 // the default extension, the file name, the chosen filter (from 1).
 struct TFileDialogSpec {
     bool Save = false;

@@ -1,5 +1,5 @@
-// Colours of the class library: a value with its top byte set names a system colour by the
-// index in its low byte. This platform has no system colour scheme, so one fixed table of
+// Stored colours: a value with its top byte set names a system colour by the index in its low
+// byte, as forms and style files keep them. This platform has no system colour scheme, so one fixed table of
 // the classic desktop colours stands in; an index outside the table draws black.
 #pragma once
 

@@ -1,7 +1,8 @@
 // The text layer: the one place where a face is chosen, sized, measured and drawn. Face names
 // as files and forms store them ("宋体", "黑体", ...) stand for an installed family through one
-// substitution table; sizes follow the class library (points at 96 pixels per inch) or GDI
-// (a font height); text is drawn with its cell's top left at a point, as GDI's TextOut does.
+// substitution table; a size is either points at 96 pixels per inch (the forms' fonts) or a
+// font height in pixels (the styles stored in files); text is drawn with its cell's top left at
+// a point, where the stored layouts place it.
 #pragma once
 
 #include "Bitmap.h"

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Colours as the class library writes them: 0x00BBGGRR.
+// Colours as the preset files store them: 0x00BBGGRR.
 constexpr ZonFiles::TColor White = 0xFFFFFF, Red = 0x2020FF, Pink = 0xB080FF, Rose = 0x8040E0,
                            Gold = 0x00C8FF, Yellow = 0x40FFFF, SkyBlue = 0xFFD8A0,
                            IceBlue = 0xFFF0E0, Silver = 0xE0E0E0, Lilac = 0xFFB0D0;

@@ -11,7 +11,7 @@ QImage AddressPicture(const QImage& centre, const std::string& folder) {
     QImage address = centre;
     QPainter painter(&address);
     painter.setFont(talo::TTextFont(talo::TFontSpec::FromHeight("宋体", -14)).Font());
-    painter.setPen(QColor(0, 0, 0xFF)); // 0xFF0000 as the class library writes it
+    painter.setPen(QColor(0, 0, 0xFF)); // blue: the stored colour 0xFF0000 is 0x00BBGGRR
     painter.setBrush(Qt::NoBrush);
     painter.drawText(QRect(0, 5, address.width(), 16), Qt::AlignLeft | Qt::AlignTop,
                      QString::fromStdString(folder));

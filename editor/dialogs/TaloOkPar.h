@@ -37,7 +37,8 @@ inline constexpr const char* SampleUpper = "女:十五的月亮";
 inline constexpr const char* SampleLower = "男:照在家乡照在边关";
 } // namespace TaloOkParText
 
-// A framed group of radio buttons with the class library's item index (-1: none checked).
+// A framed group of radio buttons read and set by item index (-1: none checked), the index the
+// karaoke styles store.
 class TRadioGroup : public QGroupBox {
 public:
     TRadioGroup(const QString& caption, const std::vector<const char*>& items, QWidget* parent);

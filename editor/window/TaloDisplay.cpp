@@ -155,7 +155,7 @@ TFormDisplay::TFormDisplay(QWidget* parent) : QWidget(parent), Services(DefaultS
     setObjectName("FormDisplay");
     setWindowTitle("Talo5");
     setWindowFlags(Qt::FramelessWindowHint);
-    // The form's font: the class library's default face, green, bold, 16 pixels.
+    // The form's font: the default sans-serif face, green, bold, 16 pixels.
     talo::TFontSpec font = talo::TFontSpec::FromHeight(QStringLiteral("MS Sans Serif"), -16);
     font.Bold = true;
     setFont(talo::TTextFont(font).Font());

@@ -48,8 +48,8 @@ inline bool ValidOkLine(const std::vector<OkLine>& lines, int index) {
 // window-text system colour.
 TOkFont DefaultOkFont();
 
-// A text's lines as the class library's string list takes them: CR, LF and CR LF each end a
-// line, a final line break adds no empty line, and a NUL ends the text.
+// A text's lines: CR, LF and CR LF each end a line, a final line break adds no empty line, and a
+// NUL ends the text, so lyrics typed or pasted with any line ends split the same way.
 std::vector<std::string> SplitOkText(std::string_view text);
 // Every line followed by CR LF.
 std::string JoinOkText(const std::vector<std::string>& lines);
