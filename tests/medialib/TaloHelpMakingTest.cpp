@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -325,6 +327,46 @@ TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
             EXPECT_TRUE(messages.empty());
         }
         EXPECT_EQ(end(), 0);
+        useUi(&ui);
+    }
+}
+
+// Either compressor choice cancelled fails the AVI: the producer is told, no file is begun, and
+// a movie already there under the name stays as it was.
+TEST_F(MakingFile, CancelledCompressorChoiceFailsTheAvi) {
+    const struct {
+        const char* what;
+        std::vector<std::optional<std::string>> answers; // the choices of one run
+    } cases[] = {
+        {"sound compressor cancelled", {std::nullopt}},
+        {"picture compressor cancelled", {"PCM", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TaloHelp::TScriptedHelpUi caseUi;
+        for (int run = 0; run < 2; ++run)
+            for (const auto& answer : c.answers)
+                caseUi.Answer(answer);
+        useUi(&caseUi);
+        const std::string cancelled = folder + "/cancelled";
+        std::filesystem::create_directories(cancelled);
+        const std::string earlier = cancelled + "/earlier.avi";
+        std::ofstream(earlier) << "an earlier movie";
+        for (const std::string& path : {cancelled + "/new.avi", earlier}) {
+            TMakingMemory memory(352, 288, kOpenStopLimit);
+            EXPECT_FALSE(Begin(memory, path, 11, 352, 288, 25));
+            EXPECT_EQ(memory.Consumed, -1);
+            EXPECT_EQ(end(), 0);
+        }
+        EXPECT_EQ(caseUi.ChoiceLists().size(), 2 * c.answers.size());
+        EXPECT_TRUE(caseUi.Messages().empty());
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(cancelled))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"earlier.avi"});
+        std::ifstream kept(earlier);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier movie");
+        std::filesystem::remove_all(cancelled);
         useUi(&ui);
     }
 }
