@@ -20,13 +20,13 @@ public:
     virtual int Position() const = 0;
 
     // Opens a run; false when there is nothing to play, no valid output file, or the media
-    // library refused.
+    // library refused. A movie that could not begin leaves its message as the result text.
     virtual bool Start() = 0;
     // The run ends in a later tick; a making run at its next whole group of pictures.
     virtual void RequestStop() = 0;
     // Renders one frame; false when nothing was rendered.
     virtual bool Tick() = 0;
-    // The message a finished run left ("" when none); taking it clears it.
+    // The message a finished run or a failed start left ("" when none); taking it clears it.
     virtual std::string TakeResultText() = 0;
     // The last making run that ended wrote its movie completely.
     virtual bool MovieMade() const = 0;

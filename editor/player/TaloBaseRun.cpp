@@ -14,8 +14,10 @@
 #include "kvDx8.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace TaloPublic;
 
@@ -43,14 +45,19 @@ TTaloIPhoto* AsPicture(TTaloIBaseAnimate* item) {
     return dynamic_cast<TTaloIPhoto*>(item);
 }
 
-// A movie needs a name in an existing folder.
-bool ValidOutputFile(const std::string& file) {
-    if (file.empty()) return false;
+// A movie file can be made at `file`: a name, no longer than its folder takes, in an existing
+// folder this process may write, and not the name of a folder. Asked before the library is, so
+// no compressor is chosen for a movie that cannot be written.
+bool MovieFileCreatable(const std::string& file) {
     const std::filesystem::path path(file);
-    if (path.filename().empty()) return false;
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (!talo::IsFolderWritable(folder)) return false;
     std::error_code ec;
-    const std::filesystem::path folder = path.parent_path();
-    return folder.empty() || std::filesystem::is_directory(folder, ec);
+    if (std::filesystem::is_directory(path, ec)) return false;
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return name.size() <= size_t(nameMax > 0 ? nameMax : NAME_MAX) && file.size() < PATH_MAX;
 }
 
 uint32_t VideoTime(int32_t position, int32_t offset) {
@@ -143,7 +150,11 @@ bool TTaloDemoer::StartRun() {
     SkippedVideos = 0;
 
     if (Making) {
-        if (!ValidOutputFile(outputFile_)) return false;
+        if (outputFile_.empty()) return false;
+        if (!MovieFileCreatable(outputFile_)) {
+            ResultText = TaloRunText::CannotCreate + outputFile_;
+            return false;
+        }
         if (!Recorder && createRecorder_) Recorder = createRecorder_(Dx8);
         if (!Recorder) return false;
         Recorder->End();
@@ -151,7 +162,7 @@ bool TTaloDemoer::StartRun() {
         Seek(position);
         Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, rangeEnd));
         if (!Recorder->Begin(0)) {
-            ResultText = Recorder->ErrorText();
+            ResultText = Recorder->ErrorText() + outputFile_ + TaloRunText::MakingFailed;
             return false;
         }
     }

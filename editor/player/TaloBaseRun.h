@@ -129,6 +129,10 @@ namespace TaloRunText {
 inline constexpr const char* MovieMade = "成功制作电影文件：";
 inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
 inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
+// A movie that could not begin: "不能创建文件：" + the file when it cannot be created there, else
+// the file + "制作失败" (the library refused the run, or a compressor choice was cancelled).
+inline constexpr const char* CannotCreate = "不能创建文件：";
+inline constexpr const char* MakingFailed = "制作失败";
 // Video items whose file cannot be read are left out of the run; the result text counts them.
 inline constexpr const char* UnreadableVideos = "无法读取的视频已跳过：";
 } // namespace TaloRunText

@@ -480,22 +480,25 @@ void TFormDisplay::StartStop(bool start, bool record) {
 
 namespace {
 
-// The error lines of a run as one log line.
-std::string OneLine(const std::string& text) {
+// The error lines of a run as one log line, without the line `known` that the log line holds
+// already.
+std::string OneLine(const std::string& text, const std::string& known) {
     std::string line;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        if (end > start) line += (line.empty() ? "" : " ") + text.substr(start, end - start);
+        const std::string part = text.substr(start, end - start);
+        if (!part.empty() && part != known) line += (line.empty() ? "" : " ") + part;
         start = end + 1;
     }
     return line;
 }
 
 std::string Failed(const std::string& output, const std::string& errors) {
-    const std::string detail = OneLine(errors);
-    return output + TaloBatFilesText::JobFailed + (detail.empty() ? "" : " " + detail);
+    const std::string failed = output + TaloBatFilesText::JobFailed;
+    const std::string detail = OneLine(errors, failed);
+    return failed + (detail.empty() ? "" : " " + detail);
 }
 
 } // namespace

@@ -138,15 +138,33 @@ TEST(TTaloDemoer, StartPosition) {
 TEST(TTaloDemoer, FailedMakingStartsLeaveNoMakingBehind) {
     TPlayerFixture f;
     f.player->SetMaking(true);
-    for (const std::string& file : {std::string(""), f.folder / "missing/movie.mpg"}) {
-        f.player->SetOutputFile(file);
-        EXPECT_FALSE(f.player->Start()) << file;
+    const std::string regular = f.folder / "a file";
+    std::ofstream(regular) << "not a folder";
+    std::filesystem::create_directories(f.folder / "a folder.mpg");
+    // A movie file that cannot be created is said so, naming it, before the library is asked.
+    const struct {
+        std::string file, result;
+    } cases[] = {
+        {"", ""},
+        {f.folder / "missing/movie.mpg", "不能创建文件：" + f.folder / "missing/movie.mpg"},
+        {regular + "/movie.avi", "不能创建文件：" + regular + "/movie.avi"},
+        {f.folder / (std::string(252, 'n') + ".avi"),
+         "不能创建文件：" + f.folder / (std::string(252, 'n') + ".avi")},
+        {f.folder / "a folder.mpg", "不能创建文件：" + f.folder / "a folder.mpg"},
+        {f.folder / "", "不能创建文件：" + f.folder / ""},
+    };
+    for (const auto& c : cases) {
+        f.player->SetOutputFile(c.file);
+        EXPECT_FALSE(f.player->Start()) << c.file;
+        EXPECT_EQ(f.player->TakeResultText(), c.result);
         EXPECT_FALSE(TaloPublic::MakingNow);
     }
     EXPECT_EQ(f.recordersMade, 0);
+    // A start the library refuses names the movie that was not made.
     f.player->SetOutputFile(f.folder / "movie.mpg");
     f.log.beginFails = true;
     EXPECT_FALSE(f.player->Start());
+    EXPECT_EQ(f.player->TakeResultText(), "写文件失败\r\n" + f.folder / "movie.mpg" + "制作失败");
     EXPECT_FALSE(TaloPublic::MakingNow);
     f.log.beginFails = false;
     EXPECT_TRUE(f.player->Start()); // the recorder of the failed start is used again

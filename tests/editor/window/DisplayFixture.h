@@ -42,7 +42,7 @@ struct TFakePlayer : ITaloDemoer {
         ++starts;
         made = false;
         if (!startResult || refused.count(output)) {
-            result = "写文件失败\r\n";
+            result = "写文件失败\r\n" + output + "制作失败"; // as the player says it
             return false;
         }
         startedOutputs.push_back(output);

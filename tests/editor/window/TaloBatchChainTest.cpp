@@ -187,10 +187,14 @@ TEST_F(BatchChain, AManualRecordThatFailsWhileTheDialogIsOpenIsLogged) {
     EXPECT_FALSE(display->PlayerStep());
     EXPECT_TRUE(prompts.Requests().empty()) << prompts.Texts().front();
 
+    // With the dialog closed the failure is shown once instead.
     batch->hide();
     dialogAnswers = {single};
     display->ImageRecordClick();
     EXPECT_EQ(batch->LogLines(), lines);
+    EXPECT_FALSE(display->PlayerStep());
+    EXPECT_FALSE(display->PlayerStep());
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"写文件失败\r\n" + single + "制作失败"});
 }
 
 TEST_F(BatchChain, CancelLetsTheJobFinishAndStopsAfterIt) {

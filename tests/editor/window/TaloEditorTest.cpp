@@ -12,6 +12,7 @@
 #include "TaloResourceImage.h"
 
 #include "BmpFile.h"
+#include "HelpUi.h"
 #include "Prompt.h"
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloItemVideoReader.h"
@@ -24,10 +25,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -369,6 +373,64 @@ TEST(TaloEditor, BatchMakesTwoProjectsIntoTwoMovies) {
     }
     EXPECT_TRUE(std::filesystem::exists(editor.folder / "kvMTVLog10.txt"));
     EXPECT_TRUE(editor.prompts.Requests().empty()) << editor.prompts.Texts().front();
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The record button with a movie that cannot be made: the message names the file, the editor
+// is ready again, and no file is left behind.
+TEST(TaloEditor, AMovieThatCannotBeMadeIsSaidSo) {
+    TEditor editor;
+    const testsupport::TScopedRegistry registry(editor.folder / "registry.json");
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    timeline.AddToTrack1(0, Picture(editor.folder, "a.bmp", 352, 288, 0x2040C0) + "\r\n");
+    timeline.Arm->SetRangeEnd(1000);
+    const std::string out = editor.folder / "out";
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "/plain") << "a file, not a folder";
+    // With no compressor named, the user is asked for the sound's and the picture's.
+    TaloPublic::AviACompName = TaloPublic::AviVCompName = "";
+    TaloHelp::TScriptedHelpUi chooser;
+    TaloHelpUseUi(&chooser);
+
+    const std::string tooLong = out + "/" + std::string(252, 'n') + ".mpg";
+    const struct {
+        std::string movie, message;
+        std::vector<std::optional<std::string>> choices;
+    } cases[] = {
+        {out + "/missing/movie.mpg", "不能创建文件：" + out + "/missing/movie.mpg", {}},
+        {out + "/plain/movie.avi", "不能创建文件：" + out + "/plain/movie.avi", {}},
+        {tooLong, "不能创建文件：" + tooLong, {}},
+        {out + "/a.avi", out + "/a.avi制作失败", {std::nullopt}},
+        {out + "/b.avi", out + "/b.avi制作失败", {"PCM", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        for (const auto& choice : c.choices)
+            chooser.Answer(choice);
+        const size_t choicesBefore = chooser.ChoiceLists().size();
+        editor.prompts = {};
+        editor.dialogAnswers = {c.movie};
+        display.ImageRecordClick();
+        EXPECT_FALSE(display.Player->Running());
+        for (int pass = 0; pass < 3; ++pass)
+            display.IdleStep();
+        EXPECT_EQ(editor.prompts.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(chooser.ChoiceLists().size() - choicesBefore, c.choices.size());
+        EXPECT_TRUE(display.ImageRecord->isEnabled());
+        EXPECT_TRUE(display.FormProgram->isEnabled());
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{"plain"});
+    }
+    TaloHelpUseUi(nullptr);
 }
 
 } // namespace
