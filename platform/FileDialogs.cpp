@@ -1,6 +1,7 @@
 #include "FileDialogs.h"
 
 #include "Paths.h"
+#include "Prompt.h"
 
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -48,11 +49,39 @@ public:
     }
 };
 
+// Shown, with the file, when a save dialog is accepted with a file that cannot be made there.
+constexpr const char* kCannotCreateFile = "不能创建文件：";
+
+// A save dialog that requires an existing path stays open, saying so, while its file cannot be
+// created (a missing folder, one that cannot be written, a name too long), as Qt would
+// otherwise close it on a missing folder and ignore a long name without a word.
+class TCheckedFileDialog : public QFileDialog {
+public:
+    TCheckedFileDialog(const QString& filter, bool checkCreatable)
+        : QFileDialog(nullptr, QString(), QString(), filter), checkCreatable_(checkCreatable) {}
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (checkCreatable_ && !files.isEmpty()) {
+            const std::string file = files.first().toStdString();
+            std::error_code ec;
+            if (!std::filesystem::is_directory(file, ec) && !CanCreateFile(file)) {
+                ShowMessage(kCannotCreateFile + file, "", TPromptIcon::Warning);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool checkCreatable_;
+};
+
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
     TChineseFileTypes types;
-    QFileDialog dialog(nullptr, QString(), QString(),
-                       QString::fromStdString(QtFilterOf(spec.Filter)));
+    TCheckedFileDialog dialog(QString::fromStdString(QtFilterOf(spec.Filter)),
+                              spec.Save && spec.PathMustExist);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&types);
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));

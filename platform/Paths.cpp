@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -33,7 +34,9 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     return WithSlash(base) + "Talo/";
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
@@ -65,13 +68,29 @@ void SetProgramFolder(const std::string& folder) {
     programFolderOverride = WithSlash(folder);
 }
 
-std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string UserDataFolder() {
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
+}
 
-std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string UserConfigFolder() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
+}
 
 bool IsFolderWritable(const std::string& folder) {
     std::error_code ec;
     return !folder.empty() && fs::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
+}
+
+bool CanCreateFile(const std::string& path) {
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+    if (!IsFolderWritable(folder)) return false;
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return false;
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return name.size() <= size_t(nameMax > 0 ? nameMax : NAME_MAX) && path.size() < PATH_MAX;
 }
 
 std::string WritableFolder(std::string_view subFolder) {
@@ -91,7 +110,8 @@ std::string MapWindowsPath(std::string_view path) {
     if (mapped.size() >= 2 && mapped[1] == ':') mapped.erase(0, 2);
     std::replace(mapped.begin(), mapped.end(), '\\', '/');
     // "\\server\share" and "D:x" both end up rooted: stored paths are absolute.
-    while (mapped.size() >= 2 && mapped[0] == '/' && mapped[1] == '/') mapped.erase(0, 1);
+    while (mapped.size() >= 2 && mapped[0] == '/' && mapped[1] == '/')
+        mapped.erase(0, 1);
     if (mapped.empty() || mapped[0] != '/') mapped.insert(0, "/");
     return mapped;
 }
@@ -126,9 +146,13 @@ std::optional<std::string> ResolveAnyCase(std::string_view path) {
     return found;
 }
 
-std::string FindExistingFile(std::string_view path) { return ResolveAnyCase(path).value_or(""); }
+std::string FindExistingFile(std::string_view path) {
+    return ResolveAnyCase(path).value_or("");
+}
 
-bool FileExistsAnyCase(std::string_view path) { return ResolveAnyCase(path).has_value(); }
+bool FileExistsAnyCase(std::string_view path) {
+    return ResolveAnyCase(path).has_value();
+}
 
 std::string ExtractFileDir(std::string_view path) {
     size_t root = RootLength(path);

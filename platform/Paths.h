@@ -20,6 +20,9 @@ std::string UserDataFolder();
 std::string UserConfigFolder();
 // True when files can be made in `folder` (an existing folder this process may write).
 bool IsFolderWritable(const std::string& folder);
+// True when a file can be made at `path`: a name no longer than its folder takes, in a folder
+// this process may write, and not the name of a folder.
+bool CanCreateFile(const std::string& path);
 // The program folder's sub-folder when the program folder is writable, else the same
 // sub-folder under the user's data folder. Ends in '/'.
 std::string WritableFolder(std::string_view subFolder);
@@ -37,9 +40,9 @@ std::string FindExistingFile(std::string_view path);
 bool FileExistsAnyCase(std::string_view path);
 
 // Name helpers that accept both separators, as stored paths may carry either.
-std::string ExtractFileDir(std::string_view path);   // "a/b/c.x" -> "a/b"; root stays root
-std::string ExtractFileName(std::string_view path);  // "a/b/c.x" -> "c.x"
-std::string ExtractFileExt(std::string_view path);   // "a/b/c.x" -> ".x"; "" when none
+std::string ExtractFileDir(std::string_view path);  // "a/b/c.x" -> "a/b"; root stays root
+std::string ExtractFileName(std::string_view path); // "a/b/c.x" -> "c.x"
+std::string ExtractFileExt(std::string_view path);  // "a/b/c.x" -> ".x"; "" when none
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string AsciiUpper(std::string_view text);
 

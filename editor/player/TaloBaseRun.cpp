@@ -14,10 +14,8 @@
 #include "kvDx8.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace TaloPublic;
 
@@ -43,21 +41,6 @@ std::string ShownFile(const TTaloIPhoto& item) {
 TTaloIPhoto* AsPicture(TTaloIBaseAnimate* item) {
     if (dynamic_cast<TTaloIExchange*>(item)) return nullptr;
     return dynamic_cast<TTaloIPhoto*>(item);
-}
-
-// A movie file can be made at `file`: a name, no longer than its folder takes, in an existing
-// folder this process may write, and not the name of a folder. Asked before the library is, so
-// no compressor is chosen for a movie that cannot be written.
-bool MovieFileCreatable(const std::string& file) {
-    const std::filesystem::path path(file);
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") return false;
-    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    if (!talo::IsFolderWritable(folder)) return false;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return name.size() <= size_t(nameMax > 0 ? nameMax : NAME_MAX) && file.size() < PATH_MAX;
 }
 
 uint32_t VideoTime(int32_t position, int32_t offset) {
@@ -151,7 +134,9 @@ bool TTaloDemoer::StartRun() {
 
     if (Making) {
         if (outputFile_.empty()) return false;
-        if (!MovieFileCreatable(outputFile_)) {
+        // Asked before the library is, so no compressor is chosen for a movie that cannot be
+        // written.
+        if (!talo::CanCreateFile(outputFile_)) {
             ResultText = TaloRunText::CannotCreate + outputFile_;
             return false;
         }

@@ -21,6 +21,29 @@ TEST(Paths, MapsWindowsPaths) {
     for (const auto& c : cases) EXPECT_EQ(MapWindowsPath(c.stored), c.local) << c.stored;
 }
 
+TEST(Paths, WhereAFileCanBeCreated) {
+    testsupport::TTempFolder folder("create");
+    std::ofstream(folder / "plain") << "a file, not a folder";
+    fs::create_directories(folder / "sub");
+    const struct {
+        std::string path;
+        bool can;
+    } cases[] = {
+        {folder / "movie.mpg", true},
+        {folder / "plain", true}, // replaced
+        {folder / std::string(255, 'n'), true},
+        {folder / std::string(256, 'n'), false},
+        {folder / "missing/movie.mpg", false},
+        {folder / "plain/movie.mpg", false},
+        {folder / "sub", false},
+        {folder / "sub/", false},
+        {folder / "sub/..", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanCreateFile(c.path), c.can) << c.path;
+}
+
 TEST(Paths, NameParts) {
     const struct { const char* path; const char* dir; const char* name; const char* ext; } cases[] = {
         {"/a/b/c.jpg", "/a/b", "c.jpg", ".jpg"},
