@@ -208,7 +208,8 @@ bool TAviTranscoder::WritePcmUpTo(int64_t samples, bool last) {
 bool TAviTranscoder::EncodePicture(AVFrame* decoded) {
     scaler_ = sws_getCachedContext(
         scaler_, decoded->width, decoded->height, AVPixelFormat(decoded->format), encoder_->width,
-        encoder_->height, encoder_->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        encoder_->height, encoder_->pix_fmt, PictureConversionFlags(encoder_->pix_fmt), nullptr,
+        nullptr, nullptr);
     if (!scaler_) return false;
     av_frame_unref(picture_.get());
     picture_->format = encoder_->pix_fmt;

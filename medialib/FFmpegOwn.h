@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -48,6 +49,17 @@ using TFrame = std::unique_ptr<AVFrame, TFrameCloser>;
 using TPacket = std::unique_ptr<AVPacket, TPacketCloser>;
 using TResampler = std::unique_ptr<SwrContext, TResamplerCloser>;
 using TScaler = std::unique_ptr<SwsContext, TScalerCloser>;
+
+// How a picture is converted into `target` (and scaled): with exact rounding, so video range
+// holds to the step (white is Y 235 and U, V 128, black Y 16) and a picture decodes back within
+// one step; the faster paths round RGB to YUV a step low and YUV to RGB up to three steps off.
+// Targets of 8 bits a channel take the chroma at full width, without which the rounding to RGB
+// is not exact; 5-bit RGB has no such conversion and is coarser than a step anyway.
+inline int PictureConversionFlags(AVPixelFormat target) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(target);
+    const bool fullChroma = format && format->comp[0].depth >= 8;
+    return SWS_BILINEAR | SWS_ACCURATE_RND | (fullChroma ? SWS_FULL_CHR_H_INT : 0);
+}
 
 // Opens `path` for reading; null when FFmpeg cannot open it.
 TFormatInput OpenInput(const char* path);

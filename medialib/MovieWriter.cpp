@@ -125,7 +125,8 @@ bool TMovieWriter::OpenVideo(const TVideoPlan& plan) {
     height_ = plan.Height;
     rate_ = plan.Rate;
     scaler_.reset(sws_getContext(plan.Width, plan.Height, AV_PIX_FMT_BGR24, plan.Width, plan.Height,
-                                 video_->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                 video_->pix_fmt, PictureConversionFlags(video_->pix_fmt), nullptr,
+                                 nullptr, nullptr));
     if (!scaler_) return false;
     const int pictureBytes = av_image_get_buffer_size(video_->pix_fmt, plan.Width, plan.Height, 1);
     if (pictureBytes <= 0) return false;

@@ -193,8 +193,8 @@ bool TVideoDecoder::CopyPicture(uint8_t* target) {
     const AVFrame* picture = current_.get();
     SwsContext* scaler = sws_getCachedContext(
         scaler_.release(), picture->width, picture->height, AVPixelFormat(picture->format),
-        size_.Width, size_.Height, AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-        nullptr, nullptr);
+        size_.Width, size_.Height, AV_PIX_FMT_BGR24, PictureConversionFlags(AV_PIX_FMT_BGR24),
+        nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler) return false;
     // Written from the last row up, so the bottom row comes first.

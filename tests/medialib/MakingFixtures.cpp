@@ -11,6 +11,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace fixtures {
 namespace {
 
@@ -321,6 +325,49 @@ TFlashesAndClicks ReadFlashesAndClicks(const std::string& path) {
         nextSample = at + double(frame->nb_samples) / frame->sample_rate;
     });
     if (!pictures || !sound) found.Error = "cannot decode both streams of " + path;
+    return found;
+}
+
+namespace {
+
+// BT.601: the colour of Y, U, V in video range (Y 16-235, U and V 16-240) or full range.
+TStoredColour ColourOf(int y, int u, int v, bool fullRange) {
+    const double luma = fullRange ? y : (y - 16) * 255.0 / 219.0;
+    const double blue = fullRange ? u - 128.0 : (u - 128) * 255.0 / 224.0;
+    const double red = fullRange ? v - 128.0 : (v - 128) * 255.0 / 224.0;
+    TStoredColour colour{y, u, v};
+    colour.R = luma + 1.402 * red;
+    colour.G = luma - 0.344136 * blue - 0.714136 * red;
+    colour.B = luma + 1.772 * blue;
+    return colour;
+}
+
+} // namespace
+
+TStoredColours ReadStoredColours(const std::string& path, const std::vector<QPoint>& points) {
+    TStoredColours found;
+    TaloHelp::TDecoderStream video = TaloHelp::FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
+    const bool decoded = DecodeAll(video, [&](const AVFrame* frame) {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+        if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB) || format->nb_components != 3 ||
+            !(format->flags & AV_PIX_FMT_FLAG_PLANAR) || format->comp[0].depth != 8) {
+            found.Error = "the pictures are not 8-bit planar YUV";
+            return;
+        }
+        found.FullRange =
+            frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
+            frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P;
+        std::vector<TStoredColour>& picture = found.Pictures.emplace_back();
+        for (const QPoint& point : points) {
+            const int cx = point.x() >> format->log2_chroma_w;
+            const int cy = point.y() >> format->log2_chroma_h;
+            picture.push_back(ColourOf(frame->data[0][point.y() * frame->linesize[0] + point.x()],
+                                       frame->data[1][cy * frame->linesize[1] + cx],
+                                       frame->data[2][cy * frame->linesize[2] + cx],
+                                       found.FullRange));
+        }
+    });
+    if (!decoded) found.Error = "cannot decode the pictures of " + path;
     return found;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,20 @@ struct TMovieProbe {
     int64_t FileSize = 0;
 };
 TMovieProbe ProbeMovie(const std::string& path);
+
+// What a decoded picture stores at one point: its Y, U and V samples, and the colour they stand
+// for (BT.601, video range or full range as the picture declares), computed exactly.
+struct TStoredColour {
+    int Y = 0, U = 0, V = 0;
+    double R = 0, G = 0, B = 0;
+};
+struct TStoredColours {
+    std::string Error; // "" when the file's pictures are 8-bit planar YUV and could be read
+    bool FullRange = false;
+    std::vector<std::vector<TStoredColour>> Pictures; // per picture, one per point
+};
+// The stored colours at `points` (x, y from the top left) of every picture of the movie.
+TStoredColours ReadStoredColours(const std::string& path, const std::vector<QPoint>& points);
 
 // Where a made movie flashes and clicks, in seconds on the clock a player goes by (the time
 // stamps of the decoded pictures and sound, both streams on one clock): a flash begins with a

@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "TaloHelp.h"
 #include "ToneFixtures.h"
+#include "VideoDecoder.h"
 
 #include <QProcess>
 #include <algorithm>
@@ -60,16 +61,26 @@ protected:
                      rate) != 0;
     }
 
-    // A whole run of `frames` frames as the editor makes it; the movie read back.
-    TMovieProbe Make(const std::string& name, int32_t kind, int w, int h, int rate, int frames,
-                     const char* video = "", const char* audio = "") {
-        const std::string path = folder + "/" + name;
+    // A whole run of `frames` frames painted by `paint`, as the editor makes it.
+    void MakePainted(const std::string& path, int32_t kind, int w, int h, int rate, int frames,
+                     const fixtures::TFramePainter& paint, const char* video = "",
+                     const char* audio = "") {
         TMakingMemory memory(w, h, kOpenStopLimit);
         EXPECT_TRUE(Begin(memory, path, kind, w, h, rate, video, audio));
-        EXPECT_TRUE(fixtures::ProduceFrames(memory, w, h, 0, frames));
+        EXPECT_TRUE(fixtures::ProducePainted(memory, 0, frames, paint));
         EXPECT_TRUE(fixtures::WaitUntilTaken(memory));
         fixtures::MarkEnd(memory);
         EXPECT_EQ(end(), 1) << "the movie was written completely";
+    }
+
+    // The same with the numbered frames; the movie read back.
+    TMovieProbe Make(const std::string& name, int32_t kind, int w, int h, int rate, int frames,
+                     const char* video = "", const char* audio = "") {
+        const std::string path = folder + "/" + name;
+        MakePainted(
+            path, kind, w, h, rate, frames,
+            [&](uint8_t* rows, int index) { fixtures::PaintFrame(rows, w, h, index); }, video,
+            audio);
         return fixtures::ProbeMovie(path);
     }
 
@@ -287,6 +298,95 @@ TEST_F(MakingFile, AviAsksForCompressorsWithoutNames) {
     EXPECT_EQ(probe.AudioCodec, "mp2");
     EXPECT_EQ(probe.RateNum * 1001, 30000 * probe.RateDen);
     ExpectPictures(probe, 6, "chosen.avi");
+}
+
+// Full white and black keep video range to the step, and every colour decodes back within one
+// step, in each format whose pictures are stored as YUV. Motion JPEG stores full range, as
+// JPEG pictures do: white is Y 255 there.
+TEST_F(MakingFile, WhiteBlackAndColoursKeepTheirValues) {
+    struct TRgb {
+        int R, G, B;
+    };
+    // Half a step, and the fixed-point conversion's own error.
+    constexpr double kRounding = 0.51;
+    // The four quarters of the picture: white, black, mid grey and a colour.
+    const TRgb quarters[] = {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {200, 100, 50}};
+    const struct {
+        const char* name;
+        int32_t kind;
+        int width, height;
+        const char* video;
+    } cases[] = {
+        {"mpeg1.mpg", 13, 352, 288, ""},
+        {"mpeg2.mpg", 13, 720, 576, ""},
+        {"divx.avi", 11, 352, 288, "DivX Codec 4.0"},
+        {"xvid.avi", 11, 352, 288, "Xvid MPEG-4 Codec"},
+        {"mjpeg.avi", 11, 352, 288, "Motion JPEG"},
+        {"huffyuv.avi", 11, 352, 288, "Huffyuv"},
+        {"ffv1.avi", 11, 352, 288, "FFV1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.width, h = c.height;
+        const std::string path = folder + "/" + c.name;
+        MakePainted(
+            path, c.kind, w, h, 25, 3,
+            [&](uint8_t* rows, int) {
+                for (int y = 0; y < h; ++y) {
+                    uint8_t* row = rows + size_t(h - 1 - y) * w * 3;
+                    for (int x = 0; x < w; ++x) {
+                        const TRgb& colour = quarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+                        row[3 * x] = uint8_t(colour.B);
+                        row[3 * x + 1] = uint8_t(colour.G);
+                        row[3 * x + 2] = uint8_t(colour.R);
+                    }
+                }
+            },
+            c.video, "PCM");
+        // The middle of each quarter, far from the edges between them.
+        const std::vector<QPoint> points = {
+            {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+        const fixtures::TStoredColours stored = fixtures::ReadStoredColours(path, points);
+        ASSERT_EQ(stored.Error, "");
+        ASSERT_EQ(stored.Pictures.size(), 3u);
+        const int white = stored.FullRange ? 255 : 235, black = stored.FullRange ? 0 : 16;
+        for (size_t k = 0; k < stored.Pictures.size(); ++k) {
+            SCOPED_TRACE("picture " + std::to_string(k));
+            const std::vector<fixtures::TStoredColour>& picture = stored.Pictures[k];
+            EXPECT_EQ(picture[0].Y, white);
+            EXPECT_EQ(picture[1].Y, black);
+            for (int q : {0, 1, 2}) {
+                EXPECT_EQ(picture[q].U, 128) << "quarter " << q;
+                EXPECT_EQ(picture[q].V, 128) << "quarter " << q;
+            }
+            for (size_t q = 0; q < points.size(); ++q) {
+                EXPECT_NEAR(picture[q].R, quarters[q].R, 1.0) << "quarter " << q;
+                EXPECT_NEAR(picture[q].G, quarters[q].G, 1.0) << "quarter " << q;
+                EXPECT_NEAR(picture[q].B, quarters[q].B, 1.0) << "quarter " << q;
+            }
+        }
+        // The library's own decoder, which plays the video items of a program, gives them
+        // back as well: every pixel of each quarter's middle block is the colour its samples
+        // stand for, rounded.
+        std::unique_ptr<TaloHelp::TVideoDecoder> decoder = TaloHelp::TVideoDecoder::Open(path);
+        ASSERT_TRUE(decoder);
+        ASSERT_TRUE(decoder->SeekPicture(0));
+        ASSERT_EQ(decoder->Size(), (TaloHelp::TPictureSize{w, h}));
+        std::vector<uint8_t> rows(size_t(w) * h * 3);
+        ASSERT_TRUE(decoder->CopyPicture(rows.data()));
+        for (size_t q = 0; q < points.size(); ++q)
+            for (int y = points[q].y() - 4; y < points[q].y() + 4; ++y)
+                for (int x = points[q].x() - 4; x < points[q].x() + 4; ++x) {
+                    const uint8_t* pixel = rows.data() + size_t(h - 1 - y) * w * 3 + size_t(x) * 3;
+                    const fixtures::TStoredColour& exact = stored.Pictures[0][q];
+                    ASSERT_NEAR(pixel[2], std::clamp(exact.R, 0.0, 255.0), kRounding)
+                        << "quarter " << q << " at " << x << ", " << y;
+                    ASSERT_NEAR(pixel[1], std::clamp(exact.G, 0.0, 255.0), kRounding)
+                        << "quarter " << q << " at " << x << ", " << y;
+                    ASSERT_NEAR(pixel[0], std::clamp(exact.B, 0.0, 255.0), kRounding)
+                        << "quarter " << q << " at " << x << ", " << y;
+                }
+    }
 }
 
 TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
