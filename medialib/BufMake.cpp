@@ -6,6 +6,7 @@
 #include "HelpUi.h"
 #include "Log.h"
 #include "MovieWriter.h"
+#include "MpegFormats.h"
 #include "MpegKit.h"
 #include "MusicTrack.h"
 
@@ -106,6 +107,8 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     plan.Video.Width = args.Width;
     plan.Video.Height = args.Height;
     plan.Video.Rate = ExactFrameRate(args.Rate);
+    // Shown at 4:3 as the MPEG movies are; other sizes keep square pixels.
+    plan.Video.FourToThree = IsTvPictureSize(args.Width, args.Height);
     ApplyVideoSettings(video->Entry, plan.Video);
     plan.Audio.Encoder = audio->Entry.Encoder;
     ApplyAudioSettings(audio->Entry, plan.Audio);

@@ -42,4 +42,9 @@ constexpr const TMpegFormat& MpegFormatFor(int width, int height) {
     return kOtherSizeFormat;
 }
 
+// The disc sizes are TV pictures, laid out for a 4:3 screen whatever their pixel count.
+constexpr bool IsTvPictureSize(int width, int height) {
+    return &MpegFormatFor(width, height) != &kOtherSizeFormat;
+}
+
 } // namespace TaloHelp

@@ -181,6 +181,12 @@ TMovieProbe ProbeMovie(const std::string& path) {
     probe.RateNum = rate.num;
     probe.RateDen = rate.den;
     probe.VideoTag = v->codecpar->codec_tag;
+    probe.HeaderSarNum = v->sample_aspect_ratio.num;
+    probe.HeaderSarDen = v->sample_aspect_ratio.den;
+    const AVRational sar =
+        av_guess_sample_aspect_ratio(input.get(), input->streams[video], nullptr);
+    probe.SarNum = sar.num;
+    probe.SarDen = sar.den;
     probe.SampleRate = a->codecpar->sample_rate;
     probe.Channels = a->codecpar->ch_layout.nb_channels;
     probe.AudioBitRate = a->codecpar->bit_rate;

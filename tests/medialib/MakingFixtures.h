@@ -60,6 +60,10 @@ struct TMovieProbe {
     int Width = 0, Height = 0;
     int RateNum = 0, RateDen = 0;
     uint32_t VideoTag = 0;
+    // The pixels' shape: as the file's header declares it (AVI: its aspect header) and as a
+    // player takes it (the header, else the video stream's own); 0/1 when not told.
+    int HeaderSarNum = 0, HeaderSarDen = 1;
+    int SarNum = 0, SarDen = 1;
     int SampleRate = 0, Channels = 0;
     int64_t AudioBitRate = 0;
     double DurationSeconds = 0;

@@ -300,6 +300,43 @@ TEST_F(MakingFile, AviAsksForCompressorsWithoutNames) {
     ExpectPictures(probe, 6, "chosen.avi");
 }
 
+// An AVI at a TV size declares its pixels' shape, in its own aspect header and in the video
+// stream where that carries one, so that it shows at 4:3 as the MPEG movies do; other sizes keep
+// square pixels: they show at their own shape.
+TEST_F(MakingFile, AviAtTvSizesShowsAtFourToThree) {
+    const struct {
+        const char* name;
+        int width, height;
+        const char* video;
+        int displayNum, displayDen;
+    } cases[] = {
+        {"pal-dvd.avi", 720, 576, "DivX Codec 4.0", 4, 3},
+        {"pal-svcd.avi", 480, 576, "DivX Codec 4.0", 4, 3},
+        {"pal-vcd.avi", 352, 288, "Full Frames (Uncompressed)", 4, 3},
+        {"ntsc-dvd.avi", 720, 480, "Motion JPEG", 4, 3},
+        {"ntsc-svcd.avi", 480, 480, "DivX Codec 4.0", 4, 3},
+        {"ntsc-vcd.avi", 352, 240, "Huffyuv", 4, 3},
+        {"pc.avi", 640, 360, "DivX Codec 4.0", 16, 9},
+        {"small.avi", 320, 240, "Full Frames (Uncompressed)", 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMovieProbe probe = Make(c.name, 11, c.width, c.height, 25, 2, c.video, "PCM");
+        ASSERT_EQ(probe.Error, "");
+        ASSERT_EQ(probe.Pictures.size(), 2u);
+        // Square pixels are declared as such or not at all.
+        const auto shape = [&](int num, int den) {
+            return num > 0 ? AVRational{num, den} : AVRational{1, 1};
+        };
+        for (const AVRational sar :
+             {shape(probe.HeaderSarNum, probe.HeaderSarDen), shape(probe.SarNum, probe.SarDen)}) {
+            EXPECT_EQ(int64_t{c.width} * sar.num * c.displayDen,
+                      int64_t{c.height} * sar.den * c.displayNum)
+                << "pixels " << sar.num << ":" << sar.den;
+        }
+    }
+}
+
 // Full white and black keep video range to the step, and every colour decodes back within one
 // step, in each format whose pictures are stored as YUV. Motion JPEG stores full range, as
 // JPEG pictures do: white is Y 255 there.
