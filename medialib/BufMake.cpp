@@ -106,7 +106,8 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     plan.Video.Tag = video->Entry.AviTag;
     plan.Video.Width = args.Width;
     plan.Video.Height = args.Height;
-    plan.Video.Rate = ExactFrameRate(args.Rate);
+    // An AVI keeps a rate of 30 at the NTSC sizes as well: that rate is the discs' need.
+    plan.Video.Rate = MakingFrameRate(false, args.Width, args.Height, args.Rate);
     // Shown at 4:3 as the MPEG movies are; other sizes keep square pixels.
     plan.Video.FourToThree = IsTvPictureSize(args.Width, args.Height);
     ApplyVideoSettings(video->Entry, plan.Video);

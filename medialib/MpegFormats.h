@@ -47,4 +47,9 @@ constexpr bool IsTvPictureSize(int width, int height) {
     return &MpegFormatFor(width, height) != &kOtherSizeFormat;
 }
 
+// The NTSC disc sizes: 352 × 240, 480 × 480 and 720 × 480.
+constexpr bool IsNtscDiscSize(int width, int height) {
+    return IsTvPictureSize(width, height) && MpegFormatFor(width, height).VideoFormat == 2;
+}
+
 } // namespace TaloHelp

@@ -116,7 +116,7 @@ bool IsMpegFrameRate(TFrameRate rate) {
 std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::string& path,
                                         int width, int height, int rate) {
     if (rate <= 0) return std::nullopt;
-    const TFrameRate exact = ExactFrameRate(rate);
+    const TFrameRate exact = MakingFrameRate(true, width, height, rate);
     if (!IsMpegFrameRate(exact)) return std::nullopt;
     if (values.FrameRate && *values.FrameRate != uint32_t(rate) * 1000)
         talo::LogLine("MPEG making: the stored frame rate " + std::to_string(*values.FrameRate) +

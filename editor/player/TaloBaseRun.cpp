@@ -85,6 +85,10 @@ void TTaloRunExchange::Run(int32_t t) {
     if (Exchange) Exchange->Render(float(t - StartTime) / float(Duration));
 }
 
+TaloHelp::TFrameRate ITaloMakingRecorder::FrameRate() const {
+    return TaloHelp::ExactFrameRate(TaloPublic::AviFrameRate);
+}
+
 // ---- TTaloDemoer ----
 
 TTaloDemoer::TTaloDemoer(TkvDx8* dx8, ITaloPlayProgram* program,
@@ -97,9 +101,8 @@ TTaloDemoer::~TTaloDemoer() {
     ClearActive();
 }
 
-int32_t TTaloDemoer::MakingTime(int32_t start, int32_t frame, int rate) {
-    if (rate <= 0) return start;
-    // The library's clock: at 29 and 23 the NTSC rates 30000/1001 and 24000/1001.
+int32_t TTaloDemoer::MakingTime(int32_t start, int32_t frame, TaloHelp::TFrameRate rate) {
+    if (rate.Num <= 0 || rate.Den <= 0) return start;
     return start + int32_t(TaloHelp::FrameStartMs(frame, rate));
 }
 
@@ -422,7 +425,9 @@ bool TTaloDemoer::Tick() {
     busy_ = true;
     if (Making) {
         // Frame n shows the program at the time the library stamps it with.
-        position_ = MakingTime(StartPosition, FrameCount, AviFrameRate);
+        position_ =
+            MakingTime(StartPosition, FrameCount,
+                       Recorder ? Recorder->FrameRate() : TaloHelp::ExactFrameRate(AviFrameRate));
         ++FrameCount;
     } else {
         position_ = int32_t(talo::GetTickCount() - StartTick) + StartPosition;

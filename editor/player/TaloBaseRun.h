@@ -7,6 +7,7 @@
 
 #include "ITaloDemoer.h"
 #include "ITaloPlayProgram.h"
+#include "MakingClock.h"
 #include "TaloBackFace.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
@@ -52,6 +53,9 @@ public:
     // The frame the last grab read back (24-bit rows, bottom row first, `Pitch` bytes apart),
     // so the preview shows it without reading the device again; null when there is none.
     virtual const uint8_t* GrabbedRows(unsigned* pitch) const { return nullptr; }
+    // The rate the movie is made at, which the making clock follows; by default that of the
+    // frame rate setting.
+    virtual TaloHelp::TFrameRate FrameRate() const;
 };
 using TTaloRecorderFactory = std::function<std::unique_ptr<ITaloMakingRecorder>(TkvDx8* device)>;
 
@@ -177,8 +181,8 @@ public:
     void AddActive(std::unique_ptr<TTaloRunBaseAnimate> object);
     void Draw();
     // The making clock: play time of frame n (from 0) of a run that began at `start`, as the
-    // media library stamps the frame (whole ms).
-    static int32_t MakingTime(int32_t start, int32_t frame, int rate);
+    // media library stamps the frame of a movie made at `rate` (whole ms).
+    static int32_t MakingTime(int32_t start, int32_t frame, TaloHelp::TFrameRate rate);
     // The recorder's stop limit for the next start (−1: none left), 100-ns units.
     static int64_t StopLimit(int32_t nextStart, int32_t startPosition, int32_t rangeEnd);
 

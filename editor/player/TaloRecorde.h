@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "MakingClock.h"
 #include "TaloHelp.h"
 #include "kvDx8.h"
 
@@ -42,6 +43,11 @@ public:
 
     // Output name; 13 (MPEG) for ".mpg" and ".mpeg" in any case, 11 (AVI) otherwise.
     void SetFileName(const std::string& file);
+    // The rate the library makes the movie at: FrameRate, exactly, as the library takes it for
+    // this kind and size.
+    TaloHelp::TFrameRate MakingRate() const {
+        return TaloHelp::MakingFrameRate(OutputKind == 13, Width, Height, FrameRate);
+    }
     // Opens the library's making run (ending one still open first); the library's result.
     bool Begin(int32_t offsetMs);
     // Waits until the library has taken the last frame, ends the run (-1 in both counters, so

@@ -46,9 +46,9 @@ void TTaloRecorderLink::SetStopLimit(int64_t limit) {
 void TTaloRecorderLink::WriteStopLimit() {
     // The levels of the next frame are written in its tick: the sound is not made past its
     // start before then, so fades reach the movie at their frames.
-    const int64_t frameLimit = Recorder.FrameRate > 0
-                                   ? TaloHelp::FrameStartUnits(framesDecided_, Recorder.FrameRate)
-                                   : itemLimit_;
+    const TaloHelp::TFrameRate rate = Recorder.MakingRate();
+    const int64_t frameLimit =
+        rate.Num > 0 ? TaloHelp::FrameStartUnits(framesDecided_, rate) : itemLimit_;
     TaloHelp::StoreCaller<int64_t>(&Recorder.StopLimit, std::min(itemLimit_, frameLimit));
 }
 

@@ -23,6 +23,7 @@ public:
     const uint8_t* GrabbedRows(unsigned* pitch) const override {
         return Recorder.GrabbedRows(pitch);
     }
+    TaloHelp::TFrameRate FrameRate() const override { return Recorder.MakingRate(); }
 
     TTaloRecorder Recorder;
 

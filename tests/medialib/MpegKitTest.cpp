@@ -26,11 +26,15 @@ TEST(MpegKit, PlanBySizeAndStoredValues) {
         {480, 480, 29, {}, "mpeg2video", "svcd", 2500000, 2500000, 13, 2, 6, 2324, 30000, 1001},
         {720, 480, 23, {}, "mpeg2video", "dvd", 5000000, 5000000, 13, 2, 6, 2048, 24000, 1001},
         {640, 480, 30, {}, "mpeg1video", "mpeg", 1150000, 1150000, 13, 2, 6, 0, 30, 1},
+        // NTSC discs take 30000/1001 frames a second, never 30.
+        {720, 480, 30, {}, "mpeg2video", "dvd", 5000000, 5000000, 13, 2, 6, 2048, 30000, 1001},
+        {480, 480, 30, {}, "mpeg2video", "svcd", 2500000, 2500000, 13, 2, 6, 2324, 30000, 1001},
         // Stored values; a disc's group of pictures is held to its limit (15 at 25 a second,
         // 18 at the NTSC rates) and ends on a whole run of B pictures.
         {640, 480, 25, stored, "mpeg1video", "mpeg", 1150000, 1150000, 25, 2, 11, 0, 25, 1},
         {352, 288, 25, stored, "mpeg1video", "vcd", 1150000, 1150000, 13, 2, 11, 2324, 25, 1},
         {352, 240, 29, stored, "mpeg1video", "vcd", 1150000, 1150000, 16, 2, 11, 2324, 30000, 1001},
+        {352, 240, 30, stored, "mpeg1video", "vcd", 1150000, 1150000, 16, 2, 11, 2324, 30000, 1001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" +

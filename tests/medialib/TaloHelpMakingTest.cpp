@@ -229,6 +229,37 @@ TEST_F(MakingFile, MpegBySize) {
     }
 }
 
+// A movie of 30 frames a second at an NTSC disc size runs at 30000/1001, the NTSC rate that is
+// the only one near 30 its discs take, stamped as one of 29 is; MPEG movies of other sizes, and
+// AVI movies, keep exactly 30.
+TEST_F(MakingFile, NtscDiscSizesAtThirtyRunAtTheNtscRate) {
+    const struct {
+        const char* name;
+        int32_t kind;
+        int width, height;
+        int rateNum, rateDen;
+    } cases[] = {
+        {"ntsc-vcd.mpg", 13, 352, 240, 30000, 1001}, {"ntsc-svcd.mpg", 13, 480, 480, 30000, 1001},
+        {"ntsc-dvd.mpg", 13, 720, 480, 30000, 1001}, {"pc.mpg", 13, 640, 480, 30, 1},
+        {"ntsc-dvd.avi", 11, 720, 480, 30, 1},
+    };
+    constexpr int kFrames = 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMovieProbe probe = c.kind == 13 ? Make(c.name, 13, c.width, c.height, 30, kFrames)
+                                               : Make(c.name, 11, c.width, c.height, 30, kFrames,
+                                                      "DivX Codec 4.0", "PCM");
+        ASSERT_EQ(probe.Error, "");
+        EXPECT_EQ(int64_t{probe.RateNum} * c.rateDen, int64_t{c.rateNum} * probe.RateDen)
+            << probe.RateNum << "/" << probe.RateDen;
+        ExpectPictures(probe, kFrames, c.name);
+        // Pictures and sound end together where the last frame ends at that rate.
+        const double length = double(kFrames) * c.rateDen / c.rateNum;
+        EXPECT_NEAR(probe.VideoSeconds, length, 0.002);
+        EXPECT_NEAR(probe.AudioSeconds, length, 0.03);
+    }
+}
+
 // DVD authoring takes a DVD-size movie as it is made, PAL and NTSC, without a warning.
 // Both movies are made before dvdauthor first starts: Qt starts it as a vfork-style clone,
 // after which ThreadSanitizer misreads the locks of this thread, so no making may follow it.
@@ -240,12 +271,18 @@ TEST_F(MakingFile, DvdSizeMoviesPassDvdAuthoring) {
     } cases[] = {
         {"pal.mpg", 720, 576, 25, 52, "pal"},
         {"ntsc.mpg", 720, 480, 29, 52, "ntsc"},
+        // The NTSC presets store 30: the movie runs at the NTSC rate all the same.
+        {"ntsc30.mpg", 720, 480, 30, 52, "ntsc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TMovieProbe probe = Make(c.name, 13, c.width, c.height, c.rate, c.frames);
         ASSERT_EQ(probe.Error, "");
         EXPECT_EQ(probe.VideoCodec, "mpeg2video");
+        if (std::string(c.videoFormat) == "ntsc") {
+            EXPECT_EQ(probe.RateNum * 1001, 30000 * probe.RateDen)
+                << probe.RateNum << "/" << probe.RateDen;
+        }
         EXPECT_EQ(probe.SampleRate, 48000);
         EXPECT_EQ(probe.AudioCodec, "mp2");
     }

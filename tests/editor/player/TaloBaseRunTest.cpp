@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -29,6 +30,8 @@ struct TRecorderLog {
     std::string fileName;
     bool beginFails = false, grabFails = false, endFails = false;
     std::string errors; // lines added by the player
+    // The rate the recorder makes the movie at; none: that of the frame rate setting.
+    std::optional<TaloHelp::TFrameRate> rate;
 };
 
 class TFakeRecorder : public ITaloMakingRecorder {
@@ -59,6 +62,9 @@ public:
                log_.errors;
     }
     void AddError(const std::string& text) override { log_.errors += text + "\r\n"; }
+    TaloHelp::TFrameRate FrameRate() const override {
+        return log_.rate ? *log_.rate : ITaloMakingRecorder::FrameRate();
+    }
     const uint8_t* GrabbedRows(unsigned* pitch) const override {
         if (!grabbed) return nullptr;
         *pitch = grabbedPitch;
@@ -261,30 +267,35 @@ TEST(TTaloDemoer, LayersAndDrawOrder) {
 TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
     const struct {
         int rate;
+        std::optional<TaloHelp::TFrameRate> recorderRate;
         std::vector<int> positions;
     } cases[] = {
-        {25, {0, 40, 80, 120, 160}},
-        {30, {0, 33, 66, 100, 133, 166, 200}},
-        {24, {0, 41, 83, 125}},
+        {25, {}, {0, 40, 80, 120, 160}},
+        {30, {}, {0, 33, 66, 100, 133, 166, 200}},
+        {24, {}, {0, 41, 83, 125}},
         // The NTSC rates: 30000/1001 and 24000/1001 frames a second.
-        {29, {0, 33, 66, 100, 133, 166, 200, 233}},
-        {23, {0, 41, 83, 125, 166, 208}},
+        {29, {}, {0, 33, 66, 100, 133, 166, 200, 233}},
+        {23, {}, {0, 41, 83, 125, 166, 208}},
+        // The recorder makes the movie at another rate than the setting's: its rate holds.
+        {30, TaloHelp::TFrameRate{30000, 1001}, {0, 33, 66, 100, 133, 166, 200, 233}},
     };
     for (const auto& c : cases) {
         TPlayerFixture f;
         TaloPublic::AviFrameRate = c.rate;
+        f.log.rate = c.recorderRate;
         f.player->SetMaking(true);
         ASSERT_TRUE(f.player->Start());
         for (size_t i = 0; i < c.positions.size(); ++i)
             ASSERT_TRUE(f.player->Tick());
         EXPECT_EQ(f.log.grabPositions, c.positions) << c.rate;
     }
+    using TaloHelp::ExactFrameRate;
     // An hour at 30 frames a second keeps its time: frame 108000 is at 3600 s.
-    EXPECT_EQ(TTaloDemoer::MakingTime(0, 108000, 30), 3600000);
-    EXPECT_EQ(TTaloDemoer::MakingTime(2000, 90000, 25), 3602000);
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 108000, ExactFrameRate(30)), 3600000);
+    EXPECT_EQ(TTaloDemoer::MakingTime(2000, 90000, ExactFrameRate(25)), 3602000);
     // Ten minutes of NTSC frames last 600.6 s, as the library stamps them.
-    EXPECT_EQ(TTaloDemoer::MakingTime(0, 18000, 29), 600600);
-    EXPECT_EQ(TTaloDemoer::MakingTime(0, 14400, 23), 600600);
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 18000, ExactFrameRate(29)), 600600);
+    EXPECT_EQ(TTaloDemoer::MakingTime(0, 14400, ExactFrameRate(23)), 600600);
 }
 
 // While making, a frame of pictures at rest equals the one before and is handed again instead

@@ -83,6 +83,42 @@ TEST(TTaloRecorderLink, AFrameNotHandedTakesTheStopLimitBack) {
     link.End();
 }
 
+// The player's clock and the stop limit go by the rate the library makes the movie at: 30000/1001
+// for an MPEG movie of 30 frames a second at an NTSC disc size, the setting's rate otherwise.
+TEST(TTaloRecorderLink, FollowsTheRateTheMovieIsMadeAt) {
+    const struct {
+        const char* file;
+        int width, height, rate;
+        TaloHelp::TFrameRate made;
+    } cases[] = {
+        {"movie.mpg", 720, 480, 30, {30000, 1001}}, {"movie.MPEG", 480, 480, 30, {30000, 1001}},
+        {"movie.mpg", 352, 240, 30, {30000, 1001}}, {"movie.avi", 720, 480, 30, {30, 1}},
+        {"movie.mpg", 640, 480, 30, {30, 1}},       {"movie.mpg", 720, 576, 25, {25, 1}},
+        {"movie.mpg", 352, 240, 29, {30000, 1001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " at " + std::to_string(c.rate));
+        TMovieRun run("talo-link-rate");
+        TaloPublic::AviFrameRate = c.rate;
+        auto dx8 = MakeSoftwareDx8(c.width, c.height);
+        ASSERT_TRUE(dx8->Ready);
+        TTaloRecorderLink link(dx8.get(), {AcceptingBegin, AcceptingEnd});
+        link.SetFileName(run.folder / c.file);
+        EXPECT_EQ(link.FrameRate().Num * c.made.Den, c.made.Num * link.FrameRate().Den);
+        ASSERT_TRUE(link.Begin(0));
+        link.SetStopLimit(int64_t{10} * 10000000);
+        ASSERT_TRUE(dx8->BeginFrame());
+        ASSERT_TRUE(link.GrabFrame());
+        dx8->EndScene();
+        // The sound may be made up to the end of the frame handed.
+        EXPECT_EQ(TaloHelp::LoadCaller(&link.Recorder.StopLimit),
+                  TaloHelp::FrameStartUnits(1, c.made));
+        TaloHelp::StoreCaller<int32_t>(&link.Recorder.ConsumedCount, 1); // taken
+        link.End();
+    }
+}
+
 TEST(TTaloRecorderLink, MakesAMovieOfThreePictures) {
     TMovieRun run("player");
     const QRgb colours[3] = {qRgb(220, 30, 30), qRgb(30, 30, 220), qRgb(30, 200, 30)};
