@@ -14,8 +14,11 @@
 #include "kvDx8.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -268,14 +271,66 @@ TServices& Services() {
     return services;
 }
 
+QPoint InsideArea(QPoint at, QSize frame, QRect area) {
+    const int left = std::min(at.x(), area.x() + area.width() - frame.width());
+    const int top = std::min(at.y(), area.y() + area.height() - frame.height());
+    // A window larger than the area keeps its caption and top left corner reachable.
+    return {std::max(left, area.x()), std::max(top, area.y())};
+}
+
+QRect ScreenArea(QPoint at) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QScreen* screen = QGuiApplication::screenAt(at);
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) return screen->availableGeometry();
+    }
+    return {0, 0, TaloPublic::ScreenWidth, TaloPublic::ScreenHeight};
+}
+
+namespace {
+
+// Places its form inside the screen area, and again when the form's frame changes: a window
+// manager frames a window only once it is shown, and the frame (caption and borders) must fit on
+// the screen as well. Moves and resizes by the user keep the frame and are left alone.
+class TScreenPlacer : public QObject {
+public:
+    explicit TScreenPlacer(QWidget& form) : QObject(&form), form_(form) {
+        form.installEventFilter(this);
+    }
+    void PlaceAt(QPoint at) {
+        at_ = at;
+        Place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &form_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) &&
+            Frame() != placedFrame_)
+            Place();
+        return false;
+    }
+
+private:
+    // What the frame adds to the form's own size.
+    QSize Frame() const { return form_.frameGeometry().size() - form_.size(); }
+    void Place() {
+        placedFrame_ = Frame();
+        form_.move(InsideArea(at_, form_.frameGeometry().size(), ScreenArea(at_)));
+    }
+
+    QWidget& form_;
+    QPoint at_;
+    QSize placedFrame_;
+};
+
+} // namespace
+
 void PlaceDialog(QWidget& form, int x, int y) {
-    int left = x, top = y;
-    if (left + form.width() > TaloPublic::ScreenWidth)
-        left = TaloPublic::ScreenWidth - form.width();
-    if (top + form.height() > TaloPublic::ScreenHeight)
-        top = TaloPublic::ScreenHeight - form.height();
-    // A dialog larger than the screen keeps its caption and top left corner reachable.
-    form.move(std::max(left, 0), std::max(top, 0));
+    TScreenPlacer* placer = nullptr;
+    for (QObject* child : form.children())
+        if ((placer = dynamic_cast<TScreenPlacer*>(child))) break;
+    if (!placer) placer = new TScreenPlacer(form); // owned by the form
+    placer->PlaceAt({x, y});
 }
 
 bool EditItemProperties(TTaloIBaseAnimate* item, int x, int y) {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -58,8 +61,17 @@ struct TServices {
 };
 TServices& Services();
 
-// Moves `form` to (x, y), then left and up as far as needed to end inside the screen
-// (ScreenWidth × ScreenHeight), never past its top left corner.
+// Where a window of outer size `frame` asked to stand at `at` stands inside `area`: moved left
+// and up as far as needed to end inside it, and never past its top left corner.
+QPoint InsideArea(QPoint at, QSize frame, QRect area);
+
+// The part of the screen under `at` that windows may take (the screen without its panels);
+// ScreenWidth × ScreenHeight without a screen.
+QRect ScreenArea(QPoint at);
+
+// Moves `form` to (x, y), or as near as it stays inside the screen area under that point, its
+// window frame included. A frame the window manager adds after the form is shown places it
+// again; once placed, the user may move it anywhere.
 void PlaceDialog(QWidget& form, int x, int y);
 
 // Opens the dialog of `item` at the screen point (x, y). Nothing happens without the editor's

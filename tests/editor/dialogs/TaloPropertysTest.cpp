@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -34,26 +36,60 @@ namespace {
 
 using TaloPropertys::Services;
 
-TEST(PlaceDialog, KeepsTheDialogOnTheScreen) {
-    testapp::EnsureApp();
-    const int oldWidth = TaloPublic::ScreenWidth, oldHeight = TaloPublic::ScreenHeight;
-    TaloPublic::ScreenWidth = 1024, TaloPublic::ScreenHeight = 768;
-    QWidget form;
-    form.resize(368, 222);
-    struct {
+TEST(PlaceDialog, InsideTheAreaWithItsFrame) {
+    // A screen of 1440 × 900 whose top 24 rows are a panel; a framed dialog of 290 × 120.
+    const QRect area(0, 24, 1440, 876);
+    const QSize frame(290, 120);
+    const struct {
         int x, y, left, top;
     } cases[] = {
-        {100, 100, 100, 100}, // inside
-        {900, 100, 656, 100}, // past the right edge
-        {100, 700, 100, 546}, // past the bottom
-        {900, 700, 656, 546}, // both
-        {656, 546, 656, 546}, // just inside
+        {100, 100, 100, 100},   // fits: where asked
+        {1150, 780, 1150, 780}, // just fits
+        {1300, 100, 1150, 100}, // past the right edge
+        {100, 845, 100, 780},   // past the bottom
+        {1439, 899, 1150, 780}, // the bottom right corner
+        {-50, 0, 0, 24},        // left of the screen and on the panel
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaloPropertys::InsideArea({c.x, c.y}, frame, area), QPoint(c.left, c.top))
+            << c.x << ", " << c.y;
+    // Larger than the area: the caption and the top left corner stay on the screen.
+    EXPECT_EQ(TaloPropertys::InsideArea({700, 500}, {1600, 1000}, area), QPoint(0, 24));
+}
+
+TEST(PlaceDialog, ADialogAtTheScreensBottomRightCornerLiesInsideTheScreen) {
+    testapp::EnsureApp();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(screen.width(), 368);
+    ASSERT_GT(screen.height(), 222);
+    EXPECT_EQ(TaloPropertys::ScreenArea(screen.bottomRight()), screen);
+    const int right = screen.right(), bottom = screen.bottom();
+    const struct {
+        QPoint at;
+        int left, top, right, bottom; // the frame's edges; -1: any
+    } cases[] = {
+        {screen.topLeft() + QPoint(100, 100), screen.left() + 100, screen.top() + 100, -1, -1},
+        {screen.bottomRight(), -1, -1, right, bottom},
+        {{screen.left() + 100, bottom}, screen.left() + 100, -1, -1, bottom},
+        {{right, screen.top() + 100}, -1, screen.top() + 100, right, -1},
     };
     for (const auto& c : cases) {
-        TaloPropertys::PlaceDialog(form, c.x, c.y);
-        EXPECT_EQ(form.pos(), QPoint(c.left, c.top)) << c.x << ", " << c.y;
+        SCOPED_TRACE(testing::Message() << c.at.x() << ", " << c.at.y());
+        QDialog form;
+        form.setFixedSize(368, 222);
+        TaloPropertys::PlaceDialog(form, c.at.x(), c.at.y());
+        form.show();
+        const QRect frame = form.frameGeometry();
+        EXPECT_TRUE(screen.contains(frame));
+        EXPECT_EQ(form.size(), QSize(368, 222));
+        for (const auto& [edge, expected] : {std::pair{frame.left(), c.left},
+                                             {frame.top(), c.top},
+                                             {frame.right(), c.right},
+                                             {frame.bottom(), c.bottom}})
+            if (expected >= 0) {
+                EXPECT_EQ(edge, expected);
+            }
     }
-    TaloPublic::ScreenWidth = oldWidth, TaloPublic::ScreenHeight = oldHeight;
 }
 
 // The dispatcher with a recording device, a timeline stand-in that counts edits, and modal
