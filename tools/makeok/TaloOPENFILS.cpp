@@ -309,14 +309,16 @@ void TFormOpenFiles::ConnectControls() {
         {BitBtnOK, &TFormOpenFiles::BitBtnOKClick},
     };
     for (const auto& [button, handler] : clicks)
-        connect(button, &QPushButton::clicked, this, [this, handler = handler] { (this->*handler)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { (this->*handler)(); });
     const std::pair<QAction*, void (TFormOpenFiles::*)()> items[] = {
         {N1, &TFormOpenFiles::N1Click}, {N6, &TFormOpenFiles::N6Click},
         {N2, &TFormOpenFiles::N2Click}, {N4, &TFormOpenFiles::N4Click},
         {N5, &TFormOpenFiles::N5Click},
     };
     for (const auto& [action, handler] : items)
-        connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+        connect(action, &QAction::triggered, this,
+                [this, handler = handler] { (this->*handler)(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     connect(ReleaseTimer, &QTimer::timeout, this,
@@ -584,8 +586,7 @@ void TFormOpenFiles::MemoSongChange() {
     }
     ShowPicture();
     lineCopy_ = lines;
-    for (QPushButton* button :
-         {BitBtnResetKey, BitBtnMicroSet, BitBtnSetRecord, BitBtnStartRecord})
+    for (QPushButton* button : {BitBtnResetKey, BitBtnMicroSet, BitBtnSetRecord, BitBtnStartRecord})
         button->setEnabled(true);
     // Every edit is worth saving; reading a file is not an edit.
     if (!filling_) BitBtnSave->setEnabled(true);
@@ -776,15 +777,16 @@ bool TFormOpenFiles::MemoSongKeyUp(int key, bool autoRepeat, uint64_t eventTime)
 
 void TFormOpenFiles::BitBtnColorClick() {
     PopupMenu1->popup(PanelTool->mapToGlobal(QPoint(BitBtnColor->x() + 40, 25)));
-    BitBtnSave->setEnabled(true);
 }
 
+// Only a font or colour the user confirmed is a change worth saving; a cancelled dialog leaves
+// the lyrics as they were.
 void TFormOpenFiles::ChooseModelFont(TOkFont& font) {
-    if (ChooseFont) ChooseFont(font);
+    if (ChooseFont && ChooseFont(font)) BitBtnSave->setEnabled(true);
 }
 
 void TFormOpenFiles::ChooseModelColor(uint32_t& color) {
-    if (ChooseColor) ChooseColor(color);
+    if (ChooseColor && ChooseColor(color)) BitBtnSave->setEnabled(true);
 }
 
 void TFormOpenFiles::N1Click() {

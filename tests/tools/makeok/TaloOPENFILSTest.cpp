@@ -16,10 +16,13 @@
 #include "TextCodec.h"
 #include "VideoFixtures.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -196,6 +199,45 @@ TEST_F(MakeOkForm, TheWindowStaysOpenWhenTheLyricsAreNotSaved) {
     EXPECT_TRUE(form->close());
 }
 
+// Ends the modal dialog that the next event-loop pass finds open with OK or Cancel.
+void AnswerNextDialog(bool ok) {
+    QTimer::singleShot(0, [ok] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ok ? dialog->accept() : dialog->reject();
+    });
+}
+
+TEST_F(MakeOkForm, OnlyAConfirmedFontOrColourIsAChangeToSave) {
+    const struct {
+        const char* item;
+        QAction* TFormOpenFiles::*action;
+    } items[] = {{"N1", &TFormOpenFiles::N1},
+                 {"N6", &TFormOpenFiles::N6},
+                 {"N2", &TFormOpenFiles::N2},
+                 {"N4", &TFormOpenFiles::N4},
+                 {"N5", &TFormOpenFiles::N5}};
+    for (const auto& item : items)
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(testing::Message() << item.item << (ok ? " OK" : " cancelled"));
+            form.reset();
+            prompts = {};
+            TFormOpenFiles& f = Form(); // no lyrics loaded
+            f.BitBtnColor->click();
+            f.PopupMenu1->hide();
+            EXPECT_FALSE(f.BitBtnSave->isEnabled());
+            // The tool's own font and colour dialogs, answered as the user would.
+            AnswerNextDialog(ok);
+            (f.*item.action)->trigger();
+            EXPECT_EQ(f.BitBtnSave->isEnabled(), ok);
+            prompts.Answer(talo::TPromptAnswer::No);
+            f.BitBtnOK->click(); // 完成
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(prompts.Texts(),
+                      ok ? std::vector<std::string>{Text::AskSave} : std::vector<std::string>{});
+        }
+}
+
 TEST_F(MakeOkForm, TimingLocksTheListsAndPause) {
     TFormOpenFiles& f = FormWithSong();
     f.MemoSong->setPlainText(",ab");
@@ -296,10 +338,9 @@ TEST_F(MakeOkForm, FailuresThatWouldBeSilentGetAMessage) {
     EXPECT_EQ(f.EditRecordFile->text().toStdString(), songs + "take.Mp3");
     f.BitBtnStartRecord->click();
     EXPECT_EQ(f.BitBtnStartRecord->text().toStdString(), Text::StartRecord);
-    EXPECT_EQ(prompts.Texts(),
-              (std::vector<std::string>{Text::NoMusic, Text::NoRecordFile,
-                                        Text::MusicRefused + songs + "song.wav",
-                                        Text::RecordFailed + songs + "take.Mp3"}));
+    EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{Text::NoMusic, Text::NoRecordFile,
+                                                         Text::MusicRefused + songs + "song.wav",
+                                                         Text::RecordFailed + songs + "take.Mp3"}));
 }
 
 TEST_F(MakeOkForm, ALyricFileFillsTheMemoWithoutLoadingMusic) {
