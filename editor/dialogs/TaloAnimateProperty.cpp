@@ -44,7 +44,7 @@ constexpr const char* TypeNames[TaloAnimatePropertyText::TypeCount] = {
 constexpr int MaxDefaultLifeSeconds = TaloPublic::MaxDefaultLife / 1000;
 
 constexpr const char* TextureFilter =
-    "所有图象文件|*.Bmp;*.Jpg;*.Png|Bmp文件|*.Bmp|Jpg文件|*.Jpg|Png文件|*.Png";
+    "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, const char* caption, const char* unit,
                    int left, int top, int minimum, int maximum, int value) {
@@ -391,8 +391,11 @@ void TFormAnimateProperty::BitBtnTextureAddClick() {
     TFileDialogSpec dialog;
     dialog.Filter = TextureFilter;
     dialog.PathMustExist = true;
-    if (talo::ExecuteFileDialog(dialog) && talo::FileExistsAnyCase(dialog.FileName))
-        AddTextureSwatch(dialog.FileName);
+    if (!talo::ExecuteFileDialog(dialog)) return;
+    // The decorations read their textures as the picture loader does.
+    if (!TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk) ||
+        !AddTextureSwatch(dialog.FileName))
+        TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
 }
 
 void TFormAnimateProperty::BitBtnTextureDeleteClick() {

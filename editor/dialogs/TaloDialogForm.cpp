@@ -1,5 +1,6 @@
 #include "TaloDialogForm.h"
 
+#include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloCaptions.h"
 #include "TaloFormColor.h"
@@ -29,6 +30,16 @@ void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int cl
     form.setPalette(colours);
     FillWithFormColor(&form);
     form.setFixedSize(clientWidth, clientHeight);
+}
+
+bool CanReadPicture(const std::string& file, ZonGraphic::TPictureBuild build) {
+    talo::TBitmap picture;
+    ZonGraphic::TPictureSize size;
+    return ZonGraphic::LoadPictureFile(picture, file, size, build) && !picture.Empty();
+}
+
+void ReportUnreadablePicture(const std::string& file) {
+    talo::ShowMessage(UnreadablePicture + file, "", talo::TPromptIcon::Warning);
 }
 
 bool ChooseColor(QWidget* parent, uint32_t& colour) {

@@ -2,10 +2,13 @@
 // colour, with blue "宋体" text of 16 pixels, and controls placed at their designed bounds.
 #pragma once
 
+#include "ZonGraphic.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QDialog;
 class QPushButton;
@@ -19,6 +22,16 @@ namespace TaloDialogForm {
 // The pictures a text style can fill its characters with.
 inline constexpr const char* TextPictureFilter =
     "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
+
+// What the user is told when a picture they chose cannot be read; the file's name follows.
+inline constexpr const char* UnreadablePicture = "不能读取图象文件：";
+
+// Whether `file` is a picture that ZonGraphic::LoadPictureFile reads in `build`: an existing
+// file of a kind it takes that decodes to a picture.
+bool CanReadPicture(const std::string& file,
+                    ZonGraphic::TPictureBuild build = ZonGraphic::TPictureBuild::Editor);
+// Tells the user that the picture they chose cannot be read, naming the file.
+void ReportUnreadablePicture(const std::string& file);
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight);
 

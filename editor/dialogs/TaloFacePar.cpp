@@ -351,9 +351,9 @@ void TFormFacePar::ImageTexture1Click(int box) {
     dialog.FileName = EditTextures[box]->text().toStdString();
     if (!talo::ExecuteFileDialog(dialog)) return;
     const std::string file = talo::FindExistingFile(dialog.FileName);
-    if (file.empty()) return;
     talo::TBitmap bitmap;
-    if (!ZonFiles::LoadBmpFile(file, bitmap) || bitmap.Empty()) return;
+    if (file.empty() || !ZonFiles::LoadBmpFile(file, bitmap) || bitmap.Empty())
+        return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
     if (!ZonMath::IsPowerOfTwo(bitmap.Width()) || !ZonMath::IsPowerOfTwo(bitmap.Height())) {
         talo::ShowMessage(TaloFaceParText::TextureSize);
         return;

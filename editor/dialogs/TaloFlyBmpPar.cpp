@@ -664,6 +664,10 @@ void TFormFlyBmpPar::BitBtnFlyBmpClick() {
     dialog.Filter = TaloFlyBmpParText::OpenFilter;
     if (talo::FileExistsAnyCase(fly_->FileName)) dialog.FileName = fly_->FileName;
     if (!talo::ExecuteFileDialog(dialog)) return;
+    // A picture the flight cannot draw is refused with a word; the one before stays.
+    if (!TaloPublic::IsVideoFile(dialog.FileName) &&
+        !TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk))
+        return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
     fly_->SetFile(dialog.FileName);
     fly_->SetVideoOutPoint(int32_t(std::min<uint32_t>(fly_->VideoLength, INT32_MAX)));
     filling_ = true;

@@ -448,6 +448,8 @@ void TFormOkPar::BitBtnColorClick(QPushButton* sender) {
         dialog.FileName = Style->FrontBmpFile;
         dialog.PathMustExist = true;
         if (!talo::ExecuteFileDialog(dialog)) return;
+        if (!TaloDialogForm::CanReadPicture(dialog.FileName))
+            return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
         Style->FrontBmpFile = dialog.FileName;
         ShowFrontBmp();
     } else {

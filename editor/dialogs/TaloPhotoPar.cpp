@@ -47,10 +47,13 @@ void TFormPhotoPar::BitBtnOpenClick() {
     dialog.Filter = TaloPhotoParText::OpenFilter;
     if (!talo::ExecuteFileDialog(dialog)) return;
     const std::string extension = talo::AsciiUpper(talo::ExtractFileExt(dialog.FileName));
-    if (extension == ".BMP" || extension == ".JPG")
+    const bool photo = extension == ".BMP" || extension == ".JPG";
+    if (photo && TaloDialogForm::CanReadPicture(dialog.FileName))
         EditPhoto->setText(QString::fromStdString(dialog.FileName));
     else if (extension == ".SFM" || extension == ".HFM")
         EditPicture->setText(QString::fromStdString(dialog.FileName));
+    else // another kind, or a photo that does not decode: nothing changes, and the user hears why
+        TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
 }
 
 void TFormPhotoPar::BitBtnOkClick() {

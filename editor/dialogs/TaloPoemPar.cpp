@@ -535,7 +535,9 @@ void TFormPoemPar::BitBtnColorClick(QPushButton* sender) {
         dialog.Filter = TaloDialogForm::TextPictureFilter;
         dialog.FileName = style.FrontBmpFile;
         dialog.PathMustExist = true;
-        if (!talo::ExecuteFileDialog(dialog) || !talo::FileExistsAnyCase(dialog.FileName)) return;
+        if (!talo::ExecuteFileDialog(dialog)) return;
+        if (!TaloDialogForm::CanReadPicture(dialog.FileName))
+            return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
         ShowFrontPicture(dialog.FileName);
         style.FrontBmpFile = dialog.FileName;
         GetPoemData(poem_->Data);

@@ -1,13 +1,17 @@
 #include "TaloAnimateProperty.h"
 
 #include "BmpFile.h"
+#include "FileDialogs.h"
 #include "ItemTestHost.h"
+#include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
+#include "TaloDialogForm.h"
 #include "TaloPropertys.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 #include "TestBytes.h"
+#include "TestPictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -176,6 +180,34 @@ TEST_F(AnimateProperty, OnlyAPictureFileMakesATextureSwatch) {
     QLabel* swatch = form.ScrollBoxTexture->Swatches[0];
     EXPECT_EQ(swatch->width(), swatch->height()); // square
     EXPECT_EQ(form.ScrollBoxTexture->SelectedIndex, 0);
+}
+
+TEST_F(AnimateProperty, ATexturePictureTheDecorationsCannotReadIsNamedAndNotAdded) {
+    TFormAnimateProperty form;
+    const std::string png = (folder / "leaf.png").string();
+    testpictures::WriteWithQt(testpictures::Quadrants(16, 16), png, "PNG");
+    std::string answer;
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        EXPECT_EQ(dialog.Filter.find("Png"), std::string::npos) << "only what the decorations read";
+        dialog.FileName = answer;
+        return true;
+    });
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    for (const std::string& file : {png, (folder / "missing.bmp").string()}) {
+        SCOPED_TRACE(file);
+        prompts = {};
+        answer = file;
+        form.BitBtnTextureAdd->click();
+        EXPECT_TRUE(form.ScrollBoxTexture->Swatches.empty());
+        EXPECT_EQ(prompts.Texts(),
+                  std::vector<std::string>{TaloDialogForm::UnreadablePicture + file});
+    }
+    prompts = {};
+    answer = texture;
+    form.BitBtnTextureAdd->click();
+    EXPECT_EQ(form.ScrollBoxTexture->Swatches.size(), 1u);
+    EXPECT_TRUE(prompts.Texts().empty());
 }
 
 TEST_F(AnimateProperty, ThePreviewDrawsOnlyWhileItRuns) {

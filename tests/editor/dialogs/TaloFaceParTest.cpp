@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileDialogs.h"
 #include "PresetStrips.h"
+#include "TaloDialogForm.h"
 #include "TaloExchange.h"
 #include "TaloExchanging.h"
 #include "TaloImage.h"
@@ -246,11 +247,21 @@ TEST_F(FaceDialog, ATexturePictureMustHavePowerOfTwoSides) {
     EXPECT_EQ(form->ImageTextures[0]->Picture().size(), QSize(128, 64));
     EXPECT_EQ(form->Facade()->Texture1, taken) << "the preview is rebuilt with the texture";
 
-    // The dialog starts at the box's file; a file that does not exist changes nothing.
-    answer = pictures.folder / "missing.bmp";
-    form->BitBtnTextures[0]->click();
-    EXPECT_EQ(startedAt, taken);
-    EXPECT_EQ(form->Working().Texture1, taken);
+    // The dialog starts at the box's file; a file that cannot be read changes nothing, and the
+    // user is told which.
+    const std::string png = pictures.folder / "wood.png", broken = pictures.folder / "broken.bmp";
+    testpictures::WriteWithQt(MarkedPicture(picSecond, 128, 64), png, "PNG");
+    std::ofstream(broken) << "BM and nothing else";
+    for (const std::string& unreadable : {pictures.folder / "missing.bmp", png, broken}) {
+        SCOPED_TRACE(unreadable);
+        prompts = {};
+        answer = unreadable;
+        form->BitBtnTextures[0]->click();
+        EXPECT_EQ(startedAt, taken);
+        EXPECT_EQ(form->Working().Texture1, taken);
+        EXPECT_EQ(prompts.Texts(),
+                  std::vector<std::string>{TaloDialogForm::UnreadablePicture + unreadable});
+    }
 
     form->BitBtnTClears[0]->click();
     EXPECT_EQ(form->Working().Texture1, "");

@@ -10,6 +10,7 @@
 #include "TaloAnimateFlyData.h"
 #include "TaloAnimateText.h"
 #include "TaloBaseInterfaceAnimate.h"
+#include "TaloDialogForm.h"
 #include "TaloFlyBmpPreset.h"
 #include "TaloImage.h"
 #include "TaloPropertys.h"
@@ -287,6 +288,28 @@ TEST_F(FlyDialog, ANewPictureKeepsThePhasesAtTheBarsInWholeSeconds) {
     EXPECT_EQ(form->Duration(), 11000u);
     EXPECT_EQ(Times().back(), 11000u);
     EXPECT_EQ(form->LabelFlyGoSpeed->text().toStdString(), "5秒");
+}
+
+TEST_F(FlyDialog, APictureThatCannotBeReadIsNamedOnceAndTheFlightKeepsItsOwn) {
+    const std::string png = folder / "typed.png", broken = folder / "broken.jpg";
+    testpictures::WriteWithQt(MarkedPicture(picSecond, 32, 32), png, "PNG");
+    std::ofstream(broken) << "not a JPEG";
+    const QSize shown = form->ImageFly->Picture().size();
+    ASSERT_FALSE(shown.isEmpty());
+    for (const std::string& unreadable : {png, broken, folder / "missing.bmp"}) {
+        SCOPED_TRACE(unreadable);
+        prompts = {};
+        talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+            dialog.FileName = unreadable;
+            return true;
+        });
+        form->BitBtnFlyBmpClick();
+        EXPECT_EQ(prompts.Texts(),
+                  std::vector<std::string>{TaloDialogForm::UnreadablePicture + unreadable});
+        EXPECT_EQ(Fly().FileName, picture);
+        EXPECT_EQ(form->ImageFly->Picture().size(), shown);
+        EXPECT_EQ(Fly().Duration, 9000u);
+    }
 }
 
 TEST_F(FlyDialog, AVideoLastsFromItsInToItsOutPoint) {

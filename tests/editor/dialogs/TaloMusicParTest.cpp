@@ -2,7 +2,10 @@
 #include "TaloPhotoPar.h"
 
 #include "FileDialogs.h"
+#include "Prompt.h"
+#include "TaloDialogForm.h"
 #include "TestApp.h"
+#include "TestPictures.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,24 +101,46 @@ struct PhotoDialog : ::testing::Test {
     }
     TFormPhotoPar form;
     std::string filter;
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installedPrompts{prompts};
 };
 
 TEST_F(PhotoDialog, OpenRoutesPicturesAndFramesByTheirKind) {
+    testpictures::TTempFolder temp("photo-dialog");
+    const std::string x = temp.Prefix();
+    const QImage picture = testpictures::Quadrants(8, 6);
+    for (const auto& [name, format] :
+         {std::pair{"new.JPG", "JPG"}, {"new.Bmp", "BMP"}, {"c.jpeg", "JPG"}, {"f.png", "PNG"}})
+        testpictures::WriteWithQt(picture, x + name, format);
+    for (const char* name : {"tall.sfm", "wide.HFM", "d.gif", "e.Ho", "broken.bmp"})
+        std::ofstream(x + name) << "not a picture";
+
     form.SetValues("/p/a.bmp", "/f/b.Hfm", "/f/b.Hfm");
     struct {
-        const char* file;
-        const char* photo;
-        const char* frame;
+        std::string file, photo, frame;
+        bool unreadable; // told so, and nothing changes
     } cases[] = {
-        {"/x/new.JPG", "/x/new.JPG", "/f/b.Hfm"},     {"/x/new.Bmp", "/x/new.Bmp", "/f/b.Hfm"},
-        {"/x/tall.sfm", "/x/new.Bmp", "/x/tall.sfm"}, {"/x/wide.HFM", "/x/new.Bmp", "/x/wide.HFM"},
-        {"/x/c.jpeg", "/x/new.Bmp", "/x/wide.HFM"},   {"/x/d.gif", "/x/new.Bmp", "/x/wide.HFM"},
-        {"/x/e.Ho", "/x/new.Bmp", "/x/wide.HFM"},
+        {x + "new.JPG", x + "new.JPG", "/f/b.Hfm", false},
+        {x + "new.Bmp", x + "new.Bmp", "/f/b.Hfm", false},
+        {x + "tall.sfm", x + "new.Bmp", x + "tall.sfm", false},
+        {x + "wide.HFM", x + "new.Bmp", x + "wide.HFM", false},
+        {x + "c.jpeg", x + "new.Bmp", x + "wide.HFM", true},
+        {x + "d.gif", x + "new.Bmp", x + "wide.HFM", true},
+        {x + "e.Ho", x + "new.Bmp", x + "wide.HFM", true},
+        {x + "f.png", x + "new.Bmp", x + "wide.HFM", true},
+        {x + "broken.bmp", x + "new.Bmp", x + "wide.HFM", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompts = {};
         Open(c.file);
-        EXPECT_EQ(form.EditPhoto->text().toStdString(), c.photo) << c.file;
-        EXPECT_EQ(form.EditPicture->text().toStdString(), c.frame) << c.file;
+        EXPECT_EQ(form.EditPhoto->text().toStdString(), c.photo);
+        EXPECT_EQ(form.EditPicture->text().toStdString(), c.frame);
+        EXPECT_EQ(
+            prompts.Texts(),
+            c.unreadable
+                ? std::vector<std::string>{std::string(TaloDialogForm::UnreadablePicture) + c.file}
+                : std::vector<std::string>{});
     }
     EXPECT_EQ(filter, TaloPhotoParText::OpenFilter);
 }

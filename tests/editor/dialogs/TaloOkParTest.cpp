@@ -1,8 +1,10 @@
 #include "TaloOkPar.h"
 
+#include "FileDialogs.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloAnimateOkText.h"
+#include "TaloDialogForm.h"
 #include "TaloPublic.h"
 #include "TestApp.h"
 #include "TestBytes.h"
@@ -251,6 +253,28 @@ TEST_F(OkParDialog, SavedDefaultsAreWhatTheNextStyleSetShows) {
     EXPECT_TRUE(std::filesystem::exists(TaloPublic::OkFontFile));
     EXPECT_FALSE(std::filesystem::exists(TaloPublic::UserOkFontFile));
     EXPECT_EQ(TTaloOkType().Styles[okLower]->WordSpace, 44);
+}
+
+TEST_F(OkParDialog, AFillPictureThatCannotBeReadIsNamedAndTheStyleKeepsItsOwn) {
+    SelectTab(okTitle);
+    const std::string jpg = folder / "fill.jpg", png = folder / "fill.png";
+    testpictures::WriteWithQt(testpictures::Quadrants(8, 8), jpg, "JPG");
+    testpictures::WriteWithQt(testpictures::Quadrants(8, 8), png, "PNG");
+    std::string answer;
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = answer;
+        return true;
+    });
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    answer = jpg;
+    form->BitBtnFrontBmp->click();
+    EXPECT_EQ(form->Style->FrontBmpFile, jpg);
+    EXPECT_TRUE(prompts.Texts().empty());
+    answer = png;
+    form->BitBtnFrontBmp->click();
+    EXPECT_EQ(form->Style->FrontBmpFile, jpg);
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloDialogForm::UnreadablePicture + png});
 }
 
 TEST_F(OkParDialog, ReadOnlyProgramFolderSavesToTheUsersDataFolder) {

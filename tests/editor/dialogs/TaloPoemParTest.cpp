@@ -7,6 +7,7 @@
 #include "TaloAnimatePoem.h"
 #include "TaloAnimateTypes.h"
 #include "TaloBaseInterfaceAnimate.h"
+#include "TaloDialogForm.h"
 #include "TaloExchanging.h"
 #include "TaloPoemPreset.h"
 #include "TaloProgramImage.h"
@@ -286,6 +287,28 @@ TEST_F(PoemDialog, TheFontAndColoursReachTheRecordAndTheTextField) {
     const QPalette colours = form->RichEditLines->palette();
     EXPECT_EQ(colours.color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_EQ(colours.color(QPalette::Base), QColor(0, 255, 255));
+}
+
+TEST_F(PoemDialog, AFillPictureThatCannotBeReadIsNamedAndTheStyleKeepsItsOwn) {
+    testpictures::TTempFolder folder;
+    const std::string stone = transitionpictures::WriteBmp(
+        folder, "stone.bmp", transitionpictures::MarkedPicture(transitionpictures::picFirst));
+    const std::string png = folder / "fill.png";
+    testpictures::WriteWithQt(testpictures::Quadrants(8, 8), png, "PNG");
+    std::string answer;
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = answer;
+        return true;
+    });
+    answer = stone;
+    form->BitBtnFrontBmp->click();
+    ASSERT_TRUE(Read().Style);
+    EXPECT_EQ(Read().Style->FrontBmpFile, stone);
+    EXPECT_TRUE(prompts.Texts().empty());
+    answer = png;
+    form->BitBtnFrontBmp->click();
+    EXPECT_EQ(Read().Style->FrontBmpFile, stone);
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloDialogForm::UnreadablePicture + png});
 }
 
 TEST_F(PoemDialog, ATextFileLoadsInGbkOrUtf8) {
