@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 
 #include <filesystem>
 #include <vector>
@@ -77,6 +80,21 @@ private:
     bool checkCreatable_;
 };
 
+// The file list's dates in the programs' own (Chinese) locale: Qt's file model writes them in the
+// environment's locale, which would show English month names on most desktops.
+class TLocaleDates : public QIdentityProxyModel {
+public:
+    static constexpr int DateColumn = 3; // QFileSystemModel's "Date Modified"
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == DateColumn)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)),
+                                          QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
     TChineseFileTypes types;
@@ -84,6 +102,7 @@ bool ExecuteQtDialog(TFileDialogSpec& spec) {
                               spec.Save && spec.PathMustExist);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&types);
+    dialog.setProxyModel(new TLocaleDates); // the dialog owns it
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
