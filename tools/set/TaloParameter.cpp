@@ -2,6 +2,7 @@
 // and the save.
 #include "TaloParameter.h"
 
+#include "FileDialogs.h"
 #include "Paths.h"
 #include "Prompt.h"
 #include "Registry.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -594,11 +594,10 @@ std::string TFormParameter::PickFolder(QWidget* button, const std::string& folde
 }
 
 void TFormParameter::PickPicture(QLineEdit* edit) {
-    const QString current = edit->text();
-    const QString start = QFileInfo::exists(current) ? current : QString();
-    const QString file = QFileDialog::getOpenFileName(this, QString(), start,
-                                                      Text(TaloParameterText::PictureFilter));
-    if (!file.isEmpty()) edit->setText(file);
+    TFileDialogSpec dialog;
+    dialog.Filter = TaloParameterText::PictureFilter;
+    if (QFileInfo::exists(edit->text())) dialog.FileName = edit->text().toStdString();
+    if (talo::ExecuteFileDialog(dialog)) edit->setText(Text(dialog.FileName));
 }
 
 void TFormParameter::PickColor(TColorPanel* panel) {

@@ -25,7 +25,7 @@ inline constexpr const char* Restart = "请您关闭《Kavo》，然后重新启
 inline constexpr const char* FolderFailed = "文件夹：%1不存在，并且无发创建，请指定别的文件佳";
 inline constexpr const char* BitRateInvalid = "码流“%1”不是大于0的整数，请重新输入。";
 inline constexpr const char* StoreFailed = "设置无法写入文件：%1，设置没有保存。";
-inline constexpr const char* PictureFilter = "Bitmaps (*.bmp)";
+inline constexpr const char* PictureFilter = "Bitmaps (*.bmp)|*.bmp";
 } // namespace TaloParameterText
 
 // A panel showing a colour setting: its raw value (a system colour keeps its top byte), drawn

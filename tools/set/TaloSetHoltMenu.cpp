@@ -1,11 +1,11 @@
 // The tools-menu editor of the settings tool.
 #include "TaloSetHoltMenu.h"
 
+#include "FileDialogs.h"
 #include "Prompt.h"
 #include "TaloCaptions.h"
 #include "TaloHoltCommands.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -118,7 +118,8 @@ void TFormSetHoltMenu::BitBtnDelClick() {
 
 void TFormSetHoltMenu::BitBtnOpenFileClick() {
     // Any file may be a command here: programs, scripts and documents opened by their viewer.
-    const QString file = QFileDialog::getOpenFileName(this, QString(), EditFile->text(),
-                                                      QString::fromUtf8("所有文件 (*)"));
-    if (!file.isEmpty()) EditFile->setText(file);
+    TFileDialogSpec dialog;
+    dialog.Filter = "所有文件|*";
+    dialog.FileName = EditFile->text().toStdString();
+    if (talo::ExecuteFileDialog(dialog)) EditFile->setText(QString::fromStdString(dialog.FileName));
 }

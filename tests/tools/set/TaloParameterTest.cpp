@@ -1,12 +1,15 @@
 #include "TaloParameter.h"
+#include "FileDialogs.h"
 #include "Registry.h"
 #include "SetFixture.h"
 #include "TaloPublic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -232,4 +235,46 @@ TEST_F(Parameter, DefaultsAreShownButNotWritten) {
     // The defaults name compressors this build offers.
     EXPECT_TRUE(Items(form.ComboBoxAviVComp).contains("DivX Codec 4.0"));
     EXPECT_TRUE(Items(form.ComboBoxAviAComp).contains("MPEG Layer-3"));
+}
+
+// The "更改" button beside a path row's edit box.
+QPushButton* ChangeButtonOf(QLineEdit* edit) {
+    auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+    if (!grid) return nullptr;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(edit), &row, &column, &rows, &columns);
+    QLayoutItem* item = grid->itemAtPosition(row, 3);
+    return item ? qobject_cast<QPushButton*>(item->widget()) : nullptr;
+}
+
+TEST_F(Parameter, PicturesAreChosenInTheProgramsFileDialog) {
+    TFormParameter form;
+    form.FormCreate();
+    const std::string current = (root / "back.bmp").string(), chosen = (root / "new.bmp").string();
+    std::ofstream(current) << "BM";
+    TFileDialogSpec asked;
+    bool answered = true;
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& spec) {
+        asked = spec;
+        spec.FileName = chosen;
+        return answered;
+    });
+    const std::pair<const char*, QLineEdit*> rows[] = {{"界面底图", form.EditBackFaceBmpFile},
+                                                       {"专场图片1", form.EditExchangePhoto1},
+                                                       {"专场图片2", form.EditExchangePhoto2},
+                                                       {"背景图片", form.EditBackPhoto}};
+    for (const auto& [label, edit] : rows) {
+        SCOPED_TRACE(label);
+        QPushButton* change = ChangeButtonOf(edit);
+        ASSERT_NE(change, nullptr);
+        edit->setText(QString::fromStdString(current));
+        answered = false;
+        change->click();
+        EXPECT_EQ(asked.Filter, "Bitmaps (*.bmp)|*.bmp");
+        EXPECT_EQ(asked.FileName, current); // starts at the edit's file
+        EXPECT_EQ(edit->text().toStdString(), current);
+        answered = true;
+        change->click();
+        EXPECT_EQ(edit->text().toStdString(), chosen);
+    }
 }

@@ -1,9 +1,11 @@
 #include "TaloSetHoltMenu.h"
+#include "FileDialogs.h"
 #include "SetFixture.h"
 #include "TaloPublic.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <fstream>
 
 using HoltMenu = SetFixture;
@@ -75,4 +77,19 @@ TEST_F(HoltMenu, AMissingCommandIsStoredWithAWarning) {
     menu.BitBtnDelClick();
     EXPECT_EQ(menu.BuildCommands(), "");
     EXPECT_TRUE(menu.EditName->text().isEmpty());
+}
+
+TEST_F(HoltMenu, ACommandIsFoundInTheProgramsFileDialog) {
+    TFormSetHoltMenu menu;
+    menu.EditFile->setText("/usr/bin/old");
+    TFileDialogSpec asked;
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& spec) {
+        asked = spec;
+        spec.FileName = "/usr/bin/new";
+        return true;
+    });
+    menu.BitBtnOpenFile->click();
+    EXPECT_EQ(asked.FileName, "/usr/bin/old");
+    EXPECT_EQ(asked.Filter, "所有文件|*");
+    EXPECT_EQ(menu.EditFile->text(), "/usr/bin/new");
 }
