@@ -101,6 +101,9 @@ bool ExecuteQtDialog(TFileDialogSpec& spec) {
     TCheckedFileDialog dialog(QString::fromStdString(QtFilterOf(spec.Filter)),
                               spec.Save && spec.PathMustExist);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // A filter is shown by its name alone, as the forms write it; the name often spells out its
+    // patterns already ("Bitmaps (*.bmp)"), which Qt would otherwise show twice.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setIconProvider(&types);
     dialog.setProxyModel(new TLocaleDates); // the dialog owns it
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
