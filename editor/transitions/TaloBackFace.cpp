@@ -67,6 +67,5 @@ bool TTaloBackFace::Render() {
 }
 
 float ViewFillingHeight(float depth) {
-    constexpr float margin = 1.001f;
-    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8) * margin;
+    return 2 * (depth * 0.99f + 0.0001f) * std::tan(3.14159265f / 8);
 }

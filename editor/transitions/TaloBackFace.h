@@ -36,9 +36,10 @@ private:
     bool SetCamera();
 };
 
-// The height of a back face at `depth` that reaches just beyond the top and bottom of the view
-// (the face lies at 0.99 of its depth, seen through the quarter-turn camera from just in front of
-// the origin); its width is that times ViewAspect. Planes sized by their depth alone stop a
-// quarter of a pixel short of the view's edges, which leaves the first row and column at the
-// clear colour.
+// The height of a back face at `depth` that fills the view from top to bottom (the face lies at
+// 0.99 of its depth, seen through the quarter-turn camera from just in front of the origin); its
+// width is that times ViewAspect. A picture on it that has the frame's size puts each of its
+// pixels on a pixel of the frame, with nothing between them to blur. Planes sized by their depth
+// alone stop 0.24 % short of the view's edges, which leaves the outermost rows and columns at
+// the clear colour.
 float ViewFillingHeight(float depth);

@@ -10,8 +10,10 @@
 //  - the alpha test on the 8-bit alpha, depth, culling and blending as fixed GL state;
 //  - per draw, only the state groups changed since the last one are sent, and vertices are
 //    streamed through one buffer that is orphaned when full;
-//  - clip depth mapped from Direct3D's [0, w] to GL's [-w, w], and pixel centres moved to
-//    integer coordinates as Direct3D 8 rasterises them.
+//  - clip depth mapped from Direct3D's [0, w] to GL's [-w, w]; the pixel grid is GL's own, the
+//    clip square's edges on the frame's edges and pixel centres half a pixel inside, so a
+//    picture drawn over the whole view one texel a pixel puts each texel's centre on a pixel's
+//    centre and comes out unblurred under bilinear filtering.
 // The frame lives in an offscreen framebuffer whose row 0 is the bottom row, which is the
 // order of the frame read as 24-bit rows; surfaces, top row first, are turned over on copies.
 #define GL_GLEXT_PROTOTYPES 1
@@ -189,7 +191,6 @@ layout(location = 4) in vec2 inTexCoord1;
 uniform mat4 uWorldView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
-uniform vec2 uPixelOffset;
 uniform bool uLighting;
 uniform bool uLightEnabled;
 uniform vec3 uToLight;
@@ -211,7 +212,6 @@ void main() {
     vec4 eye = uWorldView * vec4(inPosition, 1.0);
     vec4 clip = uProjection * eye;
     clip.z = 2.0 * clip.z - clip.w;
-    clip.xy += uPixelOffset * clip.w;
     gl_Position = clip;
     vTexCoord = inTexCoord;
     vTexCoord1 = inTexCoord1;
@@ -683,10 +683,10 @@ protected:
 
 private:
     struct Uniforms {
-        GLint WorldView, Projection, NormalMatrix, PixelOffset, Lighting, LightEnabled, ToLight,
-            LightDiffuse, LightSpecular, LightAmbient, MatDiffuse, MatAmbient, MatSpecular,
-            MatEmissive, MatPower, GlobalAmbient, FromVertex, SpecularEnable, LocalViewer,
-            HasTexture, ColorStage, AlphaStage, AddSpecular, AlphaFunc, AlphaRef, NormalizeNormals;
+        GLint WorldView, Projection, NormalMatrix, Lighting, LightEnabled, ToLight, LightDiffuse,
+            LightSpecular, LightAmbient, MatDiffuse, MatAmbient, MatSpecular, MatEmissive, MatPower,
+            GlobalAmbient, FromVertex, SpecularEnable, LocalViewer, HasTexture, ColorStage,
+            AlphaStage, AddSpecular, AlphaFunc, AlphaRef, NormalizeNormals;
     };
 
     // A linked program with its uniform locations, and what of the device's state it holds.
@@ -722,7 +722,9 @@ private:
                 }
                 to.Result = GLint(s.TSS(D3DTSS_RESULTARG, stage));
                 to.TexCoord = GLint(s.TSS(D3DTSS_TEXCOORDINDEX, stage));
-                to.HasTexture = (stage == 0 ? s.Texture : stage == 1 ? s.Texture1 : nullptr) != nullptr;
+                to.HasTexture = (stage == 0   ? s.Texture
+                                 : stage == 1 ? s.Texture1
+                                              : nullptr) != nullptr;
             }
             shape.AddSpecular = s.RS(D3DRS_LIGHTING) != 0 && s.RS(D3DRS_SPECULARENABLE) != 0;
             shape.AlphaFunc = s.RS(D3DRS_ALPHATESTENABLE) ? GLint(s.RS(D3DRS_ALPHAFUNC)) : 0;
@@ -799,20 +801,19 @@ private:
         current_ = program.get();
         glUniform1i(glGetUniformLocation(program->Name, "uTexture"), 0);
         glUniform1i(glGetUniformLocation(program->Name, "uTexture1"), 1);
-        glUniform2f(program->Locations.PixelOffset, 1.0f / float(Width()), -1.0f / float(Height()));
         return program;
     }
 
     static Uniforms LocateUniforms(GLuint program) {
         auto at = [program](const char* name) { return glGetUniformLocation(program, name); };
         return {
-            at("uWorldView"),     at("uProjection"),      at("uNormalMatrix"), at("uPixelOffset"),
-            at("uLighting"),      at("uLightEnabled"),    at("uToLight"),      at("uLightDiffuse"),
-            at("uLightSpecular"), at("uLightAmbient"),    at("uMatDiffuse"),   at("uMatAmbient"),
-            at("uMatSpecular"),   at("uMatEmissive"),     at("uMatPower"),     at("uGlobalAmbient"),
-            at("uFromVertex"),    at("uSpecularEnable"),  at("uLocalViewer"),  at("uHasTexture"),
-            at("uColorStage"),    at("uAlphaStage"),      at("uAddSpecular"),  at("uAlphaFunc"),
-            at("uAlphaRef"),      at("uNormalizeNormals")};
+            at("uWorldView"),       at("uProjection"),  at("uNormalMatrix"),  at("uLighting"),
+            at("uLightEnabled"),    at("uToLight"),     at("uLightDiffuse"),  at("uLightSpecular"),
+            at("uLightAmbient"),    at("uMatDiffuse"),  at("uMatAmbient"),    at("uMatSpecular"),
+            at("uMatEmissive"),     at("uMatPower"),    at("uGlobalAmbient"), at("uFromVertex"),
+            at("uSpecularEnable"),  at("uLocalViewer"), at("uHasTexture"),    at("uColorStage"),
+            at("uAlphaStage"),      at("uAddSpecular"), at("uAlphaFunc"),     at("uAlphaRef"),
+            at("uNormalizeNormals")};
     }
 
     // Sends each state group whose revision moved since the last draw; with the cache off,

@@ -280,6 +280,24 @@ constexpr double kQuietGap = 0.1; // seconds of quiet before a click
 
 } // namespace
 
+std::vector<QImage> ReadLumaPlanes(const std::string& path) {
+    std::vector<QImage> planes;
+    bool planar = true;
+    TaloHelp::TDecoderStream video = TaloHelp::FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);
+    const bool decoded = DecodeAll(video, [&](const AVFrame* frame) {
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+        planar = planar && format && !(format->flags & AV_PIX_FMT_FLAG_RGB) &&
+                 (format->flags & AV_PIX_FMT_FLAG_PLANAR) && format->comp[0].depth == 8;
+        if (!planar) return;
+        QImage& plane = planes.emplace_back(frame->width, frame->height, QImage::Format_Grayscale8);
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(plane.scanLine(y), frame->data[0] + y * frame->linesize[0],
+                        size_t(frame->width));
+    });
+    if (!decoded || !planar) planes.clear();
+    return planes;
+}
+
 TFlashesAndClicks ReadFlashesAndClicks(const std::string& path) {
     TFlashesAndClicks found;
     TaloHelp::TDecoderStream video = TaloHelp::FindDecoderStream(path.c_str(), AVMEDIA_TYPE_VIDEO);

@@ -100,6 +100,10 @@ struct TFlashesAndClicks {
 };
 TFlashesAndClicks ReadFlashesAndClicks(const std::string& path);
 
+// The stored brightness of every picture of a movie: its Y samples as they are (8-bit planar
+// YUV only), with no conversion to colour in between. Empty when the pictures cannot be read.
+std::vector<QImage> ReadLumaPlanes(const std::string& path);
+
 // Saves `picture` as PNG in the temporary folder when the running test has failed.
 void SavePictureOnFailure(const QImage& picture, const std::string& name);
 

@@ -7,10 +7,12 @@
 #include "ScopedRegistry.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloMixer.h"
 #include "TaloVideoRecorderSource.h"
 #include "TransitionPictures.h"
 #include "VideoFixtures.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,17 +30,19 @@ QImage Solid(QRgb colour, int width = 352, int height = 288) {
     return image;
 }
 
-// A movie made through the media library at 352 × 288 and 25 frames a second, with a registry of
-// its own; the movie and the registry are in the run's folder, removed afterwards.
+// A movie made through the media library at 352 × 288 (or another size) and 25 frames a second,
+// with a registry of its own; the movie and the registry are in the run's folder, removed
+// afterwards.
 struct TMovieRun {
-    explicit TMovieRun(const std::string& tag) : folder(tag), frame(352, 288) {
-        TaloPublic::MakeWidth = 352, TaloPublic::MakeHeight = 288;
+    explicit TMovieRun(const std::string& tag, int width = 352, int height = 288)
+        : folder(tag), frame(width, height) {
+        TaloPublic::MakeWidth = width, TaloPublic::MakeHeight = height;
         TaloPublic::AviFrameRate = 25;
         TaloPublic::UseBackPicture = false;
     }
     // Makes the program's movie on the software device (at most 200 frames); the frames made.
     int Make(ITaloPlayProgram& program) {
-        auto dx8 = MakeSoftwareDx8();
+        auto dx8 = MakeSoftwareDx8(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
         EXPECT_TRUE(dx8->Ready);
         if (!dx8->Ready) return 0;
         TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
@@ -237,6 +241,104 @@ TEST(TTaloRecorderLink, AFlyingPictureMovesBetweenItsKeyFramesInAMovie) {
         if (::testing::Test::HasFailure()) {
             fixtures::SavePictureOnFailure(probe.Pictures[size_t(n)],
                                            "player-fly-" + std::to_string(n));
+            break;
+        }
+    }
+}
+
+// A photo-like picture, soft colours with the detail in the brightness as in most photos:
+// shapes with clean edges, fine lines across and down, and a little grain.
+QImage PhotoPicture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient sky(width * 0.3, height * 0.2, std::max(width, height));
+    sky.setColorAt(0, QColor::fromHsv(40, 70, 230));
+    sky.setColorAt(1, QColor::fromHsv(200, 90, 80));
+    painter.fillRect(image.rect(), sky);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    painter.setPen(Qt::NoPen);
+    for (int k = 0; k < 40; ++k) {
+        const int grey = int(next() % 256);
+        painter.setBrush(QColor(grey, grey, grey, 110));
+        const int w = width / 12 + int(next() % uint32_t(width / 4));
+        const int h = height / 12 + int(next() % uint32_t(height / 4));
+        painter.drawEllipse(int(next() % uint32_t(width)) - w / 2,
+                            int(next() % uint32_t(height)) - h / 2, w, h);
+    }
+    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+    for (int x = 40; x < width; x += 53)
+        painter.drawLine(QPointF(x, height * 0.3), QPointF(x + 20, height * 0.3 + 120));
+    for (int y = 30; y < height; y += 47)
+        painter.drawLine(QPointF(width * 0.6, y), QPointF(width * 0.6 + 150, y + 25));
+    painter.end();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(next() % 5) - 2;
+            const QRgb p = line[x];
+            line[x] =
+                qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255),
+                     std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The peak signal-to-noise ratio, in dB, of the stored brightness `stored` (8-bit Y samples)
+// against the brightness of `picture` (BT.601, video range), inside a margin of `margin`
+// pixels.
+double LumaPsnr(const QImage& picture, const QImage& stored, int margin) {
+    auto luma = [](QRgb p) {
+        return 16 + 219 * (0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p)) / 255;
+    };
+    double sum = 0;
+    for (int y = margin; y < picture.height() - margin; ++y)
+        for (int x = margin; x < picture.width() - margin; ++x) {
+            const double d = luma(picture.pixel(x, y)) - qGray(stored.pixel(x, y));
+            sum += d * d;
+        }
+    const double mse = sum / ((picture.width() - 2 * margin) * (picture.height() - 2 * margin));
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+// A still photo in a DVD is as sharp as the picture the frame mixer composed of it: each pixel
+// of the composed picture lands on its own pixel of the frame, with nothing between them to
+// blur. Half a pixel off, the frame measures about 37 dB against the picture.
+TEST(TTaloRecorderLink, AStillPhotoInADvdIsThePictureComposedOfIt) {
+    TMovieRun run("player-sharp", 720, 576);
+    TFakeProgram program{1000};
+    TTaloIPhoto& item = program.Add<TTaloIPhoto>(0, 1000);
+    {
+        TFormMixer mixer;
+        FormMixer = &mixer;
+        const std::string oldTemp = TaloPublic::TempDirectory;
+        const bool oldAutoFrame = TaloPublic::AutoAddForm;
+        const auto oldBackColor = TaloPublic::BackColor;
+        TaloPublic::TempDirectory = run.folder / "temp";
+        TaloPublic::AutoAddForm = false;
+        TaloPublic::BackColor = 0;
+        item.SetFile(WriteBmp(run.folder, "photo.bmp", PhotoPicture(1024, 768)));
+        FormMixer = nullptr;
+        TaloPublic::TempDirectory = oldTemp;
+        TaloPublic::AutoAddForm = oldAutoFrame;
+        TaloPublic::BackColor = oldBackColor;
+    }
+    ASSERT_EQ(item.Picture.Width(), 720);
+    ASSERT_EQ(item.Picture.Height(), 576);
+    const QImage composed = item.Picture.ToImage();
+    run.Make(program);
+    const std::vector<QImage> stored = fixtures::ReadLumaPlanes(run.movie.string());
+    ASSERT_GE(stored.size(), 25u) << "the movie's pictures cannot be read";
+    // The making run paints the frame's outermost pixels a changing colour, which the encoder
+    // spreads over the blocks along the edges: the first block of pixels is left out.
+    for (size_t n = 0; n < 25; ++n) { // the photo's second at 25 frames a second
+        ASSERT_EQ(stored[n].size(), composed.size());
+        EXPECT_GE(LumaPsnr(composed, stored[n], 8), 40) << "frame " << n;
+        if (::testing::Test::HasFailure()) {
+            fixtures::SavePictureOnFailure(stored[n], "player-sharp-" + std::to_string(n));
+            fixtures::SavePictureOnFailure(composed, "player-sharp-composed");
             break;
         }
     }

@@ -160,13 +160,10 @@ TEST_F(GLDevice, UnlitTexturedQuadEqualsItsTexture) {
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     ASSERT_EQ(DrawQuad(-1, -1, 1, 1, 0.5f, 0xFFFFFFFF), D3D_OK);
-    // Texel row 0 (v = 0) is the bottom row of the frame, as the frame's first row.
-    // Direct3D puts pixel centres on integer coordinates counted from the top left, so columns
-    // 0 mod 4 and (from the bottom) rows 3 mod 4 sample texel edges exactly, which may round
-    // either way; they are left out.
+    // Texel row 0 (v = 0) is the bottom row of the frame, as the frame's first row. Each texel
+    // covers 4 × 4 pixels, none of whose centres lies on a texel's edge.
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            if (x % 4 == 0 || y % 4 == 3) continue;
             uint32_t pixel = PixelAt(*device, x, y);
             EXPECT_TRUE(Near(pixel, texel(x / 4, y / 4) & 0xFFFFFF, 1))
                 << x << "," << y << " " << std::hex << pixel;
@@ -190,6 +187,55 @@ glm::vec3 DirectLighting(glm::vec3 position, glm::vec3 normal, glm::vec3 lightDi
     }
     return glm::clamp(glm::clamp(color, 0.0f, 1.0f) + glm::clamp(highlight, 0.0f, 1.0f), 0.0f,
                       1.0f);
+}
+
+// A picture filling the frame, one texel a pixel, comes out as it went in even under bilinear
+// filtering: every pixel's centre samples its texel's centre, whatever the frame's shape and
+// wherever the picture's window lies in its power-of-two texture.
+TEST(GLDevicePixelGrid, AScreenFillingPictureOneTexelAPixelIsCopiedExactly) {
+    constexpr UINT width = 40, height = 24, side = 64;
+    D3DPRESENT_PARAMETERS params;
+    params.BackBufferWidth = width, params.BackBufferHeight = height;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    auto device = kvCreateGLDevice(D3DDEVTYPE_REF, params);
+    ASSERT_TRUE(device) << "no software OpenGL device";
+    LPDIRECT3DTEXTURE8 texture;
+    ASSERT_EQ(device->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    uint32_t seed = 7;
+    std::vector<uint32_t> texels(size_t(side) * side);
+    for (uint32_t& t : texels)
+        t = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    for (int y = 0; y < int(side); ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                    texels.data() + size_t(y) * side, side * 4);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    device->SetVertexShader(kvFVF_PosNormalDiffuseTex);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    // The picture is the texture's lower-left width × height texels.
+    TTestVertex quad[6];
+    MakeQuad(quad, -1, -1, 1, 1, 0.5f, 0xFFFFFFFF);
+    for (TTestVertex& v : quad)
+        v.u *= float(width) / side, v.v *= float(height) / side;
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TTestVertex)), D3D_OK);
+    std::vector<uint8_t> rows(width * height * 3);
+    ASSERT_EQ(device->ReadFrame(rows.data(), width * 3), D3D_OK);
+    for (UINT y = 0; y < height; ++y) // texel row y is frame row y, both from the bottom
+        for (UINT x = 0; x < width; ++x) {
+            const uint8_t* p = rows.data() + (size_t(y) * width + x) * 3;
+            const uint32_t pixel = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            ASSERT_TRUE(Near(pixel, texels[size_t(y) * side + x] & 0xFFFFFF, 1))
+                << x << "," << y << " " << std::hex << pixel;
+        }
+    SaveFrameIfFailed(*device);
 }
 
 TEST_F(GLDevice, LitQuadFollowsTheDirect3DLightingFormula) {
