@@ -363,6 +363,9 @@ void StepTwoRooms(TTaloExchange7& s, float progress) {
     const float doorX = 0.65f * W, hingeZ = 0.3f * W;
     SwingLeaf(s, 0, {2, 3}, doorX, hingeZ, doorX + open, open, 1);
     SwingLeaf(s, 1, {0, 1}, doorX, -hingeZ, doorX + open, -open, -1);
+    // Half-way the partition, 1.2 W wide at 0.28 H + d, spans 97 % of the view's width. Left of
+    // it the back wall runs on into the next room; the rooms have no wall on the side the camera
+    // starts from, so the background shows right of it from p = 0.49 to 0.515.
     s.SetExchangeWorld(-Pi / 2 * Clamp(2 * progress), 0, 0, 0,
                        2.8f * (0.3f - std::fabs(progress - 0.3f)) * H + s.Depth - 0.6f * W);
 }
