@@ -242,8 +242,8 @@ bool ReadBmp(TStream& stream, talo::TBitmap& bitmap, std::string* error) {
     return true;
 }
 
-bool SaveBmpFile(const std::string& path, const talo::TBitmap& bitmap) {
-    TSafeFileWriter out(path);
+bool SaveBmpFile(const std::string& path, const talo::TBitmap& bitmap, TSaveKind kind) {
+    TSafeFileWriter out(path, kind);
     return WriteBmp(out, bitmap) && out.Commit();
 }
 

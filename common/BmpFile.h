@@ -23,7 +23,8 @@ bool WriteBmp(TStream& stream, const talo::TBitmap& bitmap);
 bool ReadBmp(TStream& stream, talo::TBitmap& bitmap, std::string* error = nullptr);
 
 // A whole file; saving replaces the file only when everything was written.
-bool SaveBmpFile(const std::string& path, const talo::TBitmap& bitmap);
+bool SaveBmpFile(const std::string& path, const talo::TBitmap& bitmap,
+                 TSaveKind kind = TSaveKind::Kept);
 bool LoadBmpFile(const std::string& path, talo::TBitmap& bitmap, std::string* error = nullptr);
 
 } // namespace ZonFiles

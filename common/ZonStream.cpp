@@ -65,8 +65,9 @@ bool TFileStream::Seek(int64_t position) {
     return file_ && fseeko(file_.get(), position, SEEK_SET) == 0;
 }
 
-bool TFileStream::Flush() {
-    if (!file_ || std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0) MarkFailed();
+bool TFileStream::Flush(bool toDisk) {
+    if (!file_ || std::fflush(file_.get()) != 0 || (toDisk && fsync(fileno(file_.get())) != 0))
+        MarkFailed();
     return ok();
 }
 
@@ -78,7 +79,8 @@ size_t TFileStream::DoWrite(const void* buffer, size_t count) {
     return file_ ? std::fwrite(buffer, 1, count, file_.get()) : 0;
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& path) : path_(path) {
+TSafeFileWriter::TSafeFileWriter(const std::string& path, TSaveKind kind)
+    : path_(path), kind_(kind) {
     tempPath_ = talo::CreateTemporaryBeside(path);
     if (!tempPath_.empty()) {
         temp_ = std::make_unique<TFileStream>(tempPath_, TFileStream::TMode::Write);
@@ -97,11 +99,12 @@ TSafeFileWriter::~TSafeFileWriter() {
 
 bool TSafeFileWriter::Commit() {
     if (committed_) return true;
-    if (ok() && temp_->ok() && temp_->Flush()) {
+    const bool kept = kind_ == TSaveKind::Kept;
+    if (ok() && temp_->ok() && temp_->Flush(kept)) {
         temp_.reset();
         if (std::rename(tempPath_.c_str(), path_.c_str()) == 0) {
             committed_ = true;
-            talo::RemoveStaleTemporaries(path_);
+            if (kept) talo::RemoveStaleTemporaries(path_);
             return true;
         }
     }

@@ -64,8 +64,9 @@ public:
     int64_t Position() const override;
     int64_t Size() const override;
     bool Seek(int64_t position) override;
-    // Flushes buffered data to the disk; false (and the stream failed) when that fails.
-    bool Flush();
+    // Flushes buffered data to the file, and to the disk when `toDisk`; false (and the stream
+    // failed) when that fails.
+    bool Flush(bool toDisk = true);
 
 protected:
     size_t DoRead(void* buffer, size_t count) override;
@@ -84,12 +85,20 @@ public:
     explicit TStreamReader(const std::string& path) : TFileStream(path, TMode::Read) {}
 };
 
+// What a saved file is. A kept file (a project, a picture, settings) is flushed to the disk
+// before it is put in place, and the temporaries a killed save of it left beside it go then. A
+// scratch file (a composed picture in the temporary folder) serves only the process that
+// writes it, under a name no other process saves: it needs neither, and looking for stale
+// temporaries reads the whole folder, which killed runs may have filled, at every save.
+enum class TSaveKind { Kept, Scratch };
+
 // Writes to a temporary file beside `path`; Commit() renames it over `path` only when every
 // write succeeded, so a failed save never damages the file that was there. Without Commit()
-// the temporary file is removed; temporaries a killed save left go at the next good Commit().
+// the temporary file is removed; temporaries a killed save of a kept file left go at the next
+// good Commit().
 class TSafeFileWriter : public TStream {
 public:
-    explicit TSafeFileWriter(const std::string& path);
+    explicit TSafeFileWriter(const std::string& path, TSaveKind kind = TSaveKind::Kept);
     ~TSafeFileWriter() override;
     TSafeFileWriter(const TSafeFileWriter&) = delete;
     TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
@@ -105,6 +114,7 @@ protected:
 
 private:
     std::string path_;
+    TSaveKind kind_;
     std::string tempPath_;
     std::unique_ptr<TFileStream> temp_;
     bool committed_ = false;

@@ -46,6 +46,12 @@ bool ReadOptionalBmp(TStream& stream, std::optional<talo::TBitmap>& bitmap) {
     return ReadBmp(stream, *bitmap);
 }
 
+// Composed pictures are this process's own files in the temporary folder (TaloPublic's
+// NewTempBmpName), saved whole as scratch files.
+bool SaveComposedFile(const std::string& file, const talo::TBitmap& picture) {
+    return SaveBmpFile(file, picture, TSaveKind::Scratch);
+}
+
 // A composed-picture name can be written when it names a file in an existing folder.
 bool UsableComposedName(const std::string& name) {
     if (name.empty() || talo::ExtractFileName(name).empty()) return false;
@@ -68,12 +74,12 @@ void TTaloIPhoto::DeleteComposedFile() {
 
 bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
     if (!UsableComposedName(ComposedFile)) ComposedFile = TaloPublic::NewTempBmpName();
-    return SaveBmpFile(ComposedFile, picture) || SaveUnderNewName(picture);
+    return SaveComposedFile(ComposedFile, picture) || SaveUnderNewName(picture);
 }
 
 bool TTaloIPhoto::SaveUnderNewName(const talo::TBitmap& picture) {
     ComposedFile = TaloPublic::NewTempBmpName();
-    if (SaveBmpFile(ComposedFile, picture)) return true;
+    if (SaveComposedFile(ComposedFile, picture)) return true;
     talo::ShowMessage("不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。");
     return false;
 }
@@ -126,7 +132,7 @@ void TPhotoComposition::Run(TFormMixer& mixer) {
         Window = mixer.PlacePhoto();
         mixer.CopyPhotoTo(Picture);
     }
-    Saved = SaveBmpFile(File, Picture);
+    Saved = SaveComposedFile(File, Picture);
 }
 
 void TTaloIPhoto::KeepComposition(TPhotoComposition& composition) {

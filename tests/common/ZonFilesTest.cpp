@@ -138,28 +138,32 @@ TEST_F(ZonFilesOnDisk, FileSizeOfPathOrMask) {
     EXPECT_EQ(FileSizeOf((root / "nofolder" / "*.exc").string()), 0);
 }
 
+// A scratch file is put in place as a kept one is, only without the flush to the disk.
 TEST_F(ZonFilesOnDisk, SafeWriterReplacesOnlyOnCommit) {
-    fs::path target = root / "p.kv4";
-    std::ofstream(target) << "good";
-    {
-        TSafeFileWriter writer(target.string());
-        WriteString(writer, "new");
-        // No commit: the old file stays and no temporary file is left behind.
+    for (const TSaveKind kind : {TSaveKind::Kept, TSaveKind::Scratch}) {
+        SCOPED_TRACE(kind == TSaveKind::Kept ? "kept" : "scratch");
+        fs::path target = root / "p.kv4";
+        std::ofstream(target) << "good";
+        {
+            TSafeFileWriter writer(target.string(), kind);
+            WriteString(writer, "new");
+            // No commit: the old file stays and no temporary file is left behind.
+        }
+        EXPECT_EQ(ReadAll(target), "good");
+        {
+            TSafeFileWriter writer(target.string(), kind);
+            WriteString(writer, std::string(40000, 'z'));
+            EXPECT_FALSE(writer.Commit()); // a refused string fails the whole save
+        }
+        EXPECT_EQ(ReadAll(target), "good");
+        {
+            TSafeFileWriter writer(target.string(), kind);
+            WriteString(writer, "new");
+            EXPECT_TRUE(writer.Commit());
+        }
+        EXPECT_EQ(ReadAll(target), std::string("\x03\x00new", 5));
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
     }
-    EXPECT_EQ(ReadAll(target), "good");
-    {
-        TSafeFileWriter writer(target.string());
-        WriteString(writer, std::string(40000, 'z'));
-        EXPECT_FALSE(writer.Commit()); // a refused string fails the whole save
-    }
-    EXPECT_EQ(ReadAll(target), "good");
-    {
-        TSafeFileWriter writer(target.string());
-        WriteString(writer, "new");
-        EXPECT_TRUE(writer.Commit());
-    }
-    EXPECT_EQ(ReadAll(target), std::string("\x03\x00new", 5));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZonFilesOnDisk, AKilledSavesTemporaryGoesAtTheNextGoodSave) {
@@ -192,17 +196,20 @@ TEST_F(ZonFilesOnDisk, AKilledSavesTemporaryGoesAtTheNextGoodSave) {
 }
 
 TEST_F(ZonFilesOnDisk, SafeWriterOntoAFullDiskKeepsTheOldFile) {
-    const fs::path target = root / "p.kv4";
-    std::ofstream(target) << "good";
-    {
-        testsupport::TFullDisk full(1000);
-        TSafeFileWriter writer(target.string());
-        for (int i = 0; i < 100; ++i)
-            WriteString(writer, std::string(200, 'f'));
-        EXPECT_FALSE(writer.Commit());
+    for (const TSaveKind kind : {TSaveKind::Kept, TSaveKind::Scratch}) {
+        SCOPED_TRACE(kind == TSaveKind::Kept ? "kept" : "scratch");
+        const fs::path target = root / "p.kv4";
+        std::ofstream(target) << "good";
+        {
+            testsupport::TFullDisk full(1000);
+            TSafeFileWriter writer(target.string(), kind);
+            for (int i = 0; i < 100; ++i)
+                WriteString(writer, std::string(200, 'f'));
+            EXPECT_FALSE(writer.Commit());
+        }
+        EXPECT_EQ(ReadAll(target), "good");
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
     }
-    EXPECT_EQ(ReadAll(target), "good");
-    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
 }
 
 TEST_F(ZonFilesOnDisk, SafeWriterIntoMissingFolderFails) {
