@@ -10,9 +10,11 @@
 namespace talo {
 namespace {
 
-// Working memory libjpeg may take beyond the output rows (the coefficient store of a
-// progressive file grows with the stored size, whatever the output scale).
-constexpr long MaxDecoderMemory = 1024L * 1024 * 1024;
+// Working memory libjpeg may take beyond the output rows. A progressive or multi-scan file keeps
+// the coefficients of the whole stored picture, whatever the output scale: two bytes a sample,
+// three colour components at most for colour output. The largest picture allowed fits, with
+// room for blocks rounded up to whole MCUs; libjpeg refuses more (it has no backing store).
+constexpr long MaxDecoderMemory = long(MaxPicturePixels) * 3 * long(sizeof(JCOEF)) + (32L << 20);
 
 struct TErrorManager {
     jpeg_error_mgr Base;
@@ -49,18 +51,19 @@ bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& r
     info.mem->max_memory_to_use = MaxDecoderMemory;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+    // The stored size bounds the decoder's work and memory in every mode; a file that asks for
+    // too much is refused before anything is allocated for its picture.
+    const int64_t stored = int64_t(info.image_width) * int64_t(info.image_height);
+    if (stored <= 0 || stored > MaxPicturePixels) {
+        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) + " pixels refused";
+        return false;
+    }
     const int k = reduction ? reduction(int(info.image_width), int(info.image_height)) : 0;
     info.scale_num = 1;
     info.scale_denom = 1u << std::min(std::max(k, 0), 3);
     info.out_color_space = JCS_EXT_BGR;
     info.dct_method = JDCT_IFAST;
-    jpeg_calc_output_dimensions(&info);
-    const int64_t pixels = int64_t(info.output_width) * int64_t(info.output_height);
-    if (pixels <= 0 || pixels > MaxPicturePixels) {
-        state.Error = "picture of " + std::to_string(info.output_width) + " x " +
-                      std::to_string(info.output_height) + " pixels refused";
-        return false;
-    }
     jpeg_start_decompress(&info);
     state.Output.SetSize(int(info.output_width), int(info.output_height));
     while (info.output_scanline < info.output_height) {

@@ -1,6 +1,7 @@
 // JPEG decoding through libjpeg: 24-bit colour with the fast integer transform, at a reduced
-// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8). A damaged file or one larger than
-// MaxPicturePixels becomes a failed result with a reason; the process never exits.
+// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8). A damaged file, or one whose stored
+// size is larger than MaxPicturePixels (in any mode, baseline or progressive, and at any output
+// scale), becomes a failed result with a reason; the process never exits.
 #pragma once
 
 #include "Bitmap.h"

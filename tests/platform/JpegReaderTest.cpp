@@ -1,6 +1,8 @@
 #include "JpegReader.h"
 #include "TestPictures.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -19,13 +21,25 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The stored size of a baseline JPEG rewritten to width × height (frame header patched).
-std::string WithStoredSize(std::string jpeg, int width, int height) {
-    const size_t sof = jpeg.find("\xFF\xC0");
+// The stored size of a JPEG rewritten to width × height (the frame header of `marker`, baseline
+// "\xFF\xC0" or progressive "\xFF\xC2", patched).
+std::string WithStoredSize(std::string jpeg, int width, int height,
+                           const char* marker = "\xFF\xC0") {
+    const size_t sof = jpeg.find(marker);
     EXPECT_NE(sof, std::string::npos);
     jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
     jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
     return jpeg;
+}
+
+// A small progressive JPEG, as cameras and web pages save them.
+std::string ProgressiveJpeg(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return buffer.data().toStdString();
 }
 
 } // namespace
@@ -107,5 +121,51 @@ TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
         EXPECT_FALSE(result.Ok);
         EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
         EXPECT_TRUE(picture.Empty());
+    }
+}
+
+TEST(JpegReader, PicturesAboveTheLimitAreRefusedInEveryModeAtAnyScale) {
+    // A progressive file keeps every coefficient of its stored size while decoding, whatever the
+    // output scale: a few hundred bytes declaring 12000 × 12000 would take most of a gigabyte.
+    TTempFolder folder;
+    const std::string progressive = ProgressiveJpeg(Quadrants(16, 16));
+    ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos) << "written progressive";
+    WriteAll(folder / "small.jpg", progressive);
+    TBitmap decoded;
+    ASSERT_TRUE(DecodeJpegFile(folder / "small.jpg", nullptr, decoded).Ok);
+    ExpectQuadrants(decoded, 40);
+    WriteWithQt(Quadrants(16, 16), folder / "baseline.jpg", "JPG");
+    const std::string baseline = ReadAll(folder / "baseline.jpg");
+
+    const struct {
+        const std::string& small;
+        const char* frameMarker;
+        int width, height;
+    } cases[] = {
+        {progressive, "\xFF\xC2", 12000, 12000},
+        {progressive, "\xFF\xC2", 8001, 8000},
+        {progressive, "\xFF\xC2", 65000, 1000},
+        {baseline, "\xFF\xC0", 12000, 12000},
+    };
+    for (const auto& c : cases) {
+        WriteAll(folder / "huge.jpg", WithStoredSize(c.small, c.width, c.height, c.frameMarker));
+        for (int reduction : {0, 3}) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at 1/" +
+                         std::to_string(1 << reduction) +
+                         (c.frameMarker[1] == '\xC2' ? " progressive" : " baseline"));
+            bool asked = false;
+            TBitmap picture;
+            const TJpegResult result = DecodeJpegFile(
+                folder / "huge.jpg",
+                [&](int, int) {
+                    asked = true;
+                    return reduction;
+                },
+                picture);
+            EXPECT_FALSE(result.Ok);
+            EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
+            EXPECT_FALSE(asked) << "refused from the header, before a scale is chosen";
+            EXPECT_TRUE(picture.Empty());
+        }
     }
 }
