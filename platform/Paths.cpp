@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -189,11 +190,62 @@ std::string AsciiUpper(std::string_view text) {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".~talo-";
+constexpr std::string_view kTemporaryUnique = "XXXXXX"; // what mkstemp fills in
+
+// FNV-1a: a hash that stays the same in every build and process, so a later run derives the
+// same fitted name as the run that made it.
+uint32_t NameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
+size_t NameLimitBeside(const std::string& path) {
+    const fs::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
+std::string FitDerivedName(std::string_view name, std::string_view suffix, size_t limit) {
+    if (name.size() + suffix.size() <= limit) return std::string(name) + std::string(suffix);
+    constexpr size_t tagBytes = 9; // "~" and eight hex digits
+    if (limit < suffix.size() + tagBytes + 1) return std::string(name) + std::string(suffix);
+    size_t keep = limit - suffix.size() - tagBytes;
+    // A cut inside a character leaves a name no program can show; step back to its start.
+    for (int i = 0; i < 3 && keep > 1 && IsUtf8Continuation(name[keep]); ++i)
+        --keep;
+    char tag[tagBytes + 1];
+    std::snprintf(tag, sizeof tag, "~%08x", NameHash(name));
+    return std::string(name.substr(0, keep)) + tag + std::string(suffix);
+}
+
+namespace {
+
+// The name of a temporary of `path` up to its six unique characters.
+std::string TemporaryPrefix(const std::string& path) {
+    const std::string suffix = std::string(kTemporaryMark) + std::string(kTemporaryUnique);
+    std::string name =
+        FitDerivedName(fs::path(path).filename().string(), suffix, NameLimitBeside(path));
+    name.resize(name.size() - kTemporaryUnique.size());
+    return name;
+}
 
 } // namespace
 
 std::string CreateTemporaryBeside(const std::string& path) {
-    std::string name = path + std::string(kTemporaryMark) + "XXXXXX";
+    const fs::path target(path);
+    const std::string prefix = TemporaryPrefix(path);
+    std::string name =
+        (target.has_parent_path() ? (target.parent_path() / prefix).string() : prefix) +
+        std::string(kTemporaryUnique);
     const int fd = mkstemp(name.data());
     if (fd < 0) return "";
     // mkstemp makes it for the owner only; the finished file gets the usual permissions.
@@ -202,17 +254,25 @@ std::string CreateTemporaryBeside(const std::string& path) {
     return name;
 }
 
+bool IsTemporaryName(std::string_view fileName) {
+    const size_t tail = kTemporaryMark.size() + kTemporaryUnique.size();
+    if (fileName.size() <= tail) return false;
+    const std::string_view end = fileName.substr(fileName.size() - tail);
+    return end.starts_with(kTemporaryMark) &&
+           std::all_of(end.begin() + long(kTemporaryMark.size()), end.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 void RemoveStaleTemporaries(const std::string& path) {
-    namespace fs = std::filesystem;
     const fs::path target(path);
-    const std::string prefix = target.filename().string() + std::string(kTemporaryMark);
+    const std::string prefix = TemporaryPrefix(path);
     std::error_code error;
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        // mkstemp's six characters after the mark, nothing else.
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+        if (name.size() == prefix.size() + kTemporaryUnique.size() && name.starts_with(prefix) &&
+            IsTemporaryName(name)) {
             std::error_code ignored;
             fs::remove(entry->path(), ignored);
         }

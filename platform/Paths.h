@@ -38,7 +38,6 @@ std::optional<std::string> ResolveAnyCase(std::string_view path);
 // ResolveAnyCase's result, or "" when nothing matches.
 std::string FindExistingFile(std::string_view path);
 bool FileExistsAnyCase(std::string_view path);
-
 // Name helpers that accept both separators, as stored paths may carry either.
 std::string ExtractFileDir(std::string_view path);  // "a/b/c.x" -> "a/b"; root stays root
 std::string ExtractFileName(std::string_view path); // "a/b/c.x" -> "c.x"
@@ -46,10 +45,23 @@ std::string ExtractFileExt(std::string_view path);  // "a/b/c.x" -> ".x"; "" whe
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 std::string AsciiUpper(std::string_view text);
 
+// The longest file name the folder holding `path` takes, in bytes (255 when it cannot be asked).
+size_t NameLimitBeside(const std::string& path);
+// A name derived from `name` by adding `suffix`, kept within `limit` bytes: `name` + `suffix` when
+// that fits; otherwise the start of `name` (cut between UTF-8 characters), '~', eight hex digits
+// of a hash of the whole of `name`, then `suffix`. Names that share a long start still derive
+// different names, and the user's own name is never the one cut.
+std::string FitDerivedName(std::string_view name, std::string_view suffix, size_t limit);
+
 // Files written under a temporary name beside their target and renamed over it only when
-// complete. Creates a new empty file "<path>.~talo-XXXXXX" and returns its name; "" when the
-// folder is not writable.
+// complete. Creates a new empty file beside `path` and returns its name; "" when the folder is
+// not writable. The temporary is the target's file name + ".~talo-XXXXXX" (mkstemp's six
+// characters), its name fitted to the folder's name limit by FitDerivedName, so every
+// temporary's name ends in the mark and six characters whatever the target's length.
 std::string CreateTemporaryBeside(const std::string& path);
+// True for a file name CreateTemporaryBeside makes: it ends in ".~talo-" and six letters or
+// digits.
+bool IsTemporaryName(std::string_view fileName);
 // Removes the temporaries of `path` that a killed writer left behind; called once a write of
 // `path` has succeeded.
 void RemoveStaleTemporaries(const std::string& path);

@@ -92,17 +92,30 @@ std::optional<TRect> CropOf(int fromX, int fromY, int toX, int toY, const TRect&
     return crop;
 }
 
+namespace {
+
+// `name` + `suffix` beside `path`, fitted to the folder's name limit: a picture whose name is
+// at that limit still gets its BMP and its backup.
+std::string Beside(const std::string& path, std::string_view name, std::string_view suffix) {
+    const fs::path at(path);
+    const std::string fitted = talo::FitDerivedName(name, suffix, talo::NameLimitBeside(path));
+    return at.has_parent_path() ? (at.parent_path() / fitted).string() : fitted;
+}
+
+} // namespace
+
 std::string SaveTargetFor(const std::string& name) {
     if (IsBmpName(name)) return name;
-    const std::string stem = name.substr(0, name.size() - talo::ExtractFileExt(name).size());
-    std::string target = stem + ".bmp";
+    const std::string file = talo::ExtractFileName(name);
+    const std::string stem = file.substr(0, file.size() - talo::ExtractFileExt(file).size());
+    std::string target = Beside(name, stem, ".bmp");
     for (int n = 2; Exists(target); ++n)
-        target = stem + "(" + std::to_string(n) + ").bmp";
+        target = Beside(name, stem, "(" + std::to_string(n) + ").bmp");
     return target;
 }
 
 std::string BackupNameOf(const std::string& bmpName) {
-    return bmpName + "备份" + ".bmp";
+    return Beside(bmpName, talo::ExtractFileName(bmpName), std::string("备份") + ".bmp");
 }
 
 namespace {

@@ -39,9 +39,11 @@ std::optional<ZonFiles::TRect> CropOf(int fromX, int fromY, int toX, int toY,
 
 // The name a picture edited from `name` is saved under: a BMP name is kept; any other name
 // takes the extension ".bmp" unless a file of that name exists, then the first free of
-// "x(2).bmp", "x(3).bmp", ...
+// "x(2).bmp", "x(3).bmp", ... A name too long for the folder with its new ending is fitted
+// (talo::FitDerivedName).
 std::string SaveTargetFor(const std::string& name);
-// Where a BMP's first version is kept: the whole name + "备份" + ".bmp".
+// Where a BMP's first version is kept: the whole name + "备份" + ".bmp", fitted to the folder's
+// name limit (talo::FitDerivedName) when the whole name leaves no room.
 std::string BackupNameOf(const std::string& bmpName);
 
 // Writes `picture` as a 24-bit BMP to SaveTargetFor(name) and answers the file written ("" when

@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 #include "MediaProbe.h"
 #include "MpegKit.h"
+#include "Paths.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,27 @@ TEST(MovieWriter, SoundAloneIsAsLongAsItsSamples) {
     EXPECT_FALSE(writer->TakeFrame(nullptr));
     EXPECT_FALSE(writer->Finish());
     EXPECT_FALSE(std::filesystem::exists(plan.Path));
+}
+
+// A movie named as long as the folder takes is written under a fitted temporary name and
+// renamed to its own whole name.
+TEST(MovieWriter, AMovieNamedAtTheFolderLimitIsMade) {
+    const testsupport::TTempFolder temp("long-name");
+    const size_t limit = talo::NameLimitBeside(temp / "x");
+    TMoviePlan plan;
+    plan.Path = temp / (std::string(limit - 4, 'm') + ".mp3");
+    plan.Muxer = "mp3";
+    plan.Audio = {"libmp3lame", 128000};
+    TOpenFailure failure;
+    auto writer = TMovieWriter::Open(plan, failure);
+    ASSERT_NE(writer, nullptr);
+    const std::vector<int16_t> samples(size_t(kMakingSampleRate) / 2 * 2, 1000);
+    EXPECT_TRUE(writer->WriteSamples(samples.data(), int(samples.size() / 2)));
+    ASSERT_TRUE(writer->Finish());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        names.push_back(entry.path().string());
+    EXPECT_EQ(names, std::vector<std::string>{plan.Path}) << "the movie, and no temporary";
 }
 
 // Pictures handed in faster than they are encoded wait in the writer's queue: the movie has

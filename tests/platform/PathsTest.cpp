@@ -1,5 +1,6 @@
 #include "Paths.h"
 #include "TempFolder.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -95,4 +96,86 @@ TEST(Paths, ProgramFolderCanBeReplaced) {
     EXPECT_EQ(ProgramFolder(), "/tmp/talo-prog/");
     SetProgramFolder("");
     EXPECT_EQ(ProgramFolder(), before);
+}
+
+TEST(Paths, DerivedNamesFitTheNameLimit) {
+    const std::string chinese = "照片"; // three bytes a character
+    const struct {
+        const char* what;
+        std::string name, suffix;
+        size_t limit;
+        bool kept; // the whole name stays
+    } cases[] = {
+        {"fits", "p.kv4", ".~talo-XXXXXX", 255, true},
+        {"fits exactly", std::string(242, 'a'), ".~talo-XXXXXX", 255, true},
+        {"one byte more", std::string(243, 'a'), ".~talo-XXXXXX", 255, false},
+        {"at the limit, cut between characters",
+         [&] {
+             std::string name;
+             while (name.size() + chinese.size() + 4 <= 255)
+                 name += chinese;
+             return name + ".bmp";
+         }(),
+         "备份.bmp", 255, false},
+    };
+    for (const auto& c : cases) {
+        const std::string derived = FitDerivedName(c.name, c.suffix, c.limit);
+        EXPECT_LE(derived.size(), c.limit) << c.what;
+        EXPECT_TRUE(derived.ends_with(c.suffix)) << c.what;
+        EXPECT_EQ(derived == c.name + c.suffix, c.kept) << c.what;
+        if (c.kept) continue;
+        const std::string cut = derived.substr(0, derived.size() - c.suffix.size() - 9);
+        EXPECT_TRUE(c.name.starts_with(cut)) << c.what;
+        EXPECT_EQ(GbkToUtf8(Utf8ToGbk(derived)), derived) << c.what << ": whole characters";
+        // Another name of the same start derives another name.
+        std::string other = c.name;
+        other.back() = 'z';
+        EXPECT_NE(FitDerivedName(other, c.suffix, c.limit), derived) << c.what;
+    }
+}
+
+TEST(Paths, TemporaryNames) {
+    const struct {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {"show.kv4.~talo-Ab12cD", true},  {"aaaa~1234abcd.~talo-000000", true},
+        {".~talo-Ab12cD", false},        // nothing before the mark
+        {"show.kv4.~talo-Ab12c", false}, // five characters
+        {"show.kv4.~talo-Ab1.cD", false}, {"show.kv4", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST(Paths, TemporariesOfNamesAtTheFolderLimitFitBesideThem) {
+    testsupport::TTempFolder temp{"longnames"};
+    const size_t limit = NameLimitBeside(temp / "x");
+    ASSERT_GE(limit, 64u);
+    const std::string longest = std::string(limit - 4, 'n') + ".kv4";
+    std::string sibling = longest;
+    sibling[limit - 5] = 'm'; // the same but for its last letter before the extension
+    for (const std::string& name : {std::string("show.kv4"), longest, sibling}) {
+        const std::string made = CreateTemporaryBeside(temp / name);
+        ASSERT_FALSE(made.empty()) << name.size() << " bytes";
+        const fs::path path(made);
+        EXPECT_EQ(path.parent_path(), temp.Path());
+        EXPECT_LE(path.filename().string().size(), limit);
+        EXPECT_TRUE(IsTemporaryName(path.filename().string())) << made;
+        const std::string start =
+            name.size() + 13 <= limit ? name + ".~talo-" : name.substr(0, limit / 2);
+        EXPECT_TRUE(path.filename().string().starts_with(start)) << made;
+    }
+    // A good save of one long name removes its own leftover, never its sibling's.
+    RemoveStaleTemporaries(temp / longest);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp.Path()))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 2u);
+    const bool siblingsKept = std::any_of(left.begin(), left.end(), [&](const std::string& n) {
+        return n.starts_with(sibling.substr(0, limit / 2)) && IsTemporaryName(n);
+    });
+    EXPECT_TRUE(siblingsKept);
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                            [](const std::string& n) { return n.starts_with("show.kv4.~talo-"); }));
 }

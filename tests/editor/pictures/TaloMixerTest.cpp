@@ -1,6 +1,7 @@
 #include "TaloMixer.h"
 
 #include "BmpFile.h"
+#include "FullDisk.h"
 #include "TaloPublic.h"
 #include "TestPictures.h"
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <unistd.h>
 
 using namespace testpictures;
@@ -263,23 +265,31 @@ TEST_F(Mixer, WriteFrameRectChangesOnlyTheWindow) {
 }
 
 TEST_F(Mixer, WriteFrameRectReportsAFileItCannotWrite) {
-    // A name so long that no temporary file can be made beside it (this holds for the superuser
-    // too), and, where permissions bind, a folder that cannot be written.
-    std::vector<std::string> files = {folder / (std::string(250, 'x') + ".Ho")};
+    // A disk that fills up (this holds for the superuser too), and, where permissions bind, a
+    // folder that cannot be written.
+    struct TCase {
+        std::string file;
+        bool fullDisk;
+    };
+    std::vector<TCase> cases = {{folder / "full.Ho", true}};
     if (::geteuid() != 0) {
         std::filesystem::create_directories(folder / "locked");
-        files.push_back(folder / "locked/f.So");
+        cases.push_back({folder / "locked/f.So", false});
     }
-    for (const std::string& file : files) {
-        WriteFrame(file, {1, 2, 3, 4}, 77, 0);
-        const std::string before = ReadAll(file);
-        const auto folderOfFile = std::filesystem::path(file).parent_path();
+    for (const TCase& c : cases) {
+        WriteFrame(c.file, {1, 2, 3, 4}, 77, 0);
+        const std::string before = ReadAll(c.file);
+        const auto folderOfFile = std::filesystem::path(c.file).parent_path();
         if (folderOfFile.filename() == "locked")
             std::filesystem::permissions(folderOfFile, std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec);
-        EXPECT_FALSE(TFormMixer::WriteFrameRect(file, {5, 6, 7, 8})) << file;
+        {
+            std::optional<testsupport::TFullDisk> full;
+            if (c.fullDisk) full.emplace(16);
+            EXPECT_FALSE(TFormMixer::WriteFrameRect(c.file, {5, 6, 7, 8})) << c.file;
+        }
         std::filesystem::permissions(folderOfFile, std::filesystem::perms::owner_all);
-        EXPECT_EQ(ReadAll(file), before) << file;
+        EXPECT_EQ(ReadAll(c.file), before) << c.file;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 #include "FileDialogs.h"
 #include "FullDisk.h"
+#include "Paths.h"
 #include "Prompt.h"
 #include "TestApp.h"
 #include "TestPictures.h"
@@ -284,6 +285,43 @@ TEST_F(PictureEditer, SavedNamesNeverReplaceAnotherFile) {
             EXPECT_EQ(FileText(source), sourceBytes);
         }
     }
+}
+
+TEST_F(PictureEditer, NamesAtTheFolderLimitSave) {
+    // A name as long as the folder takes leaves no room for "备份.bmp" or "(2)": those names are
+    // fitted, the user's own name is kept whole.
+    testpictures::TTempFolder here;
+    const size_t limit = talo::NameLimitBeside(here / "x");
+    const auto named = [&](const std::string& extension) {
+        return here / (std::string(limit - extension.size(), 'p') + extension);
+    };
+    const TGrid original = Distinct(7, 5), other = {{9, 9}, {9, 9}};
+    const std::string bmp = named(".bmp"), jpg = named(".jpg");
+    std::ofstream(bmp, std::ios::binary) << BmpBytes(original);
+    testpictures::WriteWithQt(FromGrid(original).ToImage(), jpg, "JPG");
+
+    TPictureEdit edit;
+    ASSERT_TRUE(edit.Load(bmp));
+    for (int i = 0; i < 2; ++i) {
+        edit.Transform(tkRotate180);
+        ASSERT_EQ(edit.Save(bmp), bmp) << "save " << i + 1;
+    }
+    EXPECT_EQ(FileText(bmp), BmpBytes(ToGrid(edit.Working())));
+    const std::string backup = BackupNameOf(bmp);
+    EXPECT_LE(fs::path(backup).filename().string().size(), limit);
+    EXPECT_TRUE(backup.ends_with("备份.bmp")) << backup;
+    EXPECT_EQ(FileText(backup), BmpBytes(original));
+
+    // The JPEG's BMP name is the BMP above: the numbered name is fitted.
+    ASSERT_TRUE(edit.Load(jpg));
+    edit.Transform(tkRotate180);
+    const std::string saved = edit.Save(jpg);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved, bmp);
+    EXPECT_TRUE(saved.ends_with("(2).bmp")) << saved;
+    EXPECT_EQ(FileText(saved), BmpBytes(ToGrid(edit.Working())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(here / ""), fs::directory_iterator()), 4)
+        << "the picture, its backup, the JPEG and its BMP; no temporary left";
 }
 
 TEST_F(PictureEditer, OkWithoutAChangeWritesNothing) {

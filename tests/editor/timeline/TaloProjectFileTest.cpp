@@ -1,5 +1,6 @@
 #include "TaloProjectFile.h"
 
+#include "Paths.h"
 #include "Prompt.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
@@ -272,6 +273,26 @@ TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedState) {
     EXPECT_EQ(ReadAll(project), saved);
     for (const auto& entry : fs::directory_iterator(files.folder / ""))
         EXPECT_EQ(entry.path().filename().string().find("show.kv4."), std::string::npos)
+            << "no temporary file is left";
+}
+
+TEST_F(ProjectFile, AProjectNamedAtTheFolderLimitSaves) {
+    // The longest name the folder takes, mostly of three-byte characters.
+    const size_t limit = talo::NameLimitBeside(project);
+    std::string name;
+    while (name.size() + 3 + 4 <= limit)
+        name += "节";
+    name = std::string(limit - 4 - name.size(), 'x') + name + ".kv4";
+    ASSERT_EQ(name.size(), limit);
+    const std::string longest = files.folder / name;
+    timeline.AddBackgroundMusic(0, files.Music("song.mp3") + "\r\n");
+    ASSERT_TRUE(TaloProject::SaveProject(timeline, longest));
+    EXPECT_TRUE(prompts.Texts().empty());
+    TTaloProgramImage reopened{800, 200};
+    ASSERT_TRUE(TaloProject::LoadProject(reopened, longest, true));
+    EXPECT_EQ(reopened.Track(1).size(), 1u);
+    for (const auto& entry : fs::directory_iterator(files.folder / ""))
+        EXPECT_FALSE(talo::IsTemporaryName(entry.path().filename().string()))
             << "no temporary file is left";
 }
 
