@@ -47,9 +47,11 @@ TPathParts SplitPath(const std::string& path) {
     } else if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
         parts.Root.assign(1, '/'); // assign, not "=", keeps GCC 12 from a false -Wrestrict
     }
+    // A path of this system's own ("/...") has names that may hold a backslash.
+    const bool own = !path.empty() && path[0] == '/';
     std::string name;
     for (size_t i = start; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+        if (i == path.size() || path[i] == '/' || (path[i] == '\\' && !own)) {
             if (!name.empty()) parts.Names.push_back(name);
             name.clear();
         } else {

@@ -44,7 +44,7 @@ std::string AddBackslash(std::string_view path) {
 std::string UpperExt(std::string_view path) { return talo::AsciiUpper(talo::ExtractFileExt(path)); }
 
 int WriteString(TStream& stream, std::string_view text) {
-    return WriteRawString(stream, talo::Utf8ToGbk(text));
+    return WriteRawString(stream, talo::TextToFileBytes(text));
 }
 
 int WriteRawString(TStream& stream, std::string_view bytes) {

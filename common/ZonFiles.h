@@ -48,7 +48,8 @@ std::string AddBackslash(std::string_view path);
 // The extension with its dot, upper-cased; "" when there is none.
 std::string UpperExt(std::string_view path);
 
-// Writes the count and the GBK bytes of `text`. Result: the bytes written of the text. A text
+// Writes the count and the GBK bytes of `text` (talo::TextToFileBytes: a file name that is raw
+// GBK bytes on disk is written as those bytes). Result: the bytes written of the text. A text
 // longer than MaxStringBytes in GBK is refused: nothing is written, the stream is marked failed
 // and the result is -1, so no count ever differs from the bytes that follow it.
 int WriteString(TStream& stream, std::string_view text);

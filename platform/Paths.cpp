@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "TextCodec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -38,6 +40,13 @@ std::string XdgFolder(const char* variable, const char* fallback) {
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
+
+// A path of this system begins with '/', and only '/' separates its names: a backslash or a
+// colon in it is part of a name. Any other path may be a stored Windows path, where '\\' and
+// (after a drive letter) ':' separate as well.
+bool IsOwnPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+std::string_view FolderSeparators(std::string_view path) { return IsOwnPath(path) ? "/" : "/\\"; }
+std::string_view NameSeparators(std::string_view path) { return IsOwnPath(path) ? "/" : "/\\:"; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
@@ -101,6 +110,7 @@ std::string WritableFolder(std::string_view subFolder) {
 }
 
 bool IsWindowsPath(std::string_view path) {
+    if (IsOwnPath(path)) return false;
     if (path.find('\\') != std::string_view::npos) return true;
     return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
@@ -132,6 +142,14 @@ std::optional<std::string> ResolveAnyCase(std::string_view path) {
             current = exact;
             continue;
         }
+        // A name stored in a file is read back as UTF-8; on disk it may be the GBK bytes the
+        // file holds (TextToFileBytes).
+        if (const std::string gbk = Utf8ToGbk(name); gbk != name) {
+            if (fs::path bytes = current / gbk; fs::exists(bytes, ec)) {
+                current = bytes;
+                continue;
+            }
+        }
         std::optional<fs::path> match;
         for (fs::directory_iterator it(current, ec), end; !ec && it != end; it.increment(ec)) {
             if (EqualsIgnoringCase(it->path().filename().string(), name)) {
@@ -155,22 +173,28 @@ bool FileExistsAnyCase(std::string_view path) {
     return ResolveAnyCase(path).has_value();
 }
 
+bool NameSurvivesFileText(const std::string& path) {
+    const std::string found = FindExistingFile(GbkToUtf8(TextToFileBytes(path)));
+    std::error_code ec;
+    return !found.empty() && (found == path || fs::equivalent(found, path, ec));
+}
+
 std::string ExtractFileDir(std::string_view path) {
     size_t root = RootLength(path);
-    size_t last = path.find_last_of("/\\");
+    size_t last = path.find_last_of(FolderSeparators(path));
     if (last == std::string_view::npos || last < root) return std::string(path.substr(0, root));
     if (last + 1 == root) return std::string(path.substr(0, root));
     return std::string(path.substr(0, last));
 }
 
 std::string ExtractFileName(std::string_view path) {
-    size_t last = path.find_last_of("/\\:");
+    size_t last = path.find_last_of(NameSeparators(path));
     return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
 }
 
 std::string ExtractFileExt(std::string_view path) {
     size_t dot = path.find_last_of(".");
-    size_t last = path.find_last_of("/\\:");
+    size_t last = path.find_last_of(NameSeparators(path));
     if (dot == std::string_view::npos || (last != std::string_view::npos && dot < last)) return "";
     return std::string(path.substr(dot));
 }

@@ -27,18 +27,26 @@ bool CanCreateFile(const std::string& path);
 // sub-folder under the user's data folder. Ends in '/'.
 std::string WritableFolder(std::string_view subFolder);
 
-// True for "C:\x", "c:/x", "\\server\share" and any path holding a backslash.
+// True for "C:\x", "c:/x", "\\server\share" and any other path holding a backslash, except
+// a path beginning with '/': that is this system's own, and a backslash in it is part of a name.
 bool IsWindowsPath(std::string_view path);
 // "D:\old\x.jpg" -> "/old/x.jpg"; backslashes become '/'; local paths pass unchanged.
 std::string MapWindowsPath(std::string_view path);
 
 // The existing path that matches `path` ignoring ASCII letter case, component by component
-// (the exact name wins when it exists). Windows-style paths are mapped first.
+// (the exact name wins when it exists, then its GBK bytes: a raw GBK name read back from a file
+// as UTF-8). Windows-style paths are mapped first.
 std::optional<std::string> ResolveAnyCase(std::string_view path);
 // ResolveAnyCase's result, or "" when nothing matches.
 std::string FindExistingFile(std::string_view path);
 bool FileExistsAnyCase(std::string_view path);
-// Name helpers that accept both separators, as stored paths may carry either.
+// True when the existing file `path`, written into a file of the system and read back, is found
+// again as this same file. False for a name with a part that is neither UTF-8 nor GBK bytes, or
+// whose GBK bytes read back as the name of another file beside it.
+bool NameSurvivesFileText(const std::string& path);
+
+// Name helpers that accept both separators, as stored paths may carry either; in a path that
+// begins with '/' only '/' separates.
 std::string ExtractFileDir(std::string_view path);  // "a/b/c.x" -> "a/b"; root stays root
 std::string ExtractFileName(std::string_view path); // "a/b/c.x" -> "c.x"
 std::string ExtractFileExt(std::string_view path);  // "a/b/c.x" -> ".x"; "" when none

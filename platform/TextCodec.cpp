@@ -1,8 +1,10 @@
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <memory>
+#include <optional>
 
 namespace talo {
 namespace {
@@ -36,6 +38,25 @@ size_t Utf8SequenceBytes(const char* at, size_t left) {
     while (bytes < wanted && bytes < left && (static_cast<unsigned char>(at[bytes]) & 0xC0) == 0x80)
         ++bytes;
     return bytes;
+}
+
+// The whole of `input` converted by `cd`, or nothing when any of it is not valid in the source
+// encoding.
+std::optional<std::string> ConvertWhole(iconv_t cd, std::string_view input) {
+    if (cd == nullptr) return std::nullopt;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string output;
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        output.append(buffer, out - buffer);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) return std::nullopt;
+    }
+    return output;
 }
 
 // Converts with iconv; an invalid or incomplete sequence emits `replacement` and is skipped
@@ -82,6 +103,27 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
+
+std::string TextToFileBytes(std::string_view text) {
+    if (IsAscii(text)) return std::string(text);
+    thread_local IconvHandle toGbk = OpenConverter("GB18030", "UTF-8");
+    thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
+    std::string output;
+    output.reserve(text.size() * 3 / 2 + 4);
+    for (size_t at = 0; at <= text.size();) {
+        const size_t slash = std::min(text.find('/', at), text.size());
+        const std::string_view part = text.substr(at, slash - at);
+        if (auto gbk = ConvertWhole(static_cast<iconv_t>(toGbk.get()), part))
+            output += *gbk;
+        else if (ConvertWhole(static_cast<iconv_t>(toUtf8.get()), part))
+            output += part; // already the file's own bytes
+        else
+            output += Utf8ToGbk(part);
+        if (slash < text.size()) output += '/';
+        at = slash + 1;
+    }
+    return output;
+}
 
 std::string GbkOnlyToUtf8(std::string_view gbk) {
     if (IsAscii(gbk)) return std::string(gbk);

@@ -14,6 +14,12 @@ std::string GbkToUtf8(std::string_view gbk);
 // UTF-8 to file bytes (GB18030). Bytes that are not valid UTF-8 become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
 
+// UTF-8 to file bytes as Utf8ToGbk, except that a part between '/' that is not UTF-8 but is
+// whole GB18030 is kept as it is: a file name on disk may be raw GBK bytes, which are exactly
+// what the system's files store. Read back with GbkToUtf8, such a name is found again through
+// its GBK form (talo::ResolveAnyCase), so names round-trip through the files as they are on disk.
+std::string TextToFileBytes(std::string_view text);
+
 // Text whose byte counts matter (karaoke lyrics, whose positions step over two-byte characters)
 // is read as GBK alone: a byte below 128 is one character, a byte of 128 or more starts a
 // two-byte unit. A unit that is not a GBK character (half of a four-byte GB18030 sequence, a

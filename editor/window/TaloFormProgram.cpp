@@ -356,6 +356,8 @@ void TFormProgram::PhotoDragDrop(QObject* source, const std::string& files) {
     for (; cell < SourceList->Count() && !rest.empty(); ++cell) {
         const std::string file = talo::PopLine(rest);
         if (file.empty() || talo::FindExistingFile(file).empty()) break;
+        // A name the project file cannot hold is told and stops the drop, as a missing file.
+        if (KeepStorableFiles(file).empty()) break;
         if (talo::MediaKindOf(file) != talo::mkPicture) continue; // its cell stays as it is
         PhotoBrowser->ReplaceFile(cell, file, 0, 0);
         if (size_t(cell) < ShownList.size()) ShownList[size_t(cell)] = file;

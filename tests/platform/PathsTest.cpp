@@ -18,6 +18,8 @@ TEST(Paths, MapsWindowsPaths) {
         {"\\\\server\\share\\a.bmp", "/server/share/a.bmp"},
         {"/home/u/a.jpg", "/home/u/a.jpg"},
         {"relative/a.jpg", "relative/a.jpg"},
+        // This system's own paths: a backslash there is part of a name.
+        {"/home/u/a\\b.mp3", "/home/u/a\\b.mp3"},
     };
     for (const auto& c : cases) EXPECT_EQ(MapWindowsPath(c.stored), c.local) << c.stored;
 }
@@ -54,6 +56,8 @@ TEST(Paths, NameParts) {
         {"a.b/c", "a.b", "c", ""},
         {"c", "", "c", ""},
         {"x.tar.GZ", "", "x.tar.GZ", ".GZ"},
+        {"/a/b\\c:d.x", "/a", "b\\c:d.x", ".x"},
+        {"/a/b.x\\c", "/a", "b.x\\c", ".x\\c"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExtractFileDir(c.path), c.dir) << c.path;
@@ -178,4 +182,37 @@ TEST(Paths, TemporariesOfNamesAtTheFolderLimitFitBesideThem) {
     EXPECT_TRUE(siblingsKept);
     EXPECT_TRUE(std::any_of(left.begin(), left.end(),
                             [](const std::string& n) { return n.starts_with("show.kv4.~talo-"); }));
+}
+
+// Names on disk as they come back from the system's files: stored as GBK bytes, read as UTF-8.
+TEST_F(PathsOnDisk, NamesFoundAgainAfterAFileStoredThem) {
+    const fs::path folder = root / "音乐";
+    fs::create_directories(folder);
+    const std::string gbkSong = "\xB8\xE8\xC7\xFA.mp3"; // "歌曲.mp3" as GBK bytes, not UTF-8
+    const struct {
+        const char* what;
+        std::string name;
+        bool survives;
+    } cases[] = {
+        {"UTF-8", "歌曲一.mp3", true},
+        {"raw GBK bytes", gbkSong, true},
+        {"GBK with an ASCII trail byte", "\xB1\x5C\xB1\x7E.jpg", true},
+        {"a backslash and a colon", "a\\b:c.mp3", true},
+        {"bytes neither UTF-8 nor GBK", "\xFF\xFE.mp3", false},
+        {"a lead byte without its trail", "song\x81.mp3", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (folder / c.name).string();
+        std::ofstream(path) << "x";
+        ASSERT_TRUE(fs::exists(path)) << c.what;
+        EXPECT_EQ(NameSurvivesFileText(path), c.survives) << c.what;
+        if (c.survives) {
+            EXPECT_EQ(FindExistingFile(GbkToUtf8(TextToFileBytes(path))), path) << c.what;
+        }
+    }
+    // The GBK name's UTF-8 reading is the name of another file: the stored bytes would find that
+    // one, so the GBK name cannot be stored; the UTF-8 one still can.
+    std::ofstream(folder / "歌曲.mp3") << "other";
+    EXPECT_FALSE(NameSurvivesFileText((folder / gbkSong).string()));
+    EXPECT_TRUE(NameSurvivesFileText((folder / "歌曲.mp3").string()));
 }

@@ -88,3 +88,22 @@ TEST(TextCodec, CodePage936KeepsEveryCharacterToOneOrTwoBytes) {
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToCodePage936(c.utf8), c.bytes) << c.utf8;
 }
+
+TEST(TextCodec, FileBytesKeepNamesThatAreRawGbk) {
+    const struct {
+        const char* what;
+        std::string text, bytes;
+    } cases[] = {
+        {"UTF-8 text as Utf8ToGbk", "/音乐/歌曲.mp3", Utf8ToGbk("/音乐/歌曲.mp3")},
+        {"a raw GBK name kept byte for byte", "/音乐/\xB8\xE8\xC7\xFA.mp3",
+         Utf8ToGbk("/音乐/") + "\xB8\xE8\xC7\xFA.mp3"},
+        {"a raw GBK folder", "/\xD2\xF4\xC0\xD6/a.mp3", "/\xD2\xF4\xC0\xD6/a.mp3"},
+        {"a part neither UTF-8 nor GBK", "/a/\xFF.mp3", "/a/?.mp3"},
+        {"ASCII", "C:\\a\\b.jpg", "C:\\a\\b.jpg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextToFileBytes(c.text), c.bytes) << c.what;
+        // What the file holds reads back to text whose file bytes are the same again.
+        EXPECT_EQ(Utf8ToGbk(GbkToUtf8(c.bytes)), c.bytes) << c.what;
+    }
+}

@@ -276,6 +276,43 @@ TEST_F(ProjectFile, FailedSaveKeepsTheOldFileAndTheModifiedState) {
             << "no temporary file is left";
 }
 
+TEST_F(ProjectFile, NamesRoundTripAsTheyAreOnDisk) {
+    // Names as the browser lists them, the bytes on disk: GBK bytes that are not UTF-8 (a song
+    // and a photo copied from an older system) and a name holding a backslash.
+    TaloPublic::AutoAddExchange = false;
+    const std::string gbkSong = files.Music("\xB8\xE8\xC7\xFA.mp3");    // "歌曲" in GBK
+    const std::string gbkPhoto = files.Picture("\xD5\xD5\xC6\xAC.bmp"); // "照片" in GBK
+    const std::string slashSong = files.Music("a\\b.mp3");
+    timeline.DragDrop(0, timeline.Tracks.Track1Top + 5, gbkPhoto + "\r\n");
+    timeline.DragDrop(0, Track2Y(), gbkSong + "\r\n");
+    timeline.DragDrop(0, timeline.Tracks.Track3Top + 5, slashSong + "\r\n");
+    EXPECT_TRUE(prompts.Texts().empty());
+    const std::vector<std::string> added = {gbkPhoto, gbkSong, slashSong};
+    for (int t = 0; t < 3; ++t) {
+        ASSERT_EQ(timeline.Track(t).size(), 1u) << "track " << t + 1;
+        EXPECT_EQ(timeline.Track(t)[0]->FileName, added[size_t(t)]);
+    }
+    ASSERT_TRUE(TaloProject::SaveProject(timeline, project));
+
+    TTaloProgramImage reopened{800, 200};
+    ASSERT_TRUE(TaloProject::LoadProject(reopened, project, true));
+    for (int t = 0; t < 3; ++t) {
+        ASSERT_EQ(reopened.Track(t).size(), 1u) << "track " << t + 1;
+        EXPECT_EQ(reopened.Track(t)[0]->FileName, added[size_t(t)]) << "track " << t + 1;
+    }
+    EXPECT_TRUE(prompts.Texts().empty());
+}
+
+TEST_F(ProjectFile, ANameTheFileCannotHoldIsToldWhenDropped) {
+    const std::string unstorable = files.Music("\xFF\xFE.mp3"); // neither UTF-8 nor GBK
+    const std::string song = files.Music("song.mp3");
+    timeline.DragDrop(0, Track2Y(), unstorable + "\r\n" + song + "\r\n");
+    EXPECT_EQ(prompts.Texts(),
+              std::vector<std::string>{UnstorableNamesText + ("\r\n" + unstorable)});
+    ASSERT_EQ(timeline.Track(1).size(), 1u);
+    EXPECT_EQ(timeline.Track(1)[0]->FileName, song);
+}
+
 TEST_F(ProjectFile, AProjectNamedAtTheFolderLimitSaves) {
     // The longest name the folder takes, mostly of three-byte characters.
     const size_t limit = talo::NameLimitBeside(project);
