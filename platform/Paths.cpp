@@ -44,9 +44,15 @@ bool IsSeparator(char c) {
 // A path of this system begins with '/', and only '/' separates its names: a backslash or a
 // colon in it is part of a name. Any other path may be a stored Windows path, where '\\' and
 // (after a drive letter) ':' separate as well.
-bool IsOwnPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
-std::string_view FolderSeparators(std::string_view path) { return IsOwnPath(path) ? "/" : "/\\"; }
-std::string_view NameSeparators(std::string_view path) { return IsOwnPath(path) ? "/" : "/\\:"; }
+bool IsOwnPath(std::string_view path) {
+    return !path.empty() && path[0] == '/';
+}
+std::string_view FolderSeparators(std::string_view path) {
+    return IsOwnPath(path) ? "/" : "/\\";
+}
+std::string_view NameSeparators(std::string_view path) {
+    return IsOwnPath(path) ? "/" : "/\\:";
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
@@ -227,7 +233,9 @@ uint32_t NameHash(std::string_view name) {
     return hash;
 }
 
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 } // namespace
 
