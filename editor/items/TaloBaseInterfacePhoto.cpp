@@ -80,8 +80,12 @@ bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
 bool TTaloIPhoto::SaveUnderNewName(const talo::TBitmap& picture) {
     ComposedFile = TaloPublic::NewTempBmpName();
     if (SaveComposedFile(ComposedFile, picture)) return true;
-    talo::ShowMessage("不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。");
+    talo::ShowMessage(CannotCreateText());
     return false;
+}
+
+std::string TTaloIPhoto::CannotCreateText() const {
+    return "不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。";
 }
 
 std::optional<TPhotoComposition> TTaloIPhoto::PlanComposition(bool pick, bool repick) {
@@ -141,6 +145,30 @@ void TTaloIPhoto::KeepComposition(TPhotoComposition& composition) {
     if (!composition.Saved) SaveUnderNewName(composition.Picture);
     Picture = std::move(composition.Picture);
     if (Timeline) Timeline->ShowPreview(Picture);
+}
+
+std::string TTaloIPhoto::RestoreComposedFile() {
+    if (Kind != kindPicture || (!ComposedFile.empty() && talo::FileExistsAnyCase(ComposedFile)))
+        return "";
+    // Quietly, and without the preview: a run asks for the picture while it plays.
+    const auto written = [this](const talo::TBitmap& picture) {
+        if (UsableComposedName(ComposedFile) && SaveComposedFile(ComposedFile, picture))
+            return true;
+        ComposedFile = TaloPublic::NewTempBmpName();
+        return SaveComposedFile(ComposedFile, picture);
+    };
+    if (std::optional<TPhotoComposition> composition = PlanComposition(false, false)) {
+        composition->Run(*FormMixer);
+        Window = composition->Window;
+        ComposedFile = composition->File;
+        Picture = std::move(composition->Picture);
+        if (!composition->Saved && !written(Picture)) return CannotCreateText();
+        return "";
+    }
+    // The photo cannot be composed again: the picture the item holds is the one it composed.
+    if (!Picture.Empty()) return written(Picture) ? "" : CannotCreateText();
+    const std::string& name = FileName.empty() ? ComposedFile : FileName;
+    return talo::FileExistsAnyCase(name) ? UnreadablePictureText + name : name + MissingFileText;
 }
 
 bool TTaloIPhoto::Compose(bool pick, bool repick) {

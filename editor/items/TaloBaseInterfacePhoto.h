@@ -36,6 +36,10 @@ public:
     enum TKind : int16_t { kindExchange = 0, kindPicture = 1, kindVideo = 5 };
     // The frame field of the photo dialog when the picture is to have no frame.
     static constexpr const char* NoFrameField = "没有边框";
+    // The end of the line that names a missing picture, and the start of one that names a
+    // picture that cannot be read.
+    static constexpr const char* MissingFileText = " 文件不存在";
+    static constexpr const char* UnreadablePictureText = "无法读取的图片：";
 
     explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}
     // Deletes the composed picture's temporary file.
@@ -80,6 +84,11 @@ public:
     TPhotoComposeBatch* ComposeBatch = nullptr;
     // Composes again without choosing a frame, then paints.
     void Refresh();
+    // Makes a picture's composed file again when it is gone (the temporary folder was emptied
+    // or full): composed again from the photo, or written from the composed picture the item
+    // holds when the photo cannot be read. "" when the file is there; otherwise the line that
+    // tells why the picture cannot be shown. Shows nothing, neither preview nor message.
+    std::string RestoreComposedFile();
     // Takes the photo dialog's two fields: a changed picture field is set as the item's file; a
     // changed frame field sets a frame file (".Hfm", ".Sfm") as frame and mask, a plain picture
     // as the frame under the item's mask, and "没有边框" (or nothing) leaves the picture without
@@ -120,6 +129,8 @@ protected:
     bool SaveComposedPicture(const talo::TBitmap& picture);
     // The retry: under a new temporary name, then the message.
     bool SaveUnderNewName(const talo::TBitmap& picture);
+    // "不能创建文件：" naming ComposedFile.
+    std::string CannotCreateText() const;
     void DeleteComposedFile();
     // Reads the frames at the in and out points into Picture and LastFrame through the open
     // video reader; false when either did not come (the bitmap keeps what it held).

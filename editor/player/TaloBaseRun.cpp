@@ -25,18 +25,6 @@ bool FileExists(const std::string& file) {
     return !file.empty() && !talo::FindExistingFile(file).empty();
 }
 
-// The file a picture or video item shows: the composed picture, or the clip; "" for others.
-std::string ShownFile(const TTaloIPhoto& item) {
-    switch (item.Kind) {
-    case TTaloIPhoto::kindPicture:
-        return item.ComposedFile;
-    case TTaloIPhoto::kindVideo:
-        return item.FileName;
-    default:
-        return "";
-    }
-}
-
 // A picture or video item, not a transition (which derives from the picture item).
 TTaloIPhoto* AsPicture(TTaloIBaseAnimate* item) {
     if (dynamic_cast<TTaloIExchange*>(item)) return nullptr;
@@ -134,6 +122,7 @@ bool TTaloDemoer::StartRun() {
     StartPosition = position;
     ResultText.clear();
     SkippedVideos = 0;
+    LostPictures.clear();
 
     if (Making) {
         if (outputFile_.empty()) return false;
@@ -199,10 +188,12 @@ bool TTaloDemoer::ShowCursorFrame() {
     while (NextStart >= 0 && NextStart <= cursor)
         StartNextItem();
     const std::string result = ResultText;
+    const std::vector<std::string> lost = LostPictures;
     busy_ = true;
     RenderFrame(true);
     busy_ = false;
     ResultText = result; // a still frame leaves no message behind
+    LostPictures = lost;
     StopRequested = false;
     ReleaseDrawing();
     Making = making;
@@ -476,9 +467,30 @@ void TTaloDemoer::Finish() {
     if (!skipped.empty()) ResultText += (ResultText.empty() ? "" : "\r\n") + skipped;
 }
 
+std::string TTaloDemoer::ShownFile(TTaloIPhoto& item) {
+    switch (item.Kind) {
+    case TTaloIPhoto::kindPicture: {
+        const std::string lost = item.RestoreComposedFile();
+        if (!lost.empty() &&
+            std::find(LostPictures.begin(), LostPictures.end(), lost) == LostPictures.end())
+            LostPictures.push_back(lost);
+        return item.ComposedFile;
+    }
+    case TTaloIPhoto::kindVideo:
+        return item.FileName;
+    default:
+        return "";
+    }
+}
+
 std::string TTaloDemoer::SkippedText() const {
-    if (SkippedVideos <= 0) return "";
-    return TaloRunText::UnreadableVideos + std::to_string(SkippedVideos) + " 个";
+    std::string text;
+    for (const std::string& line : LostPictures)
+        text += (text.empty() ? "" : "\r\n") + line;
+    if (SkippedVideos > 0)
+        text += (text.empty() ? "" : "\r\n") + std::string(TaloRunText::UnreadableVideos) +
+                std::to_string(SkippedVideos) + " 个";
+    return text;
 }
 
 std::string TTaloDemoer::TakeResultText() {

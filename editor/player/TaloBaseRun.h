@@ -206,6 +206,9 @@ public:
     std::string ResultText;
     // Video items left out because their file cannot be read.
     int SkippedVideos = 0;
+    // Why pictures of this run could not be shown, a line each (their composed file was gone
+    // and could not be made again).
+    std::vector<std::string> LostPictures;
     // A making run hands a frame that cannot differ from the one before (only pictures at
     // rest and sound, nothing started or ended) once more instead of drawing it again.
     bool RepeatUnchangedFrames = true;
@@ -232,6 +235,10 @@ private:
                     int32_t clipIn, int32_t start);
     // The sound of a video item on track A, from `start` on.
     void StartVideoSound(const TTaloIPhoto& video, int32_t start);
+    // The file a picture or video item shows: a picture's composed file, made again when it is
+    // gone; "" for other items. A picture that cannot be shown adds its line to LostPictures.
+    std::string ShownFile(TTaloIPhoto& item);
+    // The lines of what the run left out: the lost pictures, the count of unreadable videos.
     std::string SkippedText() const;
     // No object moves, none ends now, no picture is a video: the frame equals the last one.
     bool FrameUnchanged() const;

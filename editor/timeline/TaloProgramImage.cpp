@@ -746,6 +746,15 @@ void TTaloProgramImage::MarkSaved() {
     Arm->RangeChanged = false;
 }
 
+void TTaloProgramImage::RestoreComposedFiles() {
+    for (auto& item : tracks_[0]) {
+        TTaloIPhoto* photo = AsPhoto(item.get());
+        if (!photo || photo->Kind != TTaloIPhoto::kindPicture) continue;
+        const std::string lost = photo->RestoreComposedFile();
+        if (!lost.empty()) talo::LogLine("saved without its picture: " + lost);
+    }
+}
+
 bool TTaloProgramImage::LoadFromStream(TStream& stream, bool recompose) {
     std::array<TTaloTrack, TrackCount> loaded;
     for (int t = 0; t < TrackCount; ++t) {

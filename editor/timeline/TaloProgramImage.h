@@ -177,6 +177,9 @@ public:
     bool SaveToStream(ZonFiles::TStream& stream) const;
     // The program was saved completely: it is no longer modified.
     void MarkSaved();
+    // Makes the composed files of pictures that are gone again before a save, so that the
+    // project holds every picture (TTaloIPhoto::RestoreComposedFile).
+    void RestoreComposedFiles();
     // Reads tracks and range into a fresh program and takes it over only when everything was
     // read: a short or damaged stream (an unknown type code, an item on a track that does not
     // take it, a count beyond the bytes left) leaves the present program as it was. Picture

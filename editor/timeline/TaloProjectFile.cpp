@@ -72,6 +72,7 @@ bool SaveProject(TTaloProgramImage& timeline, const std::string& path) {
         return false;
     }
     WriteProjectHeader(out, path);
+    timeline.RestoreComposedFiles();
     const bool written = timeline.SaveToStream(out) && out.ok();
     if (!written || !out.Commit()) {
         talo::ShowMessage(CannotCreateText + path, "", talo::TPromptIcon::Error);

@@ -134,6 +134,64 @@ TEST_F(PhotoItem, PictureThatDoesNotDecodeKeepsThePreviousComposition) {
     EXPECT_EQ(item.Picture, before);
 }
 
+TEST_F(PhotoItem, AComposedPictureThatIsGoneIsMadeAgain) {
+    const std::string photoAway = photo_ + ".away";
+    const struct {
+        const char* name;
+        bool photoThere, photoDamaged, pictureHeld, folderWritable;
+        std::string told; // "" when the picture is made again as it was
+    } cases[] = {
+        {"composed again from the photo", true, false, true, true, ""},
+        {"photo gone: the picture held", false, false, true, true, ""},
+        {"photo gone, nothing held", false, false, false, true, photo_ + " 文件不存在"},
+        {"photo damaged, nothing held", true, true, false, true, "无法读取的图片：" + photo_},
+        {"folder not writable", true, false, true, false, "不能创建文件："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaloPublic::TempDirectory = folder_ / "temp";
+        TTaloIPhoto item(&host_);
+        item.SetFile(photo_);
+        item.SetFile(frame_);
+        const talo::TBitmap before = Composed(item);
+        const int previews = host_.Previews;
+        fs::remove(item.ComposedFile);
+        if (!c.photoThere) fs::rename(photo_, photoAway);
+        if (c.photoDamaged) {
+            fs::rename(photo_, photoAway);
+            std::ofstream(photo_) << std::string(2000, '\x7f');
+        }
+        if (!c.pictureHeld) item.Picture.Release();
+        if (!c.folderWritable) {
+            fs::remove_all(folder_ / "temp");
+            TaloPublic::TempDirectory = "/proc/talo-no-such-folder";
+            ::setenv("XDG_DATA_HOME", "/proc/talo-no-such-folder", 1);
+        }
+        talo::TScriptedPrompts prompts;
+        std::string told;
+        {
+            talo::TScopedPrompts scoped(prompts);
+            told = item.RestoreComposedFile();
+        }
+        ::unsetenv("XDG_DATA_HOME");
+        if (fs::exists(photoAway)) fs::rename(photoAway, photo_);
+        EXPECT_TRUE(prompts.Texts().empty()); // a run asks: it tells what went wrong itself
+        EXPECT_EQ(host_.Previews, previews);
+        EXPECT_EQ(told.substr(0, c.told.size()), c.told);
+        if (!c.told.empty()) continue;
+        EXPECT_TRUE(told.empty()) << told;
+        EXPECT_EQ(Composed(item), before);
+        EXPECT_EQ(item.Picture, before);
+        EXPECT_EQ(item.RestoreComposedFile(), ""); // there now: nothing more to do
+    }
+    TTaloIPhoto video(&host_);
+    video.SetFile(photo_);
+    video.Kind = TTaloIPhoto::kindVideo; // plays its own file: has no composed one to make
+    fs::remove(video.ComposedFile);
+    EXPECT_EQ(video.RestoreComposedFile(), "");
+    EXPECT_FALSE(fs::exists(video.ComposedFile));
+}
+
 TEST_F(PhotoItem, TransitionDroppedOnAPictureGoesBeforeIt) {
     TTaloIPhoto item(&host_);
     item.SetFile(photo_);

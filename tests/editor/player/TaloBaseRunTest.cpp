@@ -1,6 +1,7 @@
 #include "TaloBaseRun.h"
 #include "TaloRunAnimate.h"
 
+#include "BmpFile.h"
 #include "Clock.h"
 #include "FakeProgram.h"
 #include "RecordingDx8.h"
@@ -8,6 +9,7 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloMixer.h"
 #include "TestApp.h"
 #include "TransitionPictures.h"
 
@@ -531,6 +533,43 @@ TEST(TTaloDemoer, ResultTexts) {
         f.player->Tick();
         EXPECT_EQ(f.player->TakeResultText(), "");
     }
+}
+
+// The temporary folder was emptied while the program was open: the run composes the picture
+// again from its photo; a picture that cannot be had is named in the run's result.
+TEST(TTaloDemoer, PicturesWhoseComposedFileIsGoneAreComposedAgainOrTold) {
+    TFormMixer mixer;
+    FormMixer = &mixer;
+    const std::string oldTemp = TaloPublic::TempDirectory;
+    for (const bool photoThere : {true, false}) {
+        SCOPED_TRACE(photoThere ? "photo there" : "photo gone");
+        TPlayerFixture f;
+        TaloPublic::TempDirectory = f.folder / "temp";
+        const std::string photo = photoThere ? f.Picture("photo.bmp") : f.folder / "photo.jpg";
+        TTaloIPhoto& picture = f.program.Add<TTaloIPhoto>(0, 200);
+        picture.Kind = TTaloIPhoto::kindPicture;
+        picture.FileName = photo;
+        picture.ComposedFile = (f.folder / "temp") + "/Tmp1-0.bmp"; // gone
+        f.program.RangeEnd = 200;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        f.player->Tick();
+        EXPECT_EQ(f.player->ActiveList.size(), photoThere ? 1u : 0u);
+        for (int i = 0; i < 20 && f.player->Running(); ++i)
+            f.player->Tick();
+        ASSERT_FALSE(f.player->Running());
+        const std::string made = TaloRunText::MovieMade + (f.folder / "movie.mpg");
+        if (photoThere) {
+            talo::TBitmap composed;
+            ASSERT_TRUE(ZonFiles::LoadBmpFile(picture.ComposedFile, composed));
+            EXPECT_EQ(composed.Width(), 352);
+            EXPECT_EQ(f.player->TakeResultText(), made);
+        } else {
+            EXPECT_EQ(f.player->TakeResultText(), made + "\r\n" + photo + " 文件不存在");
+        }
+    }
+    TaloPublic::TempDirectory = oldTemp;
+    FormMixer = nullptr;
 }
 
 TEST(TTaloDemoer, DestroyingDuringAMovieFinishesIt) {

@@ -1,5 +1,6 @@
 #include "TaloProjectFile.h"
 
+#include "BmpFile.h"
 #include "Paths.h"
 #include "Prompt.h"
 #include "TaloBaseInterfaceAnimate.h"
@@ -118,6 +119,23 @@ TEST_F(ProjectFile, LoadsBackToTheSameProgramAndTheSameBytes) {
     ASSERT_EQ(second.size(), first.size());
     const auto diff = std::mismatch(first.begin(), first.end(), second.begin());
     EXPECT_EQ(diff.first, first.end()) << "first difference at byte " << diff.first - first.begin();
+}
+
+TEST_F(ProjectFile, APictureWhoseComposedFileIsGoneIsSavedWhole) {
+    TaloPublic::AutoAddExchange = false;
+    timeline.AddToTrack1(0, files.Picture("a.bmp") + "\r\n");
+    ASSERT_EQ(timeline.Track(0).size(), 1u);
+    const auto& photo = static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]);
+    const talo::TBitmap composed = photo.Picture;
+    fs::remove(photo.ComposedFile); // the temporary folder was emptied
+    ASSERT_TRUE(TaloProject::SaveProject(timeline, project));
+
+    ASSERT_TRUE(TaloProject::LoadProject(timeline, project, true));
+    ASSERT_EQ(timeline.Track(0).size(), 1u);
+    const auto& reopened = static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]);
+    talo::TBitmap stored;
+    ASSERT_TRUE(ZonFiles::LoadBmpFile(reopened.ComposedFile, stored));
+    EXPECT_EQ(stored, composed);
 }
 
 TEST_F(ProjectFile, SizeQuestion) {
