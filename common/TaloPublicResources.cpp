@@ -2,6 +2,7 @@
 
 #include "TaloPublic.h"
 
+#include "Leftovers.h"
 #include "Paths.h"
 #include "ZonFiles.h"
 
@@ -221,8 +222,11 @@ std::string NewTempBmpName() {
         folder = talo::UserDataFolder() + "temp";
         fs::create_directories(folder, error);
     }
-    std::string name = ZonFiles::AddBackslash(folder) + "Tmp" + std::to_string(::getpid()) + "-" +
-                       std::to_string(TempPictureCounter) + ".bmp";
+    // What a killed run leaves of them is removed at the next start.
+    const std::string prefix = "Tmp" + std::to_string(::getpid()) + "-";
+    talo::RecordTemporaryNames(folder, prefix);
+    std::string name =
+        ZonFiles::AddBackslash(folder) + prefix + std::to_string(TempPictureCounter) + ".bmp";
     ++TempPictureCounter;
     return name;
 }

@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include "Leftovers.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -283,6 +284,7 @@ std::string CreateTemporaryBeside(const std::string& path) {
     // mkstemp makes it for the owner only; the finished file gets the usual permissions.
     fchmod(fd, 0644);
     close(fd);
+    RecordTemporary(name);
     return name;
 }
 

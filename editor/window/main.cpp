@@ -1,4 +1,5 @@
 // The editor's main block: the application, the main window and its start-up, the message loop.
+#include "Leftovers.h"
 #include "QtTranslations.h"
 #include "TaloBaseRun.h"
 #include "TaloDisplay.h"
@@ -10,6 +11,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // What ended runs left behind (a killed making run's pictures, its partial movie) goes
+    // before this run makes anything.
+    talo::RemoveLeftovers();
     talo::InstallChineseInterface(application);
     InstallVideoRecorderSource();
     InstallItemVideoReader();

@@ -1,5 +1,6 @@
 #include "TaloPublicResources.h"
 
+#include "Leftovers.h"
 #include "TaloPublic.h"
 #include "TempFolder.h"
 
@@ -169,6 +170,24 @@ TEST_F(Resources, TemporaryPictureNames) {
     EXPECT_NE(first, second);
     EXPECT_EQ(TempPictureCounter, 2);
     EXPECT_TRUE(fs::is_directory(At("temp/sub")));
+}
+
+TEST_F(Resources, TemporaryPictureNamesAreNotedForTheNextStart) {
+    // Should this process be killed, the next start removes its pictures by this entry.
+    TempDirectory = At("temp");
+    NewTempBmpName();
+    const std::string pid = std::to_string(::getpid());
+    const talo::TLeftover expected{At("temp"), "Tmp" + pid + "-"};
+    bool noted = false;
+    for (const auto& entry : fs::directory_iterator(talo::OwnerRecordFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(pid + "-") || !name.ends_with(".list")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        for (const talo::TLeftover& leftover : talo::ParseLeftovers(bytes))
+            noted = noted || leftover == expected;
+    }
+    EXPECT_TRUE(noted);
 }
 
 TEST_F(Resources, TemporaryPicturesMoveToTheUserFolderWhenTheFolderCannotBeWritten) {
