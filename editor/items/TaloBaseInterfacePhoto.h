@@ -37,9 +37,9 @@ public:
     // The frame field of the photo dialog when the picture is to have no frame.
     static constexpr const char* NoFrameField = "没有边框";
     // The end of the line that names a missing picture, and the start of one that names a
-    // picture that cannot be read.
+    // picture that cannot be read (the item dialogs' words for it).
     static constexpr const char* MissingFileText = " 文件不存在";
-    static constexpr const char* UnreadablePictureText = "无法读取的图片：";
+    static constexpr const char* UnreadablePictureText = "不能读取图象文件：";
 
     explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}
     // Deletes the composed picture's temporary file.

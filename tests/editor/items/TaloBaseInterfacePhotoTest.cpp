@@ -144,7 +144,7 @@ TEST_F(PhotoItem, AComposedPictureThatIsGoneIsMadeAgain) {
         {"composed again from the photo", true, false, true, true, ""},
         {"photo gone: the picture held", false, false, true, true, ""},
         {"photo gone, nothing held", false, false, false, true, photo_ + " 文件不存在"},
-        {"photo damaged, nothing held", true, true, false, true, "无法读取的图片：" + photo_},
+        {"photo damaged, nothing held", true, true, false, true, "不能读取图象文件：" + photo_},
         {"folder not writable", true, false, true, false, "不能创建文件："},
     };
     for (const auto& c : cases) {
