@@ -50,18 +50,6 @@ std::string FolderKey(const std::string& folder) {
     return key;
 }
 
-// The name CreateTemporaryBeside gives: it ends in its mark and six letters or digits. Only
-// such a file is removed for an entry of a single file.
-bool LooksTemporary(std::string_view name) {
-    constexpr std::string_view mark = ".~talo-";
-    constexpr size_t unique = 6;
-    if (name.size() <= mark.size() + unique) return false;
-    const std::string_view tail = name.substr(name.size() - mark.size() - unique);
-    return tail.starts_with(mark) &&
-           std::all_of(tail.begin() + long(mark.size()), tail.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 bool IsRecordId(std::string_view id) {
     const size_t dash = id.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash + 1 == id.size()) return false;
@@ -80,7 +68,8 @@ bool RemoveRegularFile(const fs::path& path) {
 int RemoveLeftover(const TLeftover& entry) {
     if (entry.Path.empty()) return 0;
     if (entry.Prefix.empty())
-        return LooksTemporary(fs::path(entry.Path).filename().string()) &&
+        // Only a temporary's name (see IsTemporaryName) is removed for an entry of a single file.
+        return IsTemporaryName(fs::path(entry.Path).filename().string()) &&
                        RemoveRegularFile(entry.Path)
                    ? 1
                    : 0;
