@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -184,9 +185,11 @@ TEST(TTaloExchange7, NamedSurfaceFileIsUsedAndPictureOnlyKindsReadNone) {
         ASSERT_TRUE(fallback->Groups[2].Texture) << kind;
         EXPECT_EQ(Texel(fallback->Groups[2].Texture, 0, 0), Argb(WoodColour)) << kind;
     }
-    // A stored Windows-style name, or one that differs from the file in letter case, finds it.
-    std::string windowsName = named;
-    windowsName.replace(windowsName.rfind('/'), 1, "\\");
+    // A stored Windows-style name (drive letter, backslashes), or one that differs from the file
+    // in letter case, finds it. In a name of this system's own ("/..."), a backslash is part of
+    // a file name, not a separator.
+    std::string windowsName = "C:" + named;
+    std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
     for (const std::string& stored : {windowsName, scenes.work.folder / "elsewhere/MINE.bmp"}) {
         auto engine = scenes.Make(3, stored);
         ASSERT_TRUE(engine->Groups[2].Texture) << stored;
