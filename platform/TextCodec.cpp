@@ -40,12 +40,13 @@ size_t Utf8SequenceBytes(const char* at, size_t left) {
     return bytes;
 }
 
-// The whole of `input` converted by `cd`, or nothing when any of it is not valid in the source
-// encoding.
-std::optional<std::string> ConvertWhole(iconv_t cd, std::string_view input) {
-    if (cd == nullptr) return std::nullopt;
+// Runs `input` through `cd`, appending to `output`. At an invalid or incomplete sequence it asks
+// `skipInvalid(at, left)` how many bytes to step over, after which converting goes on from a
+// fresh state; 0 stops there. False when it stopped.
+template <class SkipInvalid>
+bool RunConverter(iconv_t cd, std::string_view input, std::string& output,
+                  SkipInvalid skipInvalid) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string output;
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
     char buffer[1024];
@@ -54,8 +55,24 @@ std::optional<std::string> ConvertWhole(iconv_t cd, std::string_view input) {
         size_t outLeft = sizeof buffer;
         const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
         output.append(buffer, out - buffer);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) return std::nullopt;
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            const size_t skipped = skipInvalid(in, inLeft);
+            if (skipped == 0) return false;
+            in += skipped;
+            inLeft -= skipped;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
     }
+    return true;
+}
+
+// The whole of `input` converted by `cd`, or nothing when any of it is not valid in the source
+// encoding.
+std::optional<std::string> ConvertWhole(iconv_t cd, std::string_view input) {
+    if (cd == nullptr) return std::nullopt;
+    std::string output;
+    if (!RunConverter(cd, input, output, [](const char*, size_t) { return size_t(0); }))
+        return std::nullopt;
     return output;
 }
 
@@ -73,26 +90,13 @@ std::string Convert(const char* to, const char* from, std::string_view input,
                                       : fromUtf8 ? toGbk.get()
                                                  : toUtf8.get());
     if (!cd) return std::string(input);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
     std::string output;
     output.reserve(input.size() * 3 / 2 + 4);
-    char* in = const_cast<char*>(input.data());
-    size_t inLeft = input.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(buffer, out - buffer);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            output.append(replacement);
-            const size_t skipped = fromUtf8 ? Utf8SequenceBytes(in, inLeft) : 1;
-            in += skipped;
-            inLeft -= skipped;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
+    RunConverter(cd, input, output, [&](const char* at, size_t left) {
+        output.append(replacement);
+        return fromUtf8 ? Utf8SequenceBytes(at, left) : size_t(1);
+    });
     return output;
 }
 
@@ -102,7 +106,9 @@ std::string GbkToUtf8(std::string_view gbk) {
     return Convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD");
 }
 
-std::string Utf8ToGbk(std::string_view utf8) { return Convert("GB18030", "UTF-8", utf8, "?"); }
+std::string Utf8ToGbk(std::string_view utf8) {
+    return Convert("GB18030", "UTF-8", utf8, "?");
+}
 
 std::string TextToFileBytes(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
@@ -160,7 +166,9 @@ std::string GbkOnlyToUtf8(std::string_view gbk) {
     return output;
 }
 
-std::string Utf8ToGbkOnly(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8, "?"); }
+std::string Utf8ToGbkOnly(std::string_view utf8) {
+    return Convert("GBK", "UTF-8", utf8, "?");
+}
 
 std::string Utf8ToCodePage936(std::string_view utf8) {
     const std::string bytes = Utf8ToGbkOnly(utf8);
