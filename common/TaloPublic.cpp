@@ -48,7 +48,7 @@ TPathParts SplitPath(const std::string& path) {
         parts.Root.assign(1, '/'); // assign, not "=", keeps GCC 12 from a false -Wrestrict
     }
     // A path of this system's own ("/...") has names that may hold a backslash.
-    const bool own = !path.empty() && path[0] == '/';
+    const bool own = talo::IsOwnPath(path);
     std::string name;
     for (size_t i = start; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/' || (path[i] == '\\' && !own)) {

@@ -42,12 +42,8 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// A path of this system begins with '/', and only '/' separates its names: a backslash or a
-// colon in it is part of a name. Any other path may be a stored Windows path, where '\\' and
+// Any path but this system's own (IsOwnPath) may be a stored Windows path, where '\\' and
 // (after a drive letter) ':' separate as well.
-bool IsOwnPath(std::string_view path) {
-    return !path.empty() && path[0] == '/';
-}
 std::string_view FolderSeparators(std::string_view path) {
     return IsOwnPath(path) ? "/" : "/\\";
 }
@@ -106,14 +102,17 @@ bool CanCreateFile(const std::string& path) {
     if (!IsFolderWritable(folder)) return false;
     std::error_code ec;
     if (fs::is_directory(file, ec)) return false;
-    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return name.size() <= size_t(nameMax > 0 ? nameMax : NAME_MAX) && path.size() < PATH_MAX;
+    return name.size() <= NameLimitBeside(path) && path.size() < PATH_MAX;
 }
 
 std::string WritableFolder(std::string_view subFolder) {
     std::string program = ProgramFolder();
     std::string base = IsFolderWritable(program) ? program : UserDataFolder();
     return WithSlash(base + std::string(subFolder));
+}
+
+bool IsOwnPath(std::string_view path) {
+    return !path.empty() && path[0] == '/';
 }
 
 bool IsWindowsPath(std::string_view path) {

@@ -27,6 +27,9 @@ bool CanCreateFile(const std::string& path);
 // sub-folder under the user's data folder. Ends in '/'.
 std::string WritableFolder(std::string_view subFolder);
 
+// True for a path of this system's own: it begins with '/', and only '/' separates its names,
+// so a backslash or a colon in it is part of a name.
+bool IsOwnPath(std::string_view path);
 // True for "C:\x", "c:/x", "\\server\share" and any other path holding a backslash, except
 // a path beginning with '/': that is this system's own, and a backslash in it is part of a name.
 bool IsWindowsPath(std::string_view path);
