@@ -1,5 +1,6 @@
 // The captions that many forms of the editor and the tools show on their buttons and labels,
-// declared once so every form shows the same words.
+// and the words of messages more than one of them gives, declared once so every form shows the
+// same words.
 #pragma once
 
 namespace TaloCaptions {
@@ -12,4 +13,6 @@ inline constexpr const char* Demo = "演示";
 inline constexpr const char* Help = "帮助";
 inline constexpr const char* About = "关于";
 inline constexpr const char* Seconds = "秒";
+// Told, with the file, of a picture that cannot be read.
+inline constexpr const char* UnreadablePicture = "不能读取图象文件：";
 } // namespace TaloCaptions

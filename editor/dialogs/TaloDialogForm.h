@@ -2,6 +2,7 @@
 // colour, with blue "宋体" text of 16 pixels, and controls placed at their designed bounds.
 #pragma once
 
+#include "TaloCaptions.h"
 #include "ZonGraphic.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ inline constexpr const char* TextPictureFilter =
     "所有图象文件|*.Bmp;*.Jpg;*.Jpeg;*.Gif|Bmp文件|*.Bmp|Jpg文件|*.Jpg;*.Jpeg|Gif文件|*.Gif";
 
 // What the user is told when a picture they chose cannot be read; the file's name follows.
-inline constexpr const char* UnreadablePicture = "不能读取图象文件：";
+inline constexpr const char* UnreadablePicture = TaloCaptions::UnreadablePicture;
 
 // Whether `file` is a picture that ZonGraphic::LoadPictureFile reads in `build`: an existing
 // file of a kind it takes that decodes to a picture.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TaloBaseInterface.h"
+#include "TaloCaptions.h"
 #include "TaloExchanging.h"
 #include "TaloItemVideo.h"
 
@@ -39,7 +40,7 @@ public:
     // The end of the line that names a missing picture, and the start of one that names a
     // picture that cannot be read (the item dialogs' words for it).
     static constexpr const char* MissingFileText = " 文件不存在";
-    static constexpr const char* UnreadablePictureText = "不能读取图象文件：";
+    static constexpr const char* UnreadablePictureText = TaloCaptions::UnreadablePicture;
 
     explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}
     // Deletes the composed picture's temporary file.
