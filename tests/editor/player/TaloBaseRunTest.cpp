@@ -300,6 +300,29 @@ TEST(TTaloDemoer, MakingClockFollowsTheFrameRate) {
     EXPECT_EQ(TTaloDemoer::MakingTime(0, 14400, ExactFrameRate(23)), 600600);
 }
 
+// An NTSC disc movie is made at 30000/1001 while the setting says 30: the clock keeps to the
+// library's stamps all the way. A clock of 30 agrees up to frame 10 and runs ahead from frame 11,
+// by 10 ms at 10 s.
+TEST(TTaloDemoer, MakingClockKeepsToAnNtscMovieOfThirty) {
+    TPlayerFixture f;
+    f.program.RangeEnd = 20000;
+    TaloPublic::AviFrameRate = 30;
+    f.log.rate = TaloHelp::TFrameRate{30000, 1001};
+    f.player->SetMaking(true);
+    ASSERT_TRUE(f.player->Start());
+    for (int i = 0; i <= 300; ++i)
+        ASSERT_TRUE(f.player->Tick()) << i;
+    ASSERT_EQ(f.log.grabPositions.size(), 301u);
+    const struct {
+        int frame, ms;
+    } stamps[] = {{10, 333}, {11, 367}, {12, 400}, {299, 9976}, {300, 10010}};
+    for (const auto& s : stamps)
+        EXPECT_EQ(f.log.grabPositions[size_t(s.frame)], s.ms) << "frame " << s.frame;
+    for (size_t n = 0; n < f.log.grabPositions.size(); ++n)
+        ASSERT_EQ(f.log.grabPositions[n], TaloHelp::FrameStartMs(int64_t(n), {30000, 1001}))
+            << "frame " << n;
+}
+
 // While making, a frame of pictures at rest equals the one before and is handed again instead
 // of drawn; the first frame, a start, an end and every frame of a transition are drawn.
 TEST(TTaloDemoer, UnchangedFramesOfAMovieAreHandedAgain) {
