@@ -1,5 +1,8 @@
 // Loading a large JPEG fitted into the 800 × 600 composing space: decoded at the reduced scale
-// (1/4 for 4000 × 3000) against decoded at full size and scaled afterwards.
+// (1/4 for 4000 × 3000) against decoded at full size and scaled afterwards. And a 108-megapixel
+// photo (12000 × 9000) loaded as the photo item loads it: decoded at 1/8, capped at 800; run it
+// alone (--benchmark_filter=LoadPhoto108) under /usr/bin/time -v for its peak memory.
+#include "FlatJpeg.h"
 #include "JpegReader.h"
 #include "ZonGraphic.h"
 
@@ -43,6 +46,33 @@ const std::string& LargeJpeg() {
     return path;
 }
 
+// The 12000 × 9000 photo, made once per run, row by row.
+const std::string& Photo108() {
+    static const std::string path = [] {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("talo-bench-108-" + std::to_string(::getpid()) + ".jpg");
+        testpictures::WriteFlatJpeg(file.string(), 12000, 9000);
+        std::atexit([] {
+            std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                    ("talo-bench-108-" + std::to_string(::getpid()) + ".jpg"));
+        });
+        return file.string();
+    }();
+    return path;
+}
+
+void LoadPhoto108(benchmark::State& state) {
+    Photo108();
+    for (auto _ : state) {
+        talo::TBitmap bitmap; // no size asked: the editor's cap picks the scale
+        ZonGraphic::TPictureSize size;
+        if (!ZonGraphic::LoadPictureFile(bitmap, Photo108(), size))
+            state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(bitmap.Bits());
+        if (size.Width != 800 || size.Height != 600) state.SkipWithError("unexpected size");
+    }
+}
+
 void LoadFittedReduced(benchmark::State& state) {
     LargeJpeg(); // made before the clock runs
     for (auto _ : state) {
@@ -69,3 +99,4 @@ void LoadFullThenScale(benchmark::State& state) {
 
 BENCHMARK(LoadFittedReduced)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFullThenScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPhoto108)->Unit(benchmark::kMillisecond);

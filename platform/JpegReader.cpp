@@ -10,11 +10,16 @@
 namespace talo {
 namespace {
 
-// Working memory libjpeg may take beyond the output rows. A progressive or multi-scan file keeps
-// the coefficients of the whole stored picture, whatever the output scale: two bytes a sample,
-// three colour components at most for colour output. The largest picture allowed fits, with
-// room for blocks rounded up to whole MCUs; libjpeg refuses more (it has no backing store).
-constexpr long MaxDecoderMemory = long(MaxPicturePixels) * 3 * long(sizeof(JCOEF)) + (32L << 20);
+// A multi-scan file (progressive, or colours in scans of their own) keeps the coefficients of
+// its whole stored picture until its last scan, whatever the output scale: 128 bytes a block of
+// every component. The bound is that store for the largest picture decoded (MaxPicturePixels)
+// with three full-size colour planes, 384 MB, twice the largest decoded picture: every such
+// photo of up to 64 megapixels, and a 4:2:0 one of up to about 128, decodes; a few hundred bytes
+// declaring more are refused before anything is allocated.
+constexpr int64_t MaxCoefficientBytes = MaxPicturePixels * 3 * int64_t(sizeof(JCOEF));
+// What libjpeg may take in all: the coefficients and room for its row buffers. It refuses more
+// (it has no backing store).
+constexpr long MaxDecoderMemory = long(MaxCoefficientBytes) + (32L << 20);
 
 struct TErrorManager {
     jpeg_error_mgr Base;
@@ -39,6 +44,20 @@ struct TDecodeState {
     std::string Error;
 };
 
+// The coefficient store of a multi-scan decoding: whole blocks of every component, rounded up to
+// its sampling factors as libjpeg allocates them. Valid once the header is read.
+int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    int64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
+        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                 roundUp(component.height_in_blocks, component.v_samp_factor) *
+                 int64_t(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
 // Everything that may jump back lives in `state`, owned by the caller, so the jump skips no
 // destructor.
 bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& reduction) {
@@ -51,19 +70,28 @@ bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& r
     info.mem->max_memory_to_use = MaxDecoderMemory;
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
-    // The stored size bounds the decoder's work and memory in every mode; a file that asks for
-    // too much is refused before anything is allocated for its picture.
-    const int64_t stored = int64_t(info.image_width) * int64_t(info.image_height);
-    if (stored <= 0 || stored > MaxPicturePixels) {
+    if (jpeg_has_multiple_scans(&info) && CoefficientBytes(info) > MaxCoefficientBytes) {
         state.Error = "picture of " + std::to_string(info.image_width) + " x " +
-                      std::to_string(info.image_height) + " pixels refused";
+                      std::to_string(info.image_height) +
+                      " pixels refused: its scans keep too much while decoding";
         return false;
     }
+    // A single-scan file keeps a row of blocks at a time: what it costs is the picture it gives
+    // at the scale asked for.
     const int k = reduction ? reduction(int(info.image_width), int(info.image_height)) : 0;
     info.scale_num = 1;
     info.scale_denom = 1u << std::min(std::max(k, 0), 3);
     info.out_color_space = JCS_EXT_BGR;
     info.dct_method = JDCT_IFAST;
+    jpeg_calc_output_dimensions(&info);
+    const int64_t pixels = int64_t(info.output_width) * int64_t(info.output_height);
+    if (pixels <= 0 || pixels > MaxPicturePixels) {
+        state.Error = "picture of " + std::to_string(info.output_width) + " x " +
+                      std::to_string(info.output_height) + " pixels (1/" +
+                      std::to_string(info.scale_denom) + " of " + std::to_string(info.image_width) +
+                      " x " + std::to_string(info.image_height) + ") refused";
+        return false;
+    }
     jpeg_start_decompress(&info);
     state.Output.SetSize(int(info.output_width), int(info.output_height));
     while (info.output_scanline < info.output_height) {

@@ -1,7 +1,8 @@
 // JPEG decoding through libjpeg: 24-bit colour with the fast integer transform, at a reduced
-// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8). A damaged file, or one whose stored
-// size is larger than MaxPicturePixels (in any mode, baseline or progressive, and at any output
-// scale), becomes a failed result with a reason; the process never exits.
+// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8). A damaged file becomes a failed
+// result with a reason, and so does one that needs too much memory: a picture larger than
+// MaxPicturePixels at the scale chosen, or a progressive (multi-scan) file whose stored size
+// needs more coefficients than the largest picture allowed. The process never exits.
 #pragma once
 
 #include "Bitmap.h"

@@ -1,4 +1,5 @@
 #include "JpegReader.h"
+#include "FlatJpeg.h"
 #include "TestPictures.h"
 
 #include <QBuffer>
@@ -124,48 +125,58 @@ TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     }
 }
 
-TEST(JpegReader, PicturesAboveTheLimitAreRefusedInEveryModeAtAnyScale) {
-    // A progressive file keeps every coefficient of its stored size while decoding, whatever the
-    // output scale: a few hundred bytes declaring 12000 × 12000 would take most of a gigabyte.
+TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
+    // A single-scan file costs the picture it gives at the scale asked for; a progressive one
+    // keeps the coefficients of its whole stored picture, whatever the scale (384 MB at most).
     TTempFolder folder;
+    ASSERT_TRUE(WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936)); // a phone's 64 MP mode
+    ASSERT_TRUE(WriteFlatJpeg(folder / "photo108.jpg", 12000, 9000));
+    WriteWithQt(Quadrants(16, 16), folder / "baseline.jpg", "JPG");
+    WriteAll(folder / "baseline144.jpg",
+             WithStoredSize(ReadAll(folder / "baseline.jpg"), 12000, 12000));
     const std::string progressive = ProgressiveJpeg(Quadrants(16, 16));
     ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos) << "written progressive";
-    WriteAll(folder / "small.jpg", progressive);
-    TBitmap decoded;
-    ASSERT_TRUE(DecodeJpegFile(folder / "small.jpg", nullptr, decoded).Ok);
-    ExpectQuadrants(decoded, 40);
-    WriteWithQt(Quadrants(16, 16), folder / "baseline.jpg", "JPG");
-    const std::string baseline = ReadAll(folder / "baseline.jpg");
+    // 4:2:0 like the photos: 432 MB of coefficients for 12000 × 12000, 144 MB for 8000 × 6000.
+    WriteAll(folder / "bomb.jpg", WithStoredSize(progressive, 12000, 12000, "\xFF\xC2"));
+    WriteAll(folder / "progressive48.jpg", WithStoredSize(progressive, 8000, 6000, "\xFF\xC2"));
 
     const struct {
-        const std::string& small;
-        const char* frameMarker;
-        int width, height;
+        const char* file;
+        int reduction;
+        int width, height; // 0 × 0: refused
+        bool flat;         // made whole, so its quadrants show
     } cases[] = {
-        {progressive, "\xFF\xC2", 12000, 12000},
-        {progressive, "\xFF\xC2", 8001, 8000},
-        {progressive, "\xFF\xC2", 65000, 1000},
-        {baseline, "\xFF\xC0", 12000, 12000},
+        {"phone64.jpg", 3, 1156, 867, true},   {"phone64.jpg", 1, 4624, 3468, true},
+        {"phone64.jpg", 0, 0, 0, false}, // 64,144,128 pixels at full size
+        {"photo108.jpg", 3, 1500, 1125, true}, {"photo108.jpg", 2, 3000, 2250, true},
+        {"photo108.jpg", 0, 0, 0, false},      {"baseline144.jpg", 3, 1500, 1500, false},
+        {"baseline144.jpg", 0, 0, 0, false},   {"progressive48.jpg", 3, 1000, 750, false},
+        {"bomb.jpg", 3, 0, 0, false},          {"bomb.jpg", 0, 0, 0, false},
     };
     for (const auto& c : cases) {
-        WriteAll(folder / "huge.jpg", WithStoredSize(c.small, c.width, c.height, c.frameMarker));
-        for (int reduction : {0, 3}) {
-            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at 1/" +
-                         std::to_string(1 << reduction) +
-                         (c.frameMarker[1] == '\xC2' ? " progressive" : " baseline"));
-            bool asked = false;
-            TBitmap picture;
-            const TJpegResult result = DecodeJpegFile(
-                folder / "huge.jpg",
-                [&](int, int) {
-                    asked = true;
-                    return reduction;
-                },
-                picture);
+        SCOPED_TRACE(std::string(c.file) + " at 1/" + std::to_string(1 << c.reduction));
+        bool asked = false;
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(
+            folder / c.file,
+            [&](int, int) {
+                asked = true;
+                return c.reduction;
+            },
+            picture);
+        if (c.width == 0) {
             EXPECT_FALSE(result.Ok);
             EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
-            EXPECT_FALSE(asked) << "refused from the header, before a scale is chosen";
             EXPECT_TRUE(picture.Empty());
+            if (std::string(c.file) == "bomb.jpg") {
+                EXPECT_FALSE(asked) << "refused from the header, before a scale is chosen";
+            }
+            continue;
         }
+        EXPECT_TRUE(result.Ok) << result.Error;
+        if (!result.Ok) continue;
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.height);
+        if (c.flat) ExpectQuadrants(picture, 8);
     }
 }
