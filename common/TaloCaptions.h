@@ -15,4 +15,10 @@ inline constexpr const char* About = "关于";
 inline constexpr const char* Seconds = "秒";
 // Told, with the file, of a picture that cannot be read.
 inline constexpr const char* UnreadablePicture = "不能读取图象文件：";
+// Told after the name of a file that is not there.
+inline constexpr const char* FileMissing = " 文件不存在";
+// Told after the name of a movie that could not be made.
+inline constexpr const char* MakingFailed = "制作失败";
+// Told, with the file, when a saved file cannot be written.
+inline constexpr const char* CannotMakeFile = "无法建立文件：";
 } // namespace TaloCaptions

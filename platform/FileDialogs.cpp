@@ -52,9 +52,6 @@ public:
     }
 };
 
-// Shown, with the file, when a save dialog is accepted with a file that cannot be made there.
-constexpr const char* kCannotCreateFile = "不能创建文件：";
-
 // A save dialog that requires an existing path stays open, saying so, while its file cannot be
 // created (a missing folder, one that cannot be written, a name too long), as Qt would
 // otherwise close it on a missing folder and ignore a long name without a word.
@@ -69,7 +66,7 @@ public:
             const std::string file = files.first().toStdString();
             std::error_code ec;
             if (!std::filesystem::is_directory(file, ec) && !CanCreateFile(file)) {
-                ShowMessage(kCannotCreateFile + file, "", TPromptIcon::Warning);
+                ShowMessage(CannotCreateFileText + file, "", TPromptIcon::Warning);
                 return;
             }
         }

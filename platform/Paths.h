@@ -23,6 +23,8 @@ bool IsFolderWritable(const std::string& folder);
 // True when a file can be made at `path`: a name no longer than its folder takes, in a folder
 // this process may write, and not the name of a folder.
 bool CanCreateFile(const std::string& path);
+// What the user is told, with the file, of a file that cannot be created where it was asked for.
+inline constexpr const char* CannotCreateFileText = "不能创建文件：";
 // The program folder's sub-folder when the program folder is writable, else the same
 // sub-folder under the user's data folder. Ends in '/'.
 std::string WritableFolder(std::string_view subFolder);

@@ -4,6 +4,7 @@
 // and replays decoration presets (".Ani") is hidden when the dialog is made.
 #pragma once
 
+#include "TaloCaptions.h"
 #include "TaloPreviewDialogs.h"
 #include "TaloPublicRecords.h"
 
@@ -33,7 +34,7 @@ inline constexpr const char* Caption = "装饰动画属性";
 inline constexpr const char* Stop = "停止";
 inline constexpr int TypeCount = 36;
 inline constexpr const char* PresetExt = "ani";
-inline constexpr const char* CannotCreate = "无法建立文件：";
+inline constexpr const char* CannotCreate = TaloCaptions::CannotMakeFile;
 } // namespace TaloAnimatePropertyText
 
 // A texture swatch: a stretched picture that keeps the name of its file.

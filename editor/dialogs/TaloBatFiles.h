@@ -6,6 +6,7 @@
 #pragma once
 
 #include "TaloBrowseLists.h"
+#include "TaloCaptions.h"
 #include "TaloFormImage.h"
 #include "TaloRoots.h"
 
@@ -27,8 +28,9 @@ inline constexpr const char* Caption = "批量制作MTV";
 inline constexpr const char* RunStart = "个文件开始批量制作";
 inline constexpr const char* JobStart = "开始制作";
 inline constexpr const char* JobMade = "制作成功";
-inline constexpr const char* JobFailed = "制作失败";
-inline constexpr const char* ProjectMissing = " 文件不存在";
+// The player's words for a movie that could not begin, so its result line is not logged twice.
+inline constexpr const char* JobFailed = TaloCaptions::MakingFailed;
+inline constexpr const char* ProjectMissing = TaloCaptions::FileMissing;
 inline constexpr const char* PlayerBusy = "系统正忙";
 inline constexpr const char* UserCancelled = "用户取消";
 inline constexpr const char* AllDone = "全部文件制作完毕";

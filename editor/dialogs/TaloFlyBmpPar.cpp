@@ -822,7 +822,7 @@ void TFormFlyBmpPar::BitBtnSaveClick() {
     changed_ = true;
     if (!saved) {
         talo::LogLine("cannot write the flying-picture preset " + dialog.FileName);
-        talo::ShowMessage(std::string("无法建立文件：") + dialog.FileName);
+        talo::ShowMessage(TaloCaptions::CannotMakeFile + dialog.FileName);
     }
 }
 

@@ -85,7 +85,7 @@ bool TTaloIPhoto::SaveUnderNewName(const talo::TBitmap& picture) {
 }
 
 std::string TTaloIPhoto::CannotCreateText() const {
-    return "不能创建文件：" + ComposedFile + "\r\n请更和检查改临时文件夹。";
+    return talo::CannotCreateFileText + ComposedFile + "\r\n请更和检查改临时文件夹。";
 }
 
 std::optional<TPhotoComposition> TTaloIPhoto::PlanComposition(bool pick, bool repick) {

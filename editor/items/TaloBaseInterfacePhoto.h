@@ -39,7 +39,7 @@ public:
     static constexpr const char* NoFrameField = "没有边框";
     // The end of the line that names a missing picture, and the start of one that names a
     // picture that cannot be read (the item dialogs' words for it).
-    static constexpr const char* MissingFileText = " 文件不存在";
+    static constexpr const char* MissingFileText = TaloCaptions::FileMissing;
     static constexpr const char* UnreadablePictureText = TaloCaptions::UnreadablePicture;
 
     explicit TTaloIPhoto(TTaloItemHost* timeline) : TTaloIBaseAnimate(timeline) {}

@@ -8,7 +8,9 @@
 #include "ITaloDemoer.h"
 #include "ITaloPlayProgram.h"
 #include "MakingClock.h"
+#include "Paths.h"
 #include "TaloBackFace.h"
+#include "TaloCaptions.h"
 #include "TaloExchange.h"
 #include "TaloExchangeTexture.h"
 #include "TaloMusicRecorder.h"
@@ -135,8 +137,8 @@ inline constexpr const char* GrabFailed = "帧录制失败，制作失败";
 inline constexpr const char* DeviceLost = "3D环境被破坏，演示制作失败";
 // A movie that could not begin: "不能创建文件：" + the file when it cannot be created there, else
 // the file + "制作失败" (the library refused the run, or a compressor choice was cancelled).
-inline constexpr const char* CannotCreate = "不能创建文件：";
-inline constexpr const char* MakingFailed = "制作失败";
+inline constexpr const char* CannotCreate = talo::CannotCreateFileText;
+inline constexpr const char* MakingFailed = TaloCaptions::MakingFailed;
 // Video items whose file cannot be read are left out of the run; the result text counts them.
 inline constexpr const char* UnreadableVideos = "无法读取的视频已跳过：";
 } // namespace TaloRunText

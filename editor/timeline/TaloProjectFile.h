@@ -5,6 +5,7 @@
 // program and keeps the one shown when anything is wrong.
 #pragma once
 
+#include "TaloCaptions.h"
 #include "ZonStream.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace TaloProject {
 inline constexpr const char* ProjectMagic = "Kavo项目文件";
 inline constexpr const char* ProjectFilter = "Kavo 4.0 项目文件 *.kv4|*.kv4";
 inline constexpr const char* WrongFormatText = "这个格式不对，不能打开";
-inline constexpr const char* CannotCreateText = "无法建立文件：";
+inline constexpr const char* CannotCreateText = TaloCaptions::CannotMakeFile;
 
 // The header fields after the magic.
 struct TProjectHeader {
