@@ -7,6 +7,7 @@
 #include "FilterCatalogue.h"
 #include "Log.h"
 #include "Paths.h"
+#include "PictureConversion.h"
 #include "PlaybackWatch.h"
 #include "VideoEncoding.h"
 
@@ -60,6 +61,8 @@ private:
     bool TakeVideo(AVPacket* packet);
     bool TakePictures();
     bool EncodePicture(AVFrame* picture);
+    // Into `picture_`, whose buffers are the encoder's.
+    bool ConvertPicture(const AVFrame* decoded);
     bool CopySound(AVPacket* packet);
     bool WritePcmUpTo(int64_t samples, bool last);
     bool Drain(AVCodecContext* codec, AVStream* stream);
@@ -79,6 +82,7 @@ private:
     AVStream* soundStream_ = nullptr;
     TFrameRate rate_;
     SwsContext* scaler_ = nullptr;
+    std::unique_ptr<TRgbPictureConverter> rgbConverter_; // for B G R pictures of the output's size
     TFrame picture_, decoded_;
     TPacket packet_;
     int64_t pictures_ = 0;
@@ -205,19 +209,34 @@ bool TAviTranscoder::WritePcmUpTo(int64_t samples, bool last) {
     return true;
 }
 
-bool TAviTranscoder::EncodePicture(AVFrame* decoded) {
+bool TAviTranscoder::ConvertPicture(const AVFrame* decoded) {
+    // Uncompressed pictures are converted as the making run converts its frames.
+    if (decoded->format == AV_PIX_FMT_BGR24 && decoded->width == encoder_->width &&
+        decoded->height == encoder_->height &&
+        TRgbPictureConverter::ConvertsDirectly(encoder_->pix_fmt)) {
+        if (!rgbConverter_)
+            rgbConverter_ =
+                TRgbPictureConverter::Create(encoder_->width, encoder_->height, encoder_->pix_fmt);
+        if (!rgbConverter_) return false;
+        rgbConverter_->Convert(decoded->data[0], decoded->linesize[0], picture_.get());
+        return true;
+    }
     scaler_ = sws_getCachedContext(
         scaler_, decoded->width, decoded->height, AVPixelFormat(decoded->format), encoder_->width,
         encoder_->height, encoder_->pix_fmt, PictureConversionFlags(encoder_->pix_fmt), nullptr,
         nullptr, nullptr);
     if (!scaler_) return false;
+    sws_scale(scaler_, decoded->data, decoded->linesize, 0, decoded->height, picture_->data,
+              picture_->linesize);
+    return true;
+}
+
+bool TAviTranscoder::EncodePicture(AVFrame* decoded) {
     av_frame_unref(picture_.get());
     picture_->format = encoder_->pix_fmt;
     picture_->width = encoder_->width;
     picture_->height = encoder_->height;
-    if (av_frame_get_buffer(picture_.get(), 0) < 0) return false;
-    sws_scale(scaler_, decoded->data, decoded->linesize, 0, decoded->height, picture_->data,
-              picture_->linesize);
+    if (av_frame_get_buffer(picture_.get(), 0) < 0 || !ConvertPicture(decoded)) return false;
     picture_->pts = pictures_++;
     if (avcodec_send_frame(encoder_.get(), picture_.get()) < 0) return false;
     if (!Drain(encoder_.get(), videoStream_)) return false;

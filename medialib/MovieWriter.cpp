@@ -124,10 +124,8 @@ bool TMovieWriter::OpenVideo(const TVideoPlan& plan) {
     width_ = plan.Width;
     height_ = plan.Height;
     rate_ = plan.Rate;
-    scaler_.reset(sws_getContext(plan.Width, plan.Height, AV_PIX_FMT_BGR24, plan.Width, plan.Height,
-                                 video_->pix_fmt, PictureConversionFlags(video_->pix_fmt), nullptr,
-                                 nullptr, nullptr));
-    if (!scaler_) return false;
+    converter_ = TRgbPictureConverter::Create(plan.Width, plan.Height, video_->pix_fmt);
+    if (!converter_) return false;
     const int pictureBytes = av_image_get_buffer_size(video_->pix_fmt, plan.Width, plan.Height, 1);
     if (pictureBytes <= 0) return false;
     maxQueuedPictures_ = std::max<size_t>(2, kQueueBytes / size_t(pictureBytes));
@@ -205,10 +203,7 @@ bool TMovieWriter::TakeFrame(const uint8_t* rows) {
     }
     // Bottom-up rows: start at the top row and step backwards.
     const int stride = width_ * 3;
-    const uint8_t* top = rows + size_t(height_ - 1) * stride;
-    const uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
-    const int strides[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler_.get(), planes, strides, 0, height_, picture->data, picture->linesize);
+    converter_->Convert(rows + size_t(height_ - 1) * stride, -stride, picture);
     picture_ = picture;
     freshPicture_ = true;
     return true;

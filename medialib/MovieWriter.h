@@ -13,6 +13,7 @@
 
 #include "FFmpegOwn.h"
 #include "MakingClock.h"
+#include "PictureConversion.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -157,7 +158,7 @@ private:
     TCodecContext video_, audio_;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
-    TScaler scaler_;
+    std::unique_ptr<TRgbPictureConverter> converter_;
     // Every picture buffer made for the run, reused once nobody holds it; `picture_` is the one
     // taken last, null before the first.
     std::vector<TFrame> pictures_;

@@ -12,6 +12,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
     qt6-translations-l10n
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+    libyuv-dev
     libsdl2-dev
     libegl-dev libgl-dev libopengl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
     libglm-dev

@@ -6,6 +6,7 @@
 #include "HelpUi.h"
 #include "MakingFixtures.h"
 #include "MediaFixtures.h"
+#include "MovieWriter.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 #include "TestWait.h"
@@ -53,6 +54,27 @@ protected:
         return path;
     }
 
+    // An uncompressed AVI of `frames` pictures of the four quarters, as a making run writes one.
+    std::string QuartersAvi(const std::string& name, int width, int height, int frames) {
+        TMoviePlan plan;
+        plan.Path = folder + name;
+        plan.Muxer = "avi";
+        plan.Video.Encoder = "rawvideo";
+        plan.Video.Width = width;
+        plan.Video.Height = height;
+        plan.Audio.Encoder = "pcm_s16le";
+        TOpenFailure failure;
+        std::unique_ptr<TMovieWriter> writer = TMovieWriter::Open(plan, failure);
+        EXPECT_TRUE(writer);
+        if (!writer) return plan.Path;
+        std::vector<uint8_t> rows(size_t(width) * height * 3);
+        fixtures::PaintQuarters(rows.data(), width, height);
+        for (int k = 0; k < frames; ++k)
+            EXPECT_TRUE(writer->TakeFrame(rows.data()) && writer->EncodeFrame());
+        EXPECT_TRUE(writer->Finish());
+        return plan.Path;
+    }
+
     testsupport::TTempFolder temp{"avimaker"};
     std::string folder = temp.Prefix();
     TProgressWindow window;
@@ -96,6 +118,21 @@ TEST_F(AviTranscoderTest, NoChoiceMeansUncompressedAndSoundTheAviCannotTakeBecom
     EXPECT_EQ(probe.VideoCodec, "rawvideo");
     EXPECT_EQ(probe.Pictures.size(), 5u);
     EXPECT_EQ(probe.AudioCodec, "pcm_s16le");
+}
+
+// Uncompressed pictures (B G R, rows bottom-up in the file) keep their values through every
+// compressor that stores YUV, in video range or full range.
+TEST_F(AviTranscoderTest, UncompressedPicturesKeepTheirValues) {
+    const int w = 352, h = 288;
+    const std::string source = QuartersAvi("quarters.avi", w, h, 3);
+    ASSERT_EQ(fixtures::ProbeMovie(source).VideoCodec, "rawvideo");
+    for (const char* compressor : {"DivX Codec 4.0", "Motion JPEG", "Huffyuv", "FFV1"}) {
+        SCOPED_TRACE(compressor);
+        const std::string output = folder + compressor + ".avi";
+        ui.Answer(compressor);
+        ASSERT_TRUE(TranscodeToAvi({source, output, &command, nullptr, 0}));
+        fixtures::ExpectQuartersKeepTheirValues(output, w, h, 3);
+    }
 }
 
 TEST_F(AviTranscoderTest, StopFromAnotherThreadLeavesNoFile) {

@@ -395,6 +395,51 @@ TStoredColours ReadStoredColours(const std::string& path, const std::vector<QPoi
     return found;
 }
 
+void PaintQuarters(uint8_t* rows, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rows + size_t(height - 1 - y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const TRgb& colour =
+                kQuarterColours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+            row[3 * x] = uint8_t(colour.B);
+            row[3 * x + 1] = uint8_t(colour.G);
+            row[3 * x + 2] = uint8_t(colour.R);
+        }
+    }
+}
+
+std::vector<QPoint> QuarterMiddles(int width, int height) {
+    return {{width / 4, height / 4},
+            {3 * width / 4, height / 4},
+            {width / 4, 3 * height / 4},
+            {3 * width / 4, 3 * height / 4}};
+}
+
+TStoredColours ExpectQuartersKeepTheirValues(const std::string& path, int width, int height,
+                                             size_t pictures) {
+    const std::vector<QPoint> points = QuarterMiddles(width, height);
+    const TStoredColours stored = ReadStoredColours(path, points);
+    EXPECT_EQ(stored.Error, "");
+    EXPECT_EQ(stored.Pictures.size(), pictures);
+    const int white = stored.FullRange ? 255 : 235, black = stored.FullRange ? 0 : 16;
+    for (size_t k = 0; k < stored.Pictures.size(); ++k) {
+        SCOPED_TRACE("picture " + std::to_string(k));
+        const std::vector<TStoredColour>& picture = stored.Pictures[k];
+        EXPECT_EQ(picture[0].Y, white);
+        EXPECT_EQ(picture[1].Y, black);
+        for (int q : {0, 1, 2}) {
+            EXPECT_EQ(picture[q].U, 128) << "quarter " << q;
+            EXPECT_EQ(picture[q].V, 128) << "quarter " << q;
+        }
+        for (size_t q = 0; q < points.size(); ++q) {
+            EXPECT_NEAR(picture[q].R, kQuarterColours[q].R, 1.0) << "quarter " << q;
+            EXPECT_NEAR(picture[q].G, kQuarterColours[q].G, 1.0) << "quarter " << q;
+            EXPECT_NEAR(picture[q].B, kQuarterColours[q].B, 1.0) << "quarter " << q;
+        }
+    }
+    return stored;
+}
+
 void SavePictureOnFailure(const QImage& picture, const std::string& name) {
     if (!::testing::Test::HasFailure() || picture.isNull()) return;
     const auto path = std::filesystem::temp_directory_path() / (name + ".png");

@@ -89,6 +89,24 @@ struct TStoredColours {
 // The stored colours at `points` (x, y from the top left) of every picture of the movie.
 TStoredColours ReadStoredColours(const std::string& path, const std::vector<QPoint>& points);
 
+// A picture of four quarters: white, black, mid grey and a colour (top left, top right, bottom
+// left, bottom right).
+struct TRgb {
+    int R, G, B;
+};
+inline constexpr TRgb kQuarterColours[4] = {
+    {255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {200, 100, 50}};
+// Paints the quarters into bottom-up B G R rows of width × 3 bytes.
+void PaintQuarters(uint8_t* rows, int width, int height);
+// The middle of each quarter, far from the edges between them, in the order above.
+std::vector<QPoint> QuarterMiddles(int width, int height);
+// Reads the quarters of every picture of a movie back and checks that full white and black kept
+// their range's values to the step (video range: Y 235 and 16; full range, as JPEG stores it:
+// 255 and 0), the greys U and V 128, and every colour is within one step of what was painted.
+// Returns what was read.
+TStoredColours ExpectQuartersKeepTheirValues(const std::string& path, int width, int height,
+                                             size_t pictures);
+
 // Where a made movie flashes and clicks, in seconds on the clock a player goes by (the time
 // stamps of the decoded pictures and sound, both streams on one clock): a flash begins with a
 // picture that is mostly white after one that is not, a click with the first loud sample

@@ -378,13 +378,8 @@ TEST_F(MakingFile, AviAtTvSizesShowsAtFourToThree) {
 // step, in each format whose pictures are stored as YUV. Motion JPEG stores full range, as
 // JPEG pictures do: white is Y 255 there.
 TEST_F(MakingFile, WhiteBlackAndColoursKeepTheirValues) {
-    struct TRgb {
-        int R, G, B;
-    };
     // Half a step, and the fixed-point conversion's own error.
     constexpr double kRounding = 0.51;
-    // The four quarters of the picture: white, black, mid grey and a colour.
-    const TRgb quarters[] = {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}, {200, 100, 50}};
     const struct {
         const char* name;
         int32_t kind;
@@ -405,40 +400,11 @@ TEST_F(MakingFile, WhiteBlackAndColoursKeepTheirValues) {
         const std::string path = folder + "/" + c.name;
         MakePainted(
             path, c.kind, w, h, 25, 3,
-            [&](uint8_t* rows, int) {
-                for (int y = 0; y < h; ++y) {
-                    uint8_t* row = rows + size_t(h - 1 - y) * w * 3;
-                    for (int x = 0; x < w; ++x) {
-                        const TRgb& colour = quarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
-                        row[3 * x] = uint8_t(colour.B);
-                        row[3 * x + 1] = uint8_t(colour.G);
-                        row[3 * x + 2] = uint8_t(colour.R);
-                    }
-                }
-            },
-            c.video, "PCM");
-        // The middle of each quarter, far from the edges between them.
-        const std::vector<QPoint> points = {
-            {w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
-        const fixtures::TStoredColours stored = fixtures::ReadStoredColours(path, points);
-        ASSERT_EQ(stored.Error, "");
+            [&](uint8_t* rows, int) { fixtures::PaintQuarters(rows, w, h); }, c.video, "PCM");
+        const std::vector<QPoint> points = fixtures::QuarterMiddles(w, h);
+        const fixtures::TStoredColours stored =
+            fixtures::ExpectQuartersKeepTheirValues(path, w, h, 3);
         ASSERT_EQ(stored.Pictures.size(), 3u);
-        const int white = stored.FullRange ? 255 : 235, black = stored.FullRange ? 0 : 16;
-        for (size_t k = 0; k < stored.Pictures.size(); ++k) {
-            SCOPED_TRACE("picture " + std::to_string(k));
-            const std::vector<fixtures::TStoredColour>& picture = stored.Pictures[k];
-            EXPECT_EQ(picture[0].Y, white);
-            EXPECT_EQ(picture[1].Y, black);
-            for (int q : {0, 1, 2}) {
-                EXPECT_EQ(picture[q].U, 128) << "quarter " << q;
-                EXPECT_EQ(picture[q].V, 128) << "quarter " << q;
-            }
-            for (size_t q = 0; q < points.size(); ++q) {
-                EXPECT_NEAR(picture[q].R, quarters[q].R, 1.0) << "quarter " << q;
-                EXPECT_NEAR(picture[q].G, quarters[q].G, 1.0) << "quarter " << q;
-                EXPECT_NEAR(picture[q].B, quarters[q].B, 1.0) << "quarter " << q;
-            }
-        }
         // The library's own decoder, which plays the video items of a program, gives them
         // back as well: every pixel of each quarter's middle block is the colour its samples
         // stand for, rounded.
