@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloAniPreset.h"
+#include "TaloBaseInterface.h"
 #include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloFormColor.h"
@@ -392,6 +393,8 @@ void TFormAnimateProperty::BitBtnTextureAddClick() {
     dialog.Filter = TextureFilter;
     dialog.PathMustExist = true;
     if (!talo::ExecuteFileDialog(dialog)) return;
+    // A name the project file cannot hold is told and not taken, as on a drop.
+    if (KeepStorableFiles(dialog.FileName).empty()) return;
     // The decorations read their textures as the picture loader does.
     if (!TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk) ||
         !AddTextureSwatch(dialog.FileName))

@@ -7,6 +7,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloBaseInterface.h"
 #include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloExcPreset.h"
@@ -350,6 +351,8 @@ void TFormFacePar::ImageTexture1Click(int box) {
     dialog.Filter = TaloFaceParText::TextureFilter;
     dialog.FileName = EditTextures[box]->text().toStdString();
     if (!talo::ExecuteFileDialog(dialog)) return;
+    // A name the project file cannot hold is told and not taken, as on a drop.
+    if (KeepStorableFiles(dialog.FileName).empty()) return;
     const std::string file = talo::FindExistingFile(dialog.FileName);
     talo::TBitmap bitmap;
     if (file.empty() || !ZonFiles::LoadBmpFile(file, bitmap) || bitmap.Empty())

@@ -8,6 +8,7 @@
 #include "SystemColors.h"
 #include "TaloAnimateFlyBmp.h"
 #include "TaloAnimateFlyData.h"
+#include "TaloBaseInterface.h"
 #include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloExchangeTexture.h"
@@ -664,6 +665,8 @@ void TFormFlyBmpPar::BitBtnFlyBmpClick() {
     dialog.Filter = TaloFlyBmpParText::OpenFilter;
     if (talo::FileExistsAnyCase(fly_->FileName)) dialog.FileName = fly_->FileName;
     if (!talo::ExecuteFileDialog(dialog)) return;
+    // A name the project file cannot hold is told and not taken, as on a drop.
+    if (KeepStorableFiles(dialog.FileName).empty()) return;
     // A picture the flight cannot draw is refused with a word; the one before stays.
     if (!TaloPublic::IsVideoFile(dialog.FileName) &&
         !TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk))

@@ -6,6 +6,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloAnimateOkText.h"
+#include "TaloBaseInterface.h"
 #include "TaloDialogForm.h"
 #include "TaloPropertyDemoer.h"
 #include "TaloPublic.h"
@@ -448,6 +449,8 @@ void TFormOkPar::BitBtnColorClick(QPushButton* sender) {
         dialog.FileName = Style->FrontBmpFile;
         dialog.PathMustExist = true;
         if (!talo::ExecuteFileDialog(dialog)) return;
+        // A name the project file cannot hold is told and not taken, as on a drop.
+        if (KeepStorableFiles(dialog.FileName).empty()) return;
         if (!TaloDialogForm::CanReadPicture(dialog.FileName))
             return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
         Style->FrontBmpFile = dialog.FileName;

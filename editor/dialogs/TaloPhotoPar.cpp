@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "Paths.h"
+#include "TaloBaseInterface.h"
 #include "TaloDialogForm.h"
 
 #include <QCheckBox>
@@ -46,6 +47,8 @@ void TFormPhotoPar::BitBtnOpenClick() {
     TFileDialogSpec dialog;
     dialog.Filter = TaloPhotoParText::OpenFilter;
     if (!talo::ExecuteFileDialog(dialog)) return;
+    // A name the project file cannot hold is told and not taken, as on a drop.
+    if (KeepStorableFiles(dialog.FileName).empty()) return;
     const std::string extension = talo::AsciiUpper(talo::ExtractFileExt(dialog.FileName));
     const bool photo = extension == ".BMP" || extension == ".JPG";
     if (photo && TaloDialogForm::CanReadPicture(dialog.FileName))

@@ -7,6 +7,7 @@
 #include "SystemColors.h"
 #include "TaloAnimatePoem.h"
 #include "TaloAnimateTextTexture.h"
+#include "TaloBaseInterface.h"
 #include "TaloCaptions.h"
 #include "TaloDialogForm.h"
 #include "TaloFlyBmpExcPar.h"
@@ -536,6 +537,8 @@ void TFormPoemPar::BitBtnColorClick(QPushButton* sender) {
         dialog.FileName = style.FrontBmpFile;
         dialog.PathMustExist = true;
         if (!talo::ExecuteFileDialog(dialog)) return;
+        // A name the project file cannot hold is told and not taken, as on a drop.
+        if (KeepStorableFiles(dialog.FileName).empty()) return;
         if (!TaloDialogForm::CanReadPicture(dialog.FileName))
             return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
         ShowFrontPicture(dialog.FileName);

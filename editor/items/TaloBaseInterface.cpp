@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "Paths.h"
+#include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
@@ -387,6 +388,23 @@ void TTaloIBaseAnimate::MouseUp(const TItemMouse& mouse) {
 
 // ---- Dropping onto the item ----
 
+std::string KeepStorableFiles(const std::string& files) {
+    std::string kept, refused;
+    for (std::string rest = files; !rest.empty();) {
+        const std::string file = talo::PopLine(rest);
+        if (!file.empty() && talo::FileExistsAnyCase(file) && !talo::NameSurvivesFileText(file)) {
+            refused += "\r\n" + file;
+            continue;
+        }
+        kept += file + "\r\n";
+    }
+    if (!refused.empty()) {
+        talo::LogLine("names a project file cannot hold, not added:" + refused);
+        talo::ShowMessage(UnstorableNamesText + refused, "", talo::TPromptIcon::Warning);
+    }
+    return kept;
+}
+
 bool TTaloIBaseAnimate::DragOver(const TItemDragSource& source, int x, int y) {
     switch (source.Kind) {
     case TItemDragSource::dsItem:
@@ -408,6 +426,7 @@ void TTaloIBaseAnimate::DragDrop(const TItemDragSource& source, int x, int y) {
     if (source.Kind == TItemDragSource::dsBrowser) {
         const std::string first = talo::FirstLine(source.Files);
         if (!CanReplace(talo::MediaKindOf(FileName), talo::MediaKindOf(first))) return;
+        if (KeepStorableFiles(first).empty()) return;
         SetFile(first);
         Dirty = true;
         Show();

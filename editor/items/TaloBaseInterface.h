@@ -110,6 +110,16 @@ int32_t HeldProgramTime(int64_t ms);
 // The composing space of picture items.
 constexpr int ComposeWidth = 800, ComposeHeight = 600;
 
+// Told when dropped or chosen files are left out because a project file could not hold their
+// names.
+inline constexpr const char* UnstorableNamesText = "这些文件的名字不能存入项目文件，没有加入：";
+
+// The files of a "\r\n"-joined list whose names survive a project file, "\r\n"-joined
+// (talo::NameSurvivesFileText); when any existing file is left out, the user is told which. A
+// file left in would work until the project is saved and then be lost at its next opening. Every
+// way of adding a file to the program goes through it.
+std::string KeepStorableFiles(const std::string& files);
+
 // Whether an item whose file is of `itemKind` takes a dropped file of `droppedKind`.
 bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind);
 

@@ -256,23 +256,6 @@ bool TTaloProgramImage::DragOver(int, int y, const std::string& files) const {
     return talo::TrackAccepts(HitTrack(y), talo::MediaKindOf(talo::FirstLine(files)));
 }
 
-std::string KeepStorableFiles(const std::string& files) {
-    std::string kept, refused;
-    for (std::string rest = files; !rest.empty();) {
-        const std::string file = talo::PopLine(rest);
-        if (Exists(file) && !talo::NameSurvivesFileText(file)) {
-            refused += "\r\n" + file;
-            continue;
-        }
-        kept += file + "\r\n";
-    }
-    if (!refused.empty()) {
-        talo::LogLine("names a project file cannot hold, not added:" + refused);
-        talo::ShowMessage(UnstorableNamesText + refused, "", talo::TPromptIcon::Warning);
-    }
-    return kept;
-}
-
 void TTaloProgramImage::DragDrop(int x, int y, const std::string& dropped) {
     const std::string files = KeepStorableFiles(dropped);
     if (files.empty()) return;

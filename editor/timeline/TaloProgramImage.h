@@ -49,14 +49,6 @@ public:
 
 using TTaloTrack = std::vector<std::unique_ptr<TTaloIBaseAnimate>>;
 
-// Told when dropped files are left out because a project file could not hold their names.
-inline constexpr const char* UnstorableNamesText = "这些文件的名字不能存入项目文件，没有加入：";
-
-// The files of a "\r\n"-joined list whose names survive a project file, "\r\n"-joined
-// (talo::NameSurvivesFileText); when any existing file is left out, the user is told which. A
-// file left in would work until the project is saved and then be lost at its next opening.
-std::string KeepStorableFiles(const std::string& files);
-
 // Type codes of the items in a stream.
 enum TItemTypeCode : int16_t { tcPhoto = 1, tcExchange = 2, tcMusic = 3, tcAnimate = 4 };
 

@@ -1,6 +1,7 @@
 #include "TaloBaseInterfaceMusic.h"
 
 #include "ItemTestHost.h"
+#include "Prompt.h"
 #include "TestBytes.h"
 #include "TestPictures.h"
 
@@ -116,6 +117,34 @@ TEST_F(MusicItem, KaraokeFileGetsStylesAndMusicDropsKeepThem) {
     EXPECT_FALSE(music.DragOver(vok, 1, 1));
     music.DragDrop(vok, 1, 1);
     EXPECT_EQ(music.FileName, mp3_);
+}
+
+TEST_F(MusicItem, ABrowserDropTakesOnlyANameTheProjectFileCanHold) {
+    const struct {
+        const char* name;
+        std::string file;
+        bool taken;
+    } cases[] = {
+        {"neither UTF-8 nor GBK", MakeFile("\xFF\xFE.mp3"), false},
+        {"GBK bytes", MakeFile("\xC0\xD6\xC7\xFA.mp3"), true}, // "乐曲"
+        {"UTF-8", MakeFile("歌曲.mp3"), true},
+        // read back, its GBK bytes would name the file above
+        {"GBK bytes of another file's name", MakeFile("\xB8\xE8\xC7\xFA.mp3"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        talo::TScriptedPrompts prompts;
+        talo::TScopedPrompts scoped(prompts);
+        TTaloIMusic item(&host_);
+        item.SetFile(mp3_);
+        const int edits = host_.Edited;
+        item.DragDrop({TItemDragSource::dsBrowser, c.file + "\r\n", nullptr}, 1, 1);
+        EXPECT_EQ(item.FileName, c.taken ? c.file : mp3_);
+        EXPECT_EQ(host_.Edited, edits + (c.taken ? 1 : 0));
+        EXPECT_EQ(prompts.Texts(), c.taken ? std::vector<std::string>{}
+                                           : std::vector<std::string>{UnstorableNamesText +
+                                                                      ("\r\n" + c.file)});
+    }
 }
 
 TEST_F(MusicItem, RecordIsByteExactAndRoundTrips) {
