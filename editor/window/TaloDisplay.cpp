@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "SystemColors.h"
 #include "TaloAnimateProperty.h"
+#include "TaloBaseRun.h"
 #include "TaloBatFiles.h"
 #include "TaloFormPictures.h"
 #include "TaloFormProgram.h"
@@ -495,10 +496,22 @@ std::string OneLine(const std::string& text, const std::string& known) {
     return line;
 }
 
+// `outcome`, followed on its line by the lines of the run's `result` other than `known`.
+std::string Logged(const std::string& outcome, const std::string& result,
+                   const std::string& known) {
+    const std::string detail = OneLine(result, known);
+    return outcome + (detail.empty() ? "" : " " + detail);
+}
+
 std::string Failed(const std::string& output, const std::string& errors) {
     const std::string failed = output + TaloBatFilesText::JobFailed;
-    const std::string detail = OneLine(errors, failed);
-    return failed + (detail.empty() ? "" : " " + detail);
+    return Logged(failed, errors, failed);
+}
+
+// What the run names as missing from a made movie (a picture, a video, the music) follows its
+// line, so a movie that lacks something is not logged as a plain success.
+std::string Made(const std::string& output, const std::string& result) {
+    return Logged(output + TaloBatFilesText::JobMade, result, TaloRunText::MovieMade + output);
 }
 
 } // namespace
@@ -517,7 +530,7 @@ void TFormDisplay::ContinueBatch() {
     if (batch->Busy) {
         // The run's result goes to the log, not into a message box that would stop the batch.
         const std::string result = Player->TakeResultText();
-        batch->AddLog(Player->MovieMade() ? Player->OutputFile() + TaloBatFilesText::JobMade
+        batch->AddLog(Player->MovieMade() ? Made(Player->OutputFile(), result)
                                           : Failed(Player->OutputFile(), result));
     }
     batch->SetBusy(false);

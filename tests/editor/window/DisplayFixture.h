@@ -30,6 +30,7 @@ struct TFakePlayer : ITaloDemoer {
     bool made = false;
     std::set<std::string> refused;              // outputs whose start fails
     std::map<std::string, std::string> failing; // outputs whose run ends with these errors
+    std::map<std::string, std::string> lacking; // made outputs whose result names these lines
     std::vector<std::string> startedOutputs;
 
     bool Running() const override { return running; }
@@ -64,6 +65,7 @@ struct TFakePlayer : ITaloDemoer {
                 result = error->second;
             } else {
                 result = making ? "成功制作电影文件：" + output : "";
+                if (making && lacking.count(output)) result += lacking[output];
                 made = making && rangeEnd;
             }
         }

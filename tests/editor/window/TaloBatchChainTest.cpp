@@ -197,6 +197,26 @@ TEST_F(BatchChain, AManualRecordThatFailsWhileTheDialogIsOpenIsLogged) {
     EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"写文件失败\r\n" + single + "制作失败"});
 }
 
+TEST_F(BatchChain, AMovieThatLacksSomethingIsLoggedWithWhatItLacks) {
+    StartBatchDialog();
+    const std::string whole = Project("whole.kv4"), lacking = Project("lacking.kv4");
+    batch->AddJob(whole);
+    batch->AddJob(lacking);
+    // The run's result as the player gives it: the made line, then what the movie lacks.
+    const std::string photo = folder / "gone.jpg";
+    player->lacking = {{Output("lacking.mpg"),
+                        "\r\n" + photo + " 文件不存在\r\n不能读取图象文件：/p/damaged.jpg\r\n" +
+                            "无法读取的视频已跳过：1"}};
+    batch->BitBtnOkClick();
+    RunToTheEnd();
+    const std::vector<std::string> lines = batch->LogLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[2], Time() + Output("whole.mpg") + "制作成功");
+    EXPECT_EQ(lines[4], Time() + Output("lacking.mpg") + "制作成功 " + photo +
+                            " 文件不存在 不能读取图象文件：/p/damaged.jpg 无法读取的视频已跳过：1");
+    EXPECT_TRUE(prompts.Requests().empty());
+}
+
 TEST_F(BatchChain, CancelLetsTheJobFinishAndStopsAfterIt) {
     StartBatchDialog();
     batch->AddJob(Project("a.kv4"));
