@@ -3,12 +3,17 @@
 #include "Paths.h"
 #include "Prompt.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 
 #include <filesystem>
 #include <vector>
@@ -52,29 +57,70 @@ public:
     }
 };
 
-// A save dialog that requires an existing path stays open, saying so, while its file cannot be
-// created (a missing folder, one that cannot be written, a name too long), as Qt would
-// otherwise close it on a missing folder and ignore a long name without a word.
+// A save dialog stays open, saying so, while its file cannot be created (a missing folder, one
+// that cannot be written, a name longer than the folder takes), by the one rule the writers go
+// by. Qt would otherwise close it on a missing folder, and grey its button for a long name
+// without a word: the button stays pressable for such a name, so that pressing it says why.
 class TCheckedFileDialog : public QFileDialog {
 public:
     TCheckedFileDialog(const QString& filter, bool checkCreatable)
         : QFileDialog(nullptr, QString(), QString(), filter), checkCreatable_(checkCreatable) {}
 
     void accept() override {
-        const QStringList files = selectedFiles();
-        if (checkCreatable_ && !files.isEmpty()) {
-            const std::string file = files.first().toStdString();
-            std::error_code ec;
-            if (!std::filesystem::is_directory(file, ec) && !CanCreateFile(file)) {
-                ShowMessage(CannotCreateFileText + file, "", TPromptIcon::Warning);
-                return;
-            }
+        const std::string file = ChosenFile();
+        if (checkCreatable_ && !file.empty() && !IsFolder(file) && !CanCreateFile(file)) {
+            ShowMessage(CannotCreateFileText + file, "", TPromptIcon::Warning);
+            return;
         }
         QFileDialog::accept();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The buttons are made anew with each accept mode; by now they are the final ones.
+        if (checkCreatable_ && !acceptButton_) {
+            if (auto* box = findChild<QDialogButtonBox*>("buttonBox"))
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                        acceptButton_ = button;
+                        button->installEventFilter(this);
+                    }
+            // After Qt's own check of the typed name, which is connected first.
+            if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
+                connect(edit, &QLineEdit::textChanged, this, [this] { KeepAcceptAvailable(); });
+        }
+        QFileDialog::showEvent(event);
+        KeepAcceptAvailable();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == acceptButton_ && event->type() == QEvent::EnabledChange)
+            KeepAcceptAvailable();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
 private:
+    static bool IsFolder(const std::string& file) {
+        std::error_code ec;
+        return std::filesystem::is_directory(file, ec);
+    }
+    std::string ChosenFile() const {
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? std::string() : files.first().toStdString();
+    }
+    void KeepAcceptAvailable() {
+        if (acceptButton_ && !acceptButton_->isEnabled() && TypedNameCannotBeCreated())
+            acceptButton_->setEnabled(true);
+    }
+    bool TypedNameCannotBeCreated() const {
+        const auto* edit = findChild<QLineEdit*>("fileNameEdit");
+        if (!edit || edit->text().isEmpty()) return false;
+        const std::string file = ChosenFile();
+        return !file.empty() && !IsFolder(file) && !CanCreateFile(file);
+    }
+
     bool checkCreatable_;
+    QPointer<QAbstractButton> acceptButton_;
 };
 
 // The file list's dates in the programs' own (Chinese) locale: Qt's file model writes them in the
@@ -95,8 +141,7 @@ public:
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
     TChineseFileTypes types;
-    TCheckedFileDialog dialog(QString::fromStdString(QtFilterOf(spec.Filter)),
-                              spec.Save && spec.PathMustExist);
+    TCheckedFileDialog dialog(QString::fromStdString(QtFilterOf(spec.Filter)), spec.Save);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // A filter is shown by its name alone, as the forms write it; the name often spells out its
     // patterns already ("Bitmaps (*.bmp)"), which Qt would otherwise show twice.

@@ -14,7 +14,8 @@ struct TFileDialogSpec {
     std::string DefaultExt;
     std::string FileName;
     int FilterIndex = 1;
-    // A save dialog then also stays open, saying so, while its file cannot be created.
+    // A chosen file's folder must exist (a save dialog always stays open, saying so, while its
+    // file cannot be created).
     bool PathMustExist = false;
     // Called when the user picks another filter.
     std::function<void(TFileDialogSpec&)> OnTypeChange;
