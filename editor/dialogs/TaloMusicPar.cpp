@@ -53,6 +53,7 @@ TFormMusicPar::TFormMusicPar(QWidget* parent) : QDialog(parent) {
         this, {"BitBtnCancel", 216, "BitBtnOk", 288, 176, 65, 25}, BitBtnCancel, BitBtnOk,
         [this] { BitBtnCancelClick(); }, [this] { BitBtnOkClick(); });
     connect(BitBtnKalaOk, &QPushButton::clicked, this, [this] { BitBtnKalaOkClick(); });
+    ShowValues();
 }
 
 QSlider* TFormMusicPar::MakeBar(const char* name, int left, int maximum, int tick) {
@@ -82,6 +83,13 @@ void TFormMusicPar::SetValues(int leftVolume, int rightVolume,
     SetValue(TrackBarStepGo, fadeOut);
     SetValue(TrackBarStepCome, fadeIn);
     if (styles) OkType.Assign(*styles);
+    // A bar already at its value does not move, and would leave its label as it was.
+    ShowValues();
+}
+
+void TFormMusicPar::ShowValues() {
+    for (QSlider* bar : {TrackBarLeft, TrackBarRight, TrackBarStepCome, TrackBarStepGo})
+        TrackBarLeftChange(bar);
 }
 
 void TFormMusicPar::GetValues(TaloAnimate::TTaloOkType* styles, int& leftVolume, int& fadeOut,

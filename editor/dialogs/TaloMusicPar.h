@@ -61,6 +61,8 @@ public:
 
 private:
     QSlider* MakeBar(const char* name, int left, int maximum, int tick);
+    // Every label with its bar's value.
+    void ShowValues();
     static void SetValue(QSlider* bar, int value);
     static int ValueOf(const QSlider* bar);
 };

@@ -38,19 +38,31 @@ TEST_F(MusicDialog, HigherValuesSitHigherOnTheBars) {
     }
 }
 
-TEST_F(MusicDialog, LabelsKeepTheirCaptionsUntilABarMoves) {
-    form.SetValues(255, 255, nullptr, 15, 15); // every bar stays at the top
-    EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8("左"));
-    EXPECT_EQ(form.LabelStepCome->text(), QString::fromUtf8("淡入"));
-    form.TrackBarLeft->setValue(10);
-    form.TrackBarLeft->setValue(0);
-    EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8("左道音量：255"));
+// Each label says its value from the start, whether or not the item's values move a bar.
+TEST_F(MusicDialog, LabelsShowTheirValuesAtOnce) {
+    EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8("左道音量：255")) << "a new dialog";
+    const struct {
+        int left, right, fadeOut, fadeIn;
+        const char *leftText, *rightText, *fadeInText, *fadeOutText;
+    } cases[] = {
+        // A karaoke item's values: every bar stays where it was.
+        {255, 255, 15, 15, "左道音量：255", "右道音量：255", "淡入时间：15秒", "淡出时间：15秒"},
+        {127, 0, 3, 0, "左道音量：127", "右道音量：0", "淡入时间：0秒", "淡出时间：3秒"},
+        {127, 0, 3, 0, "左道音量：127", "右道音量：0", "淡入时间：0秒", "淡出时间：3秒"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leftText);
+        form.SetValues(c.left, c.right, nullptr, c.fadeOut, c.fadeIn);
+        EXPECT_EQ(form.LabelLeft->text(), QString::fromUtf8(c.leftText));
+        EXPECT_EQ(form.LabelRight->text(), QString::fromUtf8(c.rightText));
+        EXPECT_EQ(form.LabelStepCome->text(), QString::fromUtf8(c.fadeInText));
+        EXPECT_EQ(form.LabelStepGo->text(), QString::fromUtf8(c.fadeOutText));
+        // Sized to the whole text, so none of it is cut.
+        EXPECT_GE(form.LabelLeft->width(),
+                  form.LabelLeft->fontMetrics().horizontalAdvance(form.LabelLeft->text()));
+    }
     form.TrackBarRight->setValue(128);
-    EXPECT_EQ(form.LabelRight->text(), QString::fromUtf8("右道音量：127"));
-    form.TrackBarStepCome->setValue(10);
-    EXPECT_EQ(form.LabelStepCome->text(), QString::fromUtf8("淡入时间：5秒"));
-    form.TrackBarStepGo->setValue(15);
-    EXPECT_EQ(form.LabelStepGo->text(), QString::fromUtf8("淡出时间：0秒"));
+    EXPECT_EQ(form.LabelRight->text(), QString::fromUtf8("右道音量：127")) << "a bar moved";
 }
 
 TEST_F(MusicDialog, ValuesGoInAndComeOutInTheirOwnOrders) {
