@@ -14,6 +14,8 @@ public:
     virtual bool Busy() const = 0;
     // Whether the next run makes a movie.
     virtual void SetMaking(bool making) = 0;
+    // The run open (or the next one) makes a movie.
+    virtual bool MakesMovie() const = 0;
     virtual std::string OutputFile() const = 0;
     virtual void SetOutputFile(const std::string& file) = 0;
     // Play time of the current frame, ms.

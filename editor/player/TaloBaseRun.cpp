@@ -73,6 +73,15 @@ void TTaloRunExchange::Run(int32_t t) {
     if (Exchange) Exchange->Render(float(t - StartTime) / float(Duration));
 }
 
+std::string TaloRunText::StoppedText(const std::string& file, int64_t madeMs, int64_t programMs) {
+    const auto seconds = [](int64_t ms) {
+        ms = std::max<int64_t>(ms, 0);
+        return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
+    };
+    return MovieStopped + file + "\r\n电影只含节目的前 " + seconds(madeMs) + " 秒（节目共 " +
+           seconds(programMs) + " 秒）";
+}
+
 TaloHelp::TFrameRate ITaloMakingRecorder::FrameRate() const {
     return TaloHelp::ExactFrameRate(TaloPublic::AviFrameRate);
 }
@@ -455,10 +464,16 @@ void TTaloDemoer::Finish() {
     ReleaseDrawing();
     if (Recorder) {
         const bool succeeded = ResultText.rfind(TaloRunText::MovieMade, 0) == 0;
+        // Neither a failure nor the end of the range left a text: the user stopped the movie.
+        const bool stopped = ResultText.empty();
+        const int64_t madeMs = TaloHelp::FrameStartMs(FrameCount, Recorder->FrameRate());
         const bool closed = Recorder->End();
-        if (!closed && succeeded)
+        if (!closed && (succeeded || stopped))
             ResultText = Recorder->ErrorText();
-        else if (succeeded && !Recorder->ErrorText().empty())
+        else if (stopped)
+            ResultText = TaloRunText::StoppedText(
+                outputFile_, madeMs, Timeline ? Timeline->GetRangeEnd() - StartPosition : madeMs);
+        if (closed && (succeeded || stopped) && !Recorder->ErrorText().empty())
             ResultText += "\r\n" + Recorder->ErrorText(); // made, with music missing
         movieMade_ = succeeded && closed;
         Recorder.reset();

@@ -141,6 +141,12 @@ inline constexpr const char* CannotCreate = talo::CannotCreateFileText;
 inline constexpr const char* MakingFailed = TaloCaptions::MakingFailed;
 // Video items whose file cannot be read are left out of the run; the result text counts them.
 inline constexpr const char* UnreadableVideos = "无法读取的视频已跳过：";
+// A movie stopped before the end of its program stays as far as it was made; the message names
+// it and says how much of the program it holds (StoppedText).
+inline constexpr const char* MovieStopped = "电影制作已停止：";
+// MovieStopped + `file`, then "电影只含节目的前 23.4 秒（节目共 60.0 秒）": `madeMs` of
+// `programMs`, in tenths of a second cut down, so the movie never seems to hold more than it does.
+std::string StoppedText(const std::string& file, int64_t madeMs, int64_t programMs);
 } // namespace TaloRunText
 
 class TTaloDemoer : public ITaloDemoer {
@@ -173,6 +179,7 @@ public:
     bool Tick() override;
     std::string TakeResultText() override;
     bool MovieMade() const override { return movieMade_; }
+    bool MakesMovie() const override { return Making; }
     bool ShowCursorFrame() override;
 
     void Finish();

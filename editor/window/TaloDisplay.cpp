@@ -605,9 +605,16 @@ bool TFormDisplay::PlayerStep() {
             StartStop(false, true);
             ShowRunState();
             if (!Player->Running() && isMinimized()) showNormal();
+            if (closeAfterRun_ && !Player->Running())
+                QTimer::singleShot(0, this, [this] {
+                    closeAfterRun_ = false;
+                    close();
+                });
         }
         return drew;
     }
+    // The window is about to close: the run's message is left for a close that is cancelled.
+    if (closeAfterRun_) return false;
     const std::string result = Player->TakeResultText();
     if (!result.empty()) ShowMessage(result);
     return false;
@@ -666,15 +673,36 @@ bool TFormDisplay::FinishRun() {
 }
 
 bool TFormDisplay::FormCloseQuery() {
+    // While the close is decided the run waits and no idle pass speaks under the questions; a
+    // run being finished here is stepped by FinishRun itself.
+    const bool wasInIdle = std::exchange(inIdle_, true);
+    const bool canClose = CloseQuery();
+    inIdle_ = wasInIdle;
+    return canClose;
+}
+
+bool TFormDisplay::CloseQuery() {
+    if (Player && Player->Running() && Player->MakesMovie()) {
+        if (talo::AskQuestion(TaloDisplayText::AskStopMaking, "", talo::TPromptButtons::YesNo,
+                              talo::TPromptAnswer::Yes) != talo::TPromptAnswer::Yes)
+            return false;
+        ImageStopClick();
+        // Asked from inside a tick that waits for the library: that tick must end before the
+        // run can, so the window closes when the run has ended.
+        if (Player->Busy()) {
+            closeAfterRun_ = true;
+            return false;
+        }
+    }
     if (!FinishRun()) return false;
     return AskSave();
 }
 
 void TFormDisplay::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery())
-        event->accept();
-    else
-        event->ignore();
+    if (!FormCloseQuery()) return event->ignore();
+    // The window is going: no idle pass may show a run's message after it.
+    if (IdleTimer) IdleTimer->stop();
+    event->accept();
 }
 
 // ---- Commands ----

@@ -39,6 +39,8 @@ inline constexpr const char* NotReady = "初始化3D环境失败，请监测显�
 inline constexpr const char* ColourDepth =
     "请将屏幕颜色该为真彩色32位或24位，否则《Kavo2002》不能正常工作";
 inline constexpr const char* AskSave = "您制作的节目还没有存盘，现在要保存吗？";
+// Closing while a movie is made: Yes stops it as the stop button does (the part made stays).
+inline constexpr const char* AskStopMaking = "电影还没有制作完，现在要停止制作并退出吗？";
 inline constexpr const char* MissingProgram = "没有找到这个程序：";
 } // namespace TaloDisplayText
 
@@ -189,7 +191,12 @@ private:
     void ShowProgramAtCursor();
     // Starts a batch job; false when it did not start (its outcome is then logged).
     bool StartBatchJob(const std::string& project, const std::string& output);
+    // FormCloseQuery with the idle passes held.
+    bool CloseQuery();
     bool inIdle_ = false;
+    // A close was agreed while a making tick waited inside the recorder: the window closes once
+    // that run has ended.
+    bool closeAfterRun_ = false;
     bool dialogPreviewed_ = false; // the last pass drew a dialog's preview
 };
 

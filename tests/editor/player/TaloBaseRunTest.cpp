@@ -465,6 +465,48 @@ TEST(TTaloDemoer, MovieEndsOnAWholeGroupOfPictures) {
     }
 }
 
+// A movie stopped by the user stays as far as it was made (to its whole group of pictures), and
+// its message says so and how much of the program it holds; one whose file could not be closed
+// says that instead.
+TEST(TTaloDemoer, AStoppedMovieSaysHowMuchOfTheProgramItHolds) {
+    const struct {
+        int16_t gop;
+        std::optional<TaloHelp::TFrameRate> rate; // none: the setting's 25
+        int rangeStart, rangeEnd, stopAfter;
+        bool endFails;
+        std::string holds; // "": the recorder's error text
+    } cases[] = {
+        {13, {}, 0, 60000, 580, false, "23.4 秒（节目共 60.0 秒）"}, // 585 frames
+        {0, TaloHelp::TFrameRate{30000, 1001}, 10000, 70000, 100, false,
+         "3.3 秒（节目共 60.0 秒）"}, // 100 frames of 33.37 ms, from the range start
+        {0, {}, 0, 60000, 1, false, "0.0 秒（节目共 60.0 秒）"},
+        {13, {}, 0, 60000, 580, true, ""},
+    };
+    for (const auto& c : cases) {
+        TPlayerFixture f;
+        TaloPublic::GopSize = c.gop;
+        f.log.rate = c.rate;
+        f.log.endFails = c.endFails;
+        f.program.RangeStart = c.rangeStart;
+        f.program.RangeEnd = c.rangeEnd;
+        f.player->SetMaking(true);
+        ASSERT_TRUE(f.player->Start());
+        for (int frames = 0; f.player->Running() && frames < 1000; ++frames) {
+            f.player->Tick();
+            if (frames + 1 == c.stopAfter) f.player->RequestStop();
+        }
+        ASSERT_FALSE(f.player->Running());
+        const std::string movie = f.folder / "movie.mpg";
+        EXPECT_EQ(f.player->TakeResultText(), c.holds.empty()
+                                                  ? "写文件失败\r\n"
+                                                  : std::string(TaloRunText::MovieStopped) + movie +
+                                                        "\r\n电影只含节目的前 " + c.holds)
+            << c.stopAfter;
+        EXPECT_FALSE(f.player->MovieMade());
+        EXPECT_EQ(f.log.ends, 2);
+    }
+}
+
 TEST(TTaloDemoer, StopLimitsIn64Bits) {
     EXPECT_EQ(TTaloDemoer::StopLimit(-1, 0, 250000), int64_t(270000) * 10000);
     EXPECT_EQ(TTaloDemoer::StopLimit(245000, 0, 300000), int64_t(2450000000));

@@ -36,6 +36,7 @@ struct TFakePlayer : ITaloDemoer {
     bool Running() const override { return running; }
     bool Busy() const override { return busy; }
     void SetMaking(bool m) override { making = m; }
+    bool MakesMovie() const override { return making; }
     std::string OutputFile() const override { return output; }
     void SetOutputFile(const std::string& f) override { output = f; }
     int Position() const override { return position; }
@@ -63,10 +64,12 @@ struct TFakePlayer : ITaloDemoer {
             const auto error = failing.find(output);
             if (making && error != failing.end()) {
                 result = error->second;
-            } else {
+            } else if (rangeEnd) {
                 result = making ? "成功制作电影文件：" + output : "";
                 if (making && lacking.count(output)) result += lacking[output];
-                made = making && rangeEnd;
+                made = making;
+            } else {
+                result = making ? "电影制作已停止：" + output : ""; // as the player says it
             }
         }
         return true;

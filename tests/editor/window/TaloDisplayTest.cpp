@@ -275,7 +275,86 @@ TEST_F(DisplayFixture, StopDuringMakingKeepsTheMakingRun) {
     }
     EXPECT_EQ(steps, 6);
     display->PlayerStep();
-    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"成功制作电影文件：/out/movie.Mpg"});
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"电影制作已停止：/out/movie.Mpg"});
+}
+
+// A question box runs the event loop while it waits: idle passes come meanwhile.
+struct TIdlingPrompts : talo::TScriptedPrompts {
+    TFormDisplay* display = nullptr;
+    TPromptAnswer Ask(const talo::TPromptRequest& request) override {
+        for (int pass = 0; pass < 3; ++pass)
+            display->IdleStep();
+        return TScriptedPrompts::Ask(request);
+    }
+};
+
+// Closing while a movie is made asks first, and the run waits while the question is open; Yes
+// stops it as the stop button does and goes on to the unsaved-program question once the run
+// has ended (the run's message does not come between), No keeps it going. A preview run closes
+// without the question.
+TEST_F(DisplayFixture, ClosingWhileMakingAsksFirst) {
+    Start();
+    display->ProgramPanel = &program;
+    program.modified = true;
+    for (const TPromptAnswer answer : {TPromptAnswer::No, TPromptAnswer::Yes}) {
+        TIdlingPrompts asked;
+        asked.display = display.get();
+        talo::TScopedPrompts scoped(asked);
+        asked.Answer(answer);
+        asked.Answer(TPromptAnswer::No); // the program is not saved
+        if (!player->running) {
+            dialogAnswers = {"/out/movie.Mpg"};
+            display->ImageRecordClick();
+        }
+        ASSERT_TRUE(player->running);
+        player->ticksToEnd = 4;
+        const int ticks = player->ticks;
+        const bool closes = answer == TPromptAnswer::Yes;
+        EXPECT_EQ(display->FormCloseQuery(), closes);
+        const std::vector<std::string> questions = {TaloDisplayText::AskStopMaking,
+                                                    TaloDisplayText::AskSave};
+        EXPECT_EQ(asked.Texts(), std::vector<std::string>(questions.begin(),
+                                                          questions.begin() + (closes ? 2 : 1)));
+        EXPECT_EQ(asked.Requests()[0].Buttons, talo::TPromptButtons::YesNo);
+        EXPECT_EQ(player->running, !closes);
+        EXPECT_EQ(player->ticks - ticks, closes ? 4 : 0);
+        EXPECT_TRUE(player->making) << "stopped as a movie, on a whole group of pictures";
+    }
+    talo::TScriptedPrompts asked;
+    talo::TScopedPrompts scoped(asked);
+    program.modified = false;
+    display->ImagePlayClick();
+    ASSERT_TRUE(player->running);
+    player->ticksToEnd = 1;
+    EXPECT_TRUE(display->FormCloseQuery());
+    EXPECT_TRUE(asked.Requests().empty());
+}
+
+// The close is asked from inside a making tick that waits for the library (clicks come while it
+// waits): the run cannot end under it, so the window closes once the run has ended, without
+// showing the run's message.
+TEST_F(DisplayFixture, ClosingFromInsideAMakingTickClosesWhenTheRunHasEnded) {
+    Start();
+    display->ProgramPanel = &program;
+    program.modified = false;
+    display->show();
+    dialogAnswers = {"/out/movie.Mpg"};
+    display->ImageRecordClick();
+    ASSERT_TRUE(player->running);
+    prompts.Answer(TPromptAnswer::Yes);
+    player->busy = true;
+    player->ticksToEnd = 3;
+    EXPECT_FALSE(display->close());
+    EXPECT_TRUE(display->isVisible());
+    EXPECT_TRUE(player->stopRequested);
+    player->busy = false;
+    for (int pass = 0; pass < 10 && display->isVisible(); ++pass) {
+        display->PlayerStep();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(player->running);
+    EXPECT_FALSE(display->isVisible());
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloDisplayText::AskStopMaking});
 }
 
 TEST_F(DisplayFixture, AFailedStartChangesNothing) {
