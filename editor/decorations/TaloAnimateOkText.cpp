@@ -1,8 +1,10 @@
 #include "TaloAnimateOkText.h"
 
+#include "TaloPublic.h"
 #include "kvD3DX.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -44,6 +46,16 @@ bool Horizontal(int state) {
     return state <= 2;
 }
 
+// Fonts grow with the frame's width alone (W / 288), so the bands need an atlas as tall as a
+// frame of 352 × 288 proportions at that width gets. A frame with fewer lines (720 × 480,
+// 352 × 240) would get one half as tall, too low for the title's cells in its band and for a
+// lyric line's cells in theirs. Never less than the frame's own atlas.
+int AtlasHeightAt(int width, int height) {
+    const int reference = std::clamp(width, 1, 65536) * kRefHeight / kRefWidth;
+    return std::max(AtlasSide(height, TaloPublic::TextureHeight),
+                    int(std::bit_ceil(unsigned(std::clamp(reference, 2, 65536)))));
+}
+
 } // namespace
 
 std::vector<std::string_view> SplitOkGlyphs(std::string_view gbk) {
@@ -70,9 +82,9 @@ uint8_t OkMarkAlpha(double distance) {
 
 TTaloTextOKTexture::TTaloTextOKTexture(TkvDx8* dx8, int width, int height,
                                        const TTaloOkType* styles)
-    : TTaloTextBaseTexture(dx8, width, height), Styles(styles ? *styles : TTaloOkType()),
-      frameWidth_(std::max(width, 1)), frameHeight_(std::max(height, 1)),
-      worldScale_(kWorldWidth / float(frameWidth_)) {
+    : TTaloTextBaseTexture(dx8, width, AtlasHeightAt(width, height)),
+      Styles(styles ? *styles : TTaloOkType()), frameWidth_(std::max(width, 1)),
+      frameHeight_(std::max(height, 1)), worldScale_(kWorldWidth / float(frameWidth_)) {
     D3DXMatrixTranslation(&World, -0.05f, 0, 98.9989f);
     Light.Direction.z = -1;
     for (int i = 0; i < OkStyleCount; ++i)

@@ -89,8 +89,12 @@ private:
     talo::TTextFont font_;
 };
 
-// A side as the atlas takes it: a power of two from 2 to 65536, else the settings' texture
-// side (or, before the settings are derived, the next power of two).
+} // namespace
+
+std::unique_ptr<ITaloGlyphFont> MakeTextLayerFont(const ZonFiles::TFontRecord& font) {
+    return std::make_unique<TTextLayerFont>(font);
+}
+
 int AtlasSide(int wanted, int settings) {
     auto valid = [](int side) {
         return side >= 2 && side <= 65536 && std::has_single_bit(unsigned(side));
@@ -98,12 +102,6 @@ int AtlasSide(int wanted, int settings) {
     if (valid(wanted)) return wanted;
     if (valid(settings)) return settings;
     return int(std::bit_ceil(unsigned(std::clamp(wanted, 2, 65536))));
-}
-
-} // namespace
-
-std::unique_ptr<ITaloGlyphFont> MakeTextLayerFont(const ZonFiles::TFontRecord& font) {
-    return std::make_unique<TTextLayerFont>(font);
 }
 
 // ---- TTaloAtlasLock ----

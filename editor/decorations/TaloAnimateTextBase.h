@@ -75,6 +75,10 @@ using TTaloGlyphFontMaker =
 // The face of a stored font through the platform text layer (size in points).
 std::unique_ptr<ITaloGlyphFont> MakeTextLayerFont(const ZonFiles::TFontRecord& font);
 
+// A side as the atlas takes it: `wanted` when it is a power of two from 2 to 65536, else the
+// settings' texture side `settings` (or, before the settings are derived, the next power of two).
+int AtlasSide(int wanted, int settings);
+
 // The atlas's level 0, locked for as long as the object lives.
 class TTaloAtlasLock {
 public:

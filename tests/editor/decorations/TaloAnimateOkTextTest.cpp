@@ -10,6 +10,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -469,4 +470,61 @@ TEST(OkText, AnEmptyLineCanCountDown) {
     EXPECT_TRUE(Shows(quads[0], text.texture->Marks[0]));
     EXPECT_TRUE(Shows(quads[1], text.texture->Marks[1]));
     EXPECT_TRUE(text.texture->Draw(0));
+}
+
+// At every frame size, with the installed faces and the default styles, the title and both
+// lyric lines get their cells, each inside its own band of the atlas: the fonts follow the
+// frame's width, so a frame with fewer lines (NTSC) needs the bands of the PAL one.
+TEST(OkText, EveryFrameSizeHasRoomForTheTitleAndTheLyricBands) {
+    const std::string title = Gbk("月亮船"), upper = Gbk("男:月亮弯弯像小船"),
+                      lower = Gbk("女:载着星星过山川");
+    const struct {
+        int width, height;
+    } cases[] = {{352, 288}, {352, 240}, {480, 576}, {480, 480},
+                 {720, 576}, {720, 480}, {640, 480}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        // The frame and the texture sides the settings derive from it.
+        TTextFrameSettings settings(int(std::bit_ceil(unsigned(c.height))));
+        TaloPublic::AviFrameWidth = c.width;
+        TaloPublic::AviFrameHeight = c.height;
+        TaloPublic::TextureWidth = int(std::bit_ceil(unsigned(c.width)));
+        auto dx8 = MakeRecordingDx8(c.width, c.height);
+        TTaloOkType styles(TTaloOkType::TSource::BuiltIn);
+        TTaloTextOKTexture text(dx8.get(), c.width, c.height, &styles);
+        text.SetLines(title, upper, lower, 3, 2, 0.5f, 0.5f);
+
+        const auto& lines = text.Lines;
+        EXPECT_EQ(lines[olTitle].GlyphCount, 3);
+        EXPECT_EQ(lines[olUpper].GlyphCount, 9);
+        EXPECT_EQ(lines[olLower].GlyphCount, 9);
+        const int upperSung = text.BandRow(olUpper, true);
+        const struct {
+            const std::vector<TTaloTextData>* glyphs;
+            int count, top, bottom; // band rows
+        } bands[] = {
+            {&lines[olUpper].Unsung, lines[olUpper].GlyphCount, 0, upperSung},
+            {&lines[olUpper].Sung, lines[olUpper].GlyphCount, upperSung,
+             text.BandRow(olLower, false)},
+            {&lines[olLower].Unsung, lines[olLower].GlyphCount, text.BandRow(olLower, false),
+             text.BandRow(olLower, true)},
+            {&lines[olLower].Sung, lines[olLower].GlyphCount, text.BandRow(olLower, true),
+             text.BandRow(olTitle, false)},
+            {&lines[olTitle].Unsung, lines[olTitle].GlyphCount, text.BandRow(olTitle, false),
+             text.TextureHeight},
+        };
+        for (const auto& band : bands) {
+            for (int i = 0; i < band.count; ++i) {
+                const TTaloTextData& g = (*band.glyphs)[size_t(i)];
+                if (g.CellOwner < 0) {
+                    ADD_FAILURE() << "no cell in the band from " << band.top << ", glyph " << i;
+                    continue;
+                }
+                EXPECT_EQ(g.CellY, band.top);
+                EXPECT_LE(g.CellY + g.CellHeight, band.bottom) << "band from " << band.top;
+            }
+        }
+        // Every glyph reaches the quads, the wiped one of each lyric line in two pieces.
+        EXPECT_EQ(text.VertexCount, (3 + 10 + 10) * 6);
+    }
 }
