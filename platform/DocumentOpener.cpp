@@ -1,6 +1,7 @@
 #include "DocumentOpener.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QString>
 #include <QUrl>
 
@@ -9,8 +10,12 @@
 namespace talo {
 namespace {
 
+// The desktop's services first; where the platform has none (a headless or bare session), the
+// freedesktop launcher itself. False when neither could start a viewer.
 bool OpenWithDesktop(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const QString file = QString::fromStdString(path);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return true;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {file});
 }
 
 TDocumentOpener& InstalledOpener() {

@@ -10,8 +10,8 @@ namespace talo {
 // Opens the file at a path; true when the viewer was started.
 using TDocumentOpener = std::function<bool(const std::string& path)>;
 
-// Opens `path` with the installed opener: the desktop's default viewer unless a test installed
-// another.
+// Opens `path` with the installed opener: the desktop's default viewer (through xdg-open where
+// the desktop's services cannot) unless a test installed another.
 bool OpenDocument(const std::string& path);
 
 // Installs `opener` while it lives; the opener before it comes back afterwards.

@@ -1,7 +1,9 @@
 #include "TaloFormResource.h"
 
 #include "DocumentOpener.h"
+#include "Prompt.h"
 #include "TaloFormAddrBar.h"
+#include "TaloHelpPage.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
@@ -121,17 +123,26 @@ TEST(TaloFormResource, ModeButtonSwitchesTheCurrentPane) {
 
 TEST(TaloFormResource, HelpOpensOnlyAnExistingFile) {
     TPanel p;
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts scoped(prompts);
     std::vector<std::string> opened;
+    bool viewer = true;
     const talo::TScopedDocumentOpener opener([&](const std::string& f) {
         opened.push_back(f);
-        return true;
+        return viewer;
     });
     TaloPublic::WorkDirectory = p.folder / "";
     p.panel->NHelpClick();
     EXPECT_TRUE(opened.empty());
-    std::ofstream(p.folder / "TaloHelp.html") << "<html></html>";
+    const std::string page = p.folder / "TaloHelp.html";
+    std::ofstream(page) << "<html></html>";
     p.panel->NHelpClick();
-    EXPECT_EQ(opened, std::vector<std::string>{p.folder / "TaloHelp.html"});
+    EXPECT_EQ(opened, std::vector<std::string>{page});
+    EXPECT_TRUE(prompts.Texts().empty());
+    // No viewer could be started: the editor says so, and where the page is.
+    viewer = false;
+    p.panel->NHelpClick();
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloPublic::HelpNotOpened + page});
 }
 
 TEST(TaloFormResource, InactiveWhileARunHoldsTheTimer) {
