@@ -81,6 +81,7 @@ private:
     AVStream* videoStream_ = nullptr;
     AVStream* soundStream_ = nullptr;
     TFrameRate rate_;
+    AVRational sampleAspect_{0, 1};
     SwsContext* scaler_ = nullptr;
     std::unique_ptr<TRgbPictureConverter> rgbConverter_; // for B G R pictures of the output's size
     TFrame picture_, decoded_;
@@ -115,6 +116,7 @@ bool TAviTranscoder::OpenSource() {
         return false;
     if (decoder_->width <= 0 || decoder_->height <= 0) return false;
     rate_ = RateOf(video);
+    sampleAspect_ = av_guess_sample_aspect_ratio(input, input->streams[videoIndex_], nullptr);
     soundIndex_ = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     durationMs_ = input->duration > 0 ? input->duration / 1000 : 0;
     return true;
@@ -136,6 +138,8 @@ bool TAviTranscoder::OpenOutput(const TFilterEntry& compressor) {
     plan.Width = decoder_->width;
     plan.Height = decoder_->height;
     plan.Rate = rate_;
+    // The pictures keep the shape the source declares for them (a disc's are not square).
+    plan.SampleAspect = sampleAspect_;
     ApplyVideoSettings(compressor, plan);
     TOpenedVideo opened = OpenVideoEncoder(plan, context);
     if (!opened.Codec) return false;

@@ -108,8 +108,9 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     plan.Video.Height = args.Height;
     // An AVI keeps a rate of 30 at the NTSC sizes as well: that rate is the discs' need.
     plan.Video.Rate = MakingFrameRate(false, args.Width, args.Height, args.Rate);
-    // Shown at 4:3 as the MPEG movies are; other sizes keep square pixels.
-    plan.Video.FourToThree = IsTvPictureSize(args.Width, args.Height);
+    // The editor lays every frame out for a 4:3 screen whatever its size: shown at 4:3, as the
+    // MPEG movies are.
+    plan.Video.FourToThree = true;
     ApplyVideoSettings(video->Entry, plan.Video);
     plan.Audio.Encoder = audio->Entry.Encoder;
     ApplyAudioSettings(audio->Entry, plan.Audio);

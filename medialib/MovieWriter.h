@@ -41,11 +41,12 @@ struct TVideoPlan {
     int GopSize = 12;
     bool FixedGop = false; // no extra key frames at scene changes
     int BFrames = 0;
-    int QMin = 0;             // 0: the encoder's own
-    int Quality = 0;          // fixed quantiser scale, 0: none
-    bool ScanOffset = false;  // super VCD players need the room for it
-    bool FourToThree = false; // pictures shown at 4:3 whatever the pixel count
-    std::string Tag;          // FourCC of the stream, "" for the muxer's own
+    int QMin = 0;                  // 0: the encoder's own
+    int Quality = 0;               // fixed quantiser scale, 0: none
+    bool ScanOffset = false;       // super VCD players need the room for it
+    bool FourToThree = false;      // pictures shown at 4:3 whatever the pixel count
+    AVRational SampleAspect{0, 1}; // else the pixels' shape; 0: none declared (square)
+    std::string Tag;               // FourCC of the stream, "" for the muxer's own
 };
 
 struct TAudioPlan {

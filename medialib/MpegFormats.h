@@ -42,14 +42,9 @@ constexpr const TMpegFormat& MpegFormatFor(int width, int height) {
     return kOtherSizeFormat;
 }
 
-// The disc sizes are TV pictures, laid out for a 4:3 screen whatever their pixel count.
-constexpr bool IsTvPictureSize(int width, int height) {
-    return &MpegFormatFor(width, height) != &kOtherSizeFormat;
-}
-
 // The NTSC disc sizes: 352 × 240, 480 × 480 and 720 × 480.
 constexpr bool IsNtscDiscSize(int width, int height) {
-    return IsTvPictureSize(width, height) && MpegFormatFor(width, height).VideoFormat == 2;
+    return MpegFormatFor(width, height).VideoFormat == 2;
 }
 
 } // namespace TaloHelp

@@ -135,6 +135,47 @@ TEST_F(AviTranscoderTest, UncompressedPicturesKeepTheirValues) {
     }
 }
 
+// Pictures keep the shape their source declares: a disc's pictures at 4:3 and 16:9 stay so, in
+// the AVI's aspect header and in the stream; square pixels stay square.
+TEST_F(AviTranscoderTest, PicturesKeepTheShapeOfTheSource) {
+    const struct {
+        const char* name;
+        AVRational sampleAspect; // of the 352 × 288 source pictures
+        const char* compressor;
+    } cases[] = {
+        {"four-to-three", {12, 11}, "DivX Codec 4.0"},
+        {"wide", {16, 11}, "Motion JPEG"},
+        {"wide-raw", {16, 11}, nullptr},
+        {"square", {1, 1}, "DivX Codec 4.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = folder + c.name + ".mpg", output = folder + c.name + ".avi";
+        ASSERT_EQ(fixtures::WriteClip(source, {.Muxer = "mpeg",
+                                               .VideoEncoder = "mpeg2video",
+                                               .VideoFrames = 3,
+                                               .AudioEncoder = "mp2",
+                                               .SampleAspect = c.sampleAspect}),
+                  "");
+        const fixtures::TMovieProbe original = fixtures::ProbeMovie(source);
+        ASSERT_EQ(av_cmp_q({original.SarNum, original.SarDen}, c.sampleAspect), 0)
+            << original.SarNum << ":" << original.SarDen;
+        if (c.compressor) ui.Answer(c.compressor);
+        ASSERT_TRUE(TranscodeToAvi({source, output, &command, nullptr, 0}));
+        const fixtures::TMovieProbe probe = fixtures::ProbeMovie(output);
+        ASSERT_EQ(probe.Error, "");
+        EXPECT_EQ(probe.Width, 352);
+        // Square pixels are declared as such or not at all.
+        const auto shape = [](int num, int den) {
+            return num > 0 ? AVRational{num, den} : AVRational{1, 1};
+        };
+        EXPECT_EQ(av_cmp_q(shape(probe.HeaderSarNum, probe.HeaderSarDen), c.sampleAspect), 0)
+            << "aspect header " << probe.HeaderSarNum << ":" << probe.HeaderSarDen;
+        EXPECT_EQ(av_cmp_q(shape(probe.SarNum, probe.SarDen), c.sampleAspect), 0)
+            << "stream " << probe.SarNum << ":" << probe.SarDen;
+    }
+}
+
 TEST_F(AviTranscoderTest, StopFromAnotherThreadLeavesNoFile) {
     const std::string source = Clip("long.mpg", 100), output = folder + "long.avi";
     std::ofstream(output) << "an earlier file";

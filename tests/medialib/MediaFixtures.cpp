@@ -53,6 +53,7 @@ std::string OpenEncoder(AVFormatContext* output, const char* name, bool video, T
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->bit_rate = 1150000;
         c->gop_size = 12;
+        c->sample_aspect_ratio = spec.SampleAspect;
     } else {
         c->sample_rate = spec.AudioRate;
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
@@ -64,6 +65,7 @@ std::string OpenEncoder(AVFormatContext* output, const char* name, bool video, T
     if (int e = avcodec_open2(c, codec, nullptr); e < 0) return Error("open encoder", e);
     out.Stream = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(out.Stream->codecpar, c);
+    out.Stream->sample_aspect_ratio = c->sample_aspect_ratio;
     out.Stream->time_base = c->time_base;
     return "";
 }

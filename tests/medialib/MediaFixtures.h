@@ -29,8 +29,9 @@ struct TClipSpec {
     double AudioSeconds = 0.4;
     int AudioRate = 44100;
     int AudioChannels = 2;
-    double ToneHertz = 0; // a sine at half of full scale; 0: silence
-    int PacketSize = 0;   // the multiplexer's packet size; 0: its own
+    double ToneHertz = 0;          // a sine at half of full scale; 0: silence
+    int PacketSize = 0;            // the multiplexer's packet size; 0: its own
+    AVRational SampleAspect{0, 1}; // the pictures' declared pixel shape; 0: none
 };
 // Encodes a clip of moving grey pictures and silence (or a tone). Result: "" or what went wrong.
 std::string WriteClip(const std::string& path, const TClipSpec& spec);

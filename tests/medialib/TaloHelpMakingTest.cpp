@@ -337,10 +337,10 @@ TEST_F(MakingFile, AviAsksForCompressorsWithoutNames) {
     ExpectPictures(probe, 6, "chosen.avi");
 }
 
-// An AVI at a TV size declares its pixels' shape, in its own aspect header and in the video
-// stream where that carries one, so that it shows at 4:3 as the MPEG movies do; other sizes keep
-// square pixels: they show at their own shape.
-TEST_F(MakingFile, AviAtTvSizesShowsAtFourToThree) {
+// An AVI declares its pixels' shape, in its own aspect header and in the video stream where that
+// carries one, so that it shows at 4:3 as the MPEG movies do at every size: the editor lays every
+// frame out for a 4:3 screen.
+TEST_F(MakingFile, AviShowsAtFourToThreeAtEverySize) {
     const struct {
         const char* name;
         int width, height;
@@ -353,7 +353,10 @@ TEST_F(MakingFile, AviAtTvSizesShowsAtFourToThree) {
         {"ntsc-dvd.avi", 720, 480, "Motion JPEG", 4, 3},
         {"ntsc-svcd.avi", 480, 480, "DivX Codec 4.0", 4, 3},
         {"ntsc-vcd.avi", 352, 240, "Huffyuv", 4, 3},
-        {"pc.avi", 640, 360, "DivX Codec 4.0", 16, 9},
+        {"pc.avi", 640, 360, "DivX Codec 4.0", 4, 3},
+        {"pc-mjpeg.avi", 640, 360, "Motion JPEG", 4, 3},
+        {"pc-raw.avi", 640, 360, "Full Frames (Uncompressed)", 4, 3},
+        {"square.avi", 500, 500, "Huffyuv", 4, 3},
         {"small.avi", 320, 240, "Full Frames (Uncompressed)", 4, 3},
     };
     for (const auto& c : cases) {
