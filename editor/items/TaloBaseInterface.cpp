@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "Prompt.h"
 #include "SystemColors.h"
+#include "TaloCaptions.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TextLayer.h"
@@ -405,6 +406,15 @@ std::string KeepStorableFiles(const std::string& files) {
     return kept;
 }
 
+void ReportUnreadablePictures(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    std::string names;
+    for (const std::string& file : files)
+        names += (names.empty() ? "" : "\r\n") + file;
+    talo::LogLine("pictures that cannot be read, added without a picture:\r\n" + names);
+    talo::ShowMessage(TaloCaptions::UnreadablePicture + names, "", talo::TPromptIcon::Warning);
+}
+
 bool TTaloIBaseAnimate::DragOver(const TItemDragSource& source, int x, int y) {
     switch (source.Kind) {
     case TItemDragSource::dsItem:
@@ -428,6 +438,8 @@ void TTaloIBaseAnimate::DragDrop(const TItemDragSource& source, int x, int y) {
         if (!CanReplace(talo::MediaKindOf(FileName), talo::MediaKindOf(first))) return;
         if (KeepStorableFiles(first).empty()) return;
         SetFile(first);
+        if (talo::MediaKindOf(first) == talo::mkPicture && PictureRefused())
+            ReportUnreadablePictures({first});
         Dirty = true;
         Show();
         // A new file, frame or mask is an edit of the program like any other: the track is

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTaloIBaseAnimate;
 
@@ -119,6 +120,10 @@ inline constexpr const char* UnstorableNamesText = "这些文件的名字不能�
 // file left in would work until the project is saved and then be lost at its next opening. Every
 // way of adding a file to the program goes through it.
 std::string KeepStorableFiles(const std::string& files);
+// Tells, in one message, of the added pictures the picture loader refused (damaged, too large),
+// in the item dialogs' words: "不能读取图象文件：" and the names, one a line. Such a picture is
+// still added, and would otherwise only show black.
+void ReportUnreadablePictures(const std::vector<std::string>& files);
 
 // Whether an item whose file is of `itemKind` takes a dropped file of `droppedKind`.
 bool CanReplace(talo::TMediaKind itemKind, talo::TMediaKind droppedKind);
@@ -162,6 +167,8 @@ public:
     // step.
     virtual bool EdgeDrag(int zone, int& x, int y) { return true; }
     virtual void SetFile(const std::string& path);
+    // Whether the picture loader refused the picture last set as the item's file.
+    virtual bool PictureRefused() const { return false; }
     virtual void MouseDown(TItemButton button, const TItemMouse& mouse);
     virtual TItemMoveResult MouseMove(const TItemMouse& mouse);
     virtual void MouseUp(const TItemMouse& mouse);

@@ -90,10 +90,14 @@ std::string TTaloIPhoto::CannotCreateText() const {
 
 std::optional<TPhotoComposition> TTaloIPhoto::PlanComposition(bool pick, bool repick) {
     const std::string photo = talo::FindExistingFile(FileName);
+    pictureRefused_ = false;
     if (photo.empty() || !FormMixer) return std::nullopt;
     // A picture that does not decode is treated as a missing one: placing it would divide by
     // its empty size, and the previous composed picture is better than none.
-    if (!FormMixer->LoadPhoto(photo)) return std::nullopt;
+    if (!FormMixer->LoadPhoto(photo)) {
+        pictureRefused_ = true;
+        return std::nullopt;
+    }
     TPhotoComposition composition;
     composition.Photo = FormMixer->TakePhoto();
     const uint8_t wasLandscape = Landscape;

@@ -70,6 +70,7 @@ public:
     void Paint() override;
     bool EdgeDrag(int zone, int& x, int y) override;
     void SetFile(const std::string& path) override;
+    bool PictureRefused() const override { return Kind == kindPicture && pictureRefused_; }
     void MouseDown(TItemButton button, const TItemMouse& mouse) override;
     TItemMoveResult MouseMove(const TItemMouse& mouse) override;
     void SaveToStream(ZonFiles::TStream& stream) const override;
@@ -113,6 +114,8 @@ protected:
     // Keeps a composed picture: saves it as ComposedFile and shows it.
     void KeepComposition(TPhotoComposition& composition);
     friend class TPhotoComposeBatch; // keeps what it composed and paints the item again
+    // The picture loader refused the photo when it was last composed.
+    bool pictureRefused_ = false;
     struct TPhotoRecord {
         TBaseRecord Base;
         std::optional<talo::TBitmap> Picture, LastFrame, Composed;

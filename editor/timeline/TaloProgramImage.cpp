@@ -292,6 +292,8 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
     // The drop's pictures are decoded side by side, a batch at a time; each picture's frame is
     // chosen in turn as it is laid down, and the batch is then composed side by side.
     TPhotoComposeBatch composing;
+    // Pictures the loader refuses are laid down all the same, and named once for the drop.
+    std::vector<std::string> refused;
 
     auto makePhoto = [&](const std::string& file, int start) {
         auto photo = NewItem<TTaloIPhoto>();
@@ -303,6 +305,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
         photo->ComposeBatch = &composing;
         photo->SetFile(file);
         photo->ComposeBatch = nullptr;
+        if (photo->PictureRefused()) refused.push_back(file);
         photo->CanMoveX = 1;
         photo->CanMoveY = 0;
         photo->Show();
@@ -359,6 +362,7 @@ void TTaloProgramImage::AddToTrack1(int x, std::string files) {
     if (FormMixer) FormMixer->ForgetDecodedAhead();
     PackTrack1();
     Remeasure();
+    ReportUnreadablePictures(refused);
 }
 
 int TTaloProgramImage::InsertTransition(int index, const std::string& file) {

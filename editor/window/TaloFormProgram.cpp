@@ -61,12 +61,13 @@ std::string PhotoCountsText(const TPRPhotoList& list) {
            "张";
 }
 
-ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
-    TTaloImage* preview = PreviewImage;
-    if (!preview || file.empty() || talo::FindExistingFile(file).empty()) return {};
+std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file) {
+    if (file.empty() || talo::FindExistingFile(file).empty()) return std::nullopt;
     talo::TBitmap picture;
     ZonGraphic::TPictureSize size;
-    if (!ZonGraphic::LoadPictureFile(picture, file, size) || picture.Empty()) return {};
+    if (!ZonGraphic::LoadPictureFile(picture, file, size) || picture.Empty()) return std::nullopt;
+    TTaloImage* preview = PreviewImage;
+    if (!preview) return size;
     talo::TBitmap shown(std::max(1, preview->width()), std::max(1, preview->height()));
     shown.Fill(talo::ColorToRGB(TaloPublic::BackColor));
     const ZonFiles::TRect fitted = ZonGraphic::FitRect({0, 0, shown.Width(), shown.Height()},
@@ -76,6 +77,11 @@ ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
     preview->SetPicture(shown.ToImage());
     preview->show();
     return size;
+}
+
+ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
+    if (!PreviewImage) return {};
+    return ShowInPreview(file).value_or(ZonGraphic::TPictureSize{});
 }
 
 QImage TileImage(const QImage& picture, int width, int height) {
@@ -312,11 +318,12 @@ void TFormProgram::RefreshPhotoPage() {
     }
 }
 
-ZonGraphic::TPictureSize TFormProgram::ShowPhotoStatus(const std::string& path) {
-    const ZonGraphic::TPictureSize size = ::PreviewPicture(path);
+std::optional<ZonGraphic::TPictureSize> TFormProgram::ShowPhotoStatus(const std::string& path) {
+    const std::optional<ZonGraphic::TPictureSize> read = ShowInPreview(path);
+    const ZonGraphic::TPictureSize size = read.value_or(ZonGraphic::TPictureSize{});
     LabelState->setText(QString::fromStdString(std::to_string(size.Width) + "/" +
                                                std::to_string(size.Height) + " " + path));
-    return size;
+    return read;
 }
 
 void TFormProgram::PhotoClick() {
@@ -333,7 +340,8 @@ void TFormProgram::PhotoDblClick() {
     const int cell = PhotoBrowser->CurrentEntry();
     const std::string file = talo::FirstLine(PhotoBrowser->GetSelectedFiles());
     if (!SourceList->Get(cell) || !IsPictureFile(file)) return;
-    const ZonGraphic::TPictureSize size = ShowPhotoStatus(file);
+    const ZonGraphic::TPictureSize size =
+        ShowPhotoStatus(file).value_or(ZonGraphic::TPictureSize{});
     SourceList->Replace(cell, file, size.Width, size.Height);
 }
 
@@ -353,6 +361,7 @@ void TFormProgram::PhotoDragDrop(QObject* source, const std::string& files) {
     int cell = PhotoBrowser->CurrentEntry();
     if (!SourceList->Get(cell)) return;
     std::string rest = files;
+    std::vector<std::string> refused;
     for (; cell < SourceList->Count() && !rest.empty(); ++cell) {
         const std::string file = talo::PopLine(rest);
         if (file.empty() || talo::FindExistingFile(file).empty()) break;
@@ -361,9 +370,12 @@ void TFormProgram::PhotoDragDrop(QObject* source, const std::string& files) {
         if (talo::MediaKindOf(file) != talo::mkPicture) continue; // its cell stays as it is
         PhotoBrowser->ReplaceFile(cell, file, 0, 0);
         if (size_t(cell) < ShownList.size()) ShownList[size_t(cell)] = file;
-        const ZonGraphic::TPictureSize size = ShowPhotoStatus(file);
+        const std::optional<ZonGraphic::TPictureSize> read = ShowPhotoStatus(file);
+        if (!read) refused.push_back(file);
+        const ZonGraphic::TPictureSize size = read.value_or(ZonGraphic::TPictureSize{});
         SourceList->Replace(cell, file, size.Width, size.Height);
     }
+    ReportUnreadablePictures(refused);
 }
 
 void TFormProgram::TimerExchangingTimer() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,11 @@ inline constexpr const char* PhotoMask = ".bmp;.jpg";
 std::string PhotoCountsText(const TPRPhotoList& list);
 
 // Draws a picture file into the main window's preview picture (PreviewImage) over BackColor,
-// fitted and centred, shows it and answers the picture's size; (0, 0) without a preview picture
-// or a picture.
+// fitted and centred, and shows it; the picture's size, or nothing when the picture loader
+// cannot read the file (the preview then stays as it was). Without a preview picture it only
+// reads the file.
+std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file);
+// ShowInPreview's size; (0, 0) without a preview picture or a picture.
 ZonGraphic::TPictureSize PreviewPicture(const std::string& file);
 
 // Grows `picture` to `width` × `height`, repeating its designed picture as tiles from the top left.
@@ -81,10 +85,12 @@ public:
     // A drag from another media browser whose first file is a picture may drop on a cell; that
     // cell becomes the current one.
     bool PhotoDragOver(QObject* source, const std::string& files, int x, int y);
-    // The dragged pictures replace the entries from the current cell on, one cell each.
+    // The dragged pictures replace the entries from the current cell on, one cell each; those
+    // the picture loader refuses too, and they are named in one message.
     void PhotoDragDrop(QObject* source, const std::string& files);
-    // Shows a picture in the main preview and its size and path in the status.
-    ZonGraphic::TPictureSize ShowPhotoStatus(const std::string& path);
+    // Shows a picture in the main preview and its size and path in the status; nothing when
+    // the picture loader cannot read it (the status then shows 0/0).
+    std::optional<ZonGraphic::TPictureSize> ShowPhotoStatus(const std::string& path);
 
     // Controls, by their names.
     TTaloImage *ImageFLeftTop = nullptr, *ImageFLeft = nullptr, *ImageFLeftBottom = nullptr;

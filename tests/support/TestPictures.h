@@ -5,7 +5,9 @@
 #include "Bitmap.h"
 #include "TempFolder.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +36,27 @@ inline QImage Quadrants(int width, int height) {
 
 inline void WriteWithQt(const QImage& image, const std::string& path, const char* format) {
     ASSERT_TRUE(image.save(QString::fromStdString(path), format, 90)) << path;
+}
+
+// Pictures the picture loader refuses: a file named as a JPEG that holds no picture, and a small
+// progressive JPEG whose header says 12000 × 12000 (decoding it would keep every coefficient of
+// that picture).
+inline void WriteDamagedJpeg(const std::string& path) {
+    std::ofstream(path, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+}
+inline void WriteJpegBomb(const std::string& path) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(Quadrants(16, 16))) << writer.errorString().toStdString();
+    std::string jpeg = buffer.data().toStdString();
+    const size_t sof = jpeg.find("\xFF\xC2");
+    ASSERT_NE(sof, std::string::npos) << "written progressive";
+    const int side = 12000;
+    jpeg[sof + 5] = jpeg[sof + 7] = char(side >> 8);
+    jpeg[sof + 6] = jpeg[sof + 8] = char(side & 0xFF);
+    std::ofstream(path, std::ios::binary) << jpeg;
 }
 
 // A GIF of one or more frames over four colours (Qt reads GIFs but does not write them). Each

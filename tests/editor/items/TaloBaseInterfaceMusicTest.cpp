@@ -141,9 +141,9 @@ TEST_F(MusicItem, ABrowserDropTakesOnlyANameTheProjectFileCanHold) {
         item.DragDrop({TItemDragSource::dsBrowser, c.file + "\r\n", nullptr}, 1, 1);
         EXPECT_EQ(item.FileName, c.taken ? c.file : mp3_);
         EXPECT_EQ(host_.Edited, edits + (c.taken ? 1 : 0));
-        EXPECT_EQ(prompts.Texts(), c.taken ? std::vector<std::string>{}
-                                           : std::vector<std::string>{UnstorableNamesText +
-                                                                      ("\r\n" + c.file)});
+        EXPECT_EQ(prompts.Texts(),
+                  c.taken ? std::vector<std::string>{}
+                          : std::vector<std::string>{UnstorableNamesText + ("\r\n" + c.file)});
     }
 }
 

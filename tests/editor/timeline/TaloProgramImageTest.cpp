@@ -1,5 +1,6 @@
 #include "TaloProgramImage.h"
 
+#include "FlatJpeg.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
@@ -424,6 +425,32 @@ TEST_F(Timeline, EveryDropOntoAnItemMarksTheProgramModified) {
     EXPECT_EQ(picture.FrameFile, framed);
     EXPECT_EQ(picture.MaskFile, mask);
     EXPECT_EQ(picture.FileName, files.folder / "b.bmp");
+}
+
+TEST_F(Timeline, PicturesTheLoaderRefusesAreAddedAndNamedOnceADrop) {
+    TaloPublic::AutoAddExchange = false;
+    const std::string damaged = files.folder / "damaged.jpg", bomb = files.folder / "bomb.jpg";
+    testpictures::WriteDamagedJpeg(damaged);
+    testpictures::WriteJpegBomb(bomb);
+    // A phone's 64-megapixel photo is read at a reduced scale: nothing is said of it.
+    const std::string a = files.folder / "phone.jpg", b = files.Picture("b.bmp");
+    ASSERT_TRUE(testpictures::WriteFlatJpeg(a, 9248, 6936));
+    timeline.DragDrop(0, Track1Y(), a + "\r\n" + damaged + "\r\n" + b + "\r\n" + bomb + "\r\n");
+    ASSERT_EQ(timeline.Track(0).size(), 4u) << "laid down all the same";
+    EXPECT_FALSE(static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]).Picture.Empty());
+    EXPECT_EQ(timeline.Track(0)[1]->FileName, damaged);
+    EXPECT_EQ(timeline.Track(0)[3]->FileName, bomb);
+    EXPECT_EQ(prompts.Texts(),
+              std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" + bomb});
+
+    // Dropped onto a picture item, a refused picture is named as well; a good one says nothing.
+    TTaloIBaseAnimate& first = *timeline.Track(0)[0];
+    first.DragDrop({TItemDragSource::dsBrowser, bomb + "\r\n", nullptr}, 1, 1);
+    EXPECT_EQ(first.FileName, bomb);
+    first.DragDrop({TItemDragSource::dsBrowser, b + "\r\n", nullptr}, 1, 1);
+    EXPECT_EQ(prompts.Texts(),
+              (std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" + bomb,
+                                        "不能读取图象文件：" + bomb}));
 }
 
 TEST_F(Timeline, DraggingAnItemReordersItsTrack) {

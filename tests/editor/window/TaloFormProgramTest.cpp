@@ -245,6 +245,26 @@ TEST_F(PhotoPage, DropsReplaceEntriesFromTheCellUnderTheMouse) {
     }
 }
 
+TEST_F(PhotoPage, PicturesTheLoaderRefusesReplaceTheirCellsAndAreNamedOnce) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 4; ++i) {
+        cells.push_back(Picture("old" + std::to_string(i) + ".bmp"));
+        PutPicture(cells.back(), true);
+    }
+    OpenPhotoPage();
+    const std::string damaged = files->folder / "damaged.jpg", bomb = files->folder / "bomb.jpg";
+    testpictures::WriteDamagedJpeg(damaged);
+    testpictures::WriteJpegBomb(bomb);
+    const std::string good = Picture("new.bmp");
+    const std::string payload = damaged + "\r\n" + good + "\r\n" + bomb + "\r\n";
+    ASSERT_TRUE(DragOver(&otherBrowser, payload, 0));
+    panel.PhotoDragDrop(&otherBrowser, payload);
+    cells[0] = damaged, cells[1] = good, cells[2] = bomb;
+    EXPECT_EQ(Cells(), cells);
+    EXPECT_EQ(prompts.Texts(),
+              std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" + bomb});
+}
+
 TEST_F(PhotoPage, OnlyPicturesFromAnotherMediaBrowserAreTaken) {
     const std::string old = Picture("old.bmp");
     PutPicture(old, true);
