@@ -223,10 +223,9 @@ std::string NewTempBmpName() {
         fs::create_directories(folder, error);
     }
     // What a killed run leaves of them is removed at the next start.
-    const std::string prefix = "Tmp" + std::to_string(::getpid()) + "-";
-    talo::RecordTemporaryNames(folder, prefix);
+    talo::RecordComposedPictures(folder);
     std::string name =
-        ZonFiles::AddBackslash(folder) + prefix + std::to_string(TempPictureCounter) + ".bmp";
+        ZonFiles::AddBackslash(folder) + talo::ComposedPictureName(TempPictureCounter);
     ++TempPictureCounter;
     return name;
 }

@@ -8,13 +8,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
-#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,7 +34,9 @@ constexpr std::string_view kLockEnd = ".lock", kListEnd = ".list", kNewListEnd =
 // The list is written again, keeping only the files still there, after this many files.
 constexpr size_t kCompactAfter = 64;
 // A list longer than this is not from this program; its start is read.
-constexpr std::streamsize kMaxListBytes = 16 << 20;
+constexpr size_t kMaxListBytes = 16 << 20;
+// Composed pictures are "Tmp<process id>-<number>" with this ending.
+constexpr std::string_view kPictureStart = "Tmp", kPictureEnd = ".bmp";
 
 std::mutex folderMutex;
 std::string folderOverride;
@@ -59,36 +68,203 @@ bool IsRecordId(std::string_view id) {
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-bool RemoveRegularFile(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(path, error))) return false;
-    return fs::remove(path, error);
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int RemoveLeftover(const TLeftover& entry) {
-    if (entry.Path.empty()) return 0;
-    if (entry.Prefix.empty())
-        // Only a temporary's name (see IsTemporaryName) is removed for an entry of a single file.
-        return IsTemporaryName(fs::path(entry.Path).filename().string()) &&
-                       RemoveRegularFile(entry.Path)
-                   ? 1
-                   : 0;
-    int removed = 0;
-    std::error_code error;
-    for (fs::directory_iterator it(entry.Path, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().filename().string().starts_with(entry.Prefix) &&
-            RemoveRegularFile(it->path()))
-            ++removed;
+// The process id in a composed picture's name ("Tmp<id>-<number>.bmp"); empty for any other name.
+std::string_view PictureOwner(std::string_view name) {
+    if (!name.starts_with(kPictureStart) || !name.ends_with(kPictureEnd)) return {};
+    name.remove_prefix(kPictureStart.size());
+    name.remove_suffix(kPictureEnd.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !IsDigits(name.substr(dash + 1))) return {};
+    const std::string_view owner = name.substr(0, dash);
+    return IsDigits(owner) ? owner : std::string_view();
+}
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : fd_(fd) {}
+    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TFd& operator=(TFd&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
     }
-    return removed;
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The folder itself, never a symbolic link in its place.
+TFd OpenFolder(const std::string& folder) {
+    return TFd(::open(FolderKey(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::string ReadList(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size_t(kMaxListBytes), '\0');
-    in.read(bytes.data(), kMaxListBytes);
-    bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+bool OnlyUserWrites(const struct stat& st) {
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The record folder, when it is a folder that no one but this user can write; made (for this
+// user alone) when `make` is set and it is missing.
+TFd OpenRecordFolder(const std::string& folder, bool make) {
+    const std::string key = FolderKey(folder);
+    if (make) {
+        std::error_code error;
+        fs::create_directories(fs::path(key).parent_path(), error);
+        ::mkdir(key.c_str(), 0700);
+    }
+    TFd fd = OpenFolder(key);
+    struct stat st;
+    if (!fd) return fd;
+    if (::fstat(fd.get(), &st) != 0 || !OnlyUserWrites(st)) {
+        LogLine("temporaries: " + key + " is not this user's alone; its records are not used");
+        return TFd();
+    }
+    return fd;
+}
+
+// Calls `visit` with the name of every entry of the open folder.
+void ForEachName(int folder, const std::function<void(std::string_view)>& visit) {
+    const int copy = ::dup(folder);
+    if (copy < 0) return;
+    DIR* list = ::fdopendir(copy);
+    if (!list) {
+        ::close(copy);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") visit(name);
+    }
+    ::closedir(list);
+}
+
+// A regular file of this user's in the open folder, or missing (`missing` says which); never a
+// pipe, device or symbolic link.
+bool IsOwnRegularFile(int folder, const std::string& name, bool* missing = nullptr) {
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (missing) *missing = errno == ENOENT;
+        return false;
+    }
+    if (missing) *missing = false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Removes `name` from the open folder when it is a regular file of this user's; a symbolic link
+// is neither followed nor removed.
+bool RemoveOwnFile(int folder, const std::string& name) {
+    return IsOwnRegularFile(folder, name) && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+// A single file's entry: only a temporary's name (see IsTemporaryName), in the folder the path
+// names, not through a symbolic link in that folder's place.
+int RemoveTemporary(const std::string& path) {
+    if (!IsOwnPath(path)) return 0;
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    if (!IsTemporaryName(name)) return 0;
+    const TFd folder = OpenFolder(file.parent_path().string());
+    return folder && RemoveOwnFile(folder.get(), name) ? 1 : 0;
+}
+
+// The composed pictures of the folders the records name, each folder read once however many
+// records name it, by the process id in their names.
+class TPictureFolders {
+public:
+    int Remove(const std::string& folder, std::string_view owner) {
+        TFolder& f = Read(folder);
+        const auto pictures = f.ByOwner.find(owner);
+        if (!f.Fd || pictures == f.ByOwner.end()) return 0;
+        int removed = 0;
+        for (const std::string& name : pictures->second)
+            removed += RemoveOwnFile(f.Fd.get(), name) ? 1 : 0;
+        f.ByOwner.erase(pictures);
+        return removed;
+    }
+
+private:
+    struct TFolder {
+        TFd Fd;
+        std::map<std::string, std::vector<std::string>, std::less<>> ByOwner;
+    };
+
+    TFolder& Read(const std::string& folder) {
+        const std::string key = FolderKey(folder);
+        const auto known = folders_.find(key);
+        if (known != folders_.end()) return known->second;
+        TFolder& f = folders_[key];
+        f.Fd = OpenFolder(key);
+        if (f.Fd)
+            ForEachName(f.Fd.get(), [&](std::string_view name) {
+                const std::string_view owner = PictureOwner(name);
+                if (!owner.empty()) f.ByOwner[std::string(owner)].emplace_back(name);
+            });
+        return f;
+    }
+
+    std::map<std::string, TFolder> folders_;
+};
+
+// Whether a process of this id runs now: the record's owner, or a process that took its id since.
+bool ProcessRuns(std::string_view id) {
+    long pid = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), pid);
+    if (error != std::errc() || end != id.data() + id.size() || pid <= 0 || pid > INT32_MAX)
+        return true; // no process id of this system: the record is not touched
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The lock `name` of a record in the open record folder, taken as its owner took it: QLockFile
+// holds flock on it for the owner's whole life, so it is free only once the owner has ended. A
+// missing lock is made. None when it is held (by the owner, or by another start clearing up),
+// or when it is no regular file of this user's. Unlike QLockFile this writes and syncs nothing.
+TFd TakeEndedLock(int folder, const std::string& name) {
+    bool missing = false;
+    if (!IsOwnRegularFile(folder, name, &missing) && !missing) {
+        LogLine("temporaries: " + name + " is no lock of this user's; its record is left");
+        return TFd();
+    }
+    TFd fd(missing
+               ? ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600)
+               : ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return TFd();
+    return fd;
+}
+
+// The list `name` in the open record folder, read only when it is a regular file of this
+// user's, opened so that nothing can block, and read by its own length (up to kMaxListBytes).
+std::string ReadList(int folder, const std::string& name) {
+    bool missing = false;
+    std::string bytes;
+    if (!IsOwnRegularFile(folder, name, &missing)) {
+        if (!missing) LogLine("temporaries: " + name + " is no list of this user's; not read");
+        return bytes;
+    }
+    const TFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return bytes;
+    bytes.resize(std::min(size_t(std::max<off_t>(st.st_size, 0)), kMaxListBytes));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bytes.resize(done);
     return bytes;
 }
 
@@ -151,8 +327,11 @@ private:
         if (opened_) return list_ >= 0;
         opened_ = true;
         const std::string folder = RecordFolder();
-        std::error_code error;
-        fs::create_directories(folder, error);
+        if (!OpenRecordFolder(folder, true)) {
+            LogLine("temporaries: no owner record in " + folder +
+                    "; what a killed run leaves stays behind");
+            return false;
+        }
         std::random_device device;
         for (int attempt = 0; attempt < 4 && !lock_; ++attempt) {
             char id[32];
@@ -164,7 +343,7 @@ private:
         }
         if (lock_)
             list_ = ::open((base_ + std::string(kListEnd)).c_str(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                           O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (list_ < 0) {
             LogLine("temporaries: no owner record in " + folder +
                     "; what a killed run leaves stays behind");
@@ -189,12 +368,13 @@ private:
             bytes += LeftoverBytes({file, ""});
         const std::string list = base_ + std::string(kListEnd);
         const std::string next = base_ + std::string(kNewListEnd);
-        const int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         const bool written = fd >= 0 && WriteAll(fd, bytes);
         if (fd >= 0) ::close(fd);
         if (!written || std::rename(next.c_str(), list.c_str()) != 0) return;
         ::close(list_);
-        list_ = ::open(list.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        list_ = ::open(list.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (list_ < 0) LogLine("temporaries: cannot open " + list + " again");
     }
 
@@ -215,7 +395,14 @@ TOwnerRecord& Record() {
 } // namespace
 
 std::string OwnerRecordFolder() {
-    return WritableFolder("temp") + "running/";
+    // The records say what a start removes, so they are kept where no one else can write: in the
+    // program folder only when it is this user's alone, otherwise (a shared or read-only
+    // install) in the user's data folder.
+    const std::string program = ProgramFolder();
+    struct stat st;
+    const bool own = ::stat(program.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                     OnlyUserWrites(st) && IsFolderWritable(program);
+    return (own ? program : UserDataFolder()) + "temp/running/";
 }
 
 void SetOwnerRecordFolder(const std::string& folder) {
@@ -227,39 +414,51 @@ void RecordTemporary(const std::string& file) {
     if (!file.empty()) Record().Add({file, ""});
 }
 
-void RecordTemporaryNames(const std::string& folder, const std::string& prefix) {
-    if (!folder.empty() && !prefix.empty()) Record().Add({folder, prefix});
+std::string ComposedPictureName(int number) {
+    return std::string(kPictureStart) + std::to_string(::getpid()) + "-" + std::to_string(number) +
+           std::string(kPictureEnd);
+}
+
+void RecordComposedPictures(const std::string& folder) {
+    if (!folder.empty())
+        Record().Add({folder, std::string(kPictureStart) + std::to_string(::getpid()) + "-"});
 }
 
 int RemoveLeftovers() {
     const std::string folder = RecordFolder();
-    std::set<std::string> ids;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::string id = name.substr(0, name.find('.'));
-        if (IsRecordId(id)) ids.insert(id);
-    }
+    const TFd records = OpenRecordFolder(folder, false);
+    if (!records) return 0;
+    // One pass over the folder: the files of each record.
+    std::map<std::string, std::vector<std::string>> recordFiles;
+    ForEachName(records.get(), [&](std::string_view name) {
+        const std::string_view id = name.substr(0, name.find('.'));
+        if (IsRecordId(id)) recordFiles[std::string(id)].emplace_back(name);
+    });
     const std::string own = std::to_string(::getpid()) + "-";
+    TPictureFolders pictures;
     int removed = 0;
-    for (const std::string& id : ids) {
+    for (const auto& [id, files] : recordFiles) {
         if (id.starts_with(own)) continue; // this process's, from either copy
-        const std::string base = folder + id;
-        QLockFile lock(Native(base + std::string(kLockEnd)));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0)) continue; // its owner runs
+        // Its owner runs; or another process has its id, and may be making pictures of the
+        // same names: the record waits for a later start.
+        const std::string_view owner = std::string_view(id).substr(0, id.find('-'));
+        if (ProcessRuns(owner)) continue;
+        const std::string lockName = id + std::string(kLockEnd);
+        const TFd lock = TakeEndedLock(records.get(), lockName);
+        if (!lock) continue;
         for (const std::string_view end : {kListEnd, kNewListEnd}) {
-            for (const TLeftover& entry : ParseLeftovers(ReadList(base + std::string(end))))
-                removed += RemoveLeftover(entry);
+            for (const TLeftover& entry :
+                 ParseLeftovers(ReadList(records.get(), id + std::string(end)))) {
+                if (entry.Prefix.empty())
+                    removed += RemoveTemporary(entry.Path);
+                else if (entry.Prefix == std::string(kPictureStart) + std::string(owner) + "-")
+                    removed += pictures.Remove(entry.Path, owner);
+            }
         }
-        // The lists, and what a lock taken over from a dead owner may leave beside itself.
-        for (fs::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (name.starts_with(id + ".") && name != id + std::string(kLockEnd))
-                RemoveRegularFile(it->path());
-        }
-        lock.unlock();
+        // The lists, what an earlier take-over of the lock may have left beside it, the lock.
+        for (const std::string& name : files)
+            if (name != lockName) RemoveOwnFile(records.get(), name);
+        RemoveOwnFile(records.get(), lockName);
     }
     if (removed > 0)
         LogLine("removed " + std::to_string(removed) + " temporaries that ended runs left");

@@ -13,7 +13,8 @@
 
 namespace talo {
 
-// The folder of the owner records: "running" in the programs' writable temporary folder.
+// The folder of the owner records: "temp/running" under the program folder when no one but this
+// user can write there, otherwise under the user's data folder.
 std::string OwnerRecordFolder();
 // Points this copy's record (made later) and RemoveLeftovers at another folder, for tests; ""
 // goes back to OwnerRecordFolder's.
@@ -22,19 +23,26 @@ void SetOwnerRecordFolder(const std::string& folder);
 // Notes a temporary this process made beside its target (CreateTemporaryBeside): should the
 // process end before it renames or removes it, the next start removes it.
 void RecordTemporary(const std::string& file);
-// Notes the numbered temporaries this process makes in `folder`: every file there whose name
-// begins with `prefix` (the process id is part of it). A temporary noted this way is not noted
-// again by RecordTemporary.
-void RecordTemporaryNames(const std::string& folder, const std::string& prefix);
+// The name of this process's composed picture `number` in a temporary folder:
+// "Tmp<process id>-<number>.bmp".
+std::string ComposedPictureName(int number);
+// Notes that this process makes its composed pictures (ComposedPictureName) in `folder`. A
+// temporary noted this way is not noted again by RecordTemporary.
+void RecordComposedPictures(const std::string& folder);
 
-// Removes what the ended owners of records left behind, then their records; a record of this
-// process or of an owner still running is kept. The number of files removed.
+// Removes what the ended owners of records left behind, then their records; a record is kept
+// while a process of its owner's id runs (this one, the owner, or one that took the id since).
+// Only records this user made are read: the folder must be this user's alone, and each record a
+// regular file of this user's, never a pipe, device or symbolic link. What they name is removed
+// only when it is a regular file of this user's, reached through no symbolic link in place of
+// its folder: for a single file, a temporary's name (IsTemporaryName); for a folder, the composed
+// pictures of the record's own process. The number of files removed.
 int RemoveLeftovers();
 
 // ---- The list of a record ----
 
-// One entry: a single file (Prefix empty), or the files in the folder Path whose names begin
-// with Prefix.
+// One entry: a single file (Prefix empty), or the composed pictures in the folder Path, Prefix
+// being their names' start ("Tmp<process id>-").
 struct TLeftover {
     std::string Path, Prefix;
     bool operator==(const TLeftover&) const = default;

@@ -1,21 +1,28 @@
 // A process that owns temporaries, for the leftover tests. Its record goes in the folder
-// argv[1]; it makes a temporary beside argv[2], notes the names beginning with argv[4] in the
-// folder argv[3] and makes one of them. It then writes the temporary's name on a line and waits
-// until its input ends (or it is killed).
+// argv[1]; it makes a temporary beside argv[2] and its first composed picture in the folder
+// argv[3]. It then writes the two files' names on a line each and waits until its input ends (or
+// it is killed). Called as "--clean FOLDER", it is a start's clean-up over the records in
+// FOLDER instead, and ends with the number of files removed as its status.
 #include "Leftovers.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 5) return 2;
+    if (argc == 3 && std::string(argv[1]) == "--clean") {
+        talo::SetOwnerRecordFolder(argv[2]);
+        return std::min(talo::RemoveLeftovers(), 100);
+    }
+    if (argc != 4) return 101;
     talo::SetOwnerRecordFolder(argv[1]);
     const std::string beside = talo::CreateTemporaryBeside(argv[2]);
-    talo::RecordTemporaryNames(argv[3], argv[4]);
-    std::ofstream(std::string(argv[3]) + "/" + argv[4] + "0.bmp") << "picture";
-    std::cout << beside << std::endl;
+    talo::RecordComposedPictures(argv[3]);
+    const std::string picture = std::string(argv[3]) + "/" + talo::ComposedPictureName(0);
+    std::ofstream(picture) << "picture";
+    std::cout << beside << '\n' << picture << std::endl;
     std::string line;
     std::getline(std::cin, line);
     return 0;

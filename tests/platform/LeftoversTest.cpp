@@ -3,13 +3,17 @@
 #include "TempFolder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,11 +35,12 @@ public:
         }
         if (input_ >= 0) ::close(input_);
     }
-    // The name of the temporary it made beside `target`; "" when it did not start.
-    std::string Start(const std::string& records, const std::string& target,
-                      const std::string& folder, const std::string& prefix) {
+    // The names of the temporary it made beside `target` and of its composed picture in
+    // `folder`; empty when it did not start.
+    std::vector<std::string> Start(const std::string& records, const std::string& target,
+                                   const std::string& folder) {
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return "";
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -43,28 +48,33 @@ public:
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string program = LEFTOVER_OWNER;
-        std::vector<char*> argv = {program.data(),
-                                   const_cast<char*>(records.c_str()),
+        std::vector<char*> argv = {program.data(), const_cast<char*>(records.c_str()),
                                    const_cast<char*>(target.c_str()),
-                                   const_cast<char*>(folder.c_str()),
-                                   const_cast<char*>(prefix.c_str()),
-                                   nullptr};
+                                   const_cast<char*>(folder.c_str()), nullptr};
         const int spawned =
             posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
         input_ = in[1];
-        std::string line;
+        std::vector<std::string> lines;
         if (spawned == 0) {
+            std::string line;
             char c;
-            while (::read(out[0], &c, 1) == 1 && c != '\n')
-                line += c;
+            while (lines.size() < 2 && ::read(out[0], &c, 1) == 1) {
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                lines.push_back(line);
+                line.clear();
+            }
         } else {
             pid_ = -1;
         }
         ::close(out[0]);
-        return line;
+        if (lines.size() < 2) lines.clear();
+        return lines;
     }
     void Kill() {
         ::kill(pid_, SIGKILL);
@@ -86,6 +96,17 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
 };
+
+// A process id no process has now: that of a program that has ended.
+std::string EndedProcessId() {
+    pid_t pid = -1;
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) return "";
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::to_string(pid);
+}
 
 struct TOwnerFolders {
     testsupport::TTempFolder root{"leftovers"};
@@ -111,9 +132,9 @@ TEST(Leftovers, AKilledOwnersTemporariesGoAtTheNextStartALiveOnesStay) {
     std::ofstream(f.output + "/notes.mpg.~talo-abc123") << "noted by no record";
 
     TOwnerProcess owner;
-    const std::string partial = owner.Start(f.records, movie, f.temp, "Tmp12345-");
-    ASSERT_FALSE(partial.empty());
-    const std::string picture = f.temp + "/Tmp12345-0.bmp";
+    const std::vector<std::string> made = owner.Start(f.records, movie, f.temp);
+    ASSERT_EQ(made.size(), 2u);
+    const std::string &partial = made[0], &picture = made[1];
     ASSERT_TRUE(fs::exists(partial));
     ASSERT_TRUE(fs::exists(picture));
 
@@ -136,7 +157,7 @@ TEST(Leftovers, AKilledOwnersTemporariesGoAtTheNextStartALiveOnesStay) {
 TEST(Leftovers, AnOwnerThatEndsByItselfTakesItsRecordAlong) {
     TOwnerFolders f;
     TOwnerProcess owner;
-    ASSERT_FALSE(owner.Start(f.records, f.output + "/movie.mpg", f.temp, "Tmp1-").empty());
+    ASSERT_FALSE(owner.Start(f.records, f.output + "/movie.mpg", f.temp).empty());
     owner.Close();
     EXPECT_EQ(f.Count(f.records), 0u);
 }
@@ -147,7 +168,7 @@ TEST(Leftovers, ARecordWhoseOwnerIsGoneWithoutALock) {
     fs::create_directories(f.records);
     const std::string partial = f.output + "/a.kv4.~talo-Q1w2E3";
     std::ofstream(partial) << "half a project";
-    std::ofstream(f.records + "/1-00c0ffee.list", std::ios::binary)
+    std::ofstream(f.records + "/" + EndedProcessId() + "-00c0ffee.list", std::ios::binary)
         << talo::LeftoverBytes({partial, ""});
     EXPECT_EQ(talo::RemoveLeftovers(), 1);
     EXPECT_FALSE(fs::exists(partial));
@@ -183,4 +204,184 @@ TEST(Leftovers, ListsReadBackAndACutListLosesOnlyItsLastEntry) {
     };
     for (const auto& d : damaged)
         EXPECT_EQ(talo::ParseLeftovers(d.bytes).size(), d.read) << d.name;
+}
+
+namespace {
+
+// A start's clean-up over `records`, run as a process of its own so that one that blocks fails
+// the test after `limit` instead of hanging it: the number of files removed, or -1.
+int CleanUpWithin(const std::string& records, std::chrono::seconds limit) {
+    std::string program = LEFTOVER_OWNER, clean = "--clean", folder = records;
+    char* argv[] = {program.data(), clean.data(), folder.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if ((done < 0 && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A user's files beside an ended run's record folder, its output and temporary folders.
+struct TPlanted {
+    testsupport::TTempFolder root{"planted"};
+    std::string records = root / "running", home = root / "home", music = home + "/Music",
+                output = root / "movies", temp = root / "temp";
+    std::string dead = EndedProcessId(), other = EndedProcessId();
+    std::string id = dead + "-0000beef";
+    TPlanted() {
+        for (const std::string& folder : {records, music, output, temp})
+            fs::create_directories(folder);
+        for (const std::string& file : {music + "/song.mp3", home + "/.bashrc", home + "/.profile"})
+            std::ofstream(file) << "the user's";
+    }
+    void Touch(const std::string& file) const { std::ofstream(file) << "made by a run"; }
+    void List(const std::vector<TLeftover>& entries) const {
+        std::string bytes;
+        for (const TLeftover& entry : entries)
+            bytes += talo::LeftoverBytes(entry);
+        std::ofstream(records + "/" + id + ".list", std::ios::binary) << bytes;
+    }
+    std::string Picture(const std::string& owner, const std::string& number) const {
+        return temp + "/Tmp" + owner + "-" + number + ".bmp";
+    }
+};
+
+} // namespace
+
+TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
+    const struct {
+        const char* name;
+        // Plants the record and the files; the files that must stay.
+        std::function<std::vector<std::string>(const TPlanted&)> plant;
+        std::vector<std::string> (*gone)(const TPlanted&) = nullptr;
+        bool needsRoot = false;
+    } cases[] = {
+        {"the user's music folder with the prefix s",
+         [](const TPlanted& p) {
+             p.List({{p.music, "s"}});
+             return std::vector{p.music + "/song.mp3"};
+         }},
+        {"the home folder with the prefix .",
+         [](const TPlanted& p) {
+             p.List({{p.home, "."}});
+             return std::vector{p.home + "/.bashrc", p.home + "/.profile"};
+         }},
+        {"single files that are no temporaries",
+         [](const TPlanted& p) {
+             p.List({{p.music + "/song.mp3", ""}, {p.home + "/.bashrc", ""}});
+             return std::vector{p.music + "/song.mp3", p.home + "/.bashrc"};
+         }},
+        {"a symbolic link in a folder's place",
+         [](const TPlanted& p) {
+             const std::string behind = p.Picture(p.dead, "0"),
+                               temporary = p.music + "/a.mpg.~talo-a1B2c3";
+             fs::rename(p.temp, p.root / "real-temp");
+             fs::create_directory_symlink(p.root / "real-temp", p.temp);
+             p.Touch(behind);
+             p.Touch(temporary);
+             const std::string link = p.root / "music-link";
+             fs::create_directory_symlink(p.music, link);
+             p.List({{p.temp, "Tmp" + p.dead + "-"}, {link + "/a.mpg.~talo-a1B2c3", ""}});
+             return std::vector{behind, temporary};
+         }},
+        {"a temporary's name on a symbolic link",
+         [](const TPlanted& p) {
+             const std::string link = p.output + "/movie.mpg.~talo-a1B2c3";
+             fs::create_symlink(p.music + "/song.mp3", link);
+             p.List({{link, ""}});
+             return std::vector{p.music + "/song.mp3", link};
+         }},
+        {"another process's composed pictures",
+         [](const TPlanted& p) {
+             p.Touch(p.Picture(p.other, "0"));
+             p.List({{p.temp, "Tmp" + p.other + "-"}});
+             return std::vector{p.Picture(p.other, "0")};
+         }},
+        {"names only like composed pictures",
+         [](const TPlanted& p) {
+             const std::string start = p.temp + "/Tmp" + p.dead + "-";
+             std::vector<std::string> files = {start + "0.bmp.bak", start + ".bmp",
+                                               start + "x1.bmp", start + "1",
+                                               p.temp + "/Tmp" + p.dead + "0-1.bmp"};
+             for (const std::string& file : files)
+                 p.Touch(file);
+             fs::create_directory(start + "2.bmp");
+             fs::create_symlink(p.music + "/song.mp3", start + "3.bmp");
+             files.insert(files.end(), {start + "2.bmp", start + "3.bmp", p.music + "/song.mp3"});
+             p.List({{p.temp, "Tmp" + p.dead + "-"}});
+             return files;
+         }},
+        {"a named pipe as a list",
+         [](const TPlanted& p) {
+             EXPECT_EQ(::mkfifo((p.records + "/" + p.id + ".list").c_str(), 0600), 0);
+             return std::vector<std::string>{};
+         }},
+        {"a named pipe as a lock",
+         [](const TPlanted& p) {
+             p.Touch(p.output + "/movie.mpg.~talo-a1B2c3");
+             p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}});
+             EXPECT_EQ(::mkfifo((p.records + "/" + p.id + ".lock").c_str(), 0600), 0);
+             return std::vector{p.output + "/movie.mpg.~talo-a1B2c3"};
+         }},
+        {"a symbolic link as a list",
+         [](const TPlanted& p) {
+             p.Touch(p.output + "/movie.mpg.~talo-a1B2c3");
+             p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}});
+             fs::rename(p.records + "/" + p.id + ".list", p.root / "elsewhere");
+             fs::create_symlink(p.root / "elsewhere", p.records + "/" + p.id + ".list");
+             return std::vector{p.output + "/movie.mpg.~talo-a1B2c3"};
+         }},
+        {"a record folder others can write",
+         [](const TPlanted& p) {
+             p.Touch(p.output + "/movie.mpg.~talo-a1B2c3");
+             p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}});
+             fs::permissions(p.records, fs::perms::all);
+             return std::vector{p.output + "/movie.mpg.~talo-a1B2c3"};
+         }},
+        {"another user's record",
+         [](const TPlanted& p) {
+             p.Touch(p.output + "/movie.mpg.~talo-a1B2c3");
+             p.Touch(p.Picture(p.dead, "0"));
+             p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}, {p.temp, "Tmp" + p.dead + "-"}});
+             EXPECT_EQ(::chown((p.records + "/" + p.id + ".list").c_str(), 65534, 65534), 0);
+             return std::vector{p.output + "/movie.mpg.~talo-a1B2c3", p.Picture(p.dead, "0")};
+         },
+         nullptr, true},
+        {"the ended run's own leftovers",
+         [](const TPlanted& p) {
+             for (const std::string& file :
+                  {p.output + "/movie.mpg.~talo-a1B2c3", p.Picture(p.dead, "0"),
+                   p.Picture(p.dead, "12"), p.output + "/movie.mpg"})
+                 p.Touch(file);
+             p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}, {p.temp, "Tmp" + p.dead + "-"}});
+             return std::vector{p.output + "/movie.mpg"};
+         },
+         [](const TPlanted& p) {
+             return std::vector{p.output + "/movie.mpg.~talo-a1B2c3", p.Picture(p.dead, "0"),
+                                p.Picture(p.dead, "12")};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root can give a file away
+        TPlanted p;
+        ASSERT_FALSE(p.dead.empty());
+        const std::vector<std::string> stay = c.plant(p);
+        const std::vector<std::string> gone = c.gone ? c.gone(p) : std::vector<std::string>{};
+        EXPECT_EQ(CleanUpWithin(p.records, std::chrono::seconds(20)), int(gone.size()))
+            << "-1: the clean-up did not finish";
+        for (const std::string& file : stay)
+            EXPECT_TRUE(fs::exists(fs::symlink_status(file))) << file << " removed";
+        for (const std::string& file : gone)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " left";
+    }
 }
