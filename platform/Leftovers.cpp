@@ -123,11 +123,14 @@ TFd OpenRecordFolder(const std::string& folder, bool make) {
     TFd fd = OpenFolder(key);
     struct stat st;
     if (!fd) return fd;
-    if (::fstat(fd.get(), &st) != 0 || !OnlyUserWrites(st)) {
-        LogLine("temporaries: " + key + " is not this user's alone; its records are not used");
-        return TFd();
-    }
-    return fd;
+    if (::fstat(fd.get(), &st) != 0) return TFd();
+    if (OnlyUserWrites(st)) return fd;
+    // A folder of this user's that the group may write (made under a group-sharing umask) is
+    // closed to others from now on; what they could have put there is not read this time.
+    if (st.st_uid == ::geteuid() && ::fchmod(fd.get(), st.st_mode & S_IRWXU) == 0 && make)
+        return fd;
+    LogLine("temporaries: " + key + " is not this user's alone; its records are not used");
+    return TFd();
 }
 
 // Calls `visit` with the name of every entry of the open folder.

@@ -385,3 +385,20 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file << " left";
     }
 }
+
+// A record folder made under a group-sharing umask (as earlier builds made it) is closed to the
+// group at the first start; that start trusts nothing in it, the next ones clean up again.
+TEST(Leftovers, ARecordFolderTheGroupMayWriteIsClosedToItAndUsedFromTheNextStart) {
+    TPlanted p;
+    ASSERT_FALSE(p.dead.empty());
+    const std::string temporary = p.output + "/movie.mpg.~talo-a1B2c3";
+    p.Touch(temporary);
+    p.List({{temporary, ""}});
+    fs::permissions(p.records, fs::perms::owner_all | fs::perms::group_all |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(CleanUpWithin(p.records, std::chrono::seconds(20)), 0);
+    EXPECT_TRUE(fs::exists(temporary));
+    EXPECT_EQ(fs::status(p.records).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(CleanUpWithin(p.records, std::chrono::seconds(20)), 1);
+    EXPECT_FALSE(fs::exists(temporary));
+}
