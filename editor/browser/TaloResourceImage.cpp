@@ -636,9 +636,18 @@ void TTaloResourceImage::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
             return;
         const std::string saved = EditPicture(GetPath(index));
         if (saved.empty()) return;
-        ReplaceFile(index, saved, 0, 0);
-        LastPreviewed.clear();
-        PreviewEntry(index);
+        if (ShowsFolder) {
+            // The editor may have saved a new file beside the picture (a BMP beside a JPEG):
+            // the folder is listed again, so both show as what they are and the stored page
+            // follows; the view stays where it was scrolled to.
+            const int offset = ScrollOffset();
+            Refresh();
+            ScrollTo(offset);
+        } else {
+            ReplaceFile(index, saved, 0, 0);
+        }
+        LastPreviewed = saved;
+        if (PreviewPicture) PreviewSize = PreviewPicture(saved);
         if (OnDblClick) OnDblClick();
         return;
     }

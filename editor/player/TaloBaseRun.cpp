@@ -325,6 +325,23 @@ void TTaloDemoer::StartVideoSound(const TTaloIPhoto& video, int32_t start) {
                video.LeftVolume, video.Length, video.OutPoint, video.InPoint, start);
 }
 
+// A run or a still frame that begins inside a transition has not started the picture before
+// it: its texture is made here, so the transition draws from it as a run coming through does.
+void TTaloDemoer::TakePictureBefore(int32_t index) {
+    for (int32_t i = index - 1; i >= 0; --i) {
+        TTaloIPhoto* photo = AsPicture(Schedule[size_t(i)]);
+        if (!photo) continue;
+        const std::string file = ShownFile(*photo);
+        if (!FileExists(file)) return;
+        CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
+        if (CurrentTexture->IsVideo) {
+            CurrentVideoOffset = photo->StartTime - photo->InPoint;
+            CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
+        }
+        return;
+    }
+}
+
 void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
     auto& exchange = static_cast<TTaloIExchange&>(*item);
     TTaloIPhoto* next = nullptr;
@@ -332,6 +349,7 @@ void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
         next = AsPicture(Schedule[i]);
     if (!next) return;
     const std::string file = ShownFile(*next);
+    if (!CurrentTexture) TakePictureBefore(NextIndex - 1);
     if (!FileExists(file) || !CurrentTexture) return;
     NextTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
     if (!NextTexture->Texture) return;

@@ -234,6 +234,8 @@ private:
     void ReleaseDrawing();
     void StartPhoto(TTaloIBaseAnimate* item);
     void StartExchange(TTaloIBaseAnimate* item);
+    // Makes CurrentTexture of the last picture or video item before schedule entry `index`.
+    void TakePictureBefore(int32_t index);
     // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing

@@ -728,7 +728,11 @@ void TFormDisplay::ImageOpenClick() {
     if (Player && Player->Running()) return;
     if (!AskSave() || !ProgramPanel) return;
     if (!Services.ExecuteDialog || !Services.ExecuteDialog(OpenDialog1)) return;
-    ProgramPanel->LoadProject(OpenDialog1.FileName, true);
+    if (!ProgramPanel->LoadProject(OpenDialog1.FileName, true)) return;
+    // The preview and the counter showed the program played last: show the opened one at its
+    // cursor at once.
+    ShowProgramAtCursor();
+    if (Led && Player) Led->ShowTime(Player->Position() / 1000);
 }
 
 void TFormDisplay::NNewProgramClick() {

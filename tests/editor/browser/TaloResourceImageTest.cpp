@@ -277,13 +277,16 @@ TEST_F(TaloResourceImageTest, PressesPreviewAndTheRightButtonEditsPictures) {
     EXPECT_EQ(previewed, std::vector<std::string>{Photos() + "a.bmp"});
     EXPECT_EQ(browser->PreviewSize, (ZonGraphic::TPictureSize{64, 48}));
     browser->MouseDown(Qt::RightButton, Qt::NoModifier, 10, 10);
-    EXPECT_EQ(browser->Entries[0].Name, "edited.bmp");
-    EXPECT_EQ(browser->GetPath(0), edited);
+    EXPECT_EQ(browser->GetPath(0), Photos() + "a.bmp");
+    EXPECT_EQ(browser->GetPath(2), edited);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(previewed.back(), edited);
 }
 
-TEST_F(TaloResourceImageTest, ASavedEditFromTheRightButtonReplacesTheEntry) {
+// The picture editor saves a BMP beside the JPEG it edited: the browser shows both at once,
+// each with its own thumbnail, and the page it stores is that view, so the pane shown again
+// (or another browser on the folder) shows the same.
+TEST_F(TaloResourceImageTest, ASavedEditBesideThePhotoShowsBothAtOnce) {
     testpictures::WriteWithQt(testpictures::Quadrants(64, 48), photos_ / "c.jpg", "JPG");
     // The picture editor as the user drives it: turned clockwise, then OK.
     TTaloResourceImage::EditPicture = [](const std::string& file) {
@@ -295,16 +298,36 @@ TEST_F(TaloResourceImageTest, ASavedEditFromTheRightButtonReplacesTheEntry) {
     };
     auto browser = Browser(true, false, Photos());
     ASSERT_EQ(browser->GetPath(2), Photos() + "c.jpg");
+    const talo::TBitmap before = browser->Picture;
+    // The picture box of entry i's cell.
+    const auto box = [&](int i) {
+        return QRect(i % browser->Columns * browser->CellWidth + 5,
+                     i / browser->Columns * browser->CellHeight + 7, 80, 60);
+    };
+    const QImage jpeg = before.ToImage().copy(box(2));
     int doubleClicks = 0;
     browser->OnDblClick = [&] { ++doubleClicks; };
     browser->MouseDown(Qt::RightButton, Qt::NoModifier, 2 * browser->CellWidth + 10, 10);
-    EXPECT_EQ(browser->GetPath(2), Photos() + "c.bmp");
+    browser->FinishPainting();
+    std::vector<std::string> names;
+    for (const auto& entry : browser->Entries)
+        names.push_back(entry.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp", "c.jpg"}));
     EXPECT_EQ(doubleClicks, 1);
     talo::TBitmap saved;
     ASSERT_TRUE(ZonFiles::LoadBmpFile(Photos() + "c.bmp", saved));
     EXPECT_EQ(saved.Width(), 48);
     EXPECT_EQ(saved.Height(), 64);
     EXPECT_TRUE(fs::exists(Photos() + "c.jpg"));
+    // The JPEG keeps its thumbnail, now in the fourth cell; the BMP's, turned upright, is
+    // narrower than the photo's.
+    const QImage shown = browser->Picture.ToImage();
+    EXPECT_EQ(shown.copy(box(3)), jpeg);
+    EXPECT_NE(shown.copy(box(2)), jpeg);
+    // The page stored for the folder is what is shown now.
+    auto again = Browser(true, false, Photos());
+    EXPECT_EQ(again->PaintedEntries, 0) << "the stored page is used";
+    EXPECT_EQ(again->Picture.ToImage(), shown);
 }
 
 TEST_F(TaloResourceImageTest, ReplaceCutsTheFolderOnlyAsAPrefix) {

@@ -744,6 +744,40 @@ TEST(TTaloDemoer, SoftwarePreviewOfPicturesWithAnAlphaTransition) {
     }
 }
 
+// A preview started inside a transition, and a still frame there, draw the transition as the
+// movie does, not the background alone until the next picture.
+TEST(TTaloDemoer, APreviewStartedInsideATransitionDrawsIt) {
+    talo::TManualClock clock;
+    talo::TScopedClock scopedClock(clock);
+    TTwoPictureProgram two;
+    ASSERT_TRUE(two.dx8->Ready);
+    auto& dx8 = two.dx8;
+    auto blends = [&](const std::string& name) {
+        const QImage image = dx8->Device->FrameImage();
+        const QRgb middle = image.pixel(176, 144);
+        const bool both = qRed(middle) > 60 && qBlue(middle) > 60;
+        if (!both) image.save(QString::fromStdString(testing::TempDir() + name + ".png"));
+        return both;
+    };
+    two.program.Cursor = 3500;
+    {
+        TTaloDemoer player(dx8.get(), &two.program, nullptr);
+        ASSERT_TRUE(player.Start());
+        ASSERT_TRUE(player.Tick());
+        ASSERT_EQ(player.ActiveList.size(), 1u);
+        EXPECT_TRUE(dynamic_cast<TTaloRunExchange*>(player.ActiveList[0].get()));
+        EXPECT_TRUE(blends("preview-from-3500"));
+        // The picture after the transition takes over as when played through.
+        clock.Advance(600);
+        ASSERT_TRUE(player.Tick());
+        ExpectShows(dx8->Device->FrameImage(), picSecond, "preview-at-4100");
+    }
+    two.program.Cursor = 3500; // the run moved it on
+    TTaloDemoer player(dx8.get(), &two.program, nullptr);
+    ASSERT_TRUE(player.ShowCursorFrame());
+    EXPECT_TRUE(blends("still-at-3500"));
+}
+
 // Outside a run the player draws the program as it stands at the cursor, once, and keeps
 // nothing of it: the preview after a dialog closed.
 TEST(TTaloDemoer, AStillFrameShowsTheProgramAtTheCursor) {

@@ -77,9 +77,11 @@ struct TFakePlayer : ITaloDemoer {
     std::string TakeResultText() override { return std::exchange(result, ""); }
     bool MovieMade() const override { return made; }
     int stills = 0; // frames shown at the cursor outside a run
+    int cursor = 0; // the program's cursor, where a still frame is drawn
     bool ShowCursorFrame() override {
         if (running) return false;
         ++stills;
+        position = cursor;
         return true;
     }
 };

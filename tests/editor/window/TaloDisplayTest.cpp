@@ -197,6 +197,25 @@ TEST_F(DisplayFixture, AClosedDialogGivesThePreviewBackToTheProgram) {
     EXPECT_EQ(display->Led->ShownTime(), 0);
 }
 
+// An opened project shows its frame and time at its cursor at once, not those of the program
+// played before; a project that does not load changes neither.
+TEST_F(DisplayFixture, AnOpenedProjectShowsItsFrameAndTimeAtOnce) {
+    Start();
+    display->ProgramPanel = &program;
+    program.modified = false;
+    program.damaged = {"/p/damaged.kv4"};
+    display->Led->ShowTime(125);
+    player->cursor = 0;
+    dialogAnswers = {"/p/damaged.kv4"};
+    display->ImageOpenClick();
+    EXPECT_EQ(player->stills, 0);
+    EXPECT_EQ(display->Led->ShownTime(), 125);
+    dialogAnswers = {"/p/b.kv4"};
+    display->ImageOpenClick();
+    EXPECT_EQ(player->stills, 1);
+    EXPECT_EQ(display->Led->ShownTime(), 0);
+}
+
 // The counter shows a run's frame rate while it runs and 0 once the run has ended.
 TEST_F(DisplayFixture, TheFrameRateRestsWhenARunEnds) {
     talo::TManualClock clock;

@@ -220,9 +220,13 @@ TEST(TaloEditor, SavesOpensAndPlaysAProgramLaidOutOnTheTimeline) {
     // New asks nothing for a saved program and empties the timeline.
     display.NNewProgramClick();
     EXPECT_TRUE(timeline.Track1().empty());
+    EXPECT_FALSE(display.PanelDisplay->HasFrame());
 
+    // The opened program is shown at once, at its cursor.
     editor.dialogAnswers = {project};
     display.ImageOpenClick();
+    EXPECT_TRUE(display.PanelDisplay->HasFrame());
+    EXPECT_EQ(display.Led->ShownTime(), 0);
     ASSERT_EQ(timeline.Track1().size(), 2u);
     EXPECT_EQ(timeline.Track1()[0]->FileName, a);
     EXPECT_EQ(timeline.Track1()[1]->FileName, b);
