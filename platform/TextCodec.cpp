@@ -131,6 +131,27 @@ std::string TextToFileBytes(std::string_view text) {
     return output;
 }
 
+std::string DisplayText(std::string_view bytes) {
+    if (IsAscii(bytes)) return std::string(bytes);
+    thread_local IconvHandle fromUtf8 = OpenConverter("UTF-8", "UTF-8");
+    thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
+    std::string output;
+    output.reserve(bytes.size() * 3 / 2 + 4);
+    for (size_t at = 0; at <= bytes.size();) {
+        const size_t slash = std::min(bytes.find('/', at), bytes.size());
+        const std::string_view part = bytes.substr(at, slash - at);
+        if (ConvertWhole(static_cast<iconv_t>(fromUtf8.get()), part))
+            output += part;
+        else if (auto decoded = ConvertWhole(static_cast<iconv_t>(toUtf8.get()), part))
+            output += *decoded;
+        else
+            output += part;
+        if (slash < bytes.size()) output += '/';
+        at = slash + 1;
+    }
+    return output;
+}
+
 std::string GbkOnlyToUtf8(std::string_view gbk) {
     if (IsAscii(gbk)) return std::string(gbk);
     thread_local IconvHandle fromGbk = OpenConverter("UTF-8", "GBK");

@@ -20,6 +20,11 @@ std::string Utf8ToGbk(std::string_view utf8);
 // its GBK form (talo::ResolveAnyCase), so names round-trip through the files as they are on disk.
 std::string TextToFileBytes(std::string_view text);
 
+// Text for showing, from bytes that may hold a raw GBK file name (a name made on disk by a GBK
+// system): a part between '/' that is not UTF-8 but is whole GB18030 is shown decoded; the rest
+// passes as it is. For the eye only: a file is still opened by the bytes of its own name.
+std::string DisplayText(std::string_view bytes);
+
 // Text whose byte counts matter (karaoke lyrics, whose positions step over two-byte characters)
 // is read as GBK alone: a byte below 128 is one character, a byte of 128 or more starts a
 // two-byte unit. A unit that is not a GBK character (half of a four-byte GB18030 sequence, a

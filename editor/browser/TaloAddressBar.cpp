@@ -1,5 +1,6 @@
 #include "TaloAddressBar.h"
 
+#include "TextCodec.h"
 #include "TextLayer.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ QImage AddressPicture(const QImage& centre, const std::string& folder) {
     painter.setPen(QColor(0, 0, 0xFF)); // blue: the stored colour 0xFF0000 is 0x00BBGGRR
     painter.setBrush(Qt::NoBrush);
     painter.drawText(QRect(0, 5, address.width(), 16), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdString(folder));
+                     QString::fromStdString(talo::DisplayText(folder)));
     painter.end();
     return address;
 }

@@ -10,6 +10,7 @@
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextCodec.h"
 #include "TextLayer.h"
 
 #include <QApplication>
@@ -61,6 +62,11 @@ std::string WithoutStripExtension(const std::string& name) {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// A file's name as the list shows it: a raw GBK name decoded.
+QString Shown(const std::string& name) {
+    return Q(talo::DisplayText(name));
 }
 
 } // namespace
@@ -477,7 +483,8 @@ void TTaloResourceImage::DrawListText(int index, TEntryState state) {
     painter->setPen(ToQColor(NameColor(state, entry.Extension, Mask, TaloPublic::HeighLightColor,
                                        TaloPublic::SelectedColor)));
     const QRect text(4, index * RowHeight + 3, Picture.Width() - 95 - 4, 14);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, Q(WithoutStripExtension(entry.Name)));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      Shown(WithoutStripExtension(entry.Name)));
     if (entry.Length != 0)
         painter->drawText(QRect(0, text.y(), Picture.Width() - 15, 14),
                           Qt::AlignRight | Qt::AlignVCenter,
@@ -496,7 +503,7 @@ void TTaloResourceImage::DrawCellFrameAndName(int index, TEntryState state) {
     painter->setPen(ToQColor(NameColor(state, entry.Extension, Mask, TaloPublic::HeighLightColor,
                                        TaloPublic::SelectedColor)));
     // A name wider than its box starts at the box's left and is cut at its end only.
-    const QString name = Q(WithoutStripExtension(talo::ExtractFileName(entry.Name)));
+    const QString name = Shown(WithoutStripExtension(talo::ExtractFileName(entry.Name)));
     const bool fits = painter->fontMetrics().horizontalAdvance(name) <= nameBox.width();
     painter->drawText(nameBox, (fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, name);
 }

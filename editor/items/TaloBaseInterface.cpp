@@ -7,6 +7,7 @@
 #include "TaloCaptions.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextCodec.h"
 #include "TextLayer.h"
 #include "ZonGraphic.h"
 
@@ -457,7 +458,7 @@ void TTaloIBaseAnimate::DragDrop(const TItemDragSource& source, int x, int y) {
 
 void TTaloIBaseAnimate::SetFile(const std::string& path) {
     FileName = path;
-    Caption = talo::ExtractFileName(path);
+    Caption = talo::DisplayText(talo::ExtractFileName(path));
 }
 
 // ---- Records ----

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "TaloPublic.h"
+#include "TextCodec.h"
 
 using namespace ZonFiles;
 
@@ -31,7 +32,7 @@ TTaloIAnimate::TTaloIAnimate(TTaloItemHost* timeline)
 void TTaloIAnimate::SetFile(const std::string& path) {
     FileName = path;
     NormalColor = TaloPublic::BackFaceColorAnimate;
-    const std::string name = talo::ExtractFileName(path);
+    const std::string name = talo::DisplayText(talo::ExtractFileName(path));
     Caption = name.substr(0, name.size() - talo::ExtractFileExt(name).size());
 }
 

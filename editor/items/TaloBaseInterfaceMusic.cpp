@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 
@@ -46,8 +47,9 @@ void TTaloIMusic::SetClipOut(int ms) {
 }
 
 void TTaloIMusic::UpdateCaption() {
-    Caption = talo::ExtractFileName(FileName) + "（长度：" + FormatTime(MediaLength) + " 剪切：" +
-              FormatTime(ClipIn) + "~~~" + FormatTime(ClipOut) + "）";
+    Caption = talo::DisplayText(talo::ExtractFileName(FileName)) + "（长度：" +
+              FormatTime(MediaLength) + " 剪切：" + FormatTime(ClipIn) + "~~~" +
+              FormatTime(ClipOut) + "）";
     Length = HeldProgramTime(int64_t(ClipOut) - ClipIn);
 }
 

@@ -8,6 +8,7 @@
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextCodec.h"
 #include "TextLayer.h"
 #include "ZonGraphic.h"
 
@@ -424,7 +425,8 @@ void TTaloIPhoto::Paint() {
             font.Draw(Bitmap, x, y, QString::fromStdString(s), colour,
                       talo::TTextQuality::Antialiased, &middle);
         };
-        line(middle.left(), 1, FileName + "（长度：" + FormatTime(ClipLength) + "）");
+        line(middle.left(), 1,
+             talo::DisplayText(FileName) + "（长度：" + FormatTime(ClipLength) + "）");
         line(middle.left(), 15, "开始时间：" + FormatTime(InPoint));
         const std::string end = "结束时间：" + FormatTime(OutPoint);
         line(middle.right() + 1 - font.Extent(QString::fromStdString(end)).Width, 29, end);

@@ -107,3 +107,21 @@ TEST(TextCodec, FileBytesKeepNamesThatAreRawGbk) {
         EXPECT_EQ(Utf8ToGbk(GbkToUtf8(c.bytes)), c.bytes) << c.what;
     }
 }
+
+TEST(TextCodec, DisplayTextShowsRawGbkNamesDecoded) {
+    const struct {
+        const char* what;
+        std::string bytes, shown;
+    } cases[] = {
+        {"a raw GBK file name", "/photos/\xB8\xE8\xC7\xFA.jpg", "/photos/歌曲.jpg"},
+        {"a raw GBK folder beside UTF-8 ones", "/音乐/\xD2\xF4\xC0\xD6/歌曲.mp3",
+         "/音乐/音乐/歌曲.mp3"},
+        {"UTF-8 stays as it is", "/音乐/歌曲.mp3", "/音乐/歌曲.mp3"},
+        // A UTF-8 name whose bytes are also GB18030 is UTF-8: names of this system are.
+        {"UTF-8 that is also GB18030", "\xE6\xAD\x8C.jpg", "歌.jpg"},
+        {"neither: left to the widget to replace", "/a/\xFF.jpg", "/a/\xFF.jpg"},
+        {"ASCII", "a b/c.jpg", "a b/c.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayText(c.bytes), c.shown) << c.what;
+}

@@ -5,6 +5,7 @@
 #include "TaloBaseInterfacePhoto.h"
 #include "TestApp.h"
 #include "TestBytes.h"
+#include "TextCodec.h"
 #include "ZonGraphic.h"
 
 #include <gtest/gtest.h>
@@ -298,4 +299,23 @@ TEST(TaloItemPaint, RidgesCornersAndHighlight) {
     EXPECT_EQ(item.Bitmap.Pixel(4, 0), ZonGraphic::SubColor(0x00FFFF, 0x404040)); // c = 2
     item.Unhighlight();
     EXPECT_EQ(item.Bitmap.Pixel(30, 10), 0x808080u);
+}
+
+// A file whose name on disk is raw GBK bytes shows its name decoded on the timeline; the item
+// keeps the bytes that open it, and the project file keeps the name as it is on disk.
+TEST(TaloItemRecord, ARawGbkNameIsShownDecodedAndKeptAsItIs) {
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    const std::string onDisk = "/photos/\xB8\xE8\xC7\xFA.jpg"; // "歌曲.jpg" in GBK
+    item.SetFile(onDisk);
+    EXPECT_EQ(item.Caption, "歌曲.jpg");
+    EXPECT_EQ(item.FileName, onDisk);
+
+    TMemoryStream out;
+    item.SaveToStream(out);
+    TTaloIBaseAnimate read(&host);
+    TMemoryStream in(out.Bytes());
+    ASSERT_TRUE(read.LoadFromStream(in));
+    EXPECT_EQ(read.Caption, "歌曲.jpg");
+    EXPECT_EQ(talo::TextToFileBytes(read.FileName), onDisk);
 }
