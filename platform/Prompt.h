@@ -40,6 +40,11 @@ void ShowMessage(const std::string& text, const std::string& caption = "",
 TPromptAnswer AskQuestion(const std::string& text, const std::string& caption,
                           TPromptButtons buttons, TPromptAnswer defaultAnswer);
 
+// The text as a message box shows it: raw GBK file names decoded, and a zero-width space after
+// each character of a run too long for a line with no place to break in it (a path, a long file
+// name), so that such a run wraps at the box's edge instead of being cut there.
+std::string ShownMessageText(const std::string& text);
+
 // Writes the prompt to the log and answers its default.
 class TLoggingPrompts : public TPromptService {
 public:
