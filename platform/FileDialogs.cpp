@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
+#include <QTreeView>
 
 #include <filesystem>
 #include <vector>
@@ -138,6 +140,28 @@ public:
     }
 };
 
+// The size, type and date columns of the file list are sized to what they show once the files
+// are listed: Qt sizes them for its own short formats, which would cut the Chinese dates and
+// sizes such as "38.5 MiB" at the dialog's opening.
+void FitDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    if (!view || !view->model()) return;
+    // Once an event-loop turn, however many rows a folder adds in it.
+    auto* fit = new QTimer(&dialog);
+    fit->setSingleShot(true);
+    fit->setInterval(0);
+    QObject::connect(fit, &QTimer::timeout, view, [view] {
+        for (int column = 1; column < view->model()->columnCount(); ++column)
+            view->resizeColumnToContents(column);
+    });
+    const auto refit = [fit] { fit->start(); };
+    QAbstractItemModel* model = view->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, fit, refit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, fit, refit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, fit, refit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, fit, refit);
+}
+
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
     TChineseFileTypes types;
@@ -148,6 +172,7 @@ bool ExecuteQtDialog(TFileDialogSpec& spec) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setIconProvider(&types);
     dialog.setProxyModel(new TLocaleDates); // the dialog owns it
+    FitDetailColumns(dialog);
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

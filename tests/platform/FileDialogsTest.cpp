@@ -1,6 +1,7 @@
 #include "FileDialogs.h"
 
 #include "Prompt.h"
+#include "QtTranslations.h"
 #include "TempFolder.h"
 #include "TestApp.h"
 
@@ -8,8 +9,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QStyleOptionViewItem>
 #include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -72,6 +79,65 @@ TEST(FileDialogs, SaveDialogStaysOpenWhileItsFileCannotBeCreated) {
                   (std::vector<std::string>{"不能创建文件：" + missing, "不能创建文件：" + tooLong,
                                             "不能创建文件：" + wideTooLong}));
     }
+}
+
+// The size, type and date columns open wide enough for what they show: a date in the programs'
+// own format and a size such as "998.50 MiB" are not cut.
+TEST(FileDialogs, DetailColumnsFitWhatTheyShow) {
+    testapp::EnsureApp();
+    const QLocale locale;
+    talo::UseChineseLocale(); // as the programs start
+
+    testsupport::TTempFolder folder("columns");
+    // Qt keeps the columns' widths of the last dialog among its settings: a new user's dialog.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder / "config"));
+    std::filesystem::create_directory(folder / "照片");
+    { std::ofstream(folder / "movie.mpg").put('x'); }
+    // Wider than the size Qt makes room for ("128.88 GB"); sparse.
+    std::filesystem::resize_file(folder / "movie.mpg", 1'046'999'040); // "998.50 MiB"
+
+    std::vector<std::string> cut;
+    int shownRows = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    int turns = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        const QModelIndex root = view->rootIndex();
+        QAbstractItemModel* model = view->model();
+        // Both entries listed with their details, then a few turns for the columns to follow.
+        bool listed = model->rowCount(root) == 2;
+        for (int row = 0; listed && row < 2; ++row)
+            listed = !model->index(row, 3, root).data().toString().isEmpty();
+        if (!listed || ++turns < 5) return;
+        shownRows = model->rowCount(root);
+        for (int column = 1; column <= 3; ++column)
+            for (int row = 0; row < shownRows; ++row) {
+                const QString text = model->index(row, column, root).data().toString();
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                const int needed =
+                    view->itemDelegate()->sizeHint(option, model->index(row, column, root)).width();
+                if (view->header()->sectionSize(column) < needed)
+                    cut.push_back(text.toStdString() + " in " +
+                                  std::to_string(view->header()->sectionSize(column)) + " px");
+            }
+        dialog->reject();
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {
+        if (QWidget* open = QApplication::activeModalWidget()) open->close();
+    });
+
+    TFileDialogSpec spec;
+    spec.Filter = "所有文件|*";
+    spec.FileName = folder / "movie.mpg";
+    talo::ExecuteFileDialog(spec);
+    QLocale::setDefault(locale);
+    EXPECT_EQ(shownRows, 2);
+    EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
 } // namespace
