@@ -110,46 +110,50 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return Convert("GB18030", "UTF-8", utf8, "?");
 }
 
+namespace {
+
+// Converts a path one part between slashes at a time, so that each name keeps its own encoding.
+template <typename ConvertPart>
+std::string ConvertPathParts(std::string_view path, ConvertPart convertPart) {
+    std::string output;
+    output.reserve(path.size() * 3 / 2 + 4);
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        convertPart(path.substr(at, slash - at), output);
+        if (slash < path.size()) output += '/';
+        at = slash + 1;
+    }
+    return output;
+}
+
+} // namespace
+
 std::string TextToFileBytes(std::string_view text) {
     if (IsAscii(text)) return std::string(text);
     thread_local IconvHandle toGbk = OpenConverter("GB18030", "UTF-8");
     thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
-    std::string output;
-    output.reserve(text.size() * 3 / 2 + 4);
-    for (size_t at = 0; at <= text.size();) {
-        const size_t slash = std::min(text.find('/', at), text.size());
-        const std::string_view part = text.substr(at, slash - at);
+    return ConvertPathParts(text, [](std::string_view part, std::string& output) {
         if (auto gbk = ConvertWhole(static_cast<iconv_t>(toGbk.get()), part))
             output += *gbk;
         else if (ConvertWhole(static_cast<iconv_t>(toUtf8.get()), part))
             output += part; // already the file's own bytes
         else
             output += Utf8ToGbk(part);
-        if (slash < text.size()) output += '/';
-        at = slash + 1;
-    }
-    return output;
+    });
 }
 
 std::string DisplayText(std::string_view bytes) {
     if (IsAscii(bytes)) return std::string(bytes);
     thread_local IconvHandle fromUtf8 = OpenConverter("UTF-8", "UTF-8");
     thread_local IconvHandle toUtf8 = OpenConverter("UTF-8", "GB18030");
-    std::string output;
-    output.reserve(bytes.size() * 3 / 2 + 4);
-    for (size_t at = 0; at <= bytes.size();) {
-        const size_t slash = std::min(bytes.find('/', at), bytes.size());
-        const std::string_view part = bytes.substr(at, slash - at);
+    return ConvertPathParts(bytes, [](std::string_view part, std::string& output) {
         if (ConvertWhole(static_cast<iconv_t>(fromUtf8.get()), part))
             output += part;
         else if (auto decoded = ConvertWhole(static_cast<iconv_t>(toUtf8.get()), part))
             output += *decoded;
         else
             output += part;
-        if (slash < bytes.size()) output += '/';
-        at = slash + 1;
-    }
-    return output;
+    });
 }
 
 std::string GbkOnlyToUtf8(std::string_view gbk) {
