@@ -162,6 +162,7 @@ bool TTaloDemoer::StartRun() {
     RepeatedFrames = 0;
     frameHanded_ = false;
     previewed_ = false;
+    unshown_ = false;
     return true;
 }
 
@@ -424,7 +425,16 @@ void TTaloDemoer::RenderFrame(bool show) {
         }
     }
     const bool ok = begun && Dx8->EndScene() && (!show || ShowFrame());
+    unshown_ = !show;
     if (!ok) {
+        ResultText = TaloRunText::DeviceLost;
+        RequestStop();
+    }
+}
+
+void TTaloDemoer::ShowDrawnFrame() {
+    unshown_ = false;
+    if (!ShowFrame()) {
         ResultText = TaloRunText::DeviceLost;
         RequestStop();
     }
@@ -453,17 +463,21 @@ bool TTaloDemoer::Tick() {
     const bool starting = NextStart >= 0 && position_ >= NextStart;
     if (starting) StartNextItem();
 
-    const bool show = PreviewDue();
+    // The frame that reaches the end of the range is the one the preview is left with.
+    const bool end = Timeline && !StopRequested && position_ >= Timeline->GetRangeEnd();
+    const bool show = PreviewDue() || end;
     if (Making && Recorder && RepeatUnchangedFrames && frameHanded_ && !starting &&
-        FrameUnchanged())
-        RepeatFrame(); // the preview already shows it
-    else
+        FrameUnchanged()) {
+        RepeatFrame();
+        // It equals the frame drawn last, which the preview may have skipped.
+        if (show && unshown_) ShowDrawnFrame();
+    } else {
         RenderFrame(show);
+    }
     busy_ = false;
 
     if (Timeline && !StopRequested) {
-        const bool end = position_ >= Timeline->GetRangeEnd();
-        if (show || end) Timeline->SetCursorTime(position_);
+        if (show) Timeline->SetCursorTime(position_);
         if (end) {
             if (Making) ResultText = TaloRunText::MovieMade + outputFile_;
             RequestStop();

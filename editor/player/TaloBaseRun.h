@@ -258,12 +258,15 @@ private:
     // Draws the frame, hands it to the recorder when making, and shows it when `show`.
     void RenderFrame(bool show);
     bool ShowFrame();
+    // Shows the frame drawn last, which the preview skipped.
+    void ShowDrawnFrame();
     // Whether this frame goes to the preview and the cursor: always in preview, while making
     // at most once every MakingPreviewMs.
     bool PreviewDue();
     bool running_ = false;
     bool frameHanded_ = false; // a frame of this run is in the recorder
     bool previewed_ = false;   // a frame of this making run was shown
+    bool unshown_ = false;     // the frame drawn last was not shown
     uint32_t previewTick_ = 0; // when
     bool busy_ = false;
     bool movieMade_ = false;

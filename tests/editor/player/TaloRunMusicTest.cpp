@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -546,6 +547,93 @@ TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
     ASSERT_TRUE(music && music->Karaoke);
     EXPECT_EQ(music->Karaoke->Shown.Upper, Gbk("男:月亮弯弯像小船"));
     EXPECT_EQ(player.RepeatedFrames, 0) << "the lyric moves";
+}
+
+// While a movie is made the preview follows at most every 40 ms, and frames that cannot differ
+// from the one before are handed again without drawing. The preview must still show what the
+// movie holds at the cursor: after the last lyric line is sung and the karaoke item has ended,
+// neither a later preview nor the one left at the end of the run shows that line.
+TEST(TTaloDemoer, MakingPreviewDropsTheLyricOnceItsItemEnds) {
+    testapp::EnsureApp(); // the lyric's fonts
+    struct TWindow : TkvPresentTarget {
+        int ClientWidth() const override { return 352; }
+        int ClientHeight() const override { return 288; }
+        void ShowFrame(const QImage& frame) override { shown = frame; }
+        QImage shown;
+    };
+    // Keeps the picture of every frame of the movie by its time; a frame handed again is the
+    // picture handed before.
+    struct TPictureRecorder : TQuietRecorder {
+        TPictureRecorder(TkvDx8& dx8, const TTaloDemoer& player, std::map<int, QImage>& frames)
+            : dx8_(dx8), player_(player), frames_(frames) {}
+        bool GrabFrame() override {
+            last_ = dx8_.Device->FrameImage();
+            frames_[player_.Position()] = last_;
+            return true;
+        }
+        bool RepeatFrame() override {
+            frames_[player_.Position()] = last_;
+            return true;
+        }
+        TkvDx8& dx8_;
+        const TTaloDemoer& player_;
+        std::map<int, QImage>& frames_;
+        QImage last_;
+    };
+    // Pixels far from the grey picture: the lyric's.
+    auto lyricPixels = [](const QImage& frame) {
+        int count = 0;
+        for (int y = 0; y < frame.height(); y += 2)
+            for (int x = 0; x < frame.width(); x += 2) {
+                const QRgb p = frame.pixel(x, y);
+                const int off =
+                    std::abs(qRed(p) - 128) + std::abs(qGreen(p) - 128) + std::abs(qBlue(p) - 128);
+                count += off > 90;
+            }
+        return count;
+    };
+
+    talo::TManualClock clock; // frames are made faster than the preview follows
+    talo::TScopedClock installed(clock);
+    TRunSettings settings;
+    TFrameSize frame{352, 288};
+    testpictures::TTempFolder folder;
+    TWindow window;
+    TkvDx8 dx8(&window, false, 352, 288, 0, 0, false, true);
+    ASSERT_TRUE(dx8.Ready);
+    TFakeProgram program{4000};
+    program.AddPicture(0, 5000, WriteBmp(folder, "grey.bmp", Solid(qRgb(128, 128, 128))));
+    // The last character of the last line is being sung from the item's start (it starts a frame
+    // after the picture); the song's last mark passes at 450 ms and the item ends at 2 s.
+    const int32_t clipIn = samplesong::LineStart(3) + 6 * samplesong::BeatMs;
+    TTaloIMusic& song = program.AddMusic(0, SampleSong(folder, false), 0, clipIn, clipIn + 2000);
+    song.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+
+    std::map<int, QImage> frames;
+    TTaloDemoer* playing = nullptr;
+    TTaloDemoer player(&dx8, &program, [&](TkvDx8*) -> std::unique_ptr<ITaloMakingRecorder> {
+        return std::make_unique<TPictureRecorder>(dx8, *playing, frames);
+    });
+    playing = &player;
+    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
+    player.Tick(); // the picture
+    clock.Advance(TTaloDemoer::MakingPreviewMs);
+    player.Tick(); // 40 ms, shown: the line being sung
+    ASSERT_GT(lyricPixels(window.shown), 50) << "the lyric is drawn";
+    while (player.Running() && player.Position() < 2960)
+        player.Tick();
+    ASSERT_GT(player.RepeatedFrames, 0);
+    EXPECT_EQ(lyricPixels(frames[2960]), 0) << "the movie has no lyric after the song";
+    clock.Advance(TTaloDemoer::MakingPreviewMs); // the preview is due again
+    player.Tick();
+    EXPECT_EQ(program.Cursor, 3000);
+    EXPECT_TRUE(window.shown == frames[3000]) << "the preview at 3 s";
+    while (player.Running())
+        player.Tick();
+    EXPECT_EQ(program.Cursor, 4000);
+    EXPECT_TRUE(window.shown == frames[4000]) << "the preview left at the end";
+    EXPECT_EQ(lyricPixels(window.shown), 0);
+    fixtures::SavePictureOnFailure(window.shown, "making-preview-at-the-end");
 }
 
 // ---- The sample song end to end ----
