@@ -73,6 +73,11 @@ bool IsDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The start of the names of the composed pictures of process `owner`: "Tmp<owner>-".
+std::string PicturePrefix(std::string_view owner) {
+    return std::string(kPictureStart) + std::string(owner) + "-";
+}
+
 // The process id in a composed picture's name ("Tmp<id>-<number>.bmp"); empty for any other name.
 std::string_view PictureOwner(std::string_view name) {
     if (!name.starts_with(kPictureStart) || !name.ends_with(kPictureEnd)) return {};
@@ -149,6 +154,10 @@ void ForEachName(int folder, const std::function<void(std::string_view)>& visit)
     ::closedir(list);
 }
 
+bool IsOwnRegular(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 // A regular file of this user's in the open folder, or missing (`missing` says which); never a
 // pipe, device or symbolic link.
 bool IsOwnRegularFile(int folder, const std::string& name, bool* missing = nullptr) {
@@ -158,7 +167,16 @@ bool IsOwnRegularFile(int folder, const std::string& name, bool* missing = nullp
         return false;
     }
     if (missing) *missing = false;
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return IsOwnRegular(st);
+}
+
+// `name` in the open folder opened with `flags` (never following a symbolic link), kept only
+// when what was opened is a regular file of this user's: it may have been swapped since it was
+// looked at. `st` receives what was opened.
+TFd OpenOwnFile(int folder, const std::string& name, int flags, struct stat& st, mode_t mode = 0) {
+    TFd fd(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !IsOwnRegular(st)) return TFd();
+    return fd;
 }
 
 // Removes `name` from the open folder when it is a regular file of this user's; a symbolic link
@@ -235,14 +253,10 @@ TFd TakeEndedLock(int folder, const std::string& name) {
         LogLine("temporaries: " + name + " is no lock of this user's; its record is left");
         return TFd();
     }
-    TFd fd(missing
-               ? ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600)
-               : ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return TFd();
+    TFd fd = missing ? OpenOwnFile(folder, name, O_RDWR | O_CREAT | O_EXCL, st, 0600)
+                     : OpenOwnFile(folder, name, O_RDONLY | O_NONBLOCK, st);
+    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return TFd();
     return fd;
 }
 
@@ -255,10 +269,9 @@ std::string ReadList(int folder, const std::string& name) {
         if (!missing) LogLine("temporaries: " + name + " is no list of this user's; not read");
         return bytes;
     }
-    const TFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return bytes;
+    const TFd fd = OpenOwnFile(folder, name, O_RDONLY | O_NONBLOCK, st);
+    if (!fd) return bytes;
     bytes.resize(std::min(size_t(std::max<off_t>(st.st_size, 0)), kMaxListBytes));
     size_t done = 0;
     while (done < bytes.size()) {
@@ -418,13 +431,12 @@ void RecordTemporary(const std::string& file) {
 }
 
 std::string ComposedPictureName(int number) {
-    return std::string(kPictureStart) + std::to_string(::getpid()) + "-" + std::to_string(number) +
+    return PicturePrefix(std::to_string(::getpid())) + std::to_string(number) +
            std::string(kPictureEnd);
 }
 
 void RecordComposedPictures(const std::string& folder) {
-    if (!folder.empty())
-        Record().Add({folder, std::string(kPictureStart) + std::to_string(::getpid()) + "-"});
+    if (!folder.empty()) Record().Add({folder, PicturePrefix(std::to_string(::getpid()))});
 }
 
 int RemoveLeftovers() {
@@ -454,7 +466,7 @@ int RemoveLeftovers() {
                  ParseLeftovers(ReadList(records.get(), id + std::string(end)))) {
                 if (entry.Prefix.empty())
                     removed += RemoveTemporary(entry.Path);
-                else if (entry.Prefix == std::string(kPictureStart) + std::string(owner) + "-")
+                else if (entry.Prefix == PicturePrefix(owner))
                     removed += pictures.Remove(entry.Path, owner);
             }
         }
