@@ -233,10 +233,6 @@ uint32_t NameHash(std::string_view name) {
     return hash;
 }
 
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 } // namespace
 
 size_t NameLimitBeside(const std::string& path) {

@@ -137,9 +137,6 @@ std::string ShownMessageText(const std::string& text) {
     constexpr size_t LongRun = 32;
     const std::string shown = DisplayText(text);
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto startsCharacter = [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    };
     std::string result;
     result.reserve(shown.size() * 2);
     for (size_t at = 0; at < shown.size();) {
@@ -150,12 +147,12 @@ std::string ShownMessageText(const std::string& text) {
         size_t end = at;
         size_t characters = 0;
         for (; end < shown.size() && !isSpace(shown[end]); ++end)
-            characters += startsCharacter(shown[end]);
+            characters += !IsUtf8Continuation(shown[end]);
         if (characters <= LongRun) {
             result.append(shown, at, end - at);
         } else {
             for (size_t i = at; i < end; ++i) {
-                if (i > at && startsCharacter(shown[i])) result += "\u200B";
+                if (i > at && !IsUtf8Continuation(shown[i])) result += "\u200B";
                 result += shown[i];
             }
         }

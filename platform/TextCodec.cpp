@@ -35,7 +35,7 @@ size_t Utf8SequenceBytes(const char* at, size_t left) {
                           : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                          : 1;
     size_t bytes = 1;
-    while (bytes < wanted && bytes < left && (static_cast<unsigned char>(at[bytes]) & 0xC0) == 0x80)
+    while (bytes < wanted && bytes < left && IsUtf8Continuation(at[bytes]))
         ++bytes;
     return bytes;
 }

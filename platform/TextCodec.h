@@ -11,6 +11,11 @@ namespace talo {
 // File bytes (GBK / GB18030) to UTF-8. Bytes that are not valid GB18030 become U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
 
+// A byte that continues a UTF-8 character (10xxxxxx): a cut before it splits the character.
+inline bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 // UTF-8 to file bytes (GB18030). Bytes that are not valid UTF-8 become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
 
