@@ -69,9 +69,8 @@ public:
         : QFileDialog(nullptr, QString(), QString(), filter), checkCreatable_(checkCreatable) {}
 
     void accept() override {
-        const std::string file = ChosenFile();
-        if (checkCreatable_ && !file.empty() && !IsFolder(file) && !CanCreateFile(file)) {
-            ShowMessage(CannotCreateFileText + file, "", TPromptIcon::Warning);
+        if (checkCreatable_ && ChosenFileCannotBeCreated()) {
+            ShowMessage(CannotCreateFileText + ChosenFile(), "", TPromptIcon::Warning);
             return;
         }
         QFileDialog::accept();
@@ -102,10 +101,6 @@ protected:
     }
 
 private:
-    static bool IsFolder(const std::string& file) {
-        std::error_code ec;
-        return std::filesystem::is_directory(file, ec);
-    }
     std::string ChosenFile() const {
         const QStringList files = selectedFiles();
         return files.isEmpty() ? std::string() : files.first().toStdString();
@@ -116,9 +111,13 @@ private:
     }
     bool TypedNameCannotBeCreated() const {
         const auto* edit = findChild<QLineEdit*>("fileNameEdit");
-        if (!edit || edit->text().isEmpty()) return false;
+        return edit && !edit->text().isEmpty() && ChosenFileCannotBeCreated();
+    }
+    // A file is chosen, not a folder, and the writers could not create it.
+    bool ChosenFileCannotBeCreated() const {
         const std::string file = ChosenFile();
-        return !file.empty() && !IsFolder(file) && !CanCreateFile(file);
+        std::error_code ec;
+        return !file.empty() && !std::filesystem::is_directory(file, ec) && !CanCreateFile(file);
     }
 
     bool checkCreatable_;
