@@ -623,7 +623,10 @@ void TTaloResourceImage::ScrollTo(int offset) {
 
 void TTaloResourceImage::PreviewEntry(int index) {
     const std::string path = GetPath(index);
-    if (path.empty() || path == LastPreviewed) return;
+    if (!path.empty() && path != LastPreviewed) PreviewFile(path);
+}
+
+void TTaloResourceImage::PreviewFile(const std::string& path) {
     LastPreviewed = path;
     if (PreviewPicture) PreviewSize = PreviewPicture(path);
 }
@@ -653,8 +656,7 @@ void TTaloResourceImage::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
         } else {
             ReplaceFile(index, saved, 0, 0);
         }
-        LastPreviewed = saved;
-        if (PreviewPicture) PreviewSize = PreviewPicture(saved);
+        PreviewFile(saved);
         if (OnDblClick) OnDblClick();
         return;
     }

@@ -168,7 +168,10 @@ private:
     std::string Signature() const;
     std::string Body() const;
     void ShowScrollBar();
+    // Previews the entry's file unless it is the one previewed last.
     void PreviewEntry(int index);
+    // Previews `path` in the main preview, even when it was previewed last (it may have changed).
+    void PreviewFile(const std::string& path);
     void Drag();
 
     int contentHeight_ = 0;
