@@ -79,10 +79,14 @@ bool TTaloIPhoto::SaveComposedPicture(const talo::TBitmap& picture) {
 }
 
 bool TTaloIPhoto::SaveUnderNewName(const talo::TBitmap& picture) {
-    ComposedFile = TaloPublic::NewTempBmpName();
-    if (SaveComposedFile(ComposedFile, picture)) return true;
+    if (WriteUnderNewName(picture)) return true;
     talo::ShowMessage(CannotCreateText());
     return false;
+}
+
+bool TTaloIPhoto::WriteUnderNewName(const talo::TBitmap& picture) {
+    ComposedFile = TaloPublic::NewTempBmpName();
+    return SaveComposedFile(ComposedFile, picture);
 }
 
 std::string TTaloIPhoto::CannotCreateText() const {
@@ -157,10 +161,8 @@ std::string TTaloIPhoto::RestoreComposedFile() {
         return "";
     // Quietly, and without the preview: a run asks for the picture while it plays.
     const auto written = [this](const talo::TBitmap& picture) {
-        if (UsableComposedName(ComposedFile) && SaveComposedFile(ComposedFile, picture))
-            return true;
-        ComposedFile = TaloPublic::NewTempBmpName();
-        return SaveComposedFile(ComposedFile, picture);
+        return (UsableComposedName(ComposedFile) && SaveComposedFile(ComposedFile, picture)) ||
+               WriteUnderNewName(picture);
     };
     if (std::optional<TPhotoComposition> composition = PlanComposition(false, false)) {
         composition->Run(*FormMixer);

@@ -133,6 +133,8 @@ protected:
     bool SaveComposedPicture(const talo::TBitmap& picture);
     // The retry: under a new temporary name, then the message.
     bool SaveUnderNewName(const talo::TBitmap& picture);
+    // Saves the picture under a new temporary name, quietly.
+    bool WriteUnderNewName(const talo::TBitmap& picture);
     // "不能创建文件：" naming ComposedFile.
     std::string CannotCreateText() const;
     void DeleteComposedFile();
