@@ -304,13 +304,7 @@ void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
     CurrentVideoOffset = NextVideoOffset;
     NextTexture.reset();
     NextVideoOffset = 0;
-    if (!CurrentTexture || CurrentTexture->FileName != file) {
-        CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
-        if (CurrentTexture->IsVideo) {
-            CurrentVideoOffset = photo.StartTime - photo.InPoint;
-            CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
-        }
-    }
+    if (!CurrentTexture || CurrentTexture->FileName != file) MakeCurrentTexture(photo, file);
     if (CurrentTexture->Texture && CurrentTexture->FileName == file)
         AddActive(
             std::make_unique<TTaloRunPhoto>(Dx8, photo.StartTime, photo.Length, CurrentTexture));
@@ -333,13 +327,16 @@ void TTaloDemoer::TakePictureBefore(int32_t index) {
         TTaloIPhoto* photo = AsPicture(Schedule[size_t(i)]);
         if (!photo) continue;
         const std::string file = ShownFile(*photo);
-        if (!FileExists(file)) return;
-        CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
-        if (CurrentTexture->IsVideo) {
-            CurrentVideoOffset = photo->StartTime - photo->InPoint;
-            CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
-        }
+        if (FileExists(file)) MakeCurrentTexture(*photo, file);
         return;
+    }
+}
+
+void TTaloDemoer::MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file) {
+    CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
+    if (CurrentTexture->IsVideo) {
+        CurrentVideoOffset = photo.StartTime - photo.InPoint;
+        CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
     }
 }
 

@@ -236,6 +236,8 @@ private:
     void StartExchange(TTaloIBaseAnimate* item);
     // Makes CurrentTexture of the last picture or video item before schedule entry `index`.
     void TakePictureBefore(int32_t index);
+    // Makes CurrentTexture of `file`, the file `photo` shows; a video plays from the run's time.
+    void MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file);
     // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing
