@@ -110,7 +110,7 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     plan.Video.Rate = MakingFrameRate(false, args.Width, args.Height, args.Rate);
     // The editor lays every frame out for a 4:3 screen whatever its size: shown at 4:3, as the
     // MPEG movies are.
-    plan.Video.FourToThree = true;
+    plan.Video.SampleAspect = FourToThreeAspect(args.Width, args.Height);
     ApplyVideoSettings(video->Entry, plan.Video);
     plan.Audio.Encoder = audio->Entry.Encoder;
     ApplyAudioSettings(audio->Entry, plan.Audio);

@@ -44,10 +44,14 @@ struct TVideoPlan {
     int QMin = 0;                  // 0: the encoder's own
     int Quality = 0;               // fixed quantiser scale, 0: none
     bool ScanOffset = false;       // super VCD players need the room for it
-    bool FourToThree = false;      // pictures shown at 4:3 whatever the pixel count
-    AVRational SampleAspect{0, 1}; // else the pixels' shape; 0: none declared (square)
+    AVRational SampleAspect{0, 1}; // the pixels' shape; 0: none declared (square)
     std::string Tag;               // FourCC of the stream, "" for the muxer's own
 };
+
+// The pixel shape that shows a picture of width × height at 4:3, whatever its pixel count.
+inline AVRational FourToThreeAspect(int width, int height) {
+    return {4 * height, 3 * width};
+}
 
 struct TAudioPlan {
     std::string Encoder;

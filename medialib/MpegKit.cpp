@@ -171,7 +171,7 @@ std::optional<TMoviePlan> PlanMpegMovie(const TKitValues& values, const std::str
     video.FixedGop = true;
     const int minQ = int(values.MinQ.value_or(kDefaultMinQ));
     video.QMin = minQ > 0 ? std::clamp(minQ, 1, 31) : 0;
-    video.FourToThree = true;
+    video.SampleAspect = FourToThreeAspect(video.Width, video.Height);
     video.ScanOffset = muxer == "svcd";
 
     plan.Audio.Encoder = "mp2";

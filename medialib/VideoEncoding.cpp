@@ -52,13 +52,9 @@ TOpenedVideo OpenVideoEncoder(const TVideoPlan& plan, AVFormatContext* output) {
         c->global_quality = plan.Quality * FF_QP2LAMBDA;
     }
     if (plan.QMin > 0) c->qmin = plan.QMin;
-    if (plan.FourToThree) {
-        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, 4LL * plan.Height,
-                  3LL * plan.Width, 255);
-    } else if (plan.SampleAspect.num > 0 && plan.SampleAspect.den > 0) {
+    if (plan.SampleAspect.num > 0 && plan.SampleAspect.den > 0)
         av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den, plan.SampleAspect.num,
                   plan.SampleAspect.den, 255);
-    }
     if (plan.ScanOffset) av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
     if (plan.FixedGop) {
         av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
