@@ -216,8 +216,7 @@ bool TAviTranscoder::WritePcmUpTo(int64_t samples, bool last) {
 bool TAviTranscoder::ConvertPicture(const AVFrame* decoded) {
     // Uncompressed pictures are converted as the making run converts its frames.
     if (decoded->format == AV_PIX_FMT_BGR24 && decoded->width == encoder_->width &&
-        decoded->height == encoder_->height &&
-        TRgbPictureConverter::ConvertsDirectly(encoder_->pix_fmt)) {
+        decoded->height == encoder_->height) {
         if (!rgbConverter_)
             rgbConverter_ =
                 TRgbPictureConverter::Create(encoder_->width, encoder_->height, encoder_->pix_fmt);

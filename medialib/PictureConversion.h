@@ -18,14 +18,13 @@ public:
     // Null when nothing converts into `target`.
     static std::unique_ptr<TRgbPictureConverter> Create(int width, int height,
                                                         AVPixelFormat target);
-    // Whether a picture of this format and size is converted by libyuv rather than swscale.
-    static bool ConvertsDirectly(AVPixelFormat target);
-
     // `top` is the picture's top row and `stride` steps to the row below it (negative for rows
     // stored bottom-up). `picture` has the converter's size and format and its own buffers.
     void Convert(const uint8_t* top, int stride, AVFrame* picture) const;
 
 private:
+    // Whether pictures of this format are converted by libyuv rather than swscale.
+    static bool ConvertsDirectly(AVPixelFormat target);
     TRgbPictureConverter(int width, int height, AVPixelFormat target)
         : width_(width), height_(height), target_(target) {}
 
