@@ -2,8 +2,6 @@
 #include "FlatJpeg.h"
 #include "TestPictures.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -20,27 +18,6 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The stored size of a JPEG rewritten to width × height (the frame header of `marker`, baseline
-// "\xFF\xC0" or progressive "\xFF\xC2", patched).
-std::string WithStoredSize(std::string jpeg, int width, int height,
-                           const char* marker = "\xFF\xC0") {
-    const size_t sof = jpeg.find(marker);
-    EXPECT_NE(sof, std::string::npos);
-    jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
-    jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
-    return jpeg;
-}
-
-// A small progressive JPEG, as cameras and web pages save them.
-std::string ProgressiveJpeg(const QImage& image) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
-    return buffer.data().toStdString();
 }
 
 } // namespace

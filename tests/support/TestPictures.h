@@ -38,6 +38,28 @@ inline void WriteWithQt(const QImage& image, const std::string& path, const char
     ASSERT_TRUE(image.save(QString::fromStdString(path), format, 90)) << path;
 }
 
+// A small progressive JPEG, as cameras and web pages save them.
+inline std::string ProgressiveJpeg(const QImage& image) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return buffer.data().toStdString();
+}
+
+// The stored size of a JPEG rewritten to width × height (the frame header of `marker`, baseline
+// "\xFF\xC0" or progressive "\xFF\xC2", patched).
+inline std::string WithStoredSize(std::string jpeg, int width, int height,
+                                  const char* marker = "\xFF\xC0") {
+    const size_t sof = jpeg.find(marker);
+    EXPECT_NE(sof, std::string::npos) << "no frame header of the kind asked for";
+    if (sof == std::string::npos) return jpeg;
+    jpeg[sof + 5] = char(height >> 8), jpeg[sof + 6] = char(height);
+    jpeg[sof + 7] = char(width >> 8), jpeg[sof + 8] = char(width);
+    return jpeg;
+}
+
 // Pictures the picture loader refuses: a file named as a JPEG that holds no picture, and a small
 // progressive JPEG whose header says 12000 × 12000 (decoding it would keep every coefficient of
 // that picture).
@@ -45,18 +67,8 @@ inline void WriteDamagedJpeg(const std::string& path) {
     std::ofstream(path, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
 }
 inline void WriteJpegBomb(const std::string& path) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(Quadrants(16, 16))) << writer.errorString().toStdString();
-    std::string jpeg = buffer.data().toStdString();
-    const size_t sof = jpeg.find("\xFF\xC2");
-    ASSERT_NE(sof, std::string::npos) << "written progressive";
-    const int side = 12000;
-    jpeg[sof + 5] = jpeg[sof + 7] = char(side >> 8);
-    jpeg[sof + 6] = jpeg[sof + 8] = char(side & 0xFF);
-    std::ofstream(path, std::ios::binary) << jpeg;
+    std::ofstream(path, std::ios::binary)
+        << WithStoredSize(ProgressiveJpeg(Quadrants(16, 16)), 12000, 12000, "\xFF\xC2");
 }
 
 // A GIF of one or more frames over four colours (Qt reads GIFs but does not write them). Each
