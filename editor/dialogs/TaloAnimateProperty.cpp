@@ -94,9 +94,8 @@ TTextureImage::TTextureImage(QWidget* parent) : QLabel(parent) {
 }
 
 bool TTextureImage::LoadFile(const std::string& fileName) {
-    QPixmap picture;
-    if (talo::FileExistsAnyCase(fileName))
-        picture.load(QString::fromStdString(talo::FindExistingFile(fileName)));
+    const std::string found = talo::FindExistingFile(fileName);
+    const QPixmap picture = found.empty() ? QPixmap() : TaloDialogForm::LoadPixmap(found);
     if (picture.isNull()) {
         FileName.clear();
         clear();
@@ -458,10 +457,10 @@ void TFormAnimateProperty::ButtonSaveFileClick() {
     TFileDialogSpec dialog;
     dialog.Save = true;
     dialog.DefaultExt = TaloAnimatePropertyText::PresetExt;
-    const std::string current = EditSaveFile->text().toStdString();
+    const std::string current = TaloDialogForm::FileNameIn(*EditSaveFile);
     if (talo::FileExistsAnyCase(current)) dialog.FileName = current;
     if (talo::ExecuteFileDialog(dialog))
-        EditSaveFile->setText(QString::fromStdString(dialog.FileName));
+        TaloDialogForm::ShowFileName(*EditSaveFile, dialog.FileName);
 }
 
 void TFormAnimateProperty::ButtonSaveClick() {
@@ -472,7 +471,7 @@ void TFormAnimateProperty::ButtonSaveClick() {
     shape.Width = SpinEditFrameWidth->value();
     shape.Height = SpinEditFrameHeight->value();
     shape.Sleep = SpinEditFrameSleep->value();
-    const std::string path = EditSaveFile->text().toStdString();
+    const std::string path = TaloDialogForm::FileNameIn(*EditSaveFile);
     const TTaloPropertyDemoer::TFrameView view = [this](const QImage& frame) {
         ShowReplayFrame(frame);
     };
@@ -487,7 +486,7 @@ void TFormAnimateProperty::ShowReplayFrame(const QImage& frame) {
 }
 
 void TFormAnimateProperty::ButtonRePlayClick() {
-    const std::string path = EditSaveFile->text().toStdString();
+    const std::string path = TaloDialogForm::FileNameIn(*EditSaveFile);
     if (!talo::FileExistsAnyCase(path)) return;
     TaloAniPreset::TAnimatePreset preset;
     std::string error;

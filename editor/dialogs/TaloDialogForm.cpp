@@ -4,19 +4,48 @@
 #include "SystemColors.h"
 #include "TaloCaptions.h"
 #include "TaloFormColor.h"
+#include "TextCodec.h"
 #include "TextLayer.h"
 #include "ZonFiles.h"
 
 #include <QColorDialog>
 #include <QDialog>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <QPalette>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace TaloDialogForm {
+
+namespace {
+// The field's own bytes, kept beside the text it shows.
+constexpr const char* FileBytesProperty = "taloFileBytes";
+} // namespace
+
+void ShowFileName(QLineEdit& field, const std::string& file) {
+    field.setProperty(FileBytesProperty, QByteArray::fromStdString(file));
+    field.setText(QString::fromStdString(talo::DisplayText(file)));
+}
+
+std::string FileNameIn(const QLineEdit& field) {
+    const std::string file = field.property(FileBytesProperty).toByteArray().toStdString();
+    const QString text = field.text();
+    return text == QString::fromStdString(talo::DisplayText(file)) ? file : text.toStdString();
+}
+
+QPixmap LoadPixmap(const std::string& file) {
+    // Qt would look the file up by its name as text, which a raw GBK name does not survive.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
+    return picture;
+}
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight) {
     form.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -5,6 +5,7 @@
 #include "TaloCaptions.h"
 #include "ZonGraphic.h"
 
+#include <QPixmap>
 #include <QString>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 class QDialog;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 namespace ZonFiles {
@@ -33,6 +35,15 @@ bool CanReadPicture(const std::string& file,
                     ZonGraphic::TPictureBuild build = ZonGraphic::TPictureBuild::Editor);
 // Tells the user that the picture they chose cannot be read, naming the file.
 void ReportUnreadablePicture(const std::string& file);
+
+// A file field shows its name as the browser does (a raw GBK name decoded) and gives back the
+// name's own bytes while the user leaves it as shown; a typed name is taken as typed.
+void ShowFileName(QLineEdit& field, const std::string& file);
+std::string FileNameIn(const QLineEdit& field);
+
+// The picture in `file`, read by the bytes of its name (a raw GBK name too); null when it does
+// not decode.
+QPixmap LoadPixmap(const std::string& file);
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight);
 

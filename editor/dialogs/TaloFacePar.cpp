@@ -241,7 +241,7 @@ void TFormFacePar::ShowParameter() {
                                   &working_.Texture4};
     for (int i = 0; i < TextureBoxes; ++i) {
         GroupBoxes[i]->setVisible(working_.TextureCount > i);
-        EditTextures[i]->setText(QString::fromStdString(*names[i]));
+        TaloDialogForm::ShowFileName(*EditTextures[i], *names[i]);
         ShowTexturePicture(i);
     }
     SetPanelColor(uint32_t(working_.Color));
@@ -266,10 +266,10 @@ void TFormFacePar::ReadControls() {
     working_.TextureCount = int16_t(SpinEditText->value());
     working_.Diagonal = CheckBoxForLeftUp->isChecked() ? 1 : 0;
     working_.AlphaWipe = CheckBoxMosaic->isChecked() ? 1 : 0;
-    working_.Texture1 = EditTextures[0]->text().toStdString();
-    working_.Texture2 = EditTextures[1]->text().toStdString();
-    working_.Texture3 = EditTextures[2]->text().toStdString();
-    working_.Texture4 = EditTextures[3]->text().toStdString();
+    working_.Texture1 = TaloDialogForm::FileNameIn(*EditTextures[0]);
+    working_.Texture2 = TaloDialogForm::FileNameIn(*EditTextures[1]);
+    working_.Texture3 = TaloDialogForm::FileNameIn(*EditTextures[2]);
+    working_.Texture4 = TaloDialogForm::FileNameIn(*EditTextures[3]);
     working_.Color = int32_t(panelColor_);
     busy_ = false;
     RebuildPreview();
@@ -277,7 +277,7 @@ void TFormFacePar::ReadControls() {
 
 void TFormFacePar::ShowTexturePicture(int box) {
     TTaloImage* picture = ImageTextures[box];
-    const std::string file = talo::FindExistingFile(EditTextures[box]->text().toStdString());
+    const std::string file = talo::FindExistingFile(TaloDialogForm::FileNameIn(*EditTextures[box]));
     talo::TBitmap bitmap;
     if (file.empty() || !ZonFiles::LoadBmpFile(file, bitmap) || bitmap.Empty()) {
         picture->hide();
@@ -349,7 +349,7 @@ void TFormFacePar::ImageTexture1Click(int box) {
     if (box < 0 || box >= TextureBoxes) return;
     TFileDialogSpec dialog;
     dialog.Filter = TaloFaceParText::TextureFilter;
-    dialog.FileName = EditTextures[box]->text().toStdString();
+    dialog.FileName = TaloDialogForm::FileNameIn(*EditTextures[box]);
     if (!talo::ExecuteFileDialog(dialog)) return;
     // A name the project file cannot hold is told and not taken, as on a drop.
     if (KeepStorableFiles(dialog.FileName).empty()) return;
@@ -361,7 +361,7 @@ void TFormFacePar::ImageTexture1Click(int box) {
         talo::ShowMessage(TaloFaceParText::TextureSize);
         return;
     }
-    EditTextures[box]->setText(QString::fromStdString(file));
+    TaloDialogForm::ShowFileName(*EditTextures[box], file);
     ImageTextures[box]->SetPicture(bitmap.ToImage());
     ImageTextures[box]->show();
     ReadControls();
@@ -383,14 +383,14 @@ void TFormFacePar::EditSaveDblClick() {
     TFileDialogSpec dialog;
     dialog.Save = true;
     dialog.DefaultExt = TaloFaceParText::PresetExt;
-    const std::string current = EditSave->text().toStdString();
+    const std::string current = TaloDialogForm::FileNameIn(*EditSave);
     if (talo::FileExistsAnyCase(current)) dialog.FileName = current;
-    if (talo::ExecuteFileDialog(dialog)) EditSave->setText(QString::fromStdString(dialog.FileName));
+    if (talo::ExecuteFileDialog(dialog)) TaloDialogForm::ShowFileName(*EditSave, dialog.FileName);
 }
 
 void TFormFacePar::BitBtnSaveClick() {
     if (!demoer_ || !facade_) return;
-    const std::string path = EditSave->text().toStdString();
+    const std::string path = TaloDialogForm::FileNameIn(*EditSave);
     if (!TaloExcPreset::SaveExchangePreset(*demoer_, *facade_, working_, path))
         talo::LogLine("cannot write the transition preset " + path);
 }

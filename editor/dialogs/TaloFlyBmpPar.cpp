@@ -356,9 +356,9 @@ bool TFormFlyBmpPar::IsVideo() const {
 void TFormFlyBmpPar::Refresh() {
     if (filling_) return;
     filling_ = true;
-    EditFlyBmp->setText(QString::fromStdString(fly_->FileName));
-    EditFlyExcCome->setText(QString::fromStdString(fly_->ComeExcFile));
-    EditFlyExcGo->setText(QString::fromStdString(fly_->GoExcFile));
+    TaloDialogForm::ShowFileName(*EditFlyBmp, fly_->FileName);
+    TaloDialogForm::ShowFileName(*EditFlyExcCome, fly_->ComeExcFile);
+    TaloDialogForm::ShowFileName(*EditFlyExcGo, fly_->GoExcFile);
     SpinEditTransparent->setValue(fly_->KeyTolerance);
     SetPanelColor(ZonFiles::TColor(fly_->KeyColor));
     CheckBoxExcCome->setChecked(fly_->ComeEnabled != 0);
@@ -674,7 +674,7 @@ void TFormFlyBmpPar::BitBtnFlyBmpClick() {
     fly_->SetFile(dialog.FileName);
     fly_->SetVideoOutPoint(int32_t(std::min<uint32_t>(fly_->VideoLength, INT32_MAX)));
     filling_ = true;
-    EditFlyBmp->setText(QString::fromStdString(fly_->FileName));
+    TaloDialogForm::ShowFileName(*EditFlyBmp, fly_->FileName);
     SpinEditVideoEnd->setMaximum(std::max(fly_->VideoOut, SpinEditVideoEnd->maximum()));
     SpinEditVideoEnd->setValue(fly_->VideoOut);
     filling_ = false;

@@ -313,9 +313,8 @@ void TFormOkPar::ShowStyle() {
 }
 
 void TFormOkPar::ShowFrontBmp() {
-    QPixmap picture;
     const std::string file = Style ? talo::FindExistingFile(Style->FrontBmpFile) : std::string();
-    if (!file.empty()) picture.load(QString::fromStdString(file));
+    const QPixmap picture = file.empty() ? QPixmap() : TaloDialogForm::LoadPixmap(file);
     if (picture.isNull())
         ImageFrontBmp->clear();
     else

@@ -39,8 +39,8 @@ TFormPhotoPar::TFormPhotoPar(QWidget* parent) : QDialog(parent) {
 
 void TFormPhotoPar::SetValues(const std::string& pictureFile, const std::string& frameFile,
                               const std::string&) {
-    EditPhoto->setText(QString::fromStdString(pictureFile));
-    EditPicture->setText(QString::fromStdString(frameFile));
+    TaloDialogForm::ShowFileName(*EditPhoto, pictureFile);
+    TaloDialogForm::ShowFileName(*EditPicture, frameFile);
 }
 
 void TFormPhotoPar::BitBtnOpenClick() {
@@ -52,9 +52,9 @@ void TFormPhotoPar::BitBtnOpenClick() {
     const std::string extension = talo::AsciiUpper(talo::ExtractFileExt(dialog.FileName));
     const bool photo = extension == ".BMP" || extension == ".JPG";
     if (photo && TaloDialogForm::CanReadPicture(dialog.FileName))
-        EditPhoto->setText(QString::fromStdString(dialog.FileName));
+        TaloDialogForm::ShowFileName(*EditPhoto, dialog.FileName);
     else if (extension == ".SFM" || extension == ".HFM")
-        EditPicture->setText(QString::fromStdString(dialog.FileName));
+        TaloDialogForm::ShowFileName(*EditPicture, dialog.FileName);
     else // another kind, or a photo that does not decode: nothing changes, and the user hears why
         TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
 }

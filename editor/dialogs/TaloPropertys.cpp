@@ -4,6 +4,7 @@
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfaceMusic.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloDialogForm.h"
 #include "TaloExchanging.h"
 #include "TaloFacePar.h"
 #include "TaloFlyBmpPar.h"
@@ -213,8 +214,8 @@ void PhotoIn(TFormPhotoPar& dialog, TTaloIPhoto& item) {
 }
 
 bool PhotoBack(TFormPhotoPar& dialog, TTaloIPhoto& item) {
-    return item.ApplyFileFields(dialog.EditPhoto->text().toStdString(),
-                                dialog.EditPicture->text().toStdString());
+    return item.ApplyFileFields(TaloDialogForm::FileNameIn(*dialog.EditPhoto),
+                                TaloDialogForm::FileNameIn(*dialog.EditPicture));
 }
 
 // ---- Transition items: their parameter ----

@@ -86,6 +86,9 @@ TEST_F(FaceDialog, OkWithoutChangesReturnsTheParameterThroughTheControlRanges) {
          [](auto& p) { p.Kind = -32768, p.Columns = 32767, p.Rows = -5; }, [](auto&) {}},
         {"a pattern outside the buttons stays", [](auto& p) { p.Pattern = 20; }, [](auto&) {}},
         {"flags", [](auto& p) { p.Diagonal = 1, p.AlphaWipe = 1; }, [](auto&) {}},
+        {"a texture named by raw GBK bytes keeps them",
+         [](auto& p) { p.TextureCount = 2, p.Texture2 = "/\xCE\xC6\xC0\xED.bmp"; }, // 纹理
+         [](auto&) {}},
     };
     for (const auto& c : cases) {
         TTaloExchangeParameter given = CrossFade();

@@ -277,6 +277,21 @@ TEST_F(OkParDialog, AFillPictureThatCannotBeReadIsNamedAndTheStyleKeepsItsOwn) {
     EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloDialogForm::UnreadablePicture + png});
 }
 
+// A fill picture whose name is raw GBK bytes, as a GBK system made it, is shown by that name.
+TEST_F(OkParDialog, AFillPictureWithAGbkNameIsShown) {
+    SelectTab(okTitle);
+    const std::string jpg = folder / "fill.jpg", gbk = folder / "\xCC\xEE\xB3\xE4.jpg"; // 填充
+    testpictures::WriteWithQt(testpictures::Quadrants(8, 8), jpg, "JPG");
+    std::filesystem::rename(jpg, gbk);
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = gbk;
+        return true;
+    });
+    form->BitBtnFrontBmp->click();
+    EXPECT_EQ(form->Style->FrontBmpFile, gbk);
+    EXPECT_FALSE(form->ImageFrontBmp->pixmap().isNull());
+}
+
 TEST_F(OkParDialog, ReadOnlyProgramFolderSavesToTheUsersDataFolder) {
     // A program folder nobody can write into: its path runs through a plain file.
     const std::string blocker = folder / "blocker";

@@ -28,9 +28,11 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using testbytes::SavedBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -374,6 +376,32 @@ TEST_F(PhotoDispatcher, ANewPictureFieldSetsTheFile) {
     EXPECT_EQ(item->FileName, otherPicture);
     EXPECT_EQ(item->MaskFile, mask);
     EXPECT_EQ(host.Edited, 1);
+}
+
+// Names made on disk by a GBK system: the fields show them as the browser does, and an
+// unchanged field gives the item back the name's own bytes.
+TEST_F(PhotoDispatcher, GbkNamesAreShownDecodedAndKeptAsTheirBytes) {
+    const std::string song = "\xB8\xE8\xC7\xFA"; // "歌曲" in GBK: not UTF-8
+    const std::string gbkPhoto = folder / (song + ".bmp");
+    const std::string gbkFrame = folder / (song + ".Hfm");
+    fs::copy_file(photo, gbkPhoto);
+    fs::copy_file(frameFile, gbkFrame);
+    auto item = std::make_unique<TTaloIPhoto>(&host);
+    item->SetFile(gbkPhoto);
+    item->FrameFile = item->MaskFile = gbkFrame;
+    item->Refresh();
+    host.Edited = 0;
+    Drive<TFormPhotoPar>(
+        [&](TFormPhotoPar& form) {
+            EXPECT_EQ(form.EditPhoto->text(), QString::fromStdString(folder / "歌曲.bmp"));
+            EXPECT_EQ(form.EditPicture->text(), QString::fromStdString(folder / "歌曲.Hfm"));
+        },
+        true);
+    TaloPropertys::EditItemProperties(item.get(), 0, 0);
+    EXPECT_EQ(item->FileName, gbkPhoto);
+    EXPECT_EQ(item->FrameFile, gbkFrame);
+    EXPECT_EQ(item->MaskFile, gbkFrame);
+    EXPECT_EQ(host.Edited, 0);
 }
 
 TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
