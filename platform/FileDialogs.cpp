@@ -2,10 +2,12 @@
 
 #include "Paths.h"
 #include "Prompt.h"
+#include "TextCodec.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 std::string QtFilterOf(const std::string& filter) {
@@ -59,10 +62,50 @@ public:
     }
 };
 
+// Qt reads a name that is not UTF-8 (a raw GBK name) with U+FFFD in place of its bytes, so its
+// dialog hands back a path that does not exist. The folder on disk that such a path means: the
+// first missing folder of the path whose parent holds an entry Qt reads as that part.
+std::optional<std::string> FolderQtCannotName(const std::string& path) {
+    constexpr std::string_view replaced = "\xEF\xBF\xBD";
+    if (!IsOwnPath(path)) return std::nullopt;
+    std::string folder;
+    std::error_code ec;
+    for (std::string rest = ExtractFileDir(path); !rest.empty();) {
+        const size_t slash = rest.find('/');
+        const std::string part = rest.substr(0, slash);
+        rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        if (part.empty()) continue;
+        const std::string next = folder + '/' + part;
+        if (std::filesystem::exists(next, ec)) {
+            folder = next;
+            continue;
+        }
+        if (part.find(replaced) == std::string::npos) return std::nullopt;
+        const QString shown = QString::fromStdString(part);
+        using Entries = std::filesystem::directory_iterator;
+        for (Entries entry(folder.empty() ? "/" : folder, ec); !ec && entry != Entries();
+             entry.increment(ec)) {
+            const std::string name = entry->path().filename().string();
+            if (QFile::decodeName(QByteArray::fromStdString(name)) == shown)
+                return folder + '/' + name;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// What the user is told of a chosen file that cannot be created.
+std::string CannotCreateMessage(const std::string& file) {
+    if (const std::optional<std::string> folder = FolderQtCannotName(file))
+        return UnusableFolderNameText + DisplayText(*folder);
+    return CannotCreateFileText + file;
+}
+
 // A save dialog stays open, saying so, while its file cannot be created (a missing folder, one
 // that cannot be written, a name longer than the folder takes), by the one rule the writers go
-// by. Qt would otherwise close it on a missing folder, and grey its button for a long name
-// without a word: the button stays pressable for such a name, so that pressing it says why.
+// by; a folder whose name Qt could not keep is named as the browser shows it. Qt would otherwise
+// close it on a missing folder, and grey its button for a long name without a word: the button
+// stays pressable for such a name, so that pressing it says why.
 class TCheckedFileDialog : public QFileDialog {
 public:
     TCheckedFileDialog(const QString& filter, bool checkCreatable)
@@ -70,7 +113,7 @@ public:
 
     void accept() override {
         if (checkCreatable_ && ChosenFileCannotBeCreated()) {
-            ShowMessage(CannotCreateFileText + ChosenFile(), "", TPromptIcon::Warning);
+            ShowMessage(CannotCreateMessage(ChosenFile()), "", TPromptIcon::Warning);
             return;
         }
         QFileDialog::accept();

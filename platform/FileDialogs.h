@@ -26,6 +26,10 @@ std::string QtFilterOf(const std::string& filter);
 
 namespace talo {
 
+// What a save dialog says, with the folder's name as the browser shows it, of a folder whose name
+// its list cannot keep (a raw GBK name): a file cannot be made there through it.
+inline constexpr const char* UnusableFolderNameText = "这个文件夹的名字不能在这里使用：";
+
 using TFileDialogService = std::function<bool(TFileDialogSpec& dialog)>;
 
 // Shows the dialog through the installed service, else Qt's own dialog (whose name filters

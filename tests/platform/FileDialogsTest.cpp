@@ -52,8 +52,8 @@ private:
 };
 
 // Every save dialog stays open, naming the file, while the file cannot be made there (a missing
-// folder, a name longer than the folder takes), and closes with one that can; whether or not
-// it asks for an existing path.
+// folder, a name longer than the folder takes, a folder whose name it cannot keep), and closes with
+// one that can; whether or not it asks for an existing path.
 TEST(FileDialogs, SaveDialogStaysOpenWhileItsFileCannotBeCreated) {
     testapp::EnsureApp();
     for (const bool pathMustExist : {true, false}) {
@@ -65,7 +65,12 @@ TEST(FileDialogs, SaveDialogStaysOpenWhileItsFileCannotBeCreated) {
         const std::string tooLong = folder / (std::string(252, 'n') + ".Mpg");
         const std::string wideTooLong = folder / (std::string(234, 'n') + "月亮船月亮船.Mpg");
         const std::string good = folder / "movie.Mpg";
-        TTyping typing({missing, tooLong, wideTooLong, good});
+        // A writable folder whose name is raw GBK bytes ("歌曲"): the dialog reads the name
+        // without its bytes, so its file is named by the folder, as the browser shows it.
+        const std::string gbkFolder = folder / "\xB8\xE8\xC7\xFA";
+        ASSERT_TRUE(std::filesystem::create_directory(gbkFolder));
+        const std::string inGbkFolder = gbkFolder + "/movie.Mpg";
+        TTyping typing({missing, tooLong, inGbkFolder, wideTooLong, good});
 
         TFileDialogSpec spec;
         spec.Save = true;
@@ -77,6 +82,7 @@ TEST(FileDialogs, SaveDialogStaysOpenWhileItsFileCannotBeCreated) {
         EXPECT_EQ(spec.FileName, good);
         EXPECT_EQ(prompts.Texts(),
                   (std::vector<std::string>{"不能创建文件：" + missing, "不能创建文件：" + tooLong,
+                                            "这个文件夹的名字不能在这里使用：" + folder / "歌曲",
                                             "不能创建文件：" + wideTooLong}));
     }
 }
