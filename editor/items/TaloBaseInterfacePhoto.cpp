@@ -222,10 +222,14 @@ bool TTaloIPhoto::ApplyFileFields(const std::string& picture, const std::string&
     const bool frameChanged = FrameFile != oldFrame || MaskFile != oldMask;
     // A new frame brings its own window, as a dropped one does.
     if (frameChanged && !UserWindow) Window = WholeSpace;
-    if (picture != FileName)
-        SetFile(picture);
-    else if (frameChanged)
+    if (picture != FileName) {
+        // A frame named in the same confirmation stays, whatever the new picture's orientation.
+        TakeFile(picture, !frameChanged);
+        Paint();
+        NotifyView();
+    } else if (frameChanged) {
         Refresh();
+    }
     return frameChanged || FileName != oldFile;
 }
 
@@ -285,6 +289,10 @@ int TTaloIPhoto::VideoZoneAt(int x, int y) const {
 }
 
 void TTaloIPhoto::SetFile(const std::string& path) {
+    TakeFile(path, true);
+}
+
+void TTaloIPhoto::TakeFile(const std::string& path, bool repick) {
     const std::string found = talo::FindExistingFile(path);
     if (found.empty()) return;
     KeepAudio = 0;
@@ -299,7 +307,7 @@ void TTaloIPhoto::SetFile(const std::string& path) {
             FileName = found;
             Window = WholeSpace;
         }
-        Compose(pick, true);
+        Compose(pick, repick);
         break;
     }
     case talo::mkFrame:

@@ -94,7 +94,9 @@ public:
     // Takes the photo dialog's two fields: a changed picture field is set as the item's file; a
     // changed frame field sets a frame file (".Hfm", ".Sfm") as frame and mask, a plain picture
     // as the frame under the item's mask, and "没有边框" (or nothing) leaves the picture without
-    // a frame. An unchanged field changes nothing. True when the item changed.
+    // a frame. A frame the field names stays with a new picture of another orientation. An
+    // unchanged field changes nothing; a change is composed and painted. True when the item
+    // changed.
     bool ApplyFileFields(const std::string& picture, const std::string& frame);
     // Stores Window as the mask file's window ("保存照片位置"); clears UserWindow.
     bool SaveWindowToMask();
@@ -111,6 +113,8 @@ protected:
     // Takes the photo and chooses the frame as Compose describes; empty when the picture file is
     // missing or does not decode.
     std::optional<TPhotoComposition> PlanComposition(bool pick, bool repick);
+    // SetFile, with `repick` as Compose takes it for a picture.
+    void TakeFile(const std::string& path, bool repick);
     // Keeps a composed picture: saves it as ComposedFile and shows it.
     void KeepComposition(TPhotoComposition& composition);
     friend class TPhotoComposeBatch; // keeps what it composed and paints the item again

@@ -404,6 +404,42 @@ TEST_F(PhotoDispatcher, GbkNamesAreShownDecodedAndKeptAsTheirBytes) {
     EXPECT_EQ(host.Edited, 0);
 }
 
+// A landscape frame named together with a portrait picture stays the item's frame, and the item's
+// picture and its thumbnail on the timeline show the new picture in it.
+TEST_F(PhotoDispatcher, AFrameNamedWithANewPortraitPictureIsKept) {
+    const std::string portrait = folder / "portrait.bmp", star = folder / "star.Hfm";
+    const std::string otherPortraitFrame = folder / "soft.Sfm";
+    talo::TBitmap red(300, 400);
+    red.Fill(0x0000FF);
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(portrait, red));
+    TaloFrame::TFrameFile frame; // the photo shows everywhere in it
+    frame.Picture = talo::TBitmap(80, 60);
+    ASSERT_TRUE(TaloFrame::SaveFrameFile(star, frame));
+    std::fill(frame.Mask.begin(), frame.Mask.end(), 255); // its frame picture everywhere
+    ASSERT_TRUE(TaloFrame::SaveFrameFile(otherPortraitFrame, frame));
+    const auto portraitFrames = TaloPublic::FrameListS;
+    TaloPublic::FrameListS = {otherPortraitFrame};
+
+    auto item = FramedItem();
+    item->SetWidth(140);
+    item->SetHeight(48);
+    item->Show();
+    Drive<TFormPhotoPar>(
+        [&](TFormPhotoPar& f) {
+            f.EditPhoto->setText(QString::fromStdString(portrait));
+            f.EditPicture->setText(QString::fromStdString(star));
+        },
+        true);
+    TaloPropertys::EditItemProperties(item.get(), 0, 0);
+    TaloPublic::FrameListS = portraitFrames;
+    EXPECT_EQ(item->FileName, portrait);
+    EXPECT_EQ(item->FrameFile, star);
+    EXPECT_EQ(item->MaskFile, star);
+    EXPECT_TRUE(testpictures::Near(item->Picture.Pixel(176, 144), 0x0000FF, 24));
+    EXPECT_TRUE(testpictures::Near(item->Bitmap.Pixel(70, 24), 0x0000FF, 24));
+    testpictures::SaveOnFailure(item->Bitmap, "framed-portrait-item");
+}
+
 TEST_F(Dispatcher, TransitionItemTakesTheParameterOnlyOnOk) {
     const std::string preset = std::string(TALO_PROGRAM_DIR) + "专场特技/淡入淡出/交叉淡化.Exc";
     for (TOutcome outcome : {okChanged, okUnchanged, cancelled}) {
