@@ -401,6 +401,10 @@ void TTaloDemoer::RepeatFrame() {
     }
 }
 
+int32_t TTaloDemoer::PreviewTime() const {
+    return int32_t(talo::GetTickCount() - StartTick) + StartPosition;
+}
+
 bool TTaloDemoer::PreviewDue() {
     if (!Making) return true;
     const uint32_t now = talo::GetTickCount();
@@ -455,10 +459,16 @@ bool TTaloDemoer::Tick() {
                        Recorder ? Recorder->FrameRate() : TaloHelp::ExactFrameRate(AviFrameRate));
         ++FrameCount;
     } else {
-        position_ = int32_t(talo::GetTickCount() - StartTick) + StartPosition;
+        position_ = PreviewTime();
     }
     const bool starting = NextStart >= 0 && position_ >= NextStart;
-    if (starting) StartNextItem();
+    if (starting) {
+        StartNextItem();
+        // Setting an item up (a picture read, a lyric's lines drawn, a song opened) can take a
+        // good part of a second on a slow machine: the preview's frame shows the time it is
+        // drawn at, as the song started meanwhile plays it.
+        if (!Making) position_ = PreviewTime();
+    }
 
     // The frame that reaches the end of the range is the one the preview is left with.
     const bool end = Timeline && !StopRequested && position_ >= Timeline->GetRangeEnd();

@@ -262,6 +262,8 @@ private:
     bool ShowFrame();
     // Shows the frame drawn last, which the preview skipped.
     void ShowDrawnFrame();
+    // The preview's clock: play time by the wall clock since the run began.
+    int32_t PreviewTime() const;
     // Whether this frame goes to the preview and the cursor: always in preview, while making
     // at most once every MakingPreviewMs.
     bool PreviewDue();

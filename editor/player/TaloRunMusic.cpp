@@ -1,5 +1,6 @@
 #include "TaloRunMusic.h"
 
+#include "Clock.h"
 #include "Paths.h"
 #include "TaloPublic.h"
 
@@ -28,6 +29,7 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
       RightVolume(rightVolume), FadeIn(FadeMs(fadeInSeconds)), FadeOut(FadeMs(fadeOutSeconds)),
       FileName(file) {
+    const uint32_t asked = talo::GetTickCount();
     const std::string found = ExistingFile(file);
     if (found.empty()) return;
     if (talo::AsciiUpper(talo::ExtractFileExt(found)) == ".VOK") {
@@ -48,7 +50,9 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
                                                  clipOut, clipIn, playTime, fileStart, calls);
     } else {
         Demo = std::make_unique<TTaloMusicDemo>(SoundFile, int16_t(channel));
-        Demo->Seek(fileStart);
+        // The preview's clock went on while the lyric was drawn and the song opened: the song
+        // begins where the clock is now, so the lyric drawn at the clock's time is sung.
+        Demo->Seek(fileStart + int32_t(talo::GetTickCount() - asked));
         Demo->Play();
     }
 }

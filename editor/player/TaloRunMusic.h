@@ -21,7 +21,8 @@ public:
     // `channel` 0 is background music (track B, the second preview player), 1 foreground music
     // and video sound (track A, the first player). A karaoke lyric file plays its sound file and,
     // given karaoke styles, shows its lyric, also when the sound file is missing. Nothing is
-    // played when the sound file is missing.
+    // played when the sound file is missing. The clip is reached at `playTime`; a preview plays
+    // it from where the clock has got to once the object is ready.
     TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
                   const TaloAnimate::TTaloOkType* okType, int32_t fadeOutSeconds,
                   int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,

@@ -378,6 +378,8 @@ TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
                                  PreviewCommand, PreviewState, nullptr,     nullptr};
     SetMusicLibrary(&fake);
     previewCalls.clear();
+    talo::TManualClock clock; // making the object takes no time
+    talo::TScopedClock installed(clock);
     {
         // Background music on the second player (0), reached 300 ms after its start.
         TTaloRunMusic music(nullptr, false, 0, file, nullptr, 0, 0, 255, 255, 4000, 5000, 1000,
@@ -547,6 +549,133 @@ TEST(TTaloDemoer, KaraokeWithoutItsSongShowsItsLyric) {
     ASSERT_TRUE(music && music->Karaoke);
     EXPECT_EQ(music->Karaoke->Shown.Upper, Gbk("男:月亮弯弯像小船"));
     EXPECT_EQ(player.RepeatedFrames, 0) << "the lyric moves";
+}
+
+namespace {
+
+// The song of a preview player that takes OpenMs of the clock to open, then plays in time from
+// where it was sought: its position is the time into the song the user hears.
+struct TSlowSong {
+    static inline talo::TManualClock* clock = nullptr;
+    static inline uint32_t OpenMs = 0;
+    static inline int32_t sought = 0;
+    static inline uint32_t since = 0; // clock time of the seek or of the start of playing
+    static inline bool playing = false;
+
+    static TaloBool Begin(int32_t, const char*, int32_t* length, int32_t*) {
+        *length = samplesong::LengthMs;
+        clock->Advance(OpenMs);
+        sought = 0;
+        playing = false;
+        return 1;
+    }
+    static TaloBool End(int32_t) {
+        playing = false;
+        return 1;
+    }
+    static TaloBool Seek(int32_t, int32_t ms) {
+        sought = ms;
+        since = clock->TickCount();
+        return 1;
+    }
+    static int32_t Position(int32_t) {
+        return playing ? sought + int32_t(clock->TickCount() - since) : sought;
+    }
+    static TaloBool Command(int32_t, int32_t command) {
+        if (command == 2 && !playing) {
+            sought = Position(0);
+            since = clock->TickCount();
+        }
+        playing = command == 2;
+        return 1;
+    }
+    static int32_t State(int32_t) { return playing ? 2 : 0; }
+};
+
+// What the sample song's marks say at times into the song: a countdown dot, then the characters
+// of the upper line and of the lower line, each wiped while its key was held (HoldMs from its
+// beat) and sung after. The times are frames of a movie made at 25 frames a second.
+struct TMarkedTime {
+    int32_t t;
+    bool lower; // the line being sung
+    int count;  // its sung count
+    float progress;
+};
+std::vector<TMarkedTime> SampleSongMarks() {
+    using namespace samplesong;
+    return {
+        {LineStart(0) - 3 * BeatMs + 100, false, -3, 0},              // the third dot from last
+        {LineStart(0) + 2 * BeatMs + 200, false, 3, 200.0f / HoldMs}, // the third character
+        {LineStart(0) + 4 * BeatMs + HoldMs + 30, false, 5, 1},       // the fifth, sung
+        {LineStart(1) + 3 * BeatMs + 100, true, 4, 100.0f / HoldMs},  // the lower line's fourth
+    };
+}
+
+// What the lyric drew last, which a frame handed again while making shows too.
+void ExpectShowsTheMarks(const TTaloDemoer& player, const TMarkedTime& mark) {
+    SCOPED_TRACE(testing::Message() << "at " << mark.t << " ms");
+    ASSERT_EQ(player.ActiveList.size(), 1u);
+    auto* music = dynamic_cast<TTaloRunMusic*>(player.ActiveList[0].get());
+    ASSERT_TRUE(music && music->Karaoke);
+    const TTaloOkDemoer::THighlight& shown = music->Karaoke->Shown;
+    EXPECT_EQ(mark.lower ? shown.LowerCount : shown.UpperCount, mark.count);
+    EXPECT_NEAR(mark.lower ? shown.LowerProgress : shown.UpperProgress, mark.progress, 1e-4);
+}
+
+} // namespace
+
+// The sample song as a karaoke item from the program's start. In preview, on a machine where
+// drawing the lyric's lines and opening the song take 600 ms: the song begins where the
+// preview's clock is when it starts to play, the frame drawn then shows that time, and every later
+// frame shows what the marks say at the time into the song that is heard. The frames of a movie
+// made of it show the marks at their own times.
+TEST(TTaloDemoer, KaraokeShowsTheMarksAtTheTimeTheSongIsHeard) {
+    TRunSettings settings;
+    testapp::EnsureApp(); // the lyric's fonts
+    TFrameSize frame{352, 288};
+    testpictures::TTempFolder folder;
+    TFakeProgram program{samplesong::LineStart(2)};
+    TTaloIMusic& song = program.AddMusic(0, SampleSong(folder, true), 0, 0, samplesong::LengthMs);
+    song.OkType.emplace(TaloAnimate::TTaloOkType::TSource::BuiltIn);
+    auto dx8 = MakeRecordingDx8();
+    const std::vector<TMarkedTime> marks = SampleSongMarks();
+
+    {
+        SCOPED_TRACE("preview");
+        talo::TManualClock clock;
+        talo::TScopedClock installed(clock);
+        TSlowSong::clock = &clock;
+        TSlowSong::OpenMs = 600;
+        const TTaloMusicLibrary slow{
+            TSlowSong::Begin,   TSlowSong::End,   TSlowSong::Seek, TSlowSong::Position,
+            TSlowSong::Command, TSlowSong::State, nullptr,         nullptr};
+        SetMusicLibrary(&slow);
+        TTaloDemoer player(dx8.get(), &program, nullptr);
+        ASSERT_TRUE(player.Start());
+        player.Tick(); // sets the karaoke item up
+        EXPECT_EQ(TSlowSong::Position(0), 600) << "the song starts where the clock is";
+        EXPECT_EQ(player.Position(), 600) << "the frame shows the time it is drawn at";
+        for (const TMarkedTime& mark : marks) {
+            clock.Advance(uint32_t(mark.t - player.Position()));
+            player.Tick();
+            EXPECT_EQ(TSlowSong::Position(0), mark.t) << "heard";
+            ExpectShowsTheMarks(player, mark);
+        }
+        player.RequestStop();
+        player.Tick();
+        SetMusicLibrary(nullptr);
+    }
+    {
+        SCOPED_TRACE("movie");
+        TTaloDemoer player(dx8.get(), &program, QuietRecorders());
+        ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
+        for (const TMarkedTime& mark : marks) {
+            while (player.Running() && player.Position() < mark.t)
+                player.Tick();
+            ASSERT_EQ(player.Position(), mark.t);
+            ExpectShowsTheMarks(player, mark);
+        }
+    }
 }
 
 // While a movie is made the preview follows at most every 40 ms, and frames that cannot differ
