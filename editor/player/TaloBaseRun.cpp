@@ -304,20 +304,35 @@ void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
     CurrentVideoOffset = NextVideoOffset;
     NextTexture.reset();
     NextVideoOffset = 0;
-    if (!CurrentTexture || CurrentTexture->FileName != file) MakeCurrentTexture(photo, file);
+    if (!CurrentTexture || CurrentTexture->FileName != file)
+        MakeCurrentTexture(photo, file, ClipStart(NextIndex - 1));
     if (CurrentTexture->Texture && CurrentTexture->FileName == file)
         AddActive(
             std::make_unique<TTaloRunPhoto>(Dx8, photo.StartTime, photo.Length, CurrentTexture));
     else if (photo.Kind == TTaloIPhoto::kindVideo)
         ++SkippedVideos;
     if (!VideoSoundStarted && photo.Kind == TTaloIPhoto::kindVideo && photo.KeepAudio)
-        StartVideoSound(photo, photo.StartTime);
+        StartVideoSound(photo, ClipStart(NextIndex - 1));
     VideoSoundStarted = false;
 }
 
 void TTaloDemoer::StartVideoSound(const TTaloIPhoto& video, int32_t start) {
+    // The clip plays whole from `start`, across the transitions on either side of its item,
+    // and its sound with it: the fades span the clip, not the item.
     StartMusic(1, video.FileName, nullptr, video.FadeOut, video.FadeIn, video.RightVolume,
-               video.LeftVolume, video.Length, video.OutPoint, video.InPoint, start);
+               video.LeftVolume, std::max(video.OutPoint - video.InPoint, 0), video.OutPoint,
+               video.InPoint, start);
+}
+
+int32_t TTaloDemoer::ClipStart(int32_t index) const {
+    const TTaloIBaseAnimate* item = Schedule[size_t(index)];
+    // The transition before a clip starts it: the nearest item of the picture track before it.
+    for (int32_t i = index - 1; i >= 0; --i) {
+        const TTaloIBaseAnimate* before = Schedule[size_t(i)];
+        if (dynamic_cast<const TTaloIExchange*>(before)) return before->StartTime;
+        if (dynamic_cast<const TTaloIPhoto*>(before)) break;
+    }
+    return item->StartTime;
 }
 
 // A run or a still frame that begins inside a transition has not started the picture before
@@ -327,15 +342,16 @@ void TTaloDemoer::TakePictureBefore(int32_t index) {
         TTaloIPhoto* photo = AsPicture(Schedule[size_t(i)]);
         if (!photo) continue;
         const std::string file = ShownFile(*photo);
-        if (FileExists(file)) MakeCurrentTexture(*photo, file);
+        if (FileExists(file)) MakeCurrentTexture(*photo, file, ClipStart(i));
         return;
     }
 }
 
-void TTaloDemoer::MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file) {
+void TTaloDemoer::MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file,
+                                     int32_t clipStart) {
     CurrentTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
     if (CurrentTexture->IsVideo) {
-        CurrentVideoOffset = photo.StartTime - photo.InPoint;
+        CurrentVideoOffset = clipStart - photo.InPoint;
         CurrentTexture->PlayVideo(VideoTime(position_, CurrentVideoOffset));
     }
 }

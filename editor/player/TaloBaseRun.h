@@ -236,8 +236,9 @@ private:
     void StartExchange(TTaloIBaseAnimate* item);
     // Makes CurrentTexture of the last picture or video item before schedule entry `index`.
     void TakePictureBefore(int32_t index);
-    // Makes CurrentTexture of `file`, the file `photo` shows; a video plays from the run's time.
-    void MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file);
+    // Makes CurrentTexture of `file`, the file `photo` shows; a video plays from the run's time,
+    // its in point at `clipStart`.
+    void MakeCurrentTexture(const TTaloIPhoto& photo, const std::string& file, int32_t clipStart);
     // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing
@@ -246,8 +247,11 @@ private:
                     const TaloAnimate::TTaloOkType* okType, int32_t fadeOut, int32_t fadeIn,
                     uint32_t right, uint32_t left, int32_t duration, int32_t clipOut,
                     int32_t clipIn, int32_t start);
-    // The sound of a video item on track A, from `start` on.
+    // The sound of a video item on track A, its in point at `start`.
     void StartVideoSound(const TTaloIPhoto& video, int32_t start);
+    // Where the clip of schedule entry `index` starts playing: with the transition before its
+    // item, else with the item.
+    int32_t ClipStart(int32_t index) const;
     // The file a picture or video item shows: a picture's composed file, made again when it is
     // gone; "" for other items. A picture that cannot be shown adds its line to LostPictures.
     std::string ShownFile(TTaloIPhoto& item);

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "FakeProgram.h"
 #include "MakingFixtures.h"
+#include "MediaFixtures.h"
 #include "RecordingDx8.h"
 #include "RunSettings.h"
 #include "SampleSong.h"
@@ -15,6 +16,7 @@
 #include "TaloBaseInterfacePhoto.h"
 #include "TaloExchanging.h"
 #include "TaloRecorderLink.h"
+#include "TaloVideoRecorderSource.h"
 #include "TestApp.h"
 #include "TextCodec.h"
 #include "ToneFixtures.h"
@@ -201,6 +203,47 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
     }
 }
 
+// A movie of a range that begins inside a clip's item, after the transition that started the
+// clip: its picture and its sound are at the place of the clip the program has there, as in a
+// run that came through the transition, and the sound's fades span the whole clip.
+TEST(TTaloDemoer, ARangeInsideAClipPlaysItFromItsTransition) {
+    TRunSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string clip = folder / "clip.mpg";
+    ASSERT_EQ(fixtures::WriteClip(clip, fixtures::MpegClipWithTone("mpeg", 10)), "");
+    TFakeProgram program{6000};
+    program.RangeStart = 3000;
+    program.AddPicture(0, 1000, WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+    program.AddAlpha(1000, 1000);
+    TTaloIPhoto& video = program.AddPicture(2000, 3000, "");
+    video.Kind = TTaloIPhoto::kindVideo;
+    video.FileName = clip;
+    video.KeepAudio = 1;
+    video.InPoint = 500, video.OutPoint = 5500;
+    auto dx8 = MakeRecordingDx8();
+    handOvers.clear();
+    answer = 1;
+    InstallVideoRecorderSource();
+    TTaloDemoer player(dx8.get(), &program, QuietRecorders());
+    ASSERT_TRUE(StartQuietMaking(player, folder / "movie.mpg"));
+    player.Tick();
+    SetVideoSourceFactory(nullptr);
+    // The clip's in point plays at 1 s, with the transition: at 3 s it is 2.5 s into its file.
+    ASSERT_TRUE(player.CurrentTexture && player.CurrentTexture->IsVideo);
+    EXPECT_EQ(player.CurrentVideoOffset, 1000 - 500);
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(handOvers[0].FileStart, 2500);
+    EXPECT_EQ(handOvers[0].TimelineStart, 3000);
+    EXPECT_EQ(handOvers[0].Stop, 5500);
+    const auto sound =
+        std::find_if(player.ActiveList.begin(), player.ActiveList.end(),
+                     [](const auto& o) { return o->Layer == TTaloRunMusic::RunLayer; });
+    ASSERT_NE(sound, player.ActiveList.end());
+    EXPECT_EQ((*sound)->StartTime, 1000);
+    EXPECT_EQ((*sound)->EndTime, 6000) << "with the clip's end";
+}
+
 TEST(TTaloDemoer, RefusedMusicIsNamedInTheResult) {
     TRunSettings settings;
     TFrameSize frame(352, 288);
@@ -338,6 +381,65 @@ TEST(TTaloDemoer, RepeatedFramesMakeTheSameMovie) {
     const std::vector<int16_t> soundA = fixtures::DecodeSound(drawn);
     const std::vector<int16_t> soundB = fixtures::DecodeSound(repeated);
     EXPECT_EQ(soundA, soundB) << "the music is made alike";
+}
+
+// ---- The sound of video clips ----
+
+// A 5 s clip with its sound between two pictures and a cross fade of a second on either side:
+// the clip plays whole from the first fade's start to the second one's end (1 to 6 s; its item
+// lies between, 2 to 5 s), and so does its sound, faded in from where it starts and out to where
+// the clip ends, at the item's level in between. As an MPEG clip and as an AVI clip.
+TEST(TTaloDemoer, AClipKeepsItsSoundThroughItsTransitions) {
+    const struct {
+        const char *name, *muxer, *video, *audio;
+    } forms[] = {{"clip.mpg", "mpeg", "mpeg1video", "mp2"},
+                 {"clip.avi", "avi", "mpeg4", "libmp3lame"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        TMusicMovie m(std::string("clip-sound-") + form.muxer);
+        ASSERT_TRUE(m.dx8->Ready);
+        const std::string clip = m.folder / form.name, movie = m.folder / "movie.mpg";
+        ASSERT_EQ(fixtures::WriteClip(clip, {.Muxer = form.muxer,
+                                             .VideoEncoder = form.video,
+                                             .VideoFrames = 125,
+                                             .AudioEncoder = form.audio,
+                                             .AudioSeconds = 5,
+                                             .ToneHertz = 440}),
+                  "");
+        m.program.RangeEnd = 7000;
+        m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+        m.program.AddAlpha(1000, 1000);
+        TTaloIPhoto& video = m.program.AddPicture(2000, 3000, "");
+        video.Kind = TTaloIPhoto::kindVideo;
+        video.FileName = clip;
+        video.KeepAudio = 1;
+        video.InPoint = 0, video.OutPoint = video.ClipLength = 5000;
+        video.LeftVolume = video.RightVolume = 128;
+        video.FadeIn = video.FadeOut = 1; // 1.1 s
+        m.program.AddAlpha(5000, 1000);
+        m.program.AddPicture(6000, 1000, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
+        InstallVideoRecorderSource();
+        const fixtures::TMovieProbe probe = m.Make(movie, 200);
+        SetVideoSourceFactory(nullptr);
+        ASSERT_EQ(probe.Error, "");
+
+        const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+        ASSERT_GE(sound.size() / 2, size_t(44100 * 69 / 10));
+        auto level = [&](int from) { return fixtures::ToneLevel(sound, 440, from, 100); };
+        const double full = 0.5 * 128 / 255;
+        EXPECT_LT(level(850), 0.02) << "nothing before the clip";
+        // The start: the fade-in begins with the first cross fade (half way at 1.55 s). A level
+        // takes effect with its frame, or up to one sound sample (93 ms) before it.
+        EXPECT_LT(level(1000), full / 4);
+        EXPECT_NEAR(level(1500), full / 2, 0.03);
+        // The middle: the item's level, all through the clip's own item.
+        for (int at : {2200, 3000, 3800, 4600})
+            EXPECT_NEAR(level(at), full, 0.03) << at << " ms";
+        // The end: the fade-out ends with the second cross fade, where the clip ends.
+        EXPECT_NEAR(level(5400), full / 2, 0.03);
+        EXPECT_LT(level(5850), full / 4);
+        EXPECT_LT(level(6100), 0.02) << "nothing after the clip";
+    }
 }
 
 namespace {
