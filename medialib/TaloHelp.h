@@ -29,7 +29,8 @@ extern "C" {
 typedef uint8_t TaloBool;
 
 /* ---- Making a movie from the caller's frame buffer and music tracks; EndBufMake answers
- * TRUE when the movie was written and closed without an error ---- */
+ * TRUE when the movie was written and closed without an error. `offsetMs` is the time the
+ * movie starts at on the caller's time line, on which the music tracks are placed ---- */
 TALO_HELP_API TaloBool BeginBufMake(const char* audioStreamFile, const char* outputFile,
                                     const char* videoCompressor, const char* audioCompressor,
                                     uint8_t showVideoSettings, uint8_t showAudioSettings,
@@ -41,8 +42,8 @@ TALO_HELP_API TaloBool EndBufMake(void);
 
 /* ---- Music tracks of a making run: refused (0) outside one. `length` is the stop position in
  * the file, ms from its start (null: the whole file), and receives the one used; `fileStart`
- * is where the sound starts in the file and `timelineStart` where it is placed in the movie
- * (null: 0). The level bytes (0 to 255) are read while the sound is mixed. ---- */
+ * is where the sound starts in the file and `timelineStart` where it is placed on the caller's
+ * time line, the making run's offset at the movie's start (null: 0). The level bytes (0 to 255) are read while the sound is mixed. ---- */
 TALO_HELP_API TaloBool SetAudioA(const char* file, int32_t* length, int32_t* fileStart,
                                  int32_t* timelineStart, uint8_t* leftLevel, uint8_t* rightLevel);
 TALO_HELP_API TaloBool SetAudioB(const char* file, int32_t* length, int32_t* fileStart,

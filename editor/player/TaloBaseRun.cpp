@@ -147,7 +147,8 @@ bool TTaloDemoer::StartRun() {
         if (Recorder->FileName() != outputFile_) Recorder->SetFileName(outputFile_);
         Seek(position);
         Recorder->SetStopLimit(StopLimit(NextStart, StartPosition, rangeEnd));
-        if (!Recorder->Begin(0)) {
+        // The library places the music by program time, the movie starting at the range's.
+        if (!Recorder->Begin(StartPosition)) {
             ResultText = Recorder->ErrorText() + outputFile_ + TaloRunText::MakingFailed;
             return false;
         }
@@ -279,9 +280,13 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file,
                              int32_t fadeIn, uint32_t right, uint32_t left, int32_t duration,
                              int32_t clipOut, int32_t clipIn, int32_t start) {
     if (still_) return;
+    // In a movie the sound waits at an item's start (or the run's) until the item's music is
+    // handed over, a frame or two later when several start together: the track takes its place
+    // from there. A preview plays from where the run is now.
+    const int32_t playTime = Making ? std::max(start, StartPosition) : position_;
     auto music = std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, okType, fadeOut,
                                                  fadeIn, right, left, duration, clipOut, clipIn,
-                                                 start, position_, MusicCalls);
+                                                 start, playTime, MusicCalls);
     // A missing file is skipped; a lyric shows without its song.
     if (music->SoundFile.empty() && !music->Karaoke) return;
     if (music->Track && !music->Track->Accepted && Recorder)

@@ -26,8 +26,8 @@ inline constexpr const char* kMusicHandOverFailed = "音乐无法加入电影：
 class TTaloMusicRecorder {
 public:
     // Hands the clip [clipIn, clipOut) of `file` over, to start at `fileStart` in the file and
-    // at `playTime` in the movie; track B for background music, A otherwise. The levels are
-    // clamped to 255.
+    // at `playTime` in the program (the movie begins where its making run began); track B for
+    // background music, A otherwise. The levels are clamped to 255.
     TTaloMusicRecorder(const std::string& file, uint32_t rightLevel, uint32_t leftLevel,
                        bool trackB, int32_t clipOut, int32_t clipIn, int32_t playTime,
                        int32_t fileStart, TMusicTrackCalls calls = {});
@@ -47,7 +47,7 @@ public:
     std::string FileName;
     int32_t TrackLength = 0;  // ms, the clip's length
     int32_t StopPosition = 0; // ms in the file where the clip ends; the library's answer
-    int32_t PlayTime = 0;     // ms, where the track starts in the movie
+    int32_t PlayTime = 0;     // ms, where the track starts on the program's time line
     uint8_t LeftLevel = 0, RightLevel = 0;
     bool TrackB = false;
     bool Accepted = false; // the library took the track

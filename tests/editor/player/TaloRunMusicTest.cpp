@@ -187,8 +187,9 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
         int64_t limitThen;
     } expected[] = {
         {'B', song, 3000, 500, 0, 0},
-        // Due at 420, reached at 440: the sound starts 20 ms into the clip.
-        {'A', song, 1000, 20, 440, 4200000},
+        // Due at 420, reached at 440: the sound waits at 420 for it, so it starts there with
+        // the clip's start.
+        {'A', song, 1000, 0, 420, 4200000},
         {'A', clip, 2700, 2000, 800, 8000000},
     };
     for (size_t i = 0; i < 3; ++i) {
@@ -306,6 +307,49 @@ TEST(TTaloDemoer, MovieFromPicturesAndAMusicFile) {
     EXPECT_LT(level(880, 1850), 0.02);
     EXPECT_LT(level(660, 1250), 0.02) << "nothing from outside the clip";
     EXPECT_LT(level(660, 1850), 0.02);
+}
+
+// A movie of a play range that begins inside two music items: both sound from its first frame,
+// each from the place of its file the program has there (told by the tone playing there), and
+// the background's fade-in is where the program has it.
+TEST(TTaloDemoer, AMovieOfARangeKeepsItsMusicFromItsFirstFrame) {
+    TMusicMovie m("range-music");
+    ASSERT_TRUE(m.dx8->Ready);
+    const std::string movie = m.folder / "range.mpg";
+    const std::string background = m.folder / "bg.wav", foreground = m.folder / "fg.wav";
+    fixtures::WriteToneWav(background, {{440, 2000}, {660, 2000}, {880, 2000}});
+    fixtures::WriteToneWav(foreground, {{550, 2500}, {770, 2500}});
+    m.program.RangeStart = 3000;
+    m.program.RangeEnd = 5000;
+    m.program.AddPicture(0, 6000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+    TTaloIMusic& bg = m.program.AddMusic(0, background, 0, 0, 6000);
+    bg.LeftVolume = bg.RightVolume = 128;
+    bg.FadeIn = 4; // 4.1 s
+    TTaloIMusic& fg = m.program.AddMusic(1, foreground, 1000, 0, 5000);
+    fg.LeftVolume = fg.RightVolume = 255;
+    const fixtures::TMovieProbe probe = m.Make(movie, 100);
+    ASSERT_EQ(probe.Error, "");
+    ASSERT_GE(int(probe.Pictures.size()), 50);
+
+    const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+    ASSERT_GE(sound.size() / 2, size_t(44100 * 19 / 10));
+    auto level = [&](double hz, int from) { return fixtures::ToneLevel(sound, hz, from, 100); };
+    // The movie's first 100 ms are the program's 3.0 to 3.1 s: the background at 3 s of its file
+    // (660 Hz), 3000/4100 of the way through its fade-in (B at 128 × 0.73 ≈ 94); the foreground
+    // at 2 s of its file (550 Hz), under what the background leaves of it.
+    EXPECT_NEAR(level(660, 0), 0.5 * 95 / 255, 0.03);
+    EXPECT_NEAR(level(550, 0), 0.5 * (255 - 95) / 255, 0.04);
+    EXPECT_LT(level(440, 0), 0.02);
+    // The foreground reaches 2.5 s of its file at 0.5 s of the movie.
+    EXPECT_GT(level(550, 300), 0.2);
+    EXPECT_LT(level(770, 300), 0.02);
+    EXPECT_GT(level(770, 600), 0.2);
+    EXPECT_LT(level(550, 600), 0.02);
+    // The background reaches 4 s of its file at 1 s of the movie, its fade-in over by then.
+    EXPECT_GT(level(660, 800), 0.15);
+    EXPECT_LT(level(880, 800), 0.02);
+    EXPECT_NEAR(level(880, 1200), 0.5 * 128 / 255, 0.03);
+    EXPECT_LT(level(660, 1200), 0.02);
 }
 
 // At the NTSC rate the pictures take their times from the library's clock (30000/1001 frames a
