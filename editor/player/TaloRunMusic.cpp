@@ -74,16 +74,15 @@ void TTaloRunMusic::RunTrack(int32_t d) {
         Track.reset(); // the library plays the track to its end
         return;
     }
-    if (d < FadeIn) {
-        Track->SetLeftVolume(uint32_t(int64_t(LeftVolume) * d / FadeIn));
-        Track->SetRightVolume(uint32_t(int64_t(RightVolume) * d / FadeIn));
-    } else if (d > Duration - FadeOut) {
-        Track->SetLeftVolume(uint32_t(int64_t(LeftVolume) * (Duration - d) / FadeOut));
-        Track->SetRightVolume(uint32_t(int64_t(RightVolume) * (Duration - d) / FadeOut));
-    } else {
-        // Between the ramps the clip plays at its own levels; the last step of the fade-in
-        // falls short of them by up to a frame.
-        Track->SetLeftVolume(LeftVolume);
-        Track->SetRightVolume(RightVolume);
-    }
+    // The lower of the two ramps: a clip shorter than its fades rises and falls without a jump
+    // where they meet; between them it plays at its own levels.
+    const auto faded = [&](uint32_t level) {
+        int64_t part = level;
+        if (d < FadeIn) part = std::min(part, int64_t(level) * d / FadeIn);
+        if (d > Duration - FadeOut)
+            part = std::min(part, int64_t(level) * (Duration - d) / FadeOut);
+        return uint32_t(part);
+    };
+    Track->SetLeftVolume(faded(LeftVolume));
+    Track->SetRightVolume(faded(RightVolume));
 }

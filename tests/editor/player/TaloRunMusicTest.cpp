@@ -155,6 +155,25 @@ TEST(TTaloRunMusic, FadesOfAMakingTrack) {
     EXPECT_FALSE(music.Track);
 }
 
+// A clip shorter than its two fades rises to where they meet and falls from there, without a
+// jump: 3 s with 2.1 s fades meet at 1.5 s, at 1500 / 2100 of the level.
+TEST(TTaloRunMusic, FadesLongerThanTheClipMeetWithoutAJump) {
+    testpictures::TTempFolder folder;
+    const std::string file = folder / "a.wav";
+    fixtures::WriteToneWav(file, {{440, 100}});
+    TTaloRunMusic music(nullptr, true, 1, file, nullptr, 2, 2, 210, 210, 3000, 3000, 0, 0, 0,
+                        {FakeA, FakeB});
+    ASSERT_TRUE(music.Track);
+    const struct {
+        int d, level;
+    } cases[] = {{1000, 100}, {1500, 150}, {1520, 148}, {2000, 100}, {2900, 10}};
+    for (const auto& c : cases) {
+        music.Run(c.d);
+        EXPECT_EQ(LevelBytesA[0], c.level) << c.d;
+        EXPECT_EQ(LevelBytesA[1], c.level) << c.d;
+    }
+}
+
 TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
     TRunSettings settings;
     TFrameSize frame(352, 288);
