@@ -45,6 +45,18 @@ public:
         photo.ComposedFile = file;
         return photo;
     }
+    // A video clip of `file` from `start` for `length` ms, its clip [inPoint, outPoint), its
+    // sound kept.
+    TTaloIPhoto& AddVideo(int start, int length, const std::string& file, int inPoint,
+                          int outPoint) {
+        TTaloIPhoto& video = Add<TTaloIPhoto>(start, length);
+        video.Kind = TTaloIPhoto::kindVideo;
+        video.FileName = file;
+        video.KeepAudio = 1;
+        video.InPoint = inPoint;
+        video.OutPoint = outPoint;
+        return video;
+    }
     // A cross fade.
     TTaloIExchange& AddAlpha(int start, int length) {
         TTaloIExchange& exchange = Add<TTaloIExchange>(start, length);

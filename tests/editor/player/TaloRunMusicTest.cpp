@@ -132,6 +132,22 @@ struct TMusicMovie {
 
 } // namespace
 
+namespace {
+
+// The levels a making track of track A is given at `d` ms into its item.
+struct TLevelsAt {
+    int d, left, right;
+};
+void ExpectLevels(TTaloRunMusic& music, const std::vector<TLevelsAt>& cases) {
+    for (const auto& c : cases) {
+        music.Run(music.StartTime + c.d);
+        EXPECT_EQ(LevelBytesA[0], c.left) << c.d;
+        EXPECT_EQ(LevelBytesA[1], c.right) << c.d;
+    }
+}
+
+} // namespace
+
 TEST(TTaloRunMusic, FadesOfAMakingTrack) {
     testpictures::TTempFolder folder;
     const std::string file = folder / "a.wav";
@@ -140,38 +156,25 @@ TEST(TTaloRunMusic, FadesOfAMakingTrack) {
     TTaloRunMusic music(nullptr, true, 1, file, nullptr, 0, 1, 100, 200, 5000, 5000, 0, 1000, 1000,
                         {FakeA, FakeB});
     ASSERT_TRUE(music.Track);
-    const struct {
-        int d;
-        int left, right;
-    } cases[] = {{0, 0, 0},        {550, 100, 50},  {1080, 196, 98}, {1120, 200, 100},
-                 {3000, 200, 100}, {4950, 100, 50}, {4999, 2, 1}};
-    for (const auto& c : cases) {
-        music.Run(1000 + c.d);
-        EXPECT_EQ(LevelBytesA[0], c.left) << c.d;
-        EXPECT_EQ(LevelBytesA[1], c.right) << c.d;
-    }
+    ExpectLevels(music, {{0, 0, 0},
+                         {550, 100, 50},
+                         {1080, 196, 98},
+                         {1120, 200, 100},
+                         {3000, 200, 100},
+                         {4950, 100, 50},
+                         {4999, 2, 1}});
     // Past its end the track is left to the library.
     music.Run(6000);
     EXPECT_FALSE(music.Track);
-}
 
-// A clip shorter than its two fades rises to where they meet and falls from there, without a
-// jump: 3 s with 2.1 s fades meet at 1.5 s, at 1500 / 2100 of the level.
-TEST(TTaloRunMusic, FadesLongerThanTheClipMeetWithoutAJump) {
-    testpictures::TTempFolder folder;
-    const std::string file = folder / "a.wav";
-    fixtures::WriteToneWav(file, {{440, 100}});
-    TTaloRunMusic music(nullptr, true, 1, file, nullptr, 2, 2, 210, 210, 3000, 3000, 0, 0, 0,
-                        {FakeA, FakeB});
-    ASSERT_TRUE(music.Track);
-    const struct {
-        int d, level;
-    } cases[] = {{1000, 100}, {1500, 150}, {1520, 148}, {2000, 100}, {2900, 10}};
-    for (const auto& c : cases) {
-        music.Run(c.d);
-        EXPECT_EQ(LevelBytesA[0], c.level) << c.d;
-        EXPECT_EQ(LevelBytesA[1], c.level) << c.d;
-    }
+    // A clip shorter than its two fades rises to where they meet and falls from there, without
+    // a jump: 3 s with 2.1 s fades meet at 1.5 s, at 1500 / 2100 of the level.
+    TTaloRunMusic shorter(nullptr, true, 1, file, nullptr, 2, 2, 210, 210, 3000, 3000, 0, 0, 0,
+                          {FakeA, FakeB});
+    ASSERT_TRUE(shorter.Track);
+    ExpectLevels(
+        shorter,
+        {{1000, 100, 100}, {1500, 150, 150}, {1520, 148, 148}, {2000, 100, 100}, {2900, 10, 10}});
 }
 
 TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
@@ -186,11 +189,7 @@ TEST(TTaloDemoer, HandsMusicAndVideoSoundOverAsTheyComeDue) {
     program.AddMusic(0, song, 0, 500, 3000);               // background
     program.AddMusic(1, song, 420, 0, 1000);               // foreground, reached at 440 ms
     program.AddMusic(1, folder / "gone.wav", 600, 0, 500); // missing: skipped
-    TTaloIPhoto& video = program.AddPicture(800, 700, "");
-    video.Kind = TTaloIPhoto::kindVideo;
-    video.FileName = clip;
-    video.KeepAudio = 1;
-    video.InPoint = 2000, video.OutPoint = 2700;
+    program.AddVideo(800, 700, clip, 2000, 2700);
     auto dx8 = MakeRecordingDx8();
     handOvers.clear();
     answer = 1;
@@ -236,11 +235,7 @@ TEST(TTaloDemoer, ARangeInsideAClipPlaysItFromItsTransition) {
     program.RangeStart = 3000;
     program.AddPicture(0, 1000, WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))));
     program.AddAlpha(1000, 1000);
-    TTaloIPhoto& video = program.AddPicture(2000, 3000, "");
-    video.Kind = TTaloIPhoto::kindVideo;
-    video.FileName = clip;
-    video.KeepAudio = 1;
-    video.InPoint = 500, video.OutPoint = 5500;
+    program.AddVideo(2000, 3000, clip, 500, 5500);
     auto dx8 = MakeRecordingDx8();
     handOvers.clear();
     answer = 1;
@@ -472,11 +467,7 @@ TEST(TTaloDemoer, AClipKeepsItsSoundThroughItsTransitions) {
         m.program.RangeEnd = 7000;
         m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
         m.program.AddAlpha(1000, 1000);
-        TTaloIPhoto& video = m.program.AddPicture(2000, 3000, "");
-        video.Kind = TTaloIPhoto::kindVideo;
-        video.FileName = clip;
-        video.KeepAudio = 1;
-        video.InPoint = 0, video.OutPoint = video.ClipLength = 5000;
+        TTaloIPhoto& video = m.program.AddVideo(2000, 3000, clip, 0, 5000);
         video.LeftVolume = video.RightVolume = 128;
         video.FadeIn = video.FadeOut = 1; // 1.1 s
         m.program.AddAlpha(5000, 1000);
