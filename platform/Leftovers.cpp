@@ -51,7 +51,7 @@ QString Native(const std::string& path) {
     return QString::fromLocal8Bit(path);
 }
 
-// Folders compare without a trailing separator or "." and ".." steps.
+// The record folder's path without a trailing separator or "." and ".." steps.
 std::string FolderKey(const std::string& folder) {
     std::string key = fs::path(folder).lexically_normal().string();
     while (key.size() > 1 && key.back() == '/')
@@ -107,9 +107,21 @@ private:
     int fd_;
 };
 
-// The folder itself, never a symbolic link in its place.
-TFd OpenFolder(const std::string& folder) {
-    return TFd(::open(FolderKey(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// The folder a record names, reached from "/" one step at a time through no symbolic link and
+// no ".." step. Owners record real paths (RealPath), so a link or a ".." on one was put there
+// afterwards and could lead anywhere. The descriptor only reaches the files in the folder.
+TFd OpenRecordedFolder(const std::string& folder) {
+    if (!IsOwnPath(folder)) return TFd();
+    TFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t start = 1; at && start < folder.size();) {
+        const size_t end = std::min(folder.find('/', start), folder.size());
+        const std::string step = folder.substr(start, end - start);
+        start = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") return TFd();
+        at = TFd(::openat(at.get(), step.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return at;
 }
 
 bool OnlyUserWrites(const struct stat& st) {
@@ -125,7 +137,8 @@ TFd OpenRecordFolder(const std::string& folder, bool make) {
         fs::create_directories(fs::path(key).parent_path(), error);
         ::mkdir(key.c_str(), 0700);
     }
-    TFd fd = OpenFolder(key);
+    // The folder itself, never a symbolic link in its place.
+    TFd fd(::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!fd) return fd;
     if (::fstat(fd.get(), &st) != 0) return TFd();
@@ -140,7 +153,8 @@ TFd OpenRecordFolder(const std::string& folder, bool make) {
 
 // Calls `visit` with the name of every entry of the open folder.
 void ForEachName(int folder, const std::function<void(std::string_view)>& visit) {
-    const int copy = ::dup(folder);
+    // Opened again for reading: `folder` may only reach the files in it (O_PATH).
+    const int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) return;
     DIR* list = ::fdopendir(copy);
     if (!list) {
@@ -185,25 +199,33 @@ bool RemoveOwnFile(int folder, const std::string& name) {
     return IsOwnRegularFile(folder, name) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
-// A single file's entry: only a temporary's name (see IsTemporaryName), in the folder the path
-// names, not through a symbolic link in that folder's place.
-int RemoveTemporary(const std::string& path) {
-    if (!IsOwnPath(path)) return 0;
-    const fs::path file(path);
-    const std::string name = file.filename().string();
-    if (!IsTemporaryName(name)) return 0;
-    const TFd folder = OpenFolder(file.parent_path().string());
-    return folder && RemoveOwnFile(folder.get(), name) ? 1 : 0;
-}
-
-// The composed pictures of the folders the records name, each folder read once however many
-// records name it, by the process id in their names.
-class TPictureFolders {
+// What the entries of the records name, each folder reached (OpenRecordedFolder) and read once
+// however many entries name it.
+class TRecordedFolders {
 public:
-    int Remove(const std::string& folder, std::string_view owner) {
-        TFolder& f = Read(folder);
+    // A single file's entry: only a temporary's name (see IsTemporaryName).
+    int RemoveTemporary(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return 0;
+        const std::string name = path.substr(slash + 1);
+        if (!IsTemporaryName(name)) return 0;
+        const TFolder& f = Reach(slash == 0 ? "/" : path.substr(0, slash));
+        return f.Fd && RemoveOwnFile(f.Fd.get(), name) ? 1 : 0;
+    }
+
+    // A folder's entry: the composed pictures of process `owner` in it.
+    int RemovePictures(const std::string& folder, std::string_view owner) {
+        TFolder& f = Reach(folder);
+        if (!f.Fd) return 0;
+        if (!f.Listed) {
+            f.Listed = true;
+            ForEachName(f.Fd.get(), [&](std::string_view name) {
+                const std::string_view pictureOwner = PictureOwner(name);
+                if (!pictureOwner.empty()) f.ByOwner[std::string(pictureOwner)].emplace_back(name);
+            });
+        }
         const auto pictures = f.ByOwner.find(owner);
-        if (!f.Fd || pictures == f.ByOwner.end()) return 0;
+        if (pictures == f.ByOwner.end()) return 0;
         int removed = 0;
         for (const std::string& name : pictures->second)
             removed += RemoveOwnFile(f.Fd.get(), name) ? 1 : 0;
@@ -214,20 +236,16 @@ public:
 private:
     struct TFolder {
         TFd Fd;
+        bool Listed = false;
+        // The composed pictures in it by the process id in their names, once listed.
         std::map<std::string, std::vector<std::string>, std::less<>> ByOwner;
     };
 
-    TFolder& Read(const std::string& folder) {
-        const std::string key = FolderKey(folder);
-        const auto known = folders_.find(key);
+    TFolder& Reach(const std::string& folder) {
+        const auto known = folders_.find(folder);
         if (known != folders_.end()) return known->second;
-        TFolder& f = folders_[key];
-        f.Fd = OpenFolder(key);
-        if (f.Fd)
-            ForEachName(f.Fd.get(), [&](std::string_view name) {
-                const std::string_view owner = PictureOwner(name);
-                if (!owner.empty()) f.ByOwner[std::string(owner)].emplace_back(name);
-            });
+        TFolder& f = folders_[folder];
+        f.Fd = OpenRecordedFolder(folder);
         return f;
     }
 
@@ -254,8 +272,14 @@ TFd TakeEndedLock(int folder, const std::string& name) {
         return TFd();
     }
     struct stat st;
+    // Open for writing: on a network folder (NFS) an exclusive flock is a write lock, refused on
+    // a file open only for reading. A lock this user may not write is opened for reading, which
+    // a local folder's flock takes.
+    constexpr int lockFlags = O_NONBLOCK | O_NOCTTY;
     TFd fd = missing ? OpenOwnFile(folder, name, O_RDWR | O_CREAT | O_EXCL, st, 0600)
-                     : OpenOwnFile(folder, name, O_RDONLY | O_NONBLOCK, st);
+                     : OpenOwnFile(folder, name, O_RDWR | lockFlags, st);
+    if (!fd && !missing && errno == EACCES)
+        fd = OpenOwnFile(folder, name, O_RDONLY | lockFlags, st);
     if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return TFd();
     return fd;
 }
@@ -308,16 +332,12 @@ public:
 
     void Add(TLeftover entry) {
         std::lock_guard guard(mutex_);
-        // Kept absolute: the next start may run in another folder.
-        std::error_code error;
-        const fs::path absolute = fs::absolute(entry.Path, error);
-        if (error) return;
+        entry.Path = RealPath(entry.Path, entry.Prefix.empty());
+        if (entry.Path.empty()) return;
         if (!entry.Prefix.empty()) {
-            entry.Path = FolderKey(absolute.string());
             if (std::find(names_.begin(), names_.end(), entry) != names_.end()) return;
             names_.push_back(entry);
         } else {
-            entry.Path = absolute.lexically_normal().string();
             if (Covered(entry.Path)) return;
             files_.push_back(entry.Path);
         }
@@ -330,9 +350,23 @@ public:
     }
 
 private:
+    // The path as the next start reaches it (OpenRecordedFolder): absolute, as that start may run
+    // in another folder, and through no symbolic link, resolved now. For a file, its folder's
+    // path. Empty when it cannot be resolved: nothing of it is there to leave behind.
+    static std::string RealPath(const std::string& path, bool file) {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(path, error);
+        const fs::path real = fs::canonical(file ? absolute.parent_path() : absolute, error);
+        if (error) {
+            LogLine("temporaries: cannot resolve " + path + "; not noted");
+            return "";
+        }
+        return file ? (real / absolute.filename()).string() : real.string();
+    }
+
     bool Covered(const std::string& file) const {
         const fs::path path(file);
-        const std::string folder = FolderKey(path.parent_path().string());
+        const std::string folder = path.parent_path().string();
         const std::string name = path.filename().string();
         return std::any_of(names_.begin(), names_.end(), [&](const TLeftover& n) {
             return n.Path == folder && name.starts_with(n.Prefix);
@@ -450,7 +484,7 @@ int RemoveLeftovers() {
         if (IsRecordId(id)) recordFiles[std::string(id)].emplace_back(name);
     });
     const std::string own = std::to_string(::getpid()) + "-";
-    TPictureFolders pictures;
+    TRecordedFolders named;
     int removed = 0;
     for (const auto& [id, files] : recordFiles) {
         if (id.starts_with(own)) continue; // this process's, from either copy
@@ -462,12 +496,13 @@ int RemoveLeftovers() {
         const TFd lock = TakeEndedLock(records.get(), lockName);
         if (!lock) continue;
         for (const std::string_view end : {kListEnd, kNewListEnd}) {
-            for (const TLeftover& entry :
-                 ParseLeftovers(ReadList(records.get(), id + std::string(end)))) {
+            const std::string list = id + std::string(end);
+            if (std::find(files.begin(), files.end(), list) == files.end()) continue;
+            for (const TLeftover& entry : ParseLeftovers(ReadList(records.get(), list))) {
                 if (entry.Prefix.empty())
-                    removed += RemoveTemporary(entry.Path);
+                    removed += named.RemoveTemporary(entry.Path);
                 else if (entry.Prefix == PicturePrefix(owner))
-                    removed += pictures.Remove(entry.Path, owner);
+                    removed += named.RemovePictures(entry.Path, owner);
             }
         }
         // The lists, what an earlier take-over of the lock may have left beside it, the lock.

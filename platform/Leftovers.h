@@ -34,9 +34,10 @@ void RecordComposedPictures(const std::string& folder);
 // while a process of its owner's id runs (this one, the owner, or one that took the id since).
 // Only records this user made are read: the folder must be this user's alone, and each record a
 // regular file of this user's, never a pipe, device or symbolic link. What they name is removed
-// only when it is a regular file of this user's, reached through no symbolic link in place of
-// its folder: for a single file, a temporary's name (IsTemporaryName); for a folder, the composed
-// pictures of the record's own process. The number of files removed.
+// only when it is a regular file of this user's whose folder is reached from "/" through no
+// symbolic link and no ".." step (owners note real paths): for a single file, a temporary's name
+// (IsTemporaryName); for a folder, the composed pictures of the record's own process. The number
+// of files removed.
 int RemoveLeftovers();
 
 // ---- The list of a record ----

@@ -177,7 +177,7 @@ TEST_F(Resources, TemporaryPictureNamesAreNotedForTheNextStart) {
     TempDirectory = At("temp");
     NewTempBmpName();
     const std::string pid = std::to_string(::getpid());
-    const talo::TLeftover expected{At("temp"), "Tmp" + pid + "-"};
+    const talo::TLeftover expected{fs::canonical(At("temp")).string(), "Tmp" + pid + "-"};
     bool noted = false;
     for (const auto& entry : fs::directory_iterator(talo::OwnerRecordFolder())) {
         const std::string name = entry.path().filename().string();

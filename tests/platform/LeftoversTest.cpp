@@ -166,7 +166,7 @@ TEST(Leftovers, ARecordWhoseOwnerIsGoneWithoutALock) {
     // A list whose lock is gone (removed by hand, say) cannot be a running owner's.
     TOwnerFolders f;
     fs::create_directories(f.records);
-    const std::string partial = f.output + "/a.kv4.~talo-Q1w2E3";
+    const std::string partial = fs::canonical(f.output).string() + "/a.kv4.~talo-Q1w2E3";
     std::ofstream(partial) << "half a project";
     std::ofstream(f.records + "/" + EndedProcessId() + "-00c0ffee.list", std::ios::binary)
         << talo::LeftoverBytes({partial, ""});
@@ -230,13 +230,16 @@ int CleanUpWithin(const std::string& records, std::chrono::seconds limit) {
     }
 }
 
-// A user's files beside an ended run's record folder, its output and temporary folders.
+// A user's files beside an ended run's record folder, its output and temporary folders, named by
+// their real paths as owners note them.
 struct TPlanted {
-    testsupport::TTempFolder root{"planted"};
-    std::string records = root / "running", home = root / "home", music = home + "/Music",
-                output = root / "movies", temp = root / "temp";
+    testsupport::TTempFolder folder{"planted"};
+    std::string root = fs::canonical(folder.Path()).string();
+    std::string records = root + "/running", home = root + "/home", music = home + "/Music",
+                output = root + "/movies", temp = root + "/temp";
     std::string dead = EndedProcessId(), other = EndedProcessId();
     std::string id = dead + "-0000beef";
+    std::vector<std::string> made; // what a row's own owner process made
     TPlanted() {
         for (const std::string& folder : {records, music, output, temp})
             fs::create_directories(folder);
@@ -261,7 +264,7 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
     const struct {
         const char* name;
         // Plants the record and the files; the files that must stay.
-        std::function<std::vector<std::string>(const TPlanted&)> plant;
+        std::function<std::vector<std::string>(TPlanted&)> plant;
         std::vector<std::string> (*gone)(const TPlanted&) = nullptr;
         bool needsRoot = false;
     } cases[] = {
@@ -284,14 +287,41 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
          [](const TPlanted& p) {
              const std::string behind = p.Picture(p.dead, "0"),
                                temporary = p.music + "/a.mpg.~talo-a1B2c3";
-             fs::rename(p.temp, p.root / "real-temp");
-             fs::create_directory_symlink(p.root / "real-temp", p.temp);
+             fs::rename(p.temp, p.root + "/real-temp");
+             fs::create_directory_symlink(p.root + "/real-temp", p.temp);
              p.Touch(behind);
              p.Touch(temporary);
-             const std::string link = p.root / "music-link";
+             const std::string link = p.root + "/music-link";
              fs::create_directory_symlink(p.music, link);
              p.List({{p.temp, "Tmp" + p.dead + "-"}, {link + "/a.mpg.~talo-a1B2c3", ""}});
              return std::vector{behind, temporary};
+         }},
+        {"a symbolic link above the folders",
+         [](const TPlanted& p) {
+             const std::string elsewhere = p.root + "/elsewhere", link = p.home + "/linkdir";
+             fs::create_directories(elsewhere + "/sub");
+             fs::create_directory_symlink(elsewhere, link);
+             const std::string temporary = elsewhere + "/sub/t.txt.~talo-GRD456",
+                               picture = elsewhere + "/sub/Tmp" + p.dead + "-3.bmp";
+             p.Touch(temporary);
+             p.Touch(picture);
+             p.List(
+                 {{link + "/sub/t.txt.~talo-GRD456", ""}, {link + "/sub", "Tmp" + p.dead + "-"}});
+             return std::vector{temporary, picture};
+         }},
+        {"a .. step",
+         [](const TPlanted& p) {
+             // Read lexically it is the music folder; through the link, a folder elsewhere.
+             const std::string link = p.home + "/linkdir";
+             fs::create_directories(p.root + "/elsewhere/sub");
+             fs::create_directory_symlink(p.root + "/elsewhere/sub", link);
+             const std::string temporary = p.music + "/t.txt.~talo-GRD456",
+                               picture = p.music + "/Tmp" + p.dead + "-3.bmp";
+             p.Touch(temporary);
+             p.Touch(picture);
+             p.List({{link + "/../Music/t.txt.~talo-GRD456", ""},
+                     {p.home + "/../home/Music", "Tmp" + p.dead + "-"}});
+             return std::vector{temporary, picture};
          }},
         {"a temporary's name on a symbolic link",
          [](const TPlanted& p) {
@@ -336,8 +366,8 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
          [](const TPlanted& p) {
              p.Touch(p.output + "/movie.mpg.~talo-a1B2c3");
              p.List({{p.output + "/movie.mpg.~talo-a1B2c3", ""}});
-             fs::rename(p.records + "/" + p.id + ".list", p.root / "elsewhere");
-             fs::create_symlink(p.root / "elsewhere", p.records + "/" + p.id + ".list");
+             fs::rename(p.records + "/" + p.id + ".list", p.root + "/elsewhere");
+             fs::create_symlink(p.root + "/elsewhere", p.records + "/" + p.id + ".list");
              return std::vector{p.output + "/movie.mpg.~talo-a1B2c3"};
          }},
         {"a record folder others can write",
@@ -356,6 +386,19 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
              return std::vector{p.output + "/movie.mpg.~talo-a1B2c3", p.Picture(p.dead, "0")};
          },
          nullptr, true},
+        {"a home folder that is itself a symbolic link",
+         [](TPlanted& p) {
+             // The owner notes the real paths, which the clean-up then reaches.
+             const std::string linked = p.root + "/home-link";
+             fs::create_directory_symlink(p.home, linked);
+             fs::create_directory(p.home + "/temp");
+             TOwnerProcess owner;
+             p.made = owner.Start(p.records, linked + "/movie.mpg", linked + "/temp");
+             EXPECT_EQ(p.made.size(), 2u) << "the owner did not start";
+             owner.Kill();
+             return std::vector{p.music + "/song.mp3"};
+         },
+         [](const TPlanted& p) { return p.made; }},
         {"the ended run's own leftovers",
          [](const TPlanted& p) {
              for (const std::string& file :
