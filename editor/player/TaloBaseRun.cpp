@@ -304,7 +304,13 @@ void TTaloDemoer::StartAnimate(const TTaloIAnimate& item) {
 void TTaloDemoer::StartPhoto(TTaloIBaseAnimate* item) {
     auto& photo = static_cast<TTaloIPhoto&>(*item);
     const std::string file = ShownFile(photo);
-    if (!FileExists(file)) return;
+    if (!FileExists(file)) {
+        // Its slot shows the background, and so does the transition out of it: no picture of an
+        // earlier item stands in for it.
+        CurrentTexture.reset();
+        NextTexture.reset();
+        return;
+    }
     CurrentTexture = std::move(NextTexture);
     CurrentVideoOffset = NextVideoOffset;
     NextTexture.reset();
@@ -369,7 +375,7 @@ void TTaloDemoer::StartExchange(TTaloIBaseAnimate* item) {
     if (!next) return;
     const std::string file = ShownFile(*next);
     if (!CurrentTexture) TakePictureBefore(NextIndex - 1);
-    if (!FileExists(file) || !CurrentTexture) return;
+    if (!FileExists(file) || !CurrentTexture || !CurrentTexture->Texture) return;
     NextTexture = std::make_shared<TTaloExchangeTexture>(Dx8, file);
     if (!NextTexture->Texture) return;
     if (NextTexture->IsVideo) {

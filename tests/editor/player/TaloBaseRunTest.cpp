@@ -680,7 +680,36 @@ TEST(TTaloDemoer, PicturesAndTransitionShareTheirTextures) {
     EXPECT_TRUE(dynamic_cast<TTaloRunPhoto*>(f.player->ActiveList[0].get()));
     tickAt(7100);
     EXPECT_TRUE(f.player->ActiveList.empty()); // the missing picture is skipped
-    EXPECT_EQ(f.player->CurrentTexture.get(), second);
+    EXPECT_FALSE(f.player->CurrentTexture) << "nothing of the picture before stands in for it";
+}
+
+// A picture that cannot be shown leaves its slot to the background, and the transition out of
+// it as well: it never draws from the picture of an item before it.
+TEST(TTaloDemoer, TheTransitionOutOfAPictureThatCannotBeShownDrawsNoEarlierPicture) {
+    TPlayerFixture f;
+    const std::string a = f.Picture("a.bmp"), c = f.Picture("c.bmp", picSecond);
+    f.program.AddPicture(0, 3000, a);
+    f.program.AddAlpha(3000, 1000);
+    f.program.AddPicture(4000, 3000, f.folder / "unreadable.bmp");
+    f.program.AddAlpha(7000, 1000);
+    f.program.AddPicture(8000, 3000, c);
+    ASSERT_TRUE(f.player->Start());
+    auto tickAt = [&](uint32_t ms) {
+        f.clock.Advance(ms - (f.clock.TickCount() - f.player->StartTick));
+        EXPECT_TRUE(f.player->Tick());
+    };
+    for (uint32_t ms : {0u, 3100u, 4100u, 7100u})
+        tickAt(ms);
+    for (const auto& run : f.player->ActiveList) {
+        auto* exchange = dynamic_cast<TTaloRunExchange*>(run.get());
+        EXPECT_FALSE(exchange && exchange->CurrentTexture &&
+                     exchange->CurrentTexture->FileName == a)
+            << "the transition after the unreadable picture draws the first one";
+    }
+    EXPECT_TRUE(f.player->ActiveList.empty()) << "the background shows";
+    tickAt(8100);
+    ASSERT_EQ(f.player->ActiveList.size(), 1u);
+    EXPECT_EQ(f.player->CurrentTexture->FileName, c);
 }
 
 TEST(TTaloDemoer, BackgroundPictureBehindEverything) {
