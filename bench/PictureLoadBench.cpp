@@ -1,9 +1,14 @@
 // Loading a large JPEG fitted into the 800 × 600 composing space: decoded at the reduced scale
-// (1/4 for 4000 × 3000) against decoded at full size and scaled afterwards. And a 108-megapixel
-// photo (12000 × 9000) loaded as the photo item loads it: decoded at 1/8, capped at 800; run it
-// alone (--benchmark_filter=LoadPhoto108) under /usr/bin/time -v for its peak memory.
+// (1/4 for 4000 × 3000) against decoded at full size and scaled afterwards. And large photos and
+// small hostile files loaded as the photo item loads them (a 108-megapixel photo decoded at 1/8
+// and capped at 800; a progressive 64-megapixel one with full colour planes; files of a few
+// kilobytes with a thousand empty scans or a declared 60000 × 60000), and a drop of four large
+// progressive photos decoded side by side. Each reports the rise of the peak resident memory
+// ("peak_MB"); run one alone (--benchmark_filter=...) under /usr/bin/time -v to compare.
 #include "FlatJpeg.h"
 #include "JpegReader.h"
+#include "PeakMemory.h"
+#include "TaloMixer.h"
 #include "ZonGraphic.h"
 
 #include <QImage>
@@ -12,6 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +69,125 @@ const std::string& Photo108() {
     return path;
 }
 
+// A file made once per run by `make` under a name of its own, removed at exit.
+const std::string& MadeFile(const std::string& name,
+                            const std::function<void(const std::string&)>& make) {
+    static std::map<std::string, std::string> made;
+    auto found = made.find(name);
+    if (found != made.end()) return found->second;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("talo-bench-" + std::to_string(::getpid()) + "-" + name + ".jpg");
+    make(file.string());
+    if (made.empty())
+        std::atexit([] {
+            for (const auto& [_, path] : made)
+                std::filesystem::remove(path);
+        });
+    return made.emplace(name, file.string()).first->second;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The stored size of `jpeg` (its frame header, the first marker 0xFF 0xC0 to 0xFF 0xCA there is)
+// rewritten to width × height.
+std::string WithStoredSize(std::string jpeg, int width, int height) {
+    for (size_t at = 0; at + 9 < jpeg.size(); ++at) {
+        const auto marker = uint8_t(jpeg[at + 1]);
+        if (uint8_t(jpeg[at]) != 0xFF || marker < 0xC0 || marker > 0xCA || marker == 0xC4 ||
+            marker == 0xC8)
+            continue;
+        jpeg[at + 5] = char(height >> 8), jpeg[at + 6] = char(height);
+        jpeg[at + 7] = char(width >> 8), jpeg[at + 8] = char(width);
+        break;
+    }
+    return jpeg;
+}
+
+using testpictures::TJpegCoding;
+
+// The files loaded: what each is and how it is made.
+const std::map<std::string, std::function<void(const std::string&)>>& Files() {
+    static const std::map<std::string, std::function<void(const std::string&)>> files = {
+        // A progressive 64-megapixel photo with full colour planes, 385 MB of coefficients.
+        {"progressive64",
+         [](const std::string& path) {
+             testpictures::WriteFlatJpeg(path, 9248, 6936, {TJpegCoding::Progressive, true});
+         }},
+        // 8000 × 8000 declared, its first row written, then a thousand scans without data.
+        {"empty-scans",
+         [](const std::string& path) {
+             WriteBytes(path, testpictures::WithEmptyScans(
+                                  WithStoredSize(testpictures::FlatJpegBytes(
+                                                     8000, 8, {TJpegCoding::Progressive, true}),
+                                                 8000, 8000),
+                                  1000));
+         }},
+        {"empty-scans-arithmetic",
+         [](const std::string& path) {
+             WriteBytes(path,
+                        testpictures::WithEmptyScans(
+                            WithStoredSize(testpictures::FlatJpegBytes(
+                                               8000, 16, {TJpegCoding::Progressive, true, true}),
+                                           8000, 8000),
+                            1000));
+         }},
+        // 60000 × 60000 declared by a baseline file holding its first rows.
+        {"rows60000",
+         [](const std::string& path) {
+             WriteBytes(path, WithStoredSize(testpictures::FlatJpegBytes(60000, 16), 60000, 60000));
+         }},
+        // A progressive 108-megapixel 4:2:0 stored size (324 MB of coefficients) with only its
+        // first row written: what each photo of a drop of four holds while it decodes.
+        {"progressive108-row",
+         [](const std::string& path) {
+             WriteBytes(path, WithStoredSize(testpictures::FlatJpegBytes(
+                                                 12000, 16, {TJpegCoding::Progressive}),
+                                             12000, 9000));
+         }},
+    };
+    return files;
+}
+
+const std::string& FileOf(const std::string& name) {
+    return MadeFile(name, Files().at(name));
+}
+
+// Loaded as the photo item loads it: no size asked, the editor's cap picks the scale.
+void LoadAsPhotoItem(benchmark::State& state, const std::string& name) {
+    const std::string& path = FileOf(name);
+    double peak = 0;
+    for (auto _ : state) {
+        testsupport::TPeakMemory memory;
+        talo::TBitmap bitmap;
+        ZonGraphic::TPictureSize size;
+        state.counters["loaded"] = ZonGraphic::LoadPictureFile(bitmap, path, size) ? 1 : 0;
+        benchmark::DoNotOptimize(bitmap.Bits());
+        peak = std::max(peak, double(memory.Rise()) / (1 << 20));
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+// Four large progressive photos dropped at once: decoded side by side only as memory allows.
+void DropOfFourLarge(benchmark::State& state) {
+    std::vector<std::string> copies;
+    for (int i = 0; i < 4; ++i)
+        copies.push_back(MadeFile("drop" + std::to_string(i), [](const std::string& path) {
+            std::filesystem::copy_file(FileOf("progressive108-row"), path);
+        }));
+    double peak = 0;
+    for (auto _ : state) {
+        testsupport::TPeakMemory memory;
+        TFormMixer mixer;
+        mixer.DecodeAhead(copies);
+        for (const std::string& file : copies)
+            if (!mixer.LoadPhoto(file)) state.SkipWithError("not loaded");
+        peak = std::max(peak, double(memory.Rise()) / (1 << 20));
+    }
+    state.counters["peak_MB"] = peak;
+}
+
 void LoadPhoto108(benchmark::State& state) {
     Photo108();
     for (auto _ : state) {
@@ -100,3 +227,12 @@ void LoadFullThenScale(benchmark::State& state) {
 BENCHMARK(LoadFittedReduced)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFullThenScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPhoto108)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, Progressive64, std::string("progressive64"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, EmptyScans, std::string("empty-scans"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, EmptyScansArithmetic, std::string("empty-scans-arithmetic"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, Rows60000, std::string("rows60000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DropOfFourLarge)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -144,7 +144,7 @@ int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int want
 
 int CappedJpegReduction(int pictureWidth, int pictureHeight) {
     int k = 0;
-    while (k < 3) {
+    while (k < 6) {
         const int64_t denominator = int64_t(2) << k; // the decoder rounds sizes up
         const int64_t w = (pictureWidth + denominator - 1) / denominator;
         const int64_t h = (pictureHeight + denominator - 1) / denominator;

@@ -40,12 +40,13 @@ void AssignScaled(talo::TBitmap picture, talo::TBitmap& bitmap, bool cap = true)
 
 // How often a JPEG of pictureWidth × pictureHeight is halved while decoding so that it still
 // covers wantedWidth × wantedHeight (each side halved at most 6 times; 0 when a wanted side is
-// not positive). The decoder's smallest scale, 1/8, serves every value above 3.
+// not positive).
 int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int wantedHeight);
 
-// For a JPEG that will be capped anyway: the largest halving (up to 3) after which the decoded
+// For a JPEG that will be capped anyway: the largest halving (up to 6) after which the decoded
 // picture is still above UncappedPixels with its longer side at least CappedSide, so capping it
-// gives the size that capping the full picture would.
+// gives the size that capping the full picture would, and a declared absurd size is not held
+// at 1/8 of it.
 int CappedJpegReduction(int pictureWidth, int pictureHeight);
 
 struct TPictureSize {

@@ -1,10 +1,15 @@
 #include "JpegReader.h"
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace talo {
@@ -12,14 +17,56 @@ namespace {
 
 // A multi-scan file (progressive, or colours in scans of their own) keeps the coefficients of
 // its whole stored picture until its last scan, whatever the output scale: 128 bytes a block of
-// every component. The bound is that store for the largest picture decoded (MaxPicturePixels)
-// with three full-size colour planes, 384 MB, twice the largest decoded picture: every such
-// photo of up to 64 megapixels, and a 4:2:0 one of up to about 128, decodes; a few hundred bytes
-// declaring more are refused before anything is allocated.
-constexpr int64_t MaxCoefficientBytes = MaxPicturePixels * 3 * int64_t(sizeof(JCOEF));
+// every component. The bound is that store for a picture of 65 megapixels with three full-size
+// colour planes, 390 MB: a phone's 64 MP photo (9248 × 6936, 64.1 megapixels, 385 MB in 4:4:4)
+// decodes, and so does a 4:2:0 one of up to about 130; a few hundred bytes declaring more are
+// refused before anything is allocated.
+constexpr int64_t MaxMultiScanPixels = 65'000'000;
+constexpr int64_t MaxCoefficientBytes = MaxMultiScanPixels * 3 * int64_t(sizeof(JCOEF));
 // What libjpeg may take in all: the coefficients and room for its row buffers. It refuses more
 // (it has no backing store).
 constexpr long MaxDecoderMemory = long(MaxCoefficientBytes) + (32L << 20);
+
+// Every scan walks each block of its components, data or none, so a file of empty scans costs
+// time without end. A real encoder's progressive script walks every block about six times (ten
+// scans in colour: the DC of all planes twice, the AC bands of each plane in two to four); twice
+// that is allowed.
+constexpr int MaxScanPasses = 12;
+
+// Beyond the decoder's 1/8, rows are averaged in squares of up to 8 × 8 pixels.
+constexpr int MaxDecoderHalvings = 3;
+constexpr int MaxHalvings = 6;
+
+// The memory that decodes running at one time may hold together: one decode of the largest
+// multi-scan picture. A decode takes its share before libjpeg allocates and waits while the
+// others hold too much; one alone always goes ahead.
+class TDecodingAllowance {
+public:
+    static TDecodingAllowance& Shared() {
+        static TDecodingAllowance allowance;
+        return allowance;
+    }
+    // The share taken, to be given back.
+    int64_t Take(int64_t bytes) {
+        bytes = std::min<int64_t>(bytes, MaxDecoderMemory);
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= MaxDecoderMemory; });
+        held_ += bytes;
+        return bytes;
+    }
+    void Give(int64_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ -= bytes;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int64_t held_ = 0;
+};
 
 struct TErrorManager {
     jpeg_error_mgr Base;
@@ -34,28 +81,175 @@ struct TErrorManager {
     std::longjmp(errors->Jump, 1);
 }
 
-// Warnings (damaged data that libjpeg can step over) are not fatal; the picture is kept.
-void OutputMessage(j_common_ptr) {}
+// Ends the decoding with the reason `format` gives (formatted in place: nothing may need freeing
+// on the way out).
+template <typename... TArgs>
+[[noreturn]] void Refuse(j_common_ptr info, const char* format, TArgs... args) {
+    auto* errors = reinterpret_cast<TErrorManager*>(info->err);
+    std::snprintf(errors->Message, sizeof errors->Message, format, args...);
+    std::longjmp(errors->Jump, 1);
+}
+
+constexpr const char* NoPictureData = "no picture data: the file ends before the first row";
+
+// Whether the first scan has not yet given a whole row of blocks, so that the file's data ending
+// now leaves no row of the picture.
+bool FirstRowUnfinished(const jpeg_decompress_struct& info) {
+    return info.input_scan_number <= 1 && info.input_iMCU_row == 0;
+}
+
+// Warnings (damaged data that libjpeg can step over) are not fatal and the picture is kept,
+// unless the data ends before the picture's first row: the rest would be grey filler.
+void EmitMessage(j_common_ptr info, int level) {
+    if (level >= 0) return; // trace messages
+    const int code = info->err->msg_code;
+    if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) &&
+        FirstRowUnfinished(*reinterpret_cast<j_decompress_ptr>(info)))
+        Refuse(info, "%s", NoPictureData);
+    ++info->err->num_warnings;
+}
+
+// The blocks the current scan walks: its components' blocks, whole MCUs when it interleaves.
+int64_t ScanBlocks(const jpeg_decompress_struct& info) {
+    int64_t blocks = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i) {
+        const jpeg_component_info& component = *info.cur_comp_info[i];
+        blocks += info.comps_in_scan == 1
+                      ? int64_t(component.width_in_blocks) * component.height_in_blocks
+                      : int64_t(info.MCUs_per_row) * info.MCU_rows_in_scan * component.MCU_blocks;
+    }
+    return blocks;
+}
+
+// The coefficient store of a multi-scan decoding: whole blocks of every component, rounded up to
+// its sampling factors as libjpeg allocates them. Valid once the header is read.
+int64_t StoredBlocks(const jpeg_decompress_struct& info) {
+    int64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
+        blocks += roundUp(component.width_in_blocks, component.h_samp_factor) *
+                  roundUp(component.height_in_blocks, component.v_samp_factor);
+    }
+    return blocks;
+}
+
+int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    return StoredBlocks(info) * int64_t(sizeof(JBLOCK));
+}
+
+// Watches the scans as they come (libjpeg calls it for every row of blocks it reads): a scan's
+// blocks are counted when it begins, and an arithmetic-coded first scan whose data ended by the
+// end of its first row of blocks is caught there (that decoder runs out of data without a
+// warning; the Huffman decoder's warning tells the moment exactly).
+struct TScanWatch {
+    jpeg_progress_mgr Base{};
+    int Scan = 0;
+    int64_t BlocksWalked = 0;
+    int64_t BlocksAllowed = 0;
+    bool FirstRowChecked = false;
+};
+
+bool IsEndOfData(int marker) {
+    const bool restart = marker >= 0xD0 && marker <= 0xD7;
+    return marker != 0 && !restart;
+}
+
+void WatchScans(j_common_ptr common) {
+    auto& info = *reinterpret_cast<j_decompress_ptr>(common);
+    auto& watch = *reinterpret_cast<TScanWatch*>(info.progress);
+    if (info.input_scan_number != watch.Scan) {
+        watch.Scan = info.input_scan_number;
+        watch.BlocksWalked += ScanBlocks(info);
+        if (watch.BlocksWalked > watch.BlocksAllowed)
+            Refuse(common,
+                   "picture of %u x %u pixels refused: its %d scans go over it more than %d times",
+                   info.image_width, info.image_height, info.input_scan_number, MaxScanPasses);
+    }
+    if (info.arith_code && !watch.FirstRowChecked && info.input_scan_number == 1 &&
+        info.input_iMCU_row > 0) {
+        watch.FirstRowChecked = true;
+        if (info.input_iMCU_row < info.total_iMCU_rows && IsEndOfData(info.unread_marker))
+            Refuse(common, "%s", NoPictureData);
+    }
+}
+
+// Folds the decoder's rows into a picture `factor` (a power of 2) times smaller each way: a kept
+// pixel is the mean of its factor × factor square (fewer pixels at the right and bottom edges).
+class TRowAverager {
+public:
+    void Start(int width, int height, int factor, TBitmap& kept) {
+        width_ = width, height_ = height, factor_ = factor;
+        shift_ = std::countr_zero(unsigned(factor));
+        kept.SetSize((width + factor - 1) / factor, (height + factor - 1) / factor);
+        sums_.assign(size_t(kept.Width()) * 3, 0);
+        row_.resize(size_t(width) * 3);
+    }
+    JSAMPROW Row() { return row_.data(); }
+    // Adds the row just decoded, the `y`th, writing a kept row when its square is complete.
+    void Add(int y, TBitmap& kept) {
+        for (int x = 0; x < width_; ++x) {
+            uint32_t* sum = &sums_[size_t(x >> shift_) * 3];
+            const JSAMPLE* pixel = &row_[size_t(x) * 3];
+            sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2];
+        }
+        if ((y + 1) % factor_ != 0 && y + 1 != height_) return;
+        const int rows = y % factor_ + 1;
+        uint8_t* out = kept.ScanLine(y / factor_);
+        for (int k = 0; k < kept.Width(); ++k) {
+            const uint32_t count = uint32_t(rows * std::min(factor_, width_ - k * factor_));
+            for (int c = 0; c < 3; ++c) {
+                uint32_t& sum = sums_[size_t(k) * 3 + size_t(c)];
+                out[k * 3 + c] = uint8_t((sum + count / 2) / count);
+                sum = 0;
+            }
+        }
+    }
+
+private:
+    int width_ = 0, height_ = 0, factor_ = 1, shift_ = 0; // factor_ == 1 << shift_
+    std::vector<uint32_t> sums_;
+    std::vector<JSAMPLE> row_;
+};
 
 struct TDecodeState {
     jpeg_decompress_struct Info{};
     TErrorManager Errors;
+    TScanWatch Watch;
+    TRowAverager Averager;
+    int64_t MemoryTaken = 0; // of the shared allowance, given back after the decoding
     TBitmap Output;
     std::string Error;
 };
 
-// The coefficient store of a multi-scan decoding: whole blocks of every component, rounded up to
-// its sampling factors as libjpeg allocates them. Valid once the header is read.
-int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
-    int64_t bytes = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
-        bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
-                 roundUp(component.height_in_blocks, component.v_samp_factor) *
-                 int64_t(sizeof(JBLOCK));
+// What a decoding holds at its peak: the coefficient store of a multi-scan file, the picture
+// kept and libjpeg's rows of samples (a few rows of blocks of each component at the output
+// scale).
+int64_t DecodingBytes(jpeg_decompress_struct& info, int factor) {
+    const int64_t width = info.output_width, height = info.output_height;
+    const int64_t keptWidth = (width + factor - 1) / factor,
+                  keptHeight = (height + factor - 1) / factor;
+    const int64_t kept = int64_t(TBitmap::RowStride(int(keptWidth))) * keptHeight;
+    const int64_t rows = width * info.num_components * 64;
+    return (jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0) + kept + rows;
+}
+
+void ReadRows(TDecodeState& state, int factor) {
+    jpeg_decompress_struct& info = state.Info;
+    if (factor == 1) {
+        state.Output.SetSize(int(info.output_width), int(info.output_height));
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = state.Output.ScanLine(int(info.output_scanline));
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        return;
     }
-    return bytes;
+    state.Averager.Start(int(info.output_width), int(info.output_height), factor, state.Output);
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        JSAMPROW row = state.Averager.Row();
+        if (jpeg_read_scanlines(&info, &row, 1) == 1) state.Averager.Add(y, state.Output);
+    }
 }
 
 // Everything that may jump back lives in `state`, owned by the caller, so the jump skips no
@@ -76,11 +270,15 @@ bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& r
                       " pixels refused: its scans keep too much while decoding";
         return false;
     }
+    state.Watch.Base.progress_monitor = WatchScans;
+    state.Watch.BlocksAllowed = MaxScanPasses * StoredBlocks(info);
+    info.progress = &state.Watch.Base;
     // A single-scan file keeps a row of blocks at a time: what it costs is the picture it gives
     // at the scale asked for.
-    const int k = reduction ? reduction(int(info.image_width), int(info.image_height)) : 0;
+    const int k = std::clamp(
+        reduction ? reduction(int(info.image_width), int(info.image_height)) : 0, 0, MaxHalvings);
     info.scale_num = 1;
-    info.scale_denom = 1u << std::min(std::max(k, 0), 3);
+    info.scale_denom = 1u << std::min(k, MaxDecoderHalvings);
     info.out_color_space = JCS_EXT_BGR;
     info.dct_method = JDCT_IFAST;
     jpeg_calc_output_dimensions(&info);
@@ -92,12 +290,10 @@ bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& r
                       " x " + std::to_string(info.image_height) + ") refused";
         return false;
     }
+    const int factor = 1 << std::max(k - MaxDecoderHalvings, 0);
+    state.MemoryTaken = TDecodingAllowance::Shared().Take(DecodingBytes(info, factor));
     jpeg_start_decompress(&info);
-    state.Output.SetSize(int(info.output_width), int(info.output_height));
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = state.Output.ScanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
+    ReadRows(state, factor);
     jpeg_finish_decompress(&info);
     return true;
 }
@@ -116,9 +312,10 @@ TJpegResult DecodeJpegFile(const std::string& path, const TJpegReductionChooser&
     auto state = std::make_unique<TDecodeState>();
     state->Info.err = jpeg_std_error(&state->Errors.Base);
     state->Errors.Base.error_exit = ErrorExit;
-    state->Errors.Base.output_message = OutputMessage;
+    state->Errors.Base.emit_message = EmitMessage;
     const bool ok = Decode(*state, file.get(), reduction);
     jpeg_destroy_decompress(&state->Info); // safe after a failed create: the struct starts zeroed
+    if (state->MemoryTaken > 0) TDecodingAllowance::Shared().Give(state->MemoryTaken);
     if (!ok) return {false, state->Error};
     picture = std::move(state->Output);
     return {true, {}};

@@ -1,8 +1,12 @@
 // JPEG decoding through libjpeg: 24-bit colour with the fast integer transform, at a reduced
-// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8). A damaged file becomes a failed
-// result with a reason, and so does one that needs too much memory: a picture larger than
-// MaxPicturePixels at the scale chosen, or a progressive (multi-scan) file whose stored size
-// needs more coefficients than the largest picture allowed. The process never exits.
+// scale chosen from the picture's size (1, 1/2, 1/4 or 1/8 by the decoder, down to 1/64 by
+// averaging its rows as they come). A damaged file becomes a failed result with a reason, and so
+// does one that costs more than a real photo of its size: a picture larger than
+// MaxPicturePixels at the decoder's scale, a multi-scan file (progressive, or colours in scans of
+// their own) whose stored size needs more coefficients than the largest photo allowed or whose
+// scans walk its blocks more often than a real encoder's do, and a file whose data ends before
+// the first row of the picture. Decodes running side by side share one memory allowance, so
+// large pictures wait for each other. The process never exits.
 #pragma once
 
 #include "Bitmap.h"
@@ -12,8 +16,8 @@
 
 namespace talo {
 
-// Given the stored width and height, how often to halve the picture while decoding; values
-// above 3 decode at 1/8, the smallest scale.
+// Given the stored width and height, how often to halve the picture while decoding: up to 3 by
+// the decoder's scales, up to 6 by averaging its rows; values above 6 count as 6.
 using TJpegReductionChooser = std::function<int(int width, int height)>;
 
 struct TJpegResult {

@@ -35,9 +35,10 @@ public:
     // The photo at its own size (large pictures capped at 800 pixels); empty when not loaded.
     // A photo decoded beforehand by DecodeAhead is taken from there.
     bool LoadPhoto(const std::string& file);
-    // Decodes the photos of `files` side by side, on up to one thread a core, and keeps them
-    // until LoadPhoto takes them or ForgetDecodedAhead drops them: the photos of a drop are
-    // then composed one after another without waiting for each decode.
+    // Decodes the photos of `files` side by side, on up to one thread a core and as far as the
+    // JPEG reader's shared memory allowance lets them (large photos wait for each other), and
+    // keeps them until LoadPhoto takes them or ForgetDecodedAhead drops them: the photos of a
+    // drop are then composed one after another without waiting for each decode.
     void DecodeAhead(const std::vector<std::string>& files);
     void ForgetDecodedAhead() { decodedAhead_.clear(); }
     // The loaded photo handed out, or another one handed in, so that a photo loaded here can be

@@ -98,8 +98,9 @@ TEST(ZonGraphic, CappedJpegReduction) {
     } cases[] = {
         {4000, 3000, 2}, // 1000 × 750 is still capped to 800 × 600
         {1600, 1200, 0}, // 800 × 600 would not be capped: a different size
-        {1200, 900, 0},  {8000, 6000, 3}, {20000, 15000, 3},
-        {3000, 4000, 2}, {801, 2000, 0},  {0, 0, 0},
+        {1200, 900, 0},    {8000, 6000, 3}, {20000, 15000, 4}, // 1250 × 938, past the decoder's 1/8
+        {60000, 60000, 6}, // 938 × 938: what a declared absurd size keeps
+        {3000, 4000, 2},   {801, 2000, 0},  {0, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CappedJpegReduction(c.w, c.h), c.k) << c.w << "x" << c.h;
@@ -121,7 +122,7 @@ TEST(ZonGraphic, LoadPictureFileSizes) {
         TPictureSize decoded; // by the JPEG decoder, {0, 0} for the other kinds
     } cases[] = {
         {"a.jpg", 400, 300, 400, 300, {400, 300}},      // decoded at 1/4
-        {"A.JPG", 50, 37, 200, 150, {200, 150}},        // 1/8 is the smallest scale
+        {"A.JPG", 50, 37, 50, 38, {50, 38}},            // 1/8, then rows averaged by 4
         {"a.jpg", 0, 0, 800, 600, {1600, 1200}},        // full scale, then capped
         {"large.jpg", 0, 0, 800, 606, {1650, 1250}},    // decoded at 1/2, capped like the full
         {"photo.jpg", 0, 0, 800, 600, {1000, 750}},     // at 1/4

@@ -1,5 +1,6 @@
 #include "JpegReader.h"
 #include "FlatJpeg.h"
+#include "PeakMemory.h"
 #include "TestPictures.h"
 
 #include <fstream>
@@ -25,10 +26,12 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 TEST(JpegReader, DecodesAtTheChosenScale) {
     TTempFolder folder;
     const std::string path = folder / "q.jpg";
-    WriteWithQt(Quadrants(64, 48), path, "JPG");
+    WriteWithQt(Quadrants(256, 192), path, "JPG");
     const struct {
         int reduction, width, height;
-    } cases[] = {{0, 64, 48}, {1, 32, 24}, {2, 16, 12}, {3, 8, 6}, {5, 8, 6}, {-1, 64, 48}};
+    } cases[] = {{0, 256, 192}, {1, 128, 96}, {2, 64, 48}, {3, 32, 24}, // the decoder's scales
+                 {5, 8, 6},     {6, 4, 3},    {9, 4, 3}, // beyond 1/8, rows averaged up to 1/64
+                 {-1, 256, 192}};
     for (const auto& c : cases) {
         int seenWidth = 0, seenHeight = 0;
         TBitmap picture;
@@ -37,8 +40,8 @@ TEST(JpegReader, DecodesAtTheChosenScale) {
             return c.reduction;
         };
         ASSERT_TRUE(DecodeJpegFile(path, choose, picture).Ok) << c.reduction;
-        EXPECT_EQ(seenWidth, 64);
-        EXPECT_EQ(seenHeight, 48);
+        EXPECT_EQ(seenWidth, 256);
+        EXPECT_EQ(seenHeight, 192);
         EXPECT_EQ(picture.Width(), c.width) << c.reduction;
         EXPECT_EQ(picture.Height(), c.height) << c.reduction;
         ExpectQuadrants(picture, 40);
@@ -58,6 +61,7 @@ TEST(JpegReader, DamagedOrForeignFilesFailWithoutHarm) {
         {"plain text", "hello"},
         {"empty", ""},
         {"header only", good.substr(0, 20)},
+        {"every header, no picture data", HeadersOnly(good)},
     };
     for (const auto& c : cases) {
         WriteAll(folder / "bad.jpg", c.bytes);
@@ -104,36 +108,74 @@ TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
 
 TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     // A single-scan file costs the picture it gives at the scale asked for; a progressive one
-    // keeps the coefficients of its whole stored picture, whatever the scale (384 MB at most).
+    // keeps the coefficients of its whole stored picture, whatever the scale (390 MB at most),
+    // and may not walk them more often than a real encoder's scans do. A file whose data ends
+    // before its first row holds no picture.
     TTempFolder folder;
     ASSERT_TRUE(WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936)); // a phone's 64 MP mode
     ASSERT_TRUE(WriteFlatJpeg(folder / "photo108.jpg", 12000, 9000));
-    WriteWithQt(Quadrants(16, 16), folder / "baseline.jpg", "JPG");
-    WriteAll(folder / "baseline144.jpg",
-             WithStoredSize(ReadAll(folder / "baseline.jpg"), 12000, 12000));
-    const std::string progressive = ProgressiveJpeg(Quadrants(16, 16));
-    ASSERT_NE(progressive.find("\xFF\xC2"), std::string::npos) << "written progressive";
-    // 4:2:0 like the photos: 432 MB of coefficients for 12000 × 12000, 144 MB for 8000 × 6000.
-    WriteAll(folder / "bomb.jpg", WithStoredSize(progressive, 12000, 12000, "\xFF\xC2"));
-    WriteAll(folder / "progressive48.jpg", WithStoredSize(progressive, 8000, 6000, "\xFF\xC2"));
+    // Photos of a large stored size with only their first row of blocks written cost what the
+    // whole photo costs: the decoder holds and walks the stored size.
+    const TJpegCoding progressive{TJpegCoding::Progressive};
+    const TJpegCoding fullColour{TJpegCoding::Progressive, true};
+    WriteAll(folder / "baseline144.jpg", WithStoredSize(FlatJpegBytes(12000, 16), 12000, 12000));
+    WriteAll(folder / "progressive48.jpg",
+             WithStoredSize(FlatJpegBytes(8000, 16, progressive), 8000, 6000, "\xFF\xC2"));
+    // The 64 MP photo with full colour planes: 385 MB of coefficients.
+    WriteAll(folder / "progressive64.jpg",
+             WithStoredSize(FlatJpegBytes(9248, 8, fullColour), 9248, 6936, "\xFF\xC2"));
+    // 4:2:0 like the photos: 432 MB of coefficients for 12000 × 12000.
+    WriteAll(folder / "bomb.jpg",
+             WithStoredSize(FlatJpegBytes(16, 16, progressive), 12000, 12000, "\xFF\xC2"));
+    // Hostile files of a few kilobytes: a thousand scans without data, each walking every block
+    // of a component; Huffman and arithmetic coded, progressive and one scan a component.
+    const auto emptyScans = [&](const char* name, int rows, TJpegCoding coding, const char* sof) {
+        coding.FullColour = true;
+        WriteAll(folder / name,
+                 WithEmptyScans(WithStoredSize(FlatJpegBytes(2048, rows, coding), 2048, 2048, sof),
+                                1000));
+    };
+    emptyScans("scans.jpg", 8, progressive, "\xFF\xC2");
+    emptyScans("scans-arithmetic.jpg", 16, {TJpegCoding::Progressive, true, true}, "\xFF\xCA");
+    emptyScans("scans-per-component.jpg", 8, {TJpegCoding::ScanPerComponent}, "\xFF\xC0");
+    // A baseline file of a few hundred bytes declaring 60000 × 60000, and one holding its first
+    // rows: 1/8 of it is 7500 × 7500, which only averaging rows keeps small.
+    WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
+    WriteAll(folder / "declared60000.jpg",
+             WithStoredSize(ReadAll(folder / "small.jpg"), 60000, 60000));
+    WriteAll(folder / "rows60000.jpg", WithStoredSize(FlatJpegBytes(60000, 16), 60000, 60000));
 
+    constexpr int64_t MB = 1 << 20;
     const struct {
         const char* file;
         int reduction;
-        int width, height; // 0 × 0: refused
-        bool flat;         // made whole, so its quadrants show
+        int width, height;  // 0 × 0: refused
+        const char* reason; // of the refusal
+        bool flat;          // made whole, so its quadrants show
+        int64_t mostHeld;   // at the peak of the decoding
     } cases[] = {
-        {"phone64.jpg", 3, 1156, 867, true},   {"phone64.jpg", 1, 4624, 3468, true},
-        {"phone64.jpg", 0, 0, 0, false}, // 64,144,128 pixels at full size
-        {"photo108.jpg", 3, 1500, 1125, true}, {"photo108.jpg", 2, 3000, 2250, true},
-        {"photo108.jpg", 0, 0, 0, false},      {"baseline144.jpg", 3, 1500, 1500, false},
-        {"baseline144.jpg", 0, 0, 0, false},   {"progressive48.jpg", 3, 1000, 750, false},
-        {"bomb.jpg", 3, 0, 0, false},          {"bomb.jpg", 0, 0, 0, false},
+        {"phone64.jpg", 3, 1156, 867, "", true, 16 * MB},
+        {"phone64.jpg", 1, 4624, 3468, "", true, 64 * MB},
+        {"phone64.jpg", 0, 0, 0, "refused", false, 16 * MB}, // 64,144,128 pixels at full size
+        {"photo108.jpg", 3, 1500, 1125, "", true, 16 * MB},
+        {"photo108.jpg", 2, 3000, 2250, "", true, 48 * MB},
+        {"photo108.jpg", 0, 0, 0, "refused", false, 16 * MB},
+        {"baseline144.jpg", 3, 1500, 1500, "", false, 16 * MB},
+        {"baseline144.jpg", 0, 0, 0, "refused", false, 16 * MB},
+        {"progressive48.jpg", 3, 1000, 750, "", false, 160 * MB},
+        {"progressive64.jpg", 3, 1156, 867, "", false, 400 * MB},
+        {"bomb.jpg", 3, 0, 0, "refused", false, 16 * MB},
+        {"scans.jpg", 3, 0, 0, "scans", false, 40 * MB},
+        {"scans-arithmetic.jpg", 3, 0, 0, "scans", false, 40 * MB},
+        {"scans-per-component.jpg", 3, 0, 0, "scans", false, 40 * MB},
+        {"declared60000.jpg", 6, 0, 0, "no picture data", false, 16 * MB},
+        {"rows60000.jpg", 6, 938, 938, "", false, 16 * MB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " at 1/" + std::to_string(1 << c.reduction));
         bool asked = false;
         TBitmap picture;
+        const testsupport::TPeakMemory peak;
         const TJpegResult result = DecodeJpegFile(
             folder / c.file,
             [&](int, int) {
@@ -141,9 +183,10 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
                 return c.reduction;
             },
             picture);
+        EXPECT_LE(peak.Rise(), c.mostHeld);
         if (c.width == 0) {
             EXPECT_FALSE(result.Ok);
-            EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
+            EXPECT_NE(result.Error.find(c.reason), std::string::npos) << result.Error;
             EXPECT_TRUE(picture.Empty());
             if (std::string(c.file) == "bomb.jpg") {
                 EXPECT_FALSE(asked) << "refused from the header, before a scale is chosen";

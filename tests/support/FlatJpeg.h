@@ -1,30 +1,46 @@
-// A large JPEG of four flat quadrants (red, green, blue, white, as testpictures::Quadrants) written
-// row by row through libjpeg: a photo's size of a hundred megapixels in a few hundred kilobytes,
-// made with a row of memory.
+// JPEGs of four flat quadrants (red, green, blue, white, as testpictures::Quadrants) written row
+// by row through libjpeg: a photo's size of a hundred megapixels in a few hundred kilobytes, made
+// with a row of memory (a progressive file keeps its coefficients while it is written). And the
+// hostile files made from them: scans that hold no data, which a decoder still walks block by
+// block.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
 
 namespace testpictures {
 
-// Writes a baseline (single-scan, 4:2:0) JPEG of width × height to `path`; false when it cannot.
-inline bool WriteFlatJpeg(const std::string& path, int width, int height) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+// How a test JPEG is coded: its scans, its colour planes and its entropy coding.
+struct TJpegCoding {
+    enum TScans { Baseline, ScanPerComponent, Progressive } Scans = Baseline;
+    bool FullColour = false; // 4:4:4, colour planes of the picture's size; else 4:2:0
+    bool Arithmetic = false; // arithmetic coding in place of Huffman coding
+};
+
+namespace detail {
+
+// Writes the quadrants through `info`, whose destination is set; the scan script it points to
+// must outlive the call.
+inline void CompressQuadrants(jpeg_compress_struct& info, int width, int height,
+                              const TJpegCoding& coding) {
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
+    if (coding.FullColour) info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    info.arith_code = coding.Arithmetic ? TRUE : FALSE;
+    static const jpeg_scan_info perComponent[3] = {
+        {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    if (coding.Scans == TJpegCoding::Progressive) jpeg_simple_progression(&info);
+    if (coding.Scans == TJpegCoding::ScanPerComponent) {
+        info.scan_info = perComponent;
+        info.num_scans = 3;
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> top(size_t(width) * 3), bottom(size_t(width) * 3);
     for (int x = 0; x < width; ++x) {
@@ -39,8 +55,54 @@ inline bool WriteFlatJpeg(const std::string& path, int width, int height) {
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
+}
+
+} // namespace detail
+
+// Writes a JPEG of width × height to `path` (baseline 4:2:0 unless `coding` says otherwise);
+// false when it cannot.
+inline bool WriteFlatJpeg(const std::string& path, int width, int height,
+                          const TJpegCoding& coding = {}) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    detail::CompressQuadrants(info, width, height, coding);
     jpeg_destroy_compress(&info);
     return std::fclose(file) == 0;
+}
+
+// The bytes of a small such JPEG.
+inline std::string FlatJpegBytes(int width, int height, const TJpegCoding& coding = {}) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    detail::CompressQuadrants(info, width, height, coding);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// `jpeg` with `count` scans of its first component added before its end, each a ten-byte scan
+// header with no data: a first DC scan in a progressive file, a whole scan in a sequential one.
+inline std::string WithEmptyScans(std::string jpeg, int count) {
+    const bool progressive =
+        jpeg.find("\xFF\xC2") != std::string::npos || jpeg.find("\xFF\xCA") != std::string::npos;
+    const std::string scan =
+        std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00", 8) + (progressive ? '\0' : '\x3F') + '\0';
+    std::string scans;
+    for (int i = 0; i < count; ++i)
+        scans += scan;
+    jpeg.insert(jpeg.size() - 2, scans); // before the end marker
+    return jpeg;
 }
 
 } // namespace testpictures

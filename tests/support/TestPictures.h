@@ -60,6 +60,16 @@ inline std::string WithStoredSize(std::string jpeg, int width, int height,
     return jpeg;
 }
 
+// A JPEG cut right after the header of its first scan: every table and the picture's size, and no
+// picture data.
+inline std::string HeadersOnly(const std::string& jpeg) {
+    const size_t scan = jpeg.find("\xFF\xDA");
+    EXPECT_NE(scan, std::string::npos) << "no scan";
+    if (scan == std::string::npos || scan + 4 > jpeg.size()) return jpeg;
+    const size_t length = size_t(uint8_t(jpeg[scan + 2])) << 8 | uint8_t(jpeg[scan + 3]);
+    return jpeg.substr(0, scan + 2 + length);
+}
+
 // Pictures the picture loader refuses: a file named as a JPEG that holds no picture, and a small
 // progressive JPEG whose header says 12000 × 12000 (decoding it would keep every coefficient of
 // that picture).

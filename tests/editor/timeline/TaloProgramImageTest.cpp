@@ -432,25 +432,32 @@ TEST_F(Timeline, PicturesTheLoaderRefusesAreAddedAndNamedOnceADrop) {
     const std::string damaged = files.folder / "damaged.jpg", bomb = files.folder / "bomb.jpg";
     testpictures::WriteDamagedJpeg(damaged);
     testpictures::WriteJpegBomb(bomb);
+    // Every header of a photo and none of its data: a grey picture if taken.
+    const std::string headers = files.folder / "headers.jpg";
+    std::ofstream(headers, std::ios::binary)
+        << testpictures::HeadersOnly(testpictures::FlatJpegBytes(64, 48));
     // A phone's 64-megapixel photo is read at a reduced scale: nothing is said of it.
     const std::string a = files.folder / "phone.jpg", b = files.Picture("b.bmp");
     ASSERT_TRUE(testpictures::WriteFlatJpeg(a, 9248, 6936));
-    timeline.DragDrop(0, Track1Y(), a + "\r\n" + damaged + "\r\n" + b + "\r\n" + bomb + "\r\n");
-    ASSERT_EQ(timeline.Track(0).size(), 4u) << "laid down all the same";
+    timeline.DragDrop(0, Track1Y(),
+                      a + "\r\n" + damaged + "\r\n" + b + "\r\n" + headers + "\r\n" + bomb +
+                          "\r\n");
+    ASSERT_EQ(timeline.Track(0).size(), 5u) << "laid down all the same";
     EXPECT_FALSE(static_cast<TTaloIPhoto&>(*timeline.Track(0)[0]).Picture.Empty());
     EXPECT_EQ(timeline.Track(0)[1]->FileName, damaged);
-    EXPECT_EQ(timeline.Track(0)[3]->FileName, bomb);
-    EXPECT_EQ(prompts.Texts(),
-              std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" + bomb});
+    EXPECT_EQ(timeline.Track(0)[3]->FileName, headers);
+    EXPECT_EQ(timeline.Track(0)[4]->FileName, bomb);
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" +
+                                                        headers + "\r\n" + bomb});
 
     // Dropped onto a picture item, a refused picture is named as well; a good one says nothing.
     TTaloIBaseAnimate& first = *timeline.Track(0)[0];
     first.DragDrop({TItemDragSource::dsBrowser, bomb + "\r\n", nullptr}, 1, 1);
     EXPECT_EQ(first.FileName, bomb);
     first.DragDrop({TItemDragSource::dsBrowser, b + "\r\n", nullptr}, 1, 1);
-    EXPECT_EQ(prompts.Texts(),
-              (std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" + bomb,
-                                        "不能读取图象文件：" + bomb}));
+    EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"不能读取图象文件：" + damaged + "\r\n" +
+                                                             headers + "\r\n" + bomb,
+                                                         "不能读取图象文件：" + bomb}));
 }
 
 TEST_F(Timeline, DraggingAnItemReordersItsTrack) {
