@@ -35,6 +35,10 @@ constexpr std::string_view kLockEnd = ".lock", kListEnd = ".list", kNewListEnd =
 constexpr size_t kCompactAfter = 64;
 // A list longer than this is not from this program; its start is read.
 constexpr size_t kMaxListBytes = 16 << 20;
+// Folders the clean-up keeps open at once: records may name thousands, and a process may hold
+// only so many descriptors (often 1,024); one reached again after they were closed is walked
+// again.
+constexpr size_t kOpenFolders = 16;
 // Composed pictures are "Tmp<process id>-<number>" with this ending.
 constexpr std::string_view kPictureStart = "Tmp", kPictureEnd = ".bmp";
 
@@ -235,21 +239,31 @@ public:
 
 private:
     struct TFolder {
-        TFd Fd;
+        bool Reached = false;
+        TFd Fd; // once reached: the folder, or none when it cannot be reached
         bool Listed = false;
         // The composed pictures in it by the process id in their names, once listed.
         std::map<std::string, std::vector<std::string>, std::less<>> ByOwner;
     };
 
     TFolder& Reach(const std::string& folder) {
-        const auto known = folders_.find(folder);
-        if (known != folders_.end()) return known->second;
         TFolder& f = folders_[folder];
+        if (f.Reached) return f;
+        if (open_ == kOpenFolders) {
+            for (auto& [path, other] : folders_) {
+                other.Fd = TFd();
+                other.Reached = false;
+            }
+            open_ = 0;
+        }
+        f.Reached = true;
         f.Fd = OpenRecordedFolder(folder);
+        open_ += f.Fd ? 1 : 0;
         return f;
     }
 
     std::map<std::string, TFolder> folders_;
+    size_t open_ = 0; // folders open now
 };
 
 // Whether a process of this id runs now: the record's owner, or a process that took its id since.

@@ -1,8 +1,9 @@
 // A process that owns temporaries, for the leftover tests. Its record goes in the folder
 // argv[1]; it makes a temporary beside argv[2] and its first composed picture in the folder
 // argv[3]. It then writes the two files' names on a line each and waits until its input ends (or
-// it is killed). Called as "--clean FOLDER", it is a start's clean-up over the records in
-// FOLDER instead, and ends with the number of files removed as its status.
+// it is killed). Called as "--clean FOLDER [DESCRIPTORS]", it is a start's clean-up over the
+// records in FOLDER instead, allowed to open DESCRIPTORS files at once when given, and ends with
+// the number of files removed (at most 100) as its status.
 #include "Leftovers.h"
 #include "Paths.h"
 
@@ -10,9 +11,14 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--clean") {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--clean") {
+        if (argc == 4) {
+            const rlimit descriptors{std::stoul(argv[3]), std::stoul(argv[3])};
+            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) return 102;
+        }
         talo::SetOwnerRecordFolder(argv[2]);
         return std::min(talo::RemoveLeftovers(), 100);
     }

@@ -209,10 +209,13 @@ TEST(Leftovers, ListsReadBackAndACutListLosesOnlyItsLastEntry) {
 namespace {
 
 // A start's clean-up over `records`, run as a process of its own so that one that blocks fails
-// the test after `limit` instead of hanging it: the number of files removed, or -1.
-int CleanUpWithin(const std::string& records, std::chrono::seconds limit) {
-    std::string program = LEFTOVER_OWNER, clean = "--clean", folder = records;
-    char* argv[] = {program.data(), clean.data(), folder.data(), nullptr};
+// the test after `limit` instead of hanging it: the number of files removed (at most 100), or
+// -1. `descriptors`, when not 0, is how many files it may open at once.
+int CleanUpWithin(const std::string& records, std::chrono::seconds limit, int descriptors = 0) {
+    std::string program = LEFTOVER_OWNER, clean = "--clean", folder = records,
+                open = std::to_string(descriptors);
+    char* argv[] = {program.data(), clean.data(), folder.data(),
+                    descriptors > 0 ? open.data() : nullptr, nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -267,6 +270,7 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
         std::function<std::vector<std::string>(TPlanted&)> plant;
         std::vector<std::string> (*gone)(const TPlanted&) = nullptr;
         bool needsRoot = false;
+        int descriptors = 0; // how many files the clean-up may open at once; 0: as many as usual
     } cases[] = {
         {"the user's music folder with the prefix s",
          [](const TPlanted& p) {
@@ -399,6 +403,20 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
              return std::vector{p.music + "/song.mp3"};
          },
          [](const TPlanted& p) { return p.made; }},
+        {"more folders than the clean-up may keep open",
+         [](TPlanted& p) {
+             std::vector<TLeftover> entries;
+             for (int i = 0; i < 90; ++i) {
+                 const std::string folder = p.output + "/" + std::to_string(i);
+                 fs::create_directory(folder);
+                 p.made.push_back(folder + "/movie.mpg.~talo-a1B2c3");
+                 p.Touch(p.made.back());
+                 entries.push_back({p.made.back(), ""});
+             }
+             p.List(entries);
+             return std::vector<std::string>{};
+         },
+         [](const TPlanted& p) { return p.made; }, false, 48},
         {"the ended run's own leftovers",
          [](const TPlanted& p) {
              for (const std::string& file :
@@ -420,7 +438,8 @@ TEST(Leftovers, PlantedRecordsRemoveNothingOfTheUsersAndTheStartFinishes) {
         ASSERT_FALSE(p.dead.empty());
         const std::vector<std::string> stay = c.plant(p);
         const std::vector<std::string> gone = c.gone ? c.gone(p) : std::vector<std::string>{};
-        EXPECT_EQ(CleanUpWithin(p.records, std::chrono::seconds(20)), int(gone.size()))
+        EXPECT_EQ(CleanUpWithin(p.records, std::chrono::seconds(20), c.descriptors),
+                  int(gone.size()))
             << "-1: the clean-up did not finish";
         for (const std::string& file : stay)
             EXPECT_TRUE(fs::exists(fs::symlink_status(file))) << file << " removed";
