@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -174,6 +175,87 @@ void WatchScans(j_common_ptr common) {
     }
 }
 
+// Reads a file's bytes in blocks, for walking its markers.
+class TByteReader {
+public:
+    explicit TByteReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~TByteReader() {
+        if (file_) std::fclose(file_);
+    }
+    TByteReader(const TByteReader&) = delete;
+    TByteReader& operator=(const TByteReader&) = delete;
+    // The next byte, or -1 at the end.
+    int Next() {
+        if (at_ == size_) {
+            size_ = file_ ? std::fread(buffer_, 1, sizeof buffer_, file_) : 0;
+            at_ = 0;
+            if (size_ == 0) return -1;
+        }
+        return buffer_[at_++];
+    }
+    // Skips to just after the next 0xFF byte; false at the end.
+    bool SkipPastFF() {
+        for (;;) {
+            const void* found = std::memchr(buffer_ + at_, 0xFF, size_ - at_);
+            if (found) {
+                at_ = size_t(static_cast<const unsigned char*>(found) - buffer_) + 1;
+                return true;
+            }
+            at_ = size_;
+            if (Next() < 0) return false;
+            if (buffer_[at_ - 1] == 0xFF) return true;
+        }
+    }
+
+private:
+    std::FILE* file_;
+    unsigned char buffer_[1 << 16];
+    size_t at_ = 0, size_ = 0;
+};
+
+// The blocks that the scans of a multi-scan file walk, counted from its scan headers before
+// anything is allocated: each scan walks its components' blocks, data or none. Stops counting
+// past `limit`.
+int64_t BlocksOfAllScans(const std::string& path, const jpeg_decompress_struct& info,
+                         int64_t limit) {
+    TByteReader in(path);
+    auto componentBlocks = [&](int id, bool wholeMCUs) -> int64_t {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            if (component.component_id != id) continue;
+            auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
+            return wholeMCUs ? roundUp(component.width_in_blocks, component.h_samp_factor) *
+                                   roundUp(component.height_in_blocks, component.v_samp_factor)
+                             : int64_t(component.width_in_blocks) * component.height_in_blocks;
+        }
+        return 0;
+    };
+    int64_t blocks = 0;
+    while (blocks <= limit && in.SkipPastFF()) {
+        int marker = in.Next();
+        while (marker == 0xFF)
+            marker = in.Next();
+        if (marker < 0 || marker == 0xD9) break; // the end
+        const bool standsAlone = marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+                                 (marker >= 0xD0 && marker <= 0xD7); // no length follows
+        if (standsAlone) continue;
+        const int high = in.Next(), low = in.Next();
+        if (low < 0) break;
+        int length = (high << 8 | low) - 2;
+        if (marker == 0xDA) {
+            const int count = in.Next();
+            --length;
+            for (int i = 0; i < count && length >= 2; ++i, length -= 2) {
+                blocks += componentBlocks(in.Next(), count > 1);
+                in.Next(); // its tables
+            }
+        }
+        for (; length > 0; --length)
+            if (in.Next() < 0) return blocks;
+    }
+    return blocks;
+}
+
 // Folds the decoder's rows into a picture `factor` (a power of 2) times smaller each way: a kept
 // pixel is the mean of its factor × factor square (fewer pixels at the right and bottom edges).
 class TRowAverager {
@@ -254,7 +336,8 @@ void ReadRows(TDecodeState& state, int factor) {
 
 // Everything that may jump back lives in `state`, owned by the caller, so the jump skips no
 // destructor.
-bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& reduction) {
+bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
+            const TJpegReductionChooser& reduction) {
     jpeg_decompress_struct& info = state.Info;
     if (setjmp(state.Errors.Jump)) {
         state.Error = state.Errors.Message;
@@ -272,6 +355,16 @@ bool Decode(TDecodeState& state, std::FILE* file, const TJpegReductionChooser& r
     }
     state.Watch.Base.progress_monitor = WatchScans;
     state.Watch.BlocksAllowed = MaxScanPasses * StoredBlocks(info);
+    // A file of many scans is refused before its coefficients are allocated and cleared, which
+    // is most of what it would cost.
+    if (jpeg_has_multiple_scans(&info) &&
+        BlocksOfAllScans(path, info, state.Watch.BlocksAllowed) > state.Watch.BlocksAllowed) {
+        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) +
+                      " pixels refused: its scans go over it more than " +
+                      std::to_string(MaxScanPasses) + " times";
+        return false;
+    }
     info.progress = &state.Watch.Base;
     // A single-scan file keeps a row of blocks at a time: what it costs is the picture it gives
     // at the scale asked for.
@@ -313,7 +406,7 @@ TJpegResult DecodeJpegFile(const std::string& path, const TJpegReductionChooser&
     state->Info.err = jpeg_std_error(&state->Errors.Base);
     state->Errors.Base.error_exit = ErrorExit;
     state->Errors.Base.emit_message = EmitMessage;
-    const bool ok = Decode(*state, file.get(), reduction);
+    const bool ok = Decode(*state, path, file.get(), reduction);
     jpeg_destroy_decompress(&state->Info); // safe after a failed create: the struct starts zeroed
     if (state->MemoryTaken > 0) TDecodingAllowance::Shared().Give(state->MemoryTaken);
     if (!ok) return {false, state->Error};
