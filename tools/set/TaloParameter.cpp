@@ -15,6 +15,7 @@
 #include "TaloSetHoltMenu.h"
 #include "ZonGraphic.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -606,4 +607,9 @@ void TFormParameter::PickColor(TColorPanel* panel) {
     if (!chosen.isValid()) return;
     panel->SetColor(
         static_cast<uint32_t>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+}
+
+void EndApplicationWithForm(QApplication& application, TFormParameter& form) {
+    application.setQuitOnLastWindowClosed(false);
+    QObject::connect(&form, &QDialog::finished, &application, &QApplication::quit);
 }

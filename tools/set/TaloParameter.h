@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QApplication;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -141,3 +142,9 @@ private:
     void PickColor(TColorPanel* panel);
     void FillCompressors(QComboBox* box, const char* category, const std::string& name);
 };
+
+// The program ends when `form` does (its buttons, its close button), and only then. The form is
+// a tool window, which Qt does not count as a window of the application: by Qt's rule a dialog
+// it opens without a parent (the about box, a message, a file or folder picker) would be the
+// last window when it closes, and closing it would end the program.
+void EndApplicationWithForm(QApplication& application, TFormParameter& form);

@@ -9,8 +9,7 @@ int main(int argc, char* argv[]) {
     talo::InstallChineseInterface(application);
     TFormParameter form;
     form.FormCreate();
-    // The form is a tool window, which does not count as the last window: end with it.
-    QObject::connect(&form, &QDialog::finished, &application, &QApplication::quit);
+    EndApplicationWithForm(application, form);
     form.show();
     return application.exec();
 }

@@ -4,12 +4,14 @@
 #include "SetFixture.h"
 #include "TaloPublic.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -277,4 +279,46 @@ TEST_F(Parameter, PicturesAreChosenInTheProgramsFileDialog) {
         change->click();
         EXPECT_EQ(edit->text().toStdString(), chosen);
     }
+}
+
+// The form is a tool window, which Qt does not count as a window of the application: the about
+// box and the folder picker it opens without a parent, each closed, leave the tool running with
+// its form shown, and the form's close button ends it.
+TEST_F(Parameter, ClosingADialogItOpenedLeavesTheToolRunning) {
+    QApplication& application = testapp::EnsureApp();
+    TFormParameter form;
+    form.FormCreate();
+    EndApplicationWithForm(application, form);
+    form.show();
+    const std::pair<std::string, QPushButton*> openers[] = {
+        {"关于", form.BitBtnAbout}, {"照片文件夹", ChangeButtonOf(form.EditPhotoDir)}};
+    std::vector<std::string> survived;
+    bool endedByForm = false, timedOut = false;
+    // Each dialog is closed as soon as it shows; a moment later the tool must still be there.
+    // Timers belong to the form, so none outlives this test.
+    std::function<void(size_t)> open = [&](size_t i) {
+        if (i == std::size(openers)) {
+            endedByForm = true;
+            form.close();
+            return;
+        }
+        QTimer::singleShot(50, &form, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+        openers[i].second->click(); // returns when its dialog has closed
+        QTimer::singleShot(200, &form, [&, i] {
+            if (form.isVisible()) survived.push_back(openers[i].first);
+            open(i + 1);
+        });
+    };
+    QTimer::singleShot(0, &form, [&] { open(0); });
+    QTimer::singleShot(20000, &form, [&] {
+        timedOut = true;
+        application.quit();
+    });
+    application.exec();
+    application.setQuitOnLastWindowClosed(true);
+    EXPECT_EQ(survived, (std::vector<std::string>{"关于", "照片文件夹"}));
+    EXPECT_TRUE(endedByForm);
+    EXPECT_FALSE(timedOut) << "closing the form did not end the tool";
 }
