@@ -131,7 +131,7 @@ bool TTaloDemoer::StartRun() {
     StartPosition = position;
     ResultText.clear();
     SkippedVideos = 0;
-    LostPictures.clear();
+    MissingMedia.clear();
 
     if (Making) {
         if (outputFile_.empty()) return false;
@@ -199,12 +199,12 @@ bool TTaloDemoer::ShowCursorFrame() {
     while (NextStart >= 0 && NextStart <= cursor)
         StartNextItem();
     const std::string result = ResultText;
-    const std::vector<std::string> lost = LostPictures;
+    const std::vector<std::string> missing = MissingMedia;
     busy_ = true;
     RenderFrame(true);
     busy_ = false;
     ResultText = result; // a still frame leaves no message behind
-    LostPictures = lost;
+    MissingMedia = missing;
     StopRequested = false;
     ReleaseDrawing();
     Making = making;
@@ -287,8 +287,11 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file,
     auto music = std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, okType, fadeOut,
                                                  fadeIn, right, left, duration, clipOut, clipIn,
                                                  start, playTime, MusicCalls);
-    // A missing file is skipped; a lyric shows without its song.
-    if (music->SoundFile.empty() && !music->Karaoke) return;
+    // A missing file is skipped and named; a lyric shows without its song.
+    if (music->SoundFile.empty() && !music->Karaoke) {
+        NoteIfMissing(file);
+        return;
+    }
     if (music->Track && !music->Track->Accepted && Recorder)
         Recorder->AddError(kMusicHandOverFailed + music->SoundFile);
     AddActive(std::move(music));
@@ -550,23 +553,30 @@ void TTaloDemoer::Finish() {
 
 std::string TTaloDemoer::ShownFile(TTaloIPhoto& item) {
     switch (item.Kind) {
-    case TTaloIPhoto::kindPicture: {
-        const std::string lost = item.RestoreComposedFile();
-        if (!lost.empty() &&
-            std::find(LostPictures.begin(), LostPictures.end(), lost) == LostPictures.end())
-            LostPictures.push_back(lost);
+    case TTaloIPhoto::kindPicture:
+        NoteMissing(item.RestoreComposedFile());
         return item.ComposedFile;
-    }
     case TTaloIPhoto::kindVideo:
+        NoteIfMissing(item.FileName);
         return item.FileName;
     default:
         return "";
     }
 }
 
+void TTaloDemoer::NoteMissing(const std::string& line) {
+    if (!line.empty() &&
+        std::find(MissingMedia.begin(), MissingMedia.end(), line) == MissingMedia.end())
+        MissingMedia.push_back(line);
+}
+
+void TTaloDemoer::NoteIfMissing(const std::string& file) {
+    if (!file.empty() && !FileExists(file)) NoteMissing(file + TaloCaptions::FileMissing);
+}
+
 std::string TTaloDemoer::SkippedText() const {
     std::string text;
-    for (const std::string& line : LostPictures)
+    for (const std::string& line : MissingMedia)
         text += (text.empty() ? "" : "\r\n") + line;
     if (SkippedVideos > 0)
         text += (text.empty() ? "" : "\r\n") + std::string(TaloRunText::UnreadableVideos) +

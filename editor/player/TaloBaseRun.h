@@ -215,9 +215,9 @@ public:
     std::string ResultText;
     // Video items left out because their file cannot be read.
     int SkippedVideos = 0;
-    // Why pictures of this run could not be shown, a line each (their composed file was gone
-    // and could not be made again).
-    std::vector<std::string> LostPictures;
+    // What this run could not show or play, a line each: a picture whose composed file was
+    // gone and could not be made again, a video or music file that is missing.
+    std::vector<std::string> MissingMedia;
     // A making run hands a frame that cannot differ from the one before (only pictures at
     // rest and sound, nothing started or ended) once more instead of drawing it again.
     bool RepeatUnchangedFrames = true;
@@ -242,7 +242,8 @@ private:
     // The decoration of an item; a type id that names no decoration builds nothing.
     void StartAnimate(const TTaloIAnimate& item);
     // Adds the run object of a music clip or a video's sound, unless its sound file is missing
-    // and it shows no lyric; a track the library refused becomes an error line of the movie.
+    // and it shows no lyric (a missing file is named in MissingMedia); a track the library
+    // refused becomes an error line of the movie.
     void StartMusic(int32_t channel, const std::string& file,
                     const TaloAnimate::TTaloOkType* okType, int32_t fadeOut, int32_t fadeIn,
                     uint32_t right, uint32_t left, int32_t duration, int32_t clipOut,
@@ -253,9 +254,14 @@ private:
     // item, else with the item.
     int32_t ClipStart(int32_t index) const;
     // The file a picture or video item shows: a picture's composed file, made again when it is
-    // gone; "" for other items. A picture that cannot be shown adds its line to LostPictures.
+    // gone; "" for other items. A picture that cannot be shown, or a missing video, adds its
+    // line to MissingMedia.
     std::string ShownFile(TTaloIPhoto& item);
-    // The lines of what the run left out: the lost pictures, the count of unreadable videos.
+    // Adds `line` to MissingMedia unless it is there.
+    void NoteMissing(const std::string& line);
+    // Names `file` in MissingMedia when it is not there.
+    void NoteIfMissing(const std::string& file);
+    // The lines of what the run left out: the missing media, the count of unreadable videos.
     std::string SkippedText() const;
     // No object moves, none ends now, no picture is a video: the frame equals the last one.
     bool FrameUnchanged() const;

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -377,6 +378,72 @@ TEST(TaloEditor, BatchMakesTwoProjectsIntoTwoMovies) {
     }
     EXPECT_TRUE(std::filesystem::exists(editor.folder / "kvMTVLog10.txt"));
     EXPECT_TRUE(editor.prompts.Requests().empty()) << editor.prompts.Texts().front();
+}
+
+// A project whose clip (its sound kept) and music were moved away after it was saved is made
+// into a movie of what is left, and the result names both files: in the message of the record
+// button and in the batch log.
+TEST(TaloEditor, AMovieMadeWithoutItsClipAndMusicNamesThem) {
+    TEditor editor;
+    const testsupport::TScopedRegistry registry(editor.folder / "registry.json");
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    TLibraryVideoReader reader;
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    const std::string media = editor.folder / "media";
+    std::filesystem::create_directories(media);
+    const std::string clip = media + "/clip.mpg", song = media + "/song.wav";
+    ASSERT_EQ(fixtures::WriteTwoColourClip(clip, {.Width = 64, .Height = 48, .Frames = 25}, 12),
+              "");
+    fixtures::WriteToneWav(song, 2000);
+    timeline.AddToTrack1(0, clip + "\r\n" + Picture(editor.folder, "a.bmp", 352, 288, 0x2040C0));
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+    auto* video = dynamic_cast<TTaloIPhoto*>(timeline.Track1()[0].get());
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(video->Kind, TTaloIPhoto::kindVideo);
+    video->KeepAudio = 1;
+    timeline.DragDrop(10, timeline.Tracks.Track2Top + 5, song + "\r\n");
+    ASSERT_EQ(timeline.Track(1).size(), 1u);
+    ASSERT_GT(timeline.Track(1)[0]->StartTime, 0) << "the music starts after the clip";
+    timeline.Arm->SetRangeEnd(1500);
+    const std::string project = editor.folder / "show.kv4";
+    ASSERT_TRUE(display.FormProgram->SaveProject(project));
+    std::filesystem::rename(media, editor.folder / "moved");
+    editor.dialogAnswers = {project};
+    display.NNewProgramClick();
+    display.ImageOpenClick();
+    ASSERT_EQ(timeline.Track1().size(), 2u);
+    const std::string clipMissing = clip + " 文件不存在", songMissing = song + " 文件不存在";
+
+    const std::string movie = editor.folder / "movie.mpg";
+    editor.dialogAnswers = {movie};
+    display.ImageRecordClick();
+    for (int pass = 0; pass < 2000 && display.Player->Running(); ++pass)
+        display.IdleStep();
+    ASSERT_FALSE(display.Player->Running());
+    display.IdleStep();
+    EXPECT_EQ(editor.prompts.Texts(),
+              std::vector<std::string>{TaloRunText::MovieMade + movie + "\r\n" + clipMissing +
+                                       "\r\n" + songMissing});
+    EXPECT_EQ(fixtures::ProbeMovie(movie).Error, "");
+
+    TaloPublic::SaveDir = editor.folder / "out";
+    std::filesystem::create_directories(TaloPublic::SaveDir);
+    display.ImageBatClick();
+    TFormBatFiles* batch = display.FormBatFiles;
+    ASSERT_NE(batch, nullptr);
+    batch->AddJob(project);
+    batch->BitBtnOkClick();
+    for (int pass = 0; pass < 2000 && (batch->Running || display.Player->Running()); ++pass)
+        display.IdleStep();
+    EXPECT_FALSE(batch->Running);
+    // After the time, the outcome and what the movie lacks, on one line of the log file.
+    std::ifstream logFile(editor.folder / "kvMTVLog10.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(logFile)), {});
+    EXPECT_NE(log.find(" " + TaloPublic::SaveDir + "/show.mpg制作成功 " + clipMissing + " " +
+                       songMissing + "\r\n"),
+              std::string::npos)
+        << log;
 }
 
 // The names in `folder`, sorted.
