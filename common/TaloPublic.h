@@ -4,6 +4,7 @@
 #pragma once
 
 #include "D3D8Types.h"
+#include "TaloHelp.h"
 #include "ZonFiles.h"
 
 #include <array>
@@ -44,7 +45,8 @@ extern int16_t MoveSpeed; // the MPEG encoder's motion-speed parameter, 4 to 32
 extern int BitRate;
 
 // Usable ranges; a stored value outside them is replaced by its default when read.
-constexpr int MinFrameSide = 16, MaxFrameSide = 1024;
+// The smallest frame side is the media library's, so that every size offered makes a movie.
+constexpr int MinFrameSide = TaloMinFrameSide, MaxFrameSide = 1024;
 constexpr int MinFrameRate = 1, MaxFrameRate = 60;
 constexpr int MinRulerUnit = 1, MaxRulerUnit = 5;
 constexpr int MinMoveSpeed = 4, MaxMoveSpeed = 32;

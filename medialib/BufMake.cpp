@@ -9,6 +9,7 @@
 #include "MpegFormats.h"
 #include "MpegKit.h"
 #include "MusicTrack.h"
+#include "TaloHelp.h"
 
 #include <memory>
 #include <optional>
@@ -16,8 +17,6 @@
 namespace TaloHelp {
 namespace {
 
-// The frame source's smallest picture.
-constexpr int kMinFrameSide = 20;
 // Hands the frames to the writer.
 class TWriterFrames : public TFrameSink {
 public:
@@ -75,7 +74,7 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
         talo::LogLine("making: the outside MPEG encoder is not installed");
         return std::nullopt;
     }
-    const bool sizeOk = args.Width >= kMinFrameSide && args.Height >= kMinFrameSide;
+    const bool sizeOk = args.Width >= TaloMinFrameSide && args.Height >= TaloMinFrameSide;
     if (args.OutputKind == kMakeMpeg) {
         // A size or rate the streams cannot take is a failed connection of the MPEG kit.
         tellUser = true;

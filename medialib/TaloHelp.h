@@ -39,6 +39,9 @@ TALO_HELP_API TaloBool BeginBufMake(const char* audioStreamFile, const char* out
                                     int32_t reserved, uint8_t showMpegPages, int32_t outputKind,
                                     int32_t frameWidth, int32_t frameHeight, int32_t frameRate);
 TALO_HELP_API TaloBool EndBufMake(void);
+/* The smallest frame width and height BeginBufMake takes: one MPEG macroblock. The settings
+ * offer no smaller side. */
+enum { TaloMinFrameSide = 16 };
 
 /* ---- Music tracks of a making run: refused (0) outside one. `length` is the stop position in
  * the file, ms from its start (null: the whole file), and receives the one used; `fileStart`

@@ -442,7 +442,8 @@ TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
         const char *video, *audio;
         bool connectMessage;
     } cases[] = {
-        {"too small for MPEG", folder + "/a.mpg", 13, 16, 16, 25, "", "", true},
+        {"too small for MPEG", folder + "/a.mpg", 13, TaloMinFrameSide - 2, TaloMinFrameSide, 25,
+         "", "", true},
         {"rate 0 for MPEG", folder + "/b.mpg", 13, 352, 288, 0, "", "", true},
         {"rate 17 for MPEG", folder + "/c.mpg", 13, 352, 288, 17, "", "", true},
         {"unwritable folder", folder + "/file/e.mpg", 13, 352, 288, 25, "", "", false},
@@ -471,6 +472,44 @@ TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
         }
         EXPECT_EQ(end(), 0);
         useUi(&ui);
+    }
+}
+
+// The settings offer frame sides from the library's smallest up in steps of 2, and the editor
+// hands over a width rounded up to a multiple of 4: the smallest size, and the next one, make
+// movies as MPEG and as AVI, whose pictures are the frames handed over.
+TEST_F(MakingFile, TheSmallestFrameSidesMakeMovies) {
+    constexpr int side = TaloMinFrameSide, frames = 6;
+    const struct {
+        const char* name;
+        int32_t kind;
+        int width, height;
+        const char *video, *audio;
+    } cases[] = {
+        {"smallest.mpg", 13, side, side, "", ""},
+        {"next.mpg", 13, side + 4, side + 2, "", ""},
+        {"smallest.avi", 11, side, side, "DivX Codec 4.0", "PCM"},
+        {"next.avi", 11, side + 4, side + 2, "DivX Codec 4.0", "PCM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        // White and black frames by turns.
+        const auto paint = [&](uint8_t* rows, int index) {
+            std::memset(rows, index % 2 ? 0 : 255, size_t(c.width) * c.height * 3);
+        };
+        MakePainted(path, c.kind, c.width, c.height, 25, frames, paint, c.video, c.audio);
+        const TMovieProbe probe = fixtures::ProbeMovie(path);
+        ASSERT_EQ(probe.Error, "");
+        EXPECT_EQ(probe.Width, c.width);
+        EXPECT_EQ(probe.Height, c.height);
+        ASSERT_EQ(int(probe.Pictures.size()), frames);
+        for (int k = 0; k < frames; ++k) {
+            const QImage& picture = probe.Pictures[k];
+            const int gray = qGray(picture.pixel(c.width / 2, c.height / 2));
+            EXPECT_NEAR(gray, k % 2 ? 0 : 255, 40) << "picture " << k;
+            fixtures::SavePictureOnFailure(picture, std::string(c.name) + "-" + std::to_string(k));
+        }
     }
 }
 
