@@ -27,6 +27,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/rational.h>
 }
 
 namespace TaloHelp {
@@ -48,9 +49,12 @@ struct TVideoPlan {
     std::string Tag;               // FourCC of the stream, "" for the muxer's own
 };
 
-// The pixel shape that shows a picture of width × height at 4:3, whatever its pixel count.
+// The pixel shape that shows a picture of width × height at 4:3, whatever its pixel count;
+// reckoned in 64 bits, as any size a caller hands in may be asked about before it is refused.
 inline AVRational FourToThreeAspect(int width, int height) {
-    return {4 * height, 3 * width};
+    AVRational shape{0, 1};
+    av_reduce(&shape.num, &shape.den, 4 * int64_t{height}, 3 * int64_t{width}, INT32_MAX);
+    return shape;
 }
 
 struct TAudioPlan {

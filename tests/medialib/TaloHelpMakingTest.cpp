@@ -444,6 +444,10 @@ TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
     } cases[] = {
         {"too small for MPEG", folder + "/a.mpg", 13, TaloMinFrameSide - 2, TaloMinFrameSide, 25,
          "", "", true},
+        {"larger than any picture for MPEG", folder + "/k.mpg", 13, INT32_MAX, INT32_MAX, 25, "",
+         "", true},
+        {"larger than any picture for AVI", folder + "/l.avi", 11, INT32_MAX, INT32_MAX, 25,
+         "DivX Codec 4.0", "PCM", false},
         {"rate 0 for MPEG", folder + "/b.mpg", 13, 352, 288, 0, "", "", true},
         {"rate 17 for MPEG", folder + "/c.mpg", 13, 352, 288, 17, "", "", true},
         {"unwritable folder", folder + "/file/e.mpg", 13, 352, 288, 25, "", "", false},
@@ -458,8 +462,9 @@ TEST_F(MakingFile, FailedStartsLeaveMinusOneForTheProducer) {
         SCOPED_TRACE(c.what);
         TaloHelp::TScriptedHelpUi caseUi;
         useUi(&caseUi);
-        TMakingMemory memory(c.width > 0 ? c.width : 1, c.height > 0 ? c.height : 1,
-                             kOpenStopLimit);
+        // The library never reads the frames of a run it refused.
+        const auto held = [](int side) { return std::clamp(side, 1, 1024); };
+        TMakingMemory memory(held(c.width), held(c.height), kOpenStopLimit);
         EXPECT_FALSE(Begin(memory, c.path, c.kind, c.width, c.height, c.rate, c.video, c.audio));
         EXPECT_EQ(memory.Consumed, -1);
         const auto messages = caseUi.Messages();
