@@ -122,16 +122,20 @@ int64_t ScanBlocks(const jpeg_decompress_struct& info) {
     return blocks;
 }
 
-// The coefficient store of a multi-scan decoding: whole blocks of every component, rounded up to
-// its sampling factors as libjpeg allocates them. Valid once the header is read.
+// The blocks libjpeg keeps of a component in a multi-scan decoding, rounded up to its sampling
+// factors as it allocates them (what an interleaved scan walks of it).
+int64_t StoredBlocks(const jpeg_component_info& component) {
+    auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
+    return roundUp(component.width_in_blocks, component.h_samp_factor) *
+           roundUp(component.height_in_blocks, component.v_samp_factor);
+}
+
+// The coefficient store of a multi-scan decoding: the blocks of every component. Valid once the
+// header is read.
 int64_t StoredBlocks(const jpeg_decompress_struct& info) {
     int64_t blocks = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
-        blocks += roundUp(component.width_in_blocks, component.h_samp_factor) *
-                  roundUp(component.height_in_blocks, component.v_samp_factor);
-    }
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += StoredBlocks(info.comp_info[c]);
     return blocks;
 }
 
@@ -223,9 +227,7 @@ int64_t BlocksOfAllScans(const std::string& path, const jpeg_decompress_struct& 
         for (int c = 0; c < info.num_components; ++c) {
             const jpeg_component_info& component = info.comp_info[c];
             if (component.component_id != id) continue;
-            auto roundUp = [](int64_t n, int64_t step) { return (n + step - 1) / step * step; };
-            return wholeMCUs ? roundUp(component.width_in_blocks, component.h_samp_factor) *
-                                   roundUp(component.height_in_blocks, component.v_samp_factor)
+            return wholeMCUs ? StoredBlocks(component)
                              : int64_t(component.width_in_blocks) * component.height_in_blocks;
         }
         return 0;
