@@ -46,7 +46,8 @@ enum { TaloMinFrameSide = 16 };
 /* ---- Music tracks of a making run: refused (0) outside one. `length` is the stop position in
  * the file, ms from its start (null: the whole file), and receives the one used; `fileStart`
  * is where the sound starts in the file and `timelineStart` where it is placed on the caller's
- * time line, the making run's offset at the movie's start (null: 0). The level bytes (0 to 255) are read while the sound is mixed. ---- */
+ * time line, the making run's offset at the movie's start (null: 0). The level bytes (0 to 255)
+ * are read while the sound is mixed. ---- */
 TALO_HELP_API TaloBool SetAudioA(const char* file, int32_t* length, int32_t* fileStart,
                                  int32_t* timelineStart, uint8_t* leftLevel, uint8_t* rightLevel);
 TALO_HELP_API TaloBool SetAudioB(const char* file, int32_t* length, int32_t* fileStart,
