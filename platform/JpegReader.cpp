@@ -1,13 +1,14 @@
 #include "JpegReader.h"
+#include "DecodingAllowance.h"
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -27,6 +28,7 @@ constexpr int64_t MaxCoefficientBytes = MaxMultiScanPixels * 3 * int64_t(sizeof(
 // What libjpeg may take in all: the coefficients and room for its row buffers. It refuses more
 // (it has no backing store).
 constexpr long MaxDecoderMemory = long(MaxCoefficientBytes) + (32L << 20);
+static_assert(MaxDecoderMemory <= DecodingAllowanceBytes, "one decode alone fits the allowance");
 
 // Every scan walks each block of its components, data or none, so a file of empty scans costs
 // time without end. A real encoder's progressive script walks every block about six times (ten
@@ -37,37 +39,6 @@ constexpr int MaxScanPasses = 12;
 // Beyond the decoder's 1/8, rows are averaged in squares of up to 8 × 8 pixels.
 constexpr int MaxDecoderHalvings = 3;
 constexpr int MaxHalvings = 6;
-
-// The memory that decodes running at one time may hold together: one decode of the largest
-// multi-scan picture. A decode takes its share before libjpeg allocates and waits while the
-// others hold too much; one alone always goes ahead.
-class TDecodingAllowance {
-public:
-    static TDecodingAllowance& Shared() {
-        static TDecodingAllowance allowance;
-        return allowance;
-    }
-    // The share taken, to be given back.
-    int64_t Take(int64_t bytes) {
-        bytes = std::min<int64_t>(bytes, MaxDecoderMemory);
-        std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= MaxDecoderMemory; });
-        held_ += bytes;
-        return bytes;
-    }
-    void Give(int64_t bytes) {
-        {
-            std::lock_guard lock(mutex_);
-            held_ -= bytes;
-        }
-        freed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    int64_t held_ = 0;
-};
 
 struct TErrorManager {
     jpeg_error_mgr Base;
@@ -296,14 +267,21 @@ private:
     std::vector<JSAMPLE> row_;
 };
 
+// Destroyed on every way out of a decoding: libjpeg's memory is freed, then the share of the
+// allowance given back.
 struct TDecodeState {
+    std::optional<TDecodingShare> Share;
     jpeg_decompress_struct Info{};
     TErrorManager Errors;
     TScanWatch Watch;
     TRowAverager Averager;
-    int64_t MemoryTaken = 0; // of the shared allowance, given back after the decoding
     TBitmap Output;
     std::string Error;
+
+    TDecodeState() = default;
+    TDecodeState(const TDecodeState&) = delete;
+    TDecodeState& operator=(const TDecodeState&) = delete;
+    ~TDecodeState() { jpeg_destroy_decompress(&Info); } // safe when never created: zeroed
 };
 
 // What a decoding holds at its peak: the coefficient store of a multi-scan file, the picture
@@ -386,7 +364,7 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
         return false;
     }
     const int factor = 1 << std::max(k - MaxDecoderHalvings, 0);
-    state.MemoryTaken = TDecodingAllowance::Shared().Take(DecodingBytes(info, factor));
+    state.Share.emplace(DecodingBytes(info, factor));
     jpeg_start_decompress(&info);
     ReadRows(state, factor);
     jpeg_finish_decompress(&info);
@@ -408,9 +386,12 @@ TJpegResult DecodeJpegFile(const std::string& path, const TJpegReductionChooser&
     state->Info.err = jpeg_std_error(&state->Errors.Base);
     state->Errors.Base.error_exit = ErrorExit;
     state->Errors.Base.emit_message = EmitMessage;
-    const bool ok = Decode(*state, path, file.get(), reduction);
-    jpeg_destroy_decompress(&state->Info); // safe after a failed create: the struct starts zeroed
-    if (state->MemoryTaken > 0) TDecodingAllowance::Shared().Give(state->MemoryTaken);
+    bool ok = false;
+    try {
+        ok = Decode(*state, path, file.get(), reduction);
+    } catch (const std::bad_alloc&) {
+        state->Error = "not enough memory to decode it";
+    }
     if (!ok) return {false, state->Error};
     picture = std::move(state->Output);
     return {true, {}};

@@ -1,4 +1,5 @@
 #include "JpegReader.h"
+#include "DecodingAllowance.h"
 #include "FlatJpeg.h"
 #include "PeakMemory.h"
 #include "TestPictures.h"
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 
 using namespace talo;
 using namespace testpictures;
@@ -90,6 +92,34 @@ TEST(JpegReader, TruncatedDataStillGivesThePicture) {
     ASSERT_TRUE(result.Ok) << result.Error;
     EXPECT_EQ(picture.Width(), 64);
     EXPECT_TRUE(Near(picture.Pixel(16, 8), Red, 40));
+}
+
+TEST(JpegReader, ADecodingThatRunsOutOfMemoryFailsAndGivesItsShareBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process where memory runs out";
+#endif
+    TTempFolder folder;
+    ASSERT_TRUE(WriteFlatJpeg(folder / "photo.jpg", 8000, 6000)); // 144 MB at full size
+    // The process may map 64 MB more than it has: the full-size picture cannot be allocated.
+    std::ifstream status("/proc/self/status");
+    rlimit unlimited{}, limited{};
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) limited.rlim_cur = std::stoull(line.substr(7)) * 1024;
+    ASSERT_GT(limited.rlim_cur, 0u);
+    limited.rlim_cur += 64 << 20;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    limited.rlim_max = unlimited.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    TBitmap picture;
+    const TJpegResult result = DecodeJpegFile(folder / "photo.jpg", nullptr, picture);
+    setrlimit(RLIMIT_AS, &unlimited);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_NE(result.Error.find("memory"), std::string::npos) << result.Error;
+    EXPECT_TRUE(picture.Empty());
+    EXPECT_EQ(DecodingBytesHeld(), 0) << "a share kept would make later decodes wait for ever";
+    EXPECT_TRUE(DecodeJpegFile(
+                    folder / "photo.jpg", [](int, int) { return 3; }, picture)
+                    .Ok);
 }
 
 TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
@@ -184,6 +214,7 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
             },
             picture);
         EXPECT_LE(peak.Rise(), c.mostHeld);
+        EXPECT_EQ(DecodingBytesHeld(), 0) << "the decoding's share is given back";
         if (c.width == 0) {
             EXPECT_FALSE(result.Ok);
             EXPECT_NE(result.Error.find(c.reason), std::string::npos) << result.Error;
