@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -33,8 +35,13 @@ static_assert(MaxDecoderMemory <= DecodingAllowanceBytes, "one decode alone fits
 // Every scan walks each block of its components, data or none, so a file of empty scans costs
 // time without end. A real encoder's progressive script walks every block about six times (ten
 // scans in colour: the DC of all planes twice, the AC bands of each plane in two to four); twice
-// that is allowed.
+// that is allowed whatever the file holds. Beyond that, scans walk blocks at the cost of their
+// data: up to 16 blocks for every byte of the file, so a file of many scans (a photo of 64 scans
+// walks its blocks 20 to 30 times, in 2.5 MB for 12 MP) loads, and a flood of empty scans of a
+// few kilobytes is refused at once. Walking an empty block costs a few nanoseconds, so a file
+// costs no more for each of its bytes than a photo's decoding does.
 constexpr int MaxScanPasses = 12;
+constexpr int64_t BlocksPerByte = 16;
 
 // Beyond the decoder's 1/8, rows are averaged in squares of up to 8 × 8 pixels.
 constexpr int MaxDecoderHalvings = 3;
@@ -64,19 +71,26 @@ template <typename... TArgs>
 
 constexpr const char* NoPictureData = "no picture data: the file ends before the first row";
 
-// Whether the first scan has not yet given a whole row of blocks, so that the file's data ending
-// now leaves no row of the picture.
-bool FirstRowUnfinished(const jpeg_decompress_struct& info) {
-    return info.input_scan_number <= 1 && info.input_iMCU_row == 0;
+bool IsRestart(int marker) {
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
+// Whether the Huffman-coded data of the first scan has ended (the file, or a marker other than a
+// restart's: the decoder goes on past a restart marker) before it gave a whole row of blocks, so
+// that the picture has no row. The arithmetic decoder reads on past the end of its data, as its
+// coding means it to (a small picture's data may all be read within its first row), so where
+// its data ends tells nothing: its first scan is checked for data before decoding.
+bool EndsBeforeTheFirstRow(const jpeg_decompress_struct& info, int code) {
+    const bool ends =
+        code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !IsRestart(info.unread_marker));
+    return ends && !info.arith_code && info.input_scan_number <= 1 && info.input_iMCU_row == 0;
 }
 
 // Warnings (damaged data that libjpeg can step over) are not fatal and the picture is kept,
 // unless the data ends before the picture's first row: the rest would be grey filler.
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) return; // trace messages
-    const int code = info->err->msg_code;
-    if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) &&
-        FirstRowUnfinished(*reinterpret_cast<j_decompress_ptr>(info)))
+    if (EndsBeforeTheFirstRow(*reinterpret_cast<j_decompress_ptr>(info), info->err->msg_code))
         Refuse(info, "%s", NoPictureData);
     ++info->err->num_warnings;
 }
@@ -115,21 +129,13 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
 }
 
 // Watches the scans as they come (libjpeg calls it for every row of blocks it reads): a scan's
-// blocks are counted when it begins, and an arithmetic-coded first scan whose data ended by the
-// end of its first row of blocks is caught there (that decoder runs out of data without a
-// warning; the Huffman decoder's warning tells the moment exactly).
+// blocks are counted when it begins.
 struct TScanWatch {
     jpeg_progress_mgr Base{};
     int Scan = 0;
     int64_t BlocksWalked = 0;
     int64_t BlocksAllowed = 0;
-    bool FirstRowChecked = false;
 };
-
-bool IsEndOfData(int marker) {
-    const bool restart = marker >= 0xD0 && marker <= 0xD7;
-    return marker != 0 && !restart;
-}
 
 void WatchScans(j_common_ptr common) {
     auto& info = *reinterpret_cast<j_decompress_ptr>(common);
@@ -139,14 +145,9 @@ void WatchScans(j_common_ptr common) {
         watch.BlocksWalked += ScanBlocks(info);
         if (watch.BlocksWalked > watch.BlocksAllowed)
             Refuse(common,
-                   "picture of %u x %u pixels refused: its %d scans go over it more than %d times",
-                   info.image_width, info.image_height, info.input_scan_number, MaxScanPasses);
-    }
-    if (info.arith_code && !watch.FirstRowChecked && info.input_scan_number == 1 &&
-        info.input_iMCU_row > 0) {
-        watch.FirstRowChecked = true;
-        if (info.input_iMCU_row < info.total_iMCU_rows && IsEndOfData(info.unread_marker))
-            Refuse(common, "%s", NoPictureData);
+                   "picture of %u x %u pixels refused: its %d scans go over it more often than "
+                   "its data can pay for",
+                   info.image_width, info.image_height, info.input_scan_number);
     }
 }
 
@@ -168,6 +169,22 @@ public:
         }
         return buffer_[at_++];
     }
+    // The code of the next marker, skipping what comes before it; -1 at the end.
+    int NextMarker() {
+        if (!SkipPastFF()) return -1;
+        int marker = Next();
+        while (marker == 0xFF)
+            marker = Next();
+        return marker;
+    }
+    // Skips `count` bytes; false at the end.
+    bool Skip(int count) {
+        for (; count > 0; --count)
+            if (Next() < 0) return false;
+        return true;
+    }
+
+private:
     // Skips to just after the next 0xFF byte; false at the end.
     bool SkipPastFF() {
         for (;;) {
@@ -182,11 +199,20 @@ public:
         }
     }
 
-private:
     std::FILE* file_;
     unsigned char buffer_[1 << 16];
     size_t at_ = 0, size_ = 0;
 };
+
+// A marker that may begin a segment of the file: not its end.
+bool IsSegment(int marker) {
+    return marker >= 0 && marker != 0xD9;
+}
+
+// Markers that no length follows.
+bool StandsAlone(int marker) {
+    return marker == 0x00 || marker == 0x01 || marker == 0xD8 || IsRestart(marker);
+}
 
 // The blocks that the scans of a multi-scan file walk, counted from its scan headers before
 // anything is allocated: each scan walks its components' blocks, data or none. Stops counting
@@ -204,14 +230,8 @@ int64_t BlocksOfAllScans(const std::string& path, const jpeg_decompress_struct& 
         return 0;
     };
     int64_t blocks = 0;
-    while (blocks <= limit && in.SkipPastFF()) {
-        int marker = in.Next();
-        while (marker == 0xFF)
-            marker = in.Next();
-        if (marker < 0 || marker == 0xD9) break; // the end
-        const bool standsAlone = marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
-                                 (marker >= 0xD0 && marker <= 0xD7); // no length follows
-        if (standsAlone) continue;
+    for (int marker; blocks <= limit && IsSegment(marker = in.NextMarker());) {
+        if (StandsAlone(marker)) continue;
         const int high = in.Next(), low = in.Next();
         if (low < 0) break;
         int length = (high << 8 | low) - 2;
@@ -223,10 +243,32 @@ int64_t BlocksOfAllScans(const std::string& path, const jpeg_decompress_struct& 
                 in.Next(); // its tables
             }
         }
-        for (; length > 0; --length)
-            if (in.Next() < 0) return blocks;
+        if (!in.Skip(length)) break;
     }
     return blocks;
+}
+
+// Whether the first scan holds any data: a byte of its coded data before the marker that ends
+// it (restart markers hold none). The arithmetic decoder reads past the end of its data as its
+// coding means it to, so this is what tells a file of headers only.
+bool FirstScanHasData(const std::string& path) {
+    TByteReader in(path);
+    for (int marker; IsSegment(marker = in.NextMarker());) {
+        if (StandsAlone(marker)) continue;
+        const int high = in.Next(), low = in.Next();
+        if (low < 0 || !in.Skip((high << 8 | low) - 2)) return false;
+        if (marker != 0xDA) continue;
+        for (int byte; (byte = in.Next()) >= 0;) {
+            if (byte != 0xFF) return true;
+            int next = in.Next();
+            while (next == 0xFF)
+                next = in.Next();
+            if (next == 0x00) return true; // a data byte of 0xFF
+            if (!IsRestart(next)) return false;
+        }
+        return false;
+    }
+    return false;
 }
 
 // Folds the decoder's rows into a picture `factor` (a power of 2) times smaller each way: a kept
@@ -334,15 +376,20 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
         return false;
     }
     state.Watch.Base.progress_monitor = WatchScans;
-    state.Watch.BlocksAllowed = MaxScanPasses * StoredBlocks(info);
+    struct stat fileStatus {};
+    const int64_t fileBytes = fstat(fileno(file), &fileStatus) == 0 ? fileStatus.st_size : 0;
+    state.Watch.BlocksAllowed = MaxScanPasses * StoredBlocks(info) + BlocksPerByte * fileBytes;
     // A file of many scans is refused before its coefficients are allocated and cleared, which
     // is most of what it would cost.
     if (jpeg_has_multiple_scans(&info) &&
         BlocksOfAllScans(path, info, state.Watch.BlocksAllowed) > state.Watch.BlocksAllowed) {
         state.Error = "picture of " + std::to_string(info.image_width) + " x " +
                       std::to_string(info.image_height) +
-                      " pixels refused: its scans go over it more than " +
-                      std::to_string(MaxScanPasses) + " times";
+                      " pixels refused: its scans go over it more often than its data can pay for";
+        return false;
+    }
+    if (info.arith_code && !FirstScanHasData(path)) {
+        state.Error = NoPictureData;
         return false;
     }
     info.progress = &state.Watch.Base;

@@ -4,7 +4,7 @@
 // does one that costs more than a real photo of its size: a picture larger than
 // MaxPicturePixels at the decoder's scale, a multi-scan file (progressive, or colours in scans of
 // their own) whose stored size needs more coefficients than the largest photo allowed or whose
-// scans walk its blocks more often than a real encoder's do, and a file whose data ends before
+// scans walk its blocks more often than its bytes can pay for, and a file whose data ends before
 // the first row of the picture. Decodes running side by side share one memory allowance, so
 // large pictures wait for each other. The process never exits.
 #pragma once

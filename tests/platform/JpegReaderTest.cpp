@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 using namespace talo;
 using namespace testpictures;
@@ -21,6 +23,21 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A script of `count` scans (an even number, at least 8) as `jpegtran -scans` takes one: the DC
+// of all three components in two passes, then the AC of each component in bands, each band in a
+// first pass and a refining one.
+std::vector<jpeg_scan_info> ManyScans(int count) {
+    std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2}, 0, 0, 0, 1}, {3, {0, 1, 2}, 0, 0, 1, 0}};
+    const int bands = (count - 2) / 2;
+    for (int c = 0; c < 3; ++c) {
+        const int n = bands / 3 + (c < bands % 3 ? 1 : 0);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < n; ++i)
+                scans.push_back({1, {c}, 1 + i * 63 / n, (i + 1) * 63 / n, pass, 1 - pass});
+    }
+    return scans;
 }
 
 } // namespace
@@ -64,6 +81,8 @@ TEST(JpegReader, DamagedOrForeignFilesFailWithoutHarm) {
         {"empty", ""},
         {"header only", good.substr(0, 20)},
         {"every header, no picture data", HeadersOnly(good)},
+        {"every header, no picture data, arithmetic-coded",
+         HeadersOnly(FlatJpegBytes(32, 32, {TJpegCoding::Baseline, false, true}))},
     };
     for (const auto& c : cases) {
         WriteAll(folder / "bad.jpg", c.bytes);
@@ -122,6 +141,52 @@ TEST(JpegReader, ADecodingThatRunsOutOfMemoryFailsAndGivesItsShareBack) {
                     .Ok);
 }
 
+TEST(JpegReader, APictureIsRefusedAsHavingNoDataOnlyWhereItsDataEndsBeforeItsFirstRow) {
+    // The arithmetic decoder reads on past the end of its data, as its coding means it to: a
+    // small picture's data may all be read within its first row. A restart marker met early in
+    // a damaged interval ends that interval only, and the rows after it are decoded.
+    TTempFolder folder;
+    TJpegCoding restarts;
+    restarts.RestartRows = 1;
+    restarts.Grain = true;
+    const std::string restarted = FlatJpegBytes(640, 480, restarts);
+    const size_t data = restarted.find("\xFF\xDA") + 14; // past the scan header
+    const size_t firstRestart = restarted.find("\xFF\xD0", data);
+    ASSERT_NE(firstRestart, std::string::npos);
+    ASSERT_GT(firstRestart - data, 400u);
+    const size_t middle = (data + firstRestart) / 2;
+    std::string damaged = restarted;
+    damaged.erase(middle, 200);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"arithmetic-coded", FlatJpegBytes(640, 480, {TJpegCoding::Baseline, false, true}), true},
+        {"arithmetic-coded progressive",
+         FlatJpegBytes(640, 480, {TJpegCoding::Progressive, false, true}), true},
+        {"arithmetic-coded, 4000 x 3000",
+         FlatJpegBytes(4000, 3000, {TJpegCoding::Progressive, false, true}), true},
+        {"200 bytes missing in the first of its restart intervals", damaged, true},
+        {"arithmetic-coded, headers only",
+         HeadersOnly(FlatJpegBytes(640, 480, {TJpegCoding::Progressive, false, true})) + "\xFF\xD9",
+         false},
+        {"cut inside its first row", restarted.substr(0, middle) + "\xFF\xD9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "picture.jpg", c.bytes);
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(folder / "picture.jpg", nullptr, picture);
+        EXPECT_EQ(result.Ok, c.loads) << result.Error;
+        if (!c.loads) {
+            EXPECT_NE(result.Error.find("no picture data"), std::string::npos) << result.Error;
+            continue;
+        }
+        if (result.Ok) ExpectQuadrants(picture, 48);
+    }
+}
+
 TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     TTempFolder folder;
     WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
@@ -157,6 +222,12 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     // 4:2:0 like the photos: 432 MB of coefficients for 12000 × 12000.
     WriteAll(folder / "bomb.jpg",
              WithStoredSize(FlatJpegBytes(16, 16, progressive), 12000, 12000, "\xFF\xC2"));
+    // Photos of many scans, each carrying data, as `jpegtran -scans` makes them: 64 scans walk
+    // the blocks about 23 times.
+    TJpegCoding manyScans;
+    manyScans.Grain = true;
+    manyScans.Script = ManyScans(64);
+    ASSERT_TRUE(WriteFlatJpeg(folder / "scans64.jpg", 1024, 768, manyScans));
     // Hostile files of a few kilobytes: a thousand scans without data, each walking every block
     // of a component; Huffman and arithmetic coded, progressive and one scan a component.
     const auto emptyScans = [&](const char* name, int rows, TJpegCoding coding, const char* sof) {
@@ -168,6 +239,10 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     emptyScans("scans.jpg", 8, progressive, "\xFF\xC2");
     emptyScans("scans-arithmetic.jpg", 16, {TJpegCoding::Progressive, true, true}, "\xFF\xCA");
     emptyScans("scans-per-component.jpg", 8, {TJpegCoding::ScanPerComponent}, "\xFF\xC0");
+    // Over 8000 x 8000 the coefficients would be 384 MB: the scan headers refuse it before.
+    WriteAll(folder / "scans8000.jpg",
+             WithEmptyScans(
+                 WithStoredSize(FlatJpegBytes(8000, 8, fullColour), 8000, 8000, "\xFF\xC2"), 1000));
     // A baseline file of a few hundred bytes declaring 60000 × 60000, and one holding its first
     // rows: 1/8 of it is 7500 × 7500, which only averaging rows keeps small.
     WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
@@ -195,6 +270,8 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
         {"progressive48.jpg", 3, 1000, 750, "", false, 160 * MB},
         {"progressive64.jpg", 3, 1156, 867, "", false, 400 * MB},
         {"bomb.jpg", 3, 0, 0, "refused", false, 16 * MB},
+        {"scans64.jpg", 0, 1024, 768, "", false, 16 * MB},
+        {"scans8000.jpg", 3, 0, 0, "scans", false, 16 * MB},
         {"scans.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"scans-arithmetic.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"scans-per-component.jpg", 3, 0, 0, "scans", false, 40 * MB},
@@ -230,4 +307,28 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
         EXPECT_EQ(picture.Height(), c.height);
         if (c.flat) ExpectQuadrants(picture, 8);
     }
+}
+
+TEST(JpegReader, DecodesSideBySideWaitWhileOthersHoldTheAllowance) {
+    // Each of these keeps 230 MB of coefficients, more than half of what decodes may hold
+    // together: three decoded at once hold one store at a time, not three.
+    TTempFolder folder;
+    const TJpegCoding fullColour{TJpegCoding::Progressive, true};
+    WriteAll(folder / "photo.jpg",
+             WithStoredSize(FlatJpegBytes(6400, 8, fullColour), 6400, 6000, "\xFF\xC2"));
+    const testsupport::TPeakMemory peak;
+    std::vector<TJpegResult> results(3);
+    std::vector<std::thread> decodes;
+    for (TJpegResult& result : results)
+        decodes.emplace_back([&] {
+            TBitmap picture;
+            result = DecodeJpegFile(
+                folder / "photo.jpg", [](int, int) { return 3; }, picture);
+        });
+    for (std::thread& decode : decodes)
+        decode.join();
+    for (const TJpegResult& result : results)
+        EXPECT_TRUE(result.Ok) << result.Error;
+    EXPECT_LE(peak.Rise(), int64_t(300) << 20);
+    EXPECT_EQ(DecodingBytesHeld(), 0);
 }

@@ -5,6 +5,8 @@
 // block.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -18,6 +20,9 @@ struct TJpegCoding {
     enum TScans { Baseline, ScanPerComponent, Progressive } Scans = Baseline;
     bool FullColour = false; // 4:4:4, colour planes of the picture's size; else 4:2:0
     bool Arithmetic = false; // arithmetic coding in place of Huffman coding
+    int RestartRows = 0;     // a restart marker after every so many rows of blocks; 0: none
+    bool Grain = false;      // a photo's fine detail over the quadrants, which every scan codes
+    std::vector<jpeg_scan_info> Script = {}; // the scans, in place of those `Scans` names
 };
 
 namespace detail {
@@ -41,6 +46,11 @@ inline void CompressQuadrants(jpeg_compress_struct& info, int width, int height,
         info.scan_info = perComponent;
         info.num_scans = 3;
     }
+    if (!coding.Script.empty()) {
+        info.scan_info = coding.Script.data();
+        info.num_scans = int(coding.Script.size());
+    }
+    info.restart_in_rows = coding.RestartRows;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> top(size_t(width) * 3), bottom(size_t(width) * 3);
     for (int x = 0; x < width; ++x) {
@@ -50,8 +60,17 @@ inline void CompressQuadrants(jpeg_compress_struct& info, int width, int height,
         for (int c = 0; c < 3; ++c)
             top[size_t(x) * 3 + size_t(c)] = up[c], bottom[size_t(x) * 3 + size_t(c)] = down[c];
     }
+    std::vector<JSAMPLE> grainy(size_t(width) * 3);
+    uint32_t seed = 1;
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = int(info.next_scanline) < height / 2 ? top.data() : bottom.data();
+        if (coding.Grain) {
+            for (size_t i = 0; i < grainy.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                grainy[i] = JSAMPLE(std::clamp(int(row[i]) + int(seed >> 27) - 16, 0, 255));
+            }
+            row = grainy.data();
+        }
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
