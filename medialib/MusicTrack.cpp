@@ -109,12 +109,19 @@ TTrackMixer::~TTrackMixer() {
     ClearAll();
 }
 
-std::atomic<TMusicTrack*>& TTrackMixer::Slot(TTrackChannel channel) const {
-    return channel == TTrackChannel::A ? slotA_ : slotB_;
+TTrackMixer::TChannel& TTrackMixer::Of(TTrackChannel channel) const {
+    return channel == TTrackChannel::A ? channelA_ : channelB_;
 }
 
 void TTrackMixer::Clear(TTrackChannel channel) {
-    if (TMusicTrack* old = Slot(channel).exchange(nullptr)) old->Teardown();
+    std::vector<TMusicTrack*> cleared;
+    {
+        TChannel& tracks = Of(channel);
+        std::lock_guard lock(tracks.Mutex);
+        cleared.swap(tracks.Tracks);
+    }
+    for (TMusicTrack* track : cleared)
+        track->Teardown();
 }
 
 void TTrackMixer::Install(TTrackChannel channel, std::unique_ptr<TMusicTrack> track) {
@@ -123,7 +130,9 @@ void TTrackMixer::Install(TTrackChannel channel, std::unique_ptr<TMusicTrack> tr
         std::lock_guard lock(tracksMutex_);
         tracks_.push_back(std::move(track));
     }
-    if (TMusicTrack* old = Slot(channel).exchange(installed)) old->Teardown();
+    TChannel& tracks = Of(channel);
+    std::lock_guard lock(tracks.Mutex);
+    tracks.Tracks.push_back(installed);
 }
 
 void TTrackMixer::ClearAll() {
@@ -131,10 +140,25 @@ void TTrackMixer::ClearAll() {
     Clear(TTrackChannel::A);
 }
 
+TMusicTrack* TTrackMixer::TrackIn(TTrackChannel channel) const {
+    TChannel& tracks = Of(channel);
+    std::lock_guard lock(tracks.Mutex);
+    return tracks.Tracks.empty() ? nullptr : tracks.Tracks.back();
+}
+
+size_t TTrackMixer::TracksIn(TTrackChannel channel) const {
+    TChannel& tracks = Of(channel);
+    std::lock_guard lock(tracks.Mutex);
+    return tracks.Tracks.size();
+}
+
 void TTrackMixer::Drop(TTrackChannel channel, TMusicTrack* track) {
-    // A track the caller installed meanwhile keeps its place.
-    TMusicTrack* expected = track;
-    Slot(channel).compare_exchange_strong(expected, nullptr);
+    {
+        // A clear meanwhile has taken it already.
+        TChannel& tracks = Of(channel);
+        std::lock_guard lock(tracks.Mutex);
+        std::erase(tracks.Tracks, track);
+    }
     track->Teardown();
     track->SetEnded();
 }
@@ -145,65 +169,121 @@ void TTrackMixer::TimeOut(TTrackChannel channel) {
                           kTrackTimeOutCaption});
 }
 
-bool TTrackMixer::MixTrack(TTrackChannel channel, int16_t* samples, int frames,
-                           int64_t firstFrame) {
-    TMusicTrack* track = Slot(channel).load();
-    if (!track || !track->Running()) return true;
-    const TTrackPlace& place = track->Place();
-    TTrackMailbox& mailbox = track->Mailbox();
+TTrackMixer::TMixed TTrackMixer::MixTrack(TTrackChannel channel, TMusicTrack& track,
+                                          int16_t* samples, int frames, int64_t firstFrame,
+                                          const std::vector<uint8_t>& covered) {
+    TMixed mixed;
+    const TTrackPlace& place = track.Place();
+    TTrackMailbox& mailbox = track.Mailbox();
 
     int writePos = 0;
-    if (!track->Placed) {
+    if (!track.Placed) {
         // The track's first frame goes where it lies on the sound line; a track handed over
         // after that point starts at the frame that belongs there.
         const int64_t lead = place.StartFrame - firstFrame;
-        if (lead >= frames) return true; // not due yet
+        if (lead >= frames) return mixed; // not due yet
         if (lead > 0) writePos = int(lead);
         for (int64_t skipped = 0; skipped < -lead;) {
             const int n =
                 mailbox.Copy(nullptr, int(std::min<int64_t>(-lead - skipped, 1 << 30)), 0, 0, 0);
             if (n <= 0) {
-                Drop(channel, track);
-                return true;
+                Drop(channel, &track);
+                return mixed;
             }
             skipped += n;
         }
-        track->Placed = true;
+        track.Placed = true;
     }
+    mixed.From = mixed.To = writePos;
 
     // Nothing of the track is mixed at or beyond its end.
     const int end = int(std::clamp<int64_t>(place.EndFrame - firstFrame, 0, frames));
     const int limit = ScaledPasses(kTrackAPasses);
     const int fastAfter = channel == TTrackChannel::B ? ScaledPasses(kTrackBFastAfter) : limit + 1;
     for (int passes = 0; writePos < frames;) {
-        if (clocks_.VideoAborted()) return false;
-        if (writePos >= end) {
-            Drop(channel, track);
-            return true;
+        if (clocks_.VideoAborted()) {
+            mixed.GoOn = false;
+            return mixed;
         }
-        const uint8_t left = place.LeftLevel ? LoadCaller(place.LeftLevel) : 0;
-        const uint8_t right = place.RightLevel ? LoadCaller(place.RightLevel) : 0;
-        const int n = mailbox.Copy(samples, end, writePos, left, right);
+        if (writePos >= end) {
+            Drop(channel, &track);
+            return mixed;
+        }
+        // A stretch at one level: up to where a later track comes or goes, or the end.
+        const bool isCovered = covered[size_t(writePos)] != 0;
+        int stretchEnd = writePos + 1;
+        while (stretchEnd < end && (covered[size_t(stretchEnd)] != 0) == isCovered)
+            ++stretchEnd;
+        uint8_t left = place.LeftLevel ? LoadCaller(place.LeftLevel) : 0;
+        uint8_t right = place.RightLevel ? LoadCaller(place.RightLevel) : 0;
+        int16_t* out = samples;
+        if (!isCovered) {
+            track.Heard = true;
+            track.CoveredFrom = -1;
+        } else {
+            const int64_t at = firstFrame + writePos;
+            if (track.Heard && track.CoveredFrom < 0) track.CoveredFrom = at;
+            const int64_t fadeEnd =
+                track.CoveredFrom < 0 ? at : track.CoveredFrom + kReplacedFadeFrames;
+            if (at < fadeEnd) {
+                // Fading out over its successor, a step at a time.
+                stretchEnd = int(std::min<int64_t>(
+                    {stretchEnd, writePos + kFadeStepFrames, fadeEnd - firstFrame}));
+                left = uint8_t(int64_t{left} * (fadeEnd - at) / kReplacedFadeFrames);
+                right = uint8_t(int64_t{right} * (fadeEnd - at) / kReplacedFadeFrames);
+            } else {
+                out = nullptr; // unheard, kept in step with the sound line
+            }
+        }
+        const int n = mailbox.Copy(out, stretchEnd, writePos, left, right);
         if (n <= 0) {
-            Drop(channel, track);
-            return true;
+            Drop(channel, &track);
+            return mixed;
         }
         writePos += n;
+        mixed.To = writePos;
         if (writePos >= frames) break;
-        // A pass: until the decoder parks its next block, kPollSleep at most.
+        if (writePos >= stretchEnd) continue;
+        // The block is used up. A pass: until the decoder parks its next block, kPollSleep at
+        // most.
         mailbox.WaitForBlock(kPollSleep);
         passes += passes > fastAfter ? 2 : 1;
         if (passes > limit) {
             TimeOut(channel);
-            return channel == TTrackChannel::A;
+            mixed.GoOn = channel == TTrackChannel::A;
+            return mixed;
         }
+    }
+    return mixed;
+}
+
+bool TTrackMixer::MixChannel(TTrackChannel channel, int16_t* samples, int frames,
+                             int64_t firstFrame) {
+    std::vector<TMusicTrack*> tracks;
+    {
+        TChannel& held = Of(channel);
+        std::lock_guard lock(held.Mutex);
+        tracks = held.Tracks;
+    }
+    if (tracks.empty()) return true;
+    // The latest track first: the frames where it is present cover the ones before it.
+    std::vector<uint8_t> covered(size_t(frames), 0);
+    for (auto it = tracks.rbegin(); it != tracks.rend(); ++it) {
+        TMusicTrack* track = *it;
+        if (!track->Running()) {
+            Drop(channel, track);
+            continue;
+        }
+        const TMixed mixed = MixTrack(channel, *track, samples, frames, firstFrame, covered);
+        if (!mixed.GoOn) return false;
+        std::fill(covered.begin() + mixed.From, covered.begin() + mixed.To, uint8_t{1});
     }
     return true;
 }
 
 void TTrackMixer::MixInto(int16_t* samples, int frames, int64_t firstFrame, int64_t) {
-    if (!MixTrack(TTrackChannel::A, samples, frames, firstFrame)) return;
-    MixTrack(TTrackChannel::B, samples, frames, firstFrame);
+    if (!MixChannel(TTrackChannel::A, samples, frames, firstFrame)) return;
+    MixChannel(TTrackChannel::B, samples, frames, firstFrame);
 }
 
 } // namespace TaloHelp

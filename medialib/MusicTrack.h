@@ -31,6 +31,10 @@ inline constexpr int kTrackBlockFrames = 4096;
 // Track B's pass count runs at double speed after this many passes, so its limit comes at
 // about half of track A's.
 inline constexpr int kTrackBFastAfter = 1000;
+// A sound replaced on its channel fades out over this many frames (100 ms) under its successor.
+inline constexpr int kReplacedFadeFrames = 4410;
+// The fade's level is stepped once per this many frames.
+inline constexpr int kFadeStepFrames = 32;
 
 // One level step: `level` 255 puts `in` in place of `out`, 0 leaves `out` as it is. Computed in
 // 32 bits, each division truncated toward zero.
@@ -106,6 +110,10 @@ public:
 
     // The reader's own state, touched only by the music source's thread.
     bool Placed = false; // its start was found on the sound line
+    bool Heard = false;  // some of its sound was mixed at its own levels
+    // Where a later track on its channel began to cover it while it was heard (its fade-out
+    // starts there); -1 while it is not covered.
+    int64_t CoveredFrom = -1;
     void SetEnded() { ended_.store(true); }
 
 private:
@@ -119,38 +127,59 @@ private:
     std::atomic<bool> ended_{false};
 };
 
-// The two channels of a run and their mixing into the music source's samples. Every track
-// handed over stays allocated until the mixer goes, which is after the music source's thread
-// has stopped, so the reader never holds a freed track.
+// The two channels of a run and their mixing into the music source's samples. A channel holds
+// its tracks in the order they were handed over; the latest one that has begun and not ended is
+// heard. A track replaced while it plays fades out over kReplacedFadeFrames under its successor,
+// and a replaced track still due is kept in step with the sound line, unheard, so when every
+// later track has ended it plays on from its place in the file there. Every track handed over
+// stays allocated until the mixer goes, which is after the music source's thread has stopped,
+// so the reader never holds a freed track.
 class TTrackMixer : public TSampleMixer {
 public:
     // A track that holds a sample past its pass limit aborts the run through `clocks`.
     TTrackMixer(TMakingClocks& clocks, int32_t offsetMs);
     ~TTrackMixer() override;
 
-    // Empties the channel, tearing its track down. Caller's thread.
+    // Empties the channel, tearing its tracks down. Caller's thread.
     void Clear(TTrackChannel channel);
-    // Puts a started track into the channel, replacing and tearing down its track.
+    // Puts a started track into the channel, over the tracks it holds.
     void Install(TTrackChannel channel, std::unique_ptr<TMusicTrack> track);
     // Empties both channels, B first, then A.
     void ClearAll();
     int32_t OffsetMs() const { return offsetMs_; }
-    // The track in the channel now, for tests; null when it is silent.
-    TMusicTrack* TrackIn(TTrackChannel channel) const { return Slot(channel).load(); }
+    // The latest track of the channel, for tests; null when it is silent.
+    TMusicTrack* TrackIn(TTrackChannel channel) const;
+    // How many tracks the channel holds, the replaced ones still due among them; for tests.
+    size_t TracksIn(TTrackChannel channel) const;
 
     void MixInto(int16_t* samples, int frames, int64_t firstFrame, int64_t mixTimeMs) override;
 
 private:
-    std::atomic<TMusicTrack*>& Slot(TTrackChannel channel) const;
+    struct TChannel {
+        mutable std::mutex Mutex;
+        std::vector<TMusicTrack*> Tracks; // oldest first
+    };
+    // What one track did in a sample: the frames it was present in, and whether the run goes
+    // on (false: it was aborted, the rest of the sample stays as it is).
+    struct TMixed {
+        int From = 0, To = 0;
+        bool GoOn = true;
+    };
+
+    TChannel& Of(TTrackChannel channel) const;
     // False when the run was aborted: the rest of the sample stays as it is.
-    bool MixTrack(TTrackChannel channel, int16_t* samples, int frames, int64_t firstFrame);
-    // Empties the channel only when it still holds `track`, then tears the track down.
+    bool MixChannel(TTrackChannel channel, int16_t* samples, int frames, int64_t firstFrame);
+    // Mixes `track` where no later track of its channel is present (`covered`), its fade-out
+    // where one has just begun, and moves it on unheard under the rest.
+    TMixed MixTrack(TTrackChannel channel, TMusicTrack& track, int16_t* samples, int frames,
+                    int64_t firstFrame, const std::vector<uint8_t>& covered);
+    // Removes `track` from the channel when it is still there, then tears it down.
     void Drop(TTrackChannel channel, TMusicTrack* track);
     void TimeOut(TTrackChannel channel);
 
     TMakingClocks& clocks_;
     int32_t offsetMs_;
-    mutable std::atomic<TMusicTrack*> slotA_{nullptr}, slotB_{nullptr};
+    mutable TChannel channelA_, channelB_;
     std::mutex tracksMutex_;
     std::vector<std::unique_ptr<TMusicTrack>> tracks_; // every track of the run
 };

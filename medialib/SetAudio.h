@@ -1,7 +1,8 @@
 // Hands a music file (or the sound of a video) to channel A or B of the open making run: the
-// channel's earlier track is torn down, the file is decoded on a thread of its own from
-// `fileStart` to the stop position, and its sound is mixed in from the place `timelineStart`
-// names on, weighted by the caller's level bytes.
+// file is decoded on a thread of its own from `fileStart` to the stop position, and its sound
+// is mixed in from the place `timelineStart` names on, weighted by the caller's level bytes. It
+// replaces the channel's earlier tracks while it plays: one heard then fades out over 100 ms,
+// and one still due plays on from its place when the new one has ended.
 //
 // Positions are milliseconds. The stop position is counted from the start of the file: in,
 // the wanted one (null: the whole file); out, the one used (the file's length when that is
@@ -16,7 +17,7 @@
 namespace TaloHelp {
 
 // False outside a making run, and when the file has no sound that decodes (the channel is then
-// silent until the next hand-over).
+// emptied, silent until the next hand-over, as it is by a clip with nothing of the file to play).
 bool SetAudio(TTrackChannel channel, const std::string& file, int32_t* stop, int32_t* fileStart,
               int32_t* timelineStart, uint8_t* leftLevel, uint8_t* rightLevel);
 

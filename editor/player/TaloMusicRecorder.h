@@ -1,12 +1,14 @@
 // TTaloMusicRecorder: the editor's handle on one music track of a movie being made. It hands a
 // clip of a music file (or the sound of a video) to the media library as track A or B, and owns
-// the track's level bytes, which the library reads while it mixes, so the player's fades reach
+// the clip's level bytes, which the library reads while it mixes, so the player's fades reach
 // the movie. The hand-over itself is documented with the library's music tracks.
 #pragma once
 
 #include "TaloHelp.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The library's music-track functions; tests hand in fakes.
@@ -15,10 +17,14 @@ struct TMusicTrackCalls {
     decltype(&SetAudioB) SetB = SetAudioB;
 };
 
-// Left and right level of track A and of track B (0 to 255). The library keeps their addresses
-// from the last hand-over and reads them while it mixes; written only through atomic stores.
-extern uint8_t LevelBytesA[2];
-extern uint8_t LevelBytesB[2];
+// Left and right level of one clip (0 to 255), written only through atomic stores. Each clip
+// has its own: the library reads them while it mixes the clip, also while a later clip on the
+// same track covers it and it fades out or waits to come back, and after the recorder is gone.
+using TTrackLevels = std::array<uint8_t, 2>;
+
+// Lets go of the level bytes of every clip handed over so far; a recorder still alive keeps its
+// own. Called once the making run that reads them has ended.
+void ReleaseHandedLevels();
 
 // Added to the run's error lines, followed by the file, when the library refused a track.
 inline constexpr const char* kMusicHandOverFailed = "音乐无法加入电影：";
@@ -31,18 +37,17 @@ public:
     TTaloMusicRecorder(const std::string& file, uint32_t rightLevel, uint32_t leftLevel,
                        bool trackB, int32_t clipOut, int32_t clipIn, int32_t playTime,
                        int32_t fileStart, TMusicTrackCalls calls = {});
-    // Frees the object only: the track plays on to its end, or until the next hand-over on the
-    // same track replaces it.
+    // Frees the object only: the track plays on to its end, covered while a later hand-over on
+    // the same track plays.
     ~TTaloMusicRecorder() = default;
     TTaloMusicRecorder(const TTaloMusicRecorder&) = delete;
     TTaloMusicRecorder& operator=(const TTaloMusicRecorder&) = delete;
 
-    // Store the level and, while this recorder's clip still owns its track, write it to the
-    // track's level byte; a track handed to a later clip keeps that clip's levels.
+    // Store the level and write it to the clip's level byte.
     void SetLeftVolume(uint32_t level);
     void SetRightVolume(uint32_t level);
-    // This recorder's clip is the one its track plays now.
-    bool OwnsTrack() const;
+    // The level bytes handed to the library.
+    const TTrackLevels& Levels() const { return *levels_; }
 
     std::string FileName;
     int32_t TrackLength = 0;  // ms, the clip's length
@@ -53,8 +58,6 @@ public:
     bool Accepted = false; // the library took the track
 
 private:
-    uint8_t* LevelBytes() const { return TrackB ? LevelBytesB : LevelBytesA; }
-
     int32_t fileStart_ = 0;
-    uint64_t handOver_ = 0; // number of this hand-over on its track
+    std::shared_ptr<TTrackLevels> levels_;
 };

@@ -2,6 +2,7 @@
 
 #include "HelpConventions.h"
 #include "Paths.h"
+#include "TaloMusicRecorder.h"
 #include "TaloPublic.h"
 #include "TaloPublicEncoder.h"
 #include "ZonGraphic.h"
@@ -75,6 +76,8 @@ bool TTaloRecorder::End() {
     StoreCaller<int32_t>(&ProducedCount, -1);
     WakeCaller(&ProducedCount);
     const bool written = calls_.End() != 0;
+    // The library has let go of the tracks, and of their level bytes with them.
+    ReleaseHandedLevels();
     MakingOpen = false;
     const bool ok = !started_ || written;
     if (!ok) AddError(kRecorderWriteFailed);

@@ -222,17 +222,79 @@ TEST_F(MusicTrack, LevelChangesTakeEffectWithTheNextStretch) {
     EXPECT_EQ(Mix(mixer, 2)[2 * 100], int16_t(2 * 4096 + 101));
 }
 
-TEST_F(MusicTrack, ReplacingTearsDownTheOldTrackAndKeepsTheNewOne) {
+TEST_F(MusicTrack, ReplacedTrackFadesOutUnderItsSuccessor) {
     TTrackMixer mixer(clocks, 0);
     mixer.Install(TTrackChannel::A, MakeTrack(100000, 4096, 0, &full, &full, 1));
-    TMusicTrack* old = mixer.TrackIn(TTrackChannel::A);
     EXPECT_EQ(Mix(mixer, 0)[0], 1);
-    mixer.Install(TTrackChannel::A, MakeTrack(100000, 4096, 0, &full, &full, 5000));
-    EXPECT_FALSE(old->Running());
-    // The new track starts at its own place with its own first frame.
-    const std::vector<int16_t> sample = Mix(mixer, 1);
-    EXPECT_EQ(sample[0], int16_t(5000 + 4096));
-    EXPECT_NE(mixer.TrackIn(TTrackChannel::A), nullptr);
+    // The successor comes 1000 frames into the next sample, for 20000 frames.
+    constexpr int64_t kAt = 4096 + 1000;
+    mixer.Install(TTrackChannel::A, MakeTrack(20000, 4096, kAt, &half, &half, 5000));
+    std::vector<int16_t> sound = Mix(mixer, 1);
+    const std::vector<int16_t> more = Mix(mixer, 2);
+    sound.insert(sound.end(), more.begin(), more.end());
+    // Frame f of the sound line, as mixed: the old track's frames hold 1 + f, the new one's
+    // 5000 + (f - kAt).
+    const auto at = [&](int64_t f) { return sound[size_t(2 * (f - 4096))]; };
+    const auto expected = [&](int64_t f, int64_t fadeStep) {
+        const int16_t successor = MixLevel(0, int16_t(5000 + f - kAt), half);
+        const auto level = uint8_t(255 * (kReplacedFadeFrames - fadeStep) / kReplacedFadeFrames);
+        return MixLevel(successor, int16_t(1 + f), level);
+    };
+    EXPECT_EQ(at(kAt - 1), int16_t(kAt)) << "the old track plays up to its successor's start";
+    // From there no silence: it fades out in steps of 32 frames over 100 ms, under the new one;
+    // the next sample (from frame 8192, 3096 frames into the fade) begins a step of its own.
+    for (const int64_t step : {0, 32, 1024, 2048, 3096 + 32 * 30}) {
+        EXPECT_EQ(at(kAt + step), expected(kAt + step, step)) << step;
+        EXPECT_EQ(at(kAt + step + 31), expected(kAt + step + 31, step)) << step;
+    }
+    for (const int64_t f : {kAt + kReplacedFadeFrames, kAt + kReplacedFadeFrames + 500})
+        EXPECT_EQ(at(f), MixLevel(0, int16_t(5000 + f - kAt), half)) << f;
+    // Covered, not gone: it is still due.
+    EXPECT_EQ(mixer.TracksIn(TTrackChannel::A), 2u);
+    mixer.Clear(TTrackChannel::A);
+    EXPECT_EQ(mixer.TracksIn(TTrackChannel::A), 0u);
+}
+
+TEST_F(MusicTrack, ReplacedTrackComesBackAtItsPlaceWhenItsSuccessorEnds) {
+    const struct {
+        const char* what;
+        int64_t oldStart, newStart, newFrames;
+        bool oldHeardFirst; // a sample mixed before the successor is handed over
+    } cases[] = {
+        {"a clip across music", 0, 5000, 6000, true},
+        {"two clips handed over at the same start", 0, 0, 3000, false},
+        {"a successor that ends inside the old one's fade", 0, 5000, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t oldLevel = 200;
+        TTrackMixer mixer(clocks, 0);
+        mixer.Install(TTrackChannel::A, MakeTrack(100000, 4096, c.oldStart, &oldLevel, &oldLevel));
+        std::vector<int16_t> sound;
+        if (c.oldHeardFirst) sound = Mix(mixer, 0);
+        mixer.Install(TTrackChannel::A,
+                      MakeTrack(c.newFrames, 4096, c.newStart, &full, &full, 20000));
+        // Its level moves while it is covered; it comes back at the level it has then.
+        oldLevel = 100;
+        for (int i = c.oldHeardFirst ? 1 : 0; i < 4; ++i) {
+            const std::vector<int16_t> sample = Mix(mixer, i);
+            sound.insert(sound.end(), sample.begin(), sample.end());
+        }
+        const int64_t back = c.newStart + c.newFrames;
+        // The successor's last frame (unless the old track still fades over it), then the old
+        // track at its own frame of the sound line.
+        if (!c.oldHeardFirst || back > c.newStart + kReplacedFadeFrames) {
+            EXPECT_EQ(sound[size_t(2 * (back - 1))], int16_t(20000 + c.newFrames - 1));
+        }
+        for (const int64_t f : {back, back + 1, back + 3000})
+            EXPECT_EQ(sound[size_t(2 * f)], MixLevel(0, int16_t(1 + f), 100)) << f;
+        EXPECT_EQ(mixer.TracksIn(TTrackChannel::A), 1u);
+        if (!c.oldHeardFirst) {
+            // Never heard before it was covered: nothing of it fades under its successor.
+            EXPECT_EQ(sound[0], 20000);
+            EXPECT_EQ(sound[2 * 100], 20100);
+        }
+    }
 }
 
 TEST_F(MusicTrack, DroppedTrackDoesNotWipeItsSuccessor) {

@@ -200,12 +200,18 @@ TEST_F(MusicMaking, ReplacingATrackAndAFailedHandOver) {
     ExpectWindows(sound,
                   {{50, Weighted(64), 0, Weighted(191)},
                    {170, Weighted(64), 0, Weighted(191)},
-                   {300, Weighted(64), Weighted(191), 0},
-                   // Emptying B takes effect from the sample that ends past 520 ms.
-                   {350, Weighted(64), Weighted(191), 0},
                    {530, 0, 0.5, 0},
                    {680, 0, 0.5, 0}},
                   0.02);
+    // The replaced track fades out over 100 ms under its successor instead of stopping dead.
+    const double fading = fixtures::ToneLevel(sound, 880, 280, 50);
+    EXPECT_GT(fading, 0.1);
+    EXPECT_LT(fading, Weighted(191) - 0.05);
+    EXPECT_GT(fixtures::ToneLevel(sound, 660, 280, 50), 0.03);
+    // Emptying B takes effect from the sample that ends past 520 ms (it starts at 464 ms).
+    EXPECT_LT(fixtures::ToneLevel(sound, 880, 390, 70), 0.02);
+    EXPECT_NEAR(fixtures::ToneLevel(sound, 660, 390, 70), Weighted(191), 0.02);
+    EXPECT_NEAR(fixtures::ToneLevel(sound, 440, 390, 70), Weighted(64), 0.02);
 }
 
 TEST_F(MusicMaking, RefusedOutsideARunAndTheArgumentsOfAHandOver) {

@@ -71,4 +71,16 @@ double PeakLevel(const std::vector<int16_t>& stereo, int fromMs, int lengthMs) {
     return peak;
 }
 
+double RmsLevel(const std::vector<int16_t>& stereo, int fromMs, int lengthMs) {
+    const int64_t first = int64_t(fromMs) * 44100 / 1000;
+    const int64_t count = int64_t(lengthMs) * 44100 / 1000;
+    if (first < 0 || (first + count) * 2 > int64_t(stereo.size()) || count <= 0) return -1;
+    double sum = 0;
+    for (int64_t i = first; i < first + count; ++i) {
+        const double s = stereo[size_t(i) * 2] / 32768.0;
+        sum += s * s;
+    }
+    return std::sqrt(sum / double(count));
+}
+
 } // namespace fixtures

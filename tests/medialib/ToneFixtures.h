@@ -29,5 +29,7 @@ std::vector<int16_t> DecodeSound(const std::string& path);
 double ToneLevel(const std::vector<int16_t>& stereo, double hertz, int fromMs, int lengthMs);
 // Largest absolute left sample (0 to 1) in the same stretch.
 double PeakLevel(const std::vector<int16_t>& stereo, int fromMs, int lengthMs);
+// Root mean square of the left samples (0 to 1) in the same stretch; -1 past the sound's end.
+double RmsLevel(const std::vector<int16_t>& stereo, int fromMs, int lengthMs);
 
 } // namespace fixtures

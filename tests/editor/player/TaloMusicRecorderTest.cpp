@@ -1,5 +1,5 @@
 // The music tracks of a movie being made: the hand-over's arguments and track choice against a
-// fake library, the level bytes and which clip may write them, and the real library's answer.
+// fake library, each clip's own level bytes, and the real library's answer.
 #include "TaloMusicRecorder.h"
 
 #include "HelpConventions.h"
@@ -42,7 +42,6 @@ protected:
     void SetUp() override {
         handOvers.clear();
         answer = 1;
-        LevelBytesA[0] = LevelBytesA[1] = LevelBytesB[0] = LevelBytesB[1] = 7;
     }
 };
 
@@ -71,50 +70,45 @@ TEST_F(MusicRecorder, HandsTheClipToItsTrack) {
         EXPECT_EQ(h.Stop, c.clipOut);
         EXPECT_EQ(h.FileStart, c.fileStart);
         EXPECT_EQ(h.TimelineStart, c.playTime);
-        uint8_t* bytes = c.trackB ? LevelBytesB : LevelBytesA;
-        uint8_t* other = c.trackB ? LevelBytesA : LevelBytesB;
-        EXPECT_EQ(h.Left, &bytes[0]);
-        EXPECT_EQ(h.Right, &bytes[1]);
+        EXPECT_EQ(h.Left, &recorder.Levels()[0]);
+        EXPECT_EQ(h.Right, &recorder.Levels()[1]);
         EXPECT_EQ(h.LeftValue, std::min(c.left, 255u)) << "levels are set before the hand-over";
         EXPECT_EQ(h.RightValue, std::min(c.right, 255u));
-        EXPECT_EQ(other[0], 7);
-        EXPECT_EQ(other[1], 7);
         EXPECT_EQ(recorder.TrackLength, c.clipOut - c.clipIn);
         EXPECT_TRUE(recorder.Accepted);
     }
 }
 
-TEST_F(MusicRecorder, FadesWriteOnlyTheirOwnTrack) {
+TEST_F(MusicRecorder, EachClipFadesItsOwnLevels) {
+    // A background clip and two overlapping foreground clips: the second covers the first on
+    // track A, and the first still fades, for the sound the library fades out or brings back.
     TTaloMusicRecorder background("bg.mp3", 255, 255, true, 60000, 0, 0, 0, kFake);
-    TTaloMusicRecorder foreground("fg.mp3", 127, 127, false, 5000, 0, 1000, 0, kFake);
-    background.SetLeftVolume(100);
-    background.SetRightVolume(90);
-    EXPECT_EQ(LevelBytesB[0], 100);
-    EXPECT_EQ(LevelBytesB[1], 90);
-    EXPECT_EQ(LevelBytesA[0], 127);
-    foreground.SetLeftVolume(300);
-    EXPECT_EQ(foreground.LeftLevel, 255);
-    EXPECT_EQ(LevelBytesA[0], 255);
-    EXPECT_EQ(LevelBytesB[0], 100);
-}
-
-TEST_F(MusicRecorder, ReplacedClipNoLongerSteersTheTrack) {
-    // Two overlapping foreground clips: the second takes track A over.
     TTaloMusicRecorder first("a.mp3", 200, 200, false, 9000, 0, 0, 0, kFake);
     TTaloMusicRecorder second("b.mp3", 180, 180, false, 9000, 0, 3000, 0, kFake);
-    EXPECT_FALSE(first.OwnsTrack());
-    EXPECT_TRUE(second.OwnsTrack());
-    // The first clip fades out: the second clip's sound keeps its level.
+    ASSERT_EQ(handOvers.size(), 3u);
     first.SetLeftVolume(10);
-    first.SetRightVolume(10);
-    EXPECT_EQ(first.LeftLevel, 10);
-    EXPECT_EQ(LevelBytesA[0], 180);
-    EXPECT_EQ(LevelBytesA[1], 180);
-    second.SetRightVolume(50);
-    EXPECT_EQ(LevelBytesA[1], 50);
-    // A clip on track B does not take track A from it.
-    TTaloMusicRecorder background("c.mp3", 255, 255, true, 9000, 0, 0, 0, kFake);
-    EXPECT_TRUE(second.OwnsTrack());
+    first.SetRightVolume(300);
+    EXPECT_EQ(first.RightLevel, 255);
+    EXPECT_EQ(*handOvers[1].Left, 10);
+    EXPECT_EQ(*handOvers[1].Right, 255);
+    EXPECT_EQ(*handOvers[2].Left, 180);
+    EXPECT_EQ(*handOvers[2].Right, 180);
+    EXPECT_EQ(*handOvers[0].Left, 255);
+    background.SetRightVolume(90);
+    EXPECT_EQ(*handOvers[0].Right, 90);
+    EXPECT_EQ(*handOvers[2].Right, 180);
+}
+
+TEST_F(MusicRecorder, LevelBytesOutliveTheRecorderUntilTheRunEnds) {
+    // The library may still mix a clip whose run object has gone.
+    { TTaloMusicRecorder gone("a.mp3", 200, 100, false, 9000, 0, 0, 0, kFake); }
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(*handOvers[0].Left, 100);
+    EXPECT_EQ(*handOvers[0].Right, 200);
+    TTaloMusicRecorder alive("b.mp3", 50, 50, false, 9000, 0, 0, 0, kFake);
+    ReleaseHandedLevels();
+    alive.SetLeftVolume(60);
+    EXPECT_EQ(*handOvers[1].Left, 60);
 }
 
 TEST_F(MusicRecorder, RefusedHandOverIsKnown) {

@@ -37,20 +37,23 @@ struct THandOver {
     std::string File;
     int32_t Stop, FileStart, TimelineStart;
     int64_t StopLimitThen; // the recorder's stop limit when the track came
+    const uint8_t* Levels; // the clip's left level byte, its right one after it
 };
 std::vector<THandOver> handOvers;
 TaloBool answer = 1;
 const int64_t* stopLimit = nullptr;
 
-TaloBool Record(char track, const char* file, int32_t* stop, int32_t* start, int32_t* at) {
-    handOvers.push_back({track, file, *stop, *start, *at, stopLimit ? *stopLimit : -2});
+TaloBool Record(char track, const char* file, int32_t* stop, int32_t* start, int32_t* at,
+                uint8_t* left, uint8_t* right) {
+    EXPECT_EQ(right, left + 1);
+    handOvers.push_back({track, file, *stop, *start, *at, stopLimit ? *stopLimit : -2, left});
     return answer;
 }
-TaloBool FakeA(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t*, uint8_t*) {
-    return Record('A', f, s, fs, at);
+TaloBool FakeA(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t* l, uint8_t* r) {
+    return Record('A', f, s, fs, at, l, r);
 }
-TaloBool FakeB(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t*, uint8_t*) {
-    return Record('B', f, s, fs, at);
+TaloBool FakeB(const char* f, int32_t* s, int32_t* fs, int32_t* at, uint8_t* l, uint8_t* r) {
+    return Record('B', f, s, fs, at, l, r);
 }
 
 // A recorder that takes every frame and keeps its stop limit and error lines.
@@ -134,15 +137,15 @@ struct TMusicMovie {
 
 namespace {
 
-// The levels a making track of track A is given at `d` ms into its item.
+// The levels a making track is given at `d` ms into its item.
 struct TLevelsAt {
     int d, left, right;
 };
 void ExpectLevels(TTaloRunMusic& music, const std::vector<TLevelsAt>& cases) {
     for (const auto& c : cases) {
         music.Run(music.StartTime + c.d);
-        EXPECT_EQ(LevelBytesA[0], c.left) << c.d;
-        EXPECT_EQ(LevelBytesA[1], c.right) << c.d;
+        EXPECT_EQ(music.Track->Levels()[0], c.left) << c.d;
+        EXPECT_EQ(music.Track->Levels()[1], c.right) << c.d;
     }
 }
 
@@ -496,6 +499,124 @@ TEST(TTaloDemoer, AClipKeepsItsSoundThroughItsTransitions) {
     }
 }
 
+// The quietest of the 10 ms windows from `fromMs` to `toMs` by its RMS, and where it is: a
+// hand-over with a gap or a cut shows as a window near silence.
+struct TWindowsRms {
+    double Lowest = 1, LowestAt = -1;
+};
+TWindowsRms QuietestWindow(const std::vector<int16_t>& sound, int fromMs, int toMs) {
+    TWindowsRms result;
+    for (int at = fromMs; at < toMs; at += 10) {
+        const double rms = fixtures::RmsLevel(sound, at, 10);
+        if (rms < result.Lowest) {
+            result.Lowest = rms;
+            result.LowestAt = at;
+        }
+    }
+    return result;
+}
+
+// Two neighbouring clips that keep their sound, a cross fade between them: the first is heard
+// at its level up to the fade's start and then fades out over 100 ms under the second, which
+// starts there; no window between them is silent. As MPEG clips and as AVI clips.
+TEST(TTaloDemoer, NeighbouringClipsHandTheirSoundOnWithoutAGap) {
+    const struct {
+        const char *suffix, *muxer, *video, *audio;
+    } forms[] = {{".mpg", "mpeg", "mpeg1video", "mp2"}, {".avi", "avi", "mpeg4", "libmp3lame"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.muxer);
+        TMusicMovie m(std::string("neighbours-") + form.muxer);
+        ASSERT_TRUE(m.dx8->Ready);
+        const std::string first = m.folder / (std::string("first") + form.suffix);
+        const std::string second = m.folder / (std::string("second") + form.suffix);
+        const std::string movie = m.folder / "movie.mpg";
+        for (const auto& [clip, hz] : {std::pair{first, 440.0}, std::pair{second, 660.0}})
+            ASSERT_EQ(fixtures::WriteClip(clip, {.Muxer = form.muxer,
+                                                 .VideoEncoder = form.video,
+                                                 .VideoFrames = 45,
+                                                 .AudioEncoder = form.audio,
+                                                 .AudioSeconds = 1.8,
+                                                 .ToneHertz = hz}),
+                      "");
+        // The first clip sounds from 0 to 1.8 s, the second from the fade's start, 1.2 s, on.
+        m.program.RangeEnd = 3000;
+        TTaloIPhoto& a = m.program.AddVideo(0, 1200, first, 0, 1800);
+        m.program.AddAlpha(1200, 600);
+        TTaloIPhoto& b = m.program.AddVideo(1800, 1200, second, 0, 1800);
+        for (TTaloIPhoto* clip : {&a, &b}) {
+            clip->LeftVolume = clip->RightVolume = 255;
+            clip->FadeIn = clip->FadeOut = 0; // the shortest fades, 100 ms
+        }
+        InstallVideoRecorderSource();
+        const fixtures::TMovieProbe probe = m.Make(movie, 100);
+        SetVideoSourceFactory(nullptr);
+        ASSERT_EQ(probe.Error, "");
+
+        const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+        ASSERT_GE(sound.size() / 2, size_t(44100 * 29 / 10));
+        auto level = [&](double hz, int from, int length) {
+            return fixtures::ToneLevel(sound, hz, from, length);
+        };
+        // Up to the hand-over the first clip plays at its level, not cut before it.
+        EXPECT_NEAR(level(440, 1000, 100), 0.5, 0.05);
+        EXPECT_NEAR(level(440, 1140, 60), 0.5, 0.05);
+        // Then it fades out under the second one, gone 100 ms later.
+        const double fading = level(440, 1200, 50);
+        EXPECT_GT(fading, 0.1);
+        EXPECT_LT(fading, 0.45);
+        EXPECT_LT(level(440, 1320, 100), 0.02);
+        EXPECT_NEAR(level(660, 1320, 100), 0.5, 0.05);
+        const TWindowsRms quietest = QuietestWindow(sound, 1000, 1500);
+        EXPECT_GT(quietest.Lowest, 0.15) << "at " << quietest.LowestAt << " ms";
+    }
+}
+
+// Foreground music across a clip that keeps its sound: the clip's sound replaces it, and when
+// the clip ends the music comes back at the place of its file the program has reached, at its
+// level, to its own end.
+TEST(TTaloDemoer, MusicAcrossAClipComesBackWhenTheClipEnds) {
+    TMusicMovie m("music-across");
+    ASSERT_TRUE(m.dx8->Ready);
+    const std::string clip = m.folder / "clip.avi", music = m.folder / "music.wav";
+    const std::string movie = m.folder / "movie.mpg";
+    ASSERT_EQ(fixtures::WriteClip(clip, {.Muxer = "avi",
+                                         .VideoEncoder = "mpeg4",
+                                         .VideoFrames = 25,
+                                         .AudioEncoder = "libmp3lame",
+                                         .AudioSeconds = 1,
+                                         .ToneHertz = 440}),
+              "");
+    // 880 Hz for the first 2 s of the file, 660 Hz after: heard again from 2 s of the program.
+    fixtures::WriteToneWav(music, {{880, 2000}, {660, 1500}});
+    m.program.RangeEnd = 3000;
+    m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+    TTaloIPhoto& video = m.program.AddVideo(1000, 1000, clip, 0, 1000);
+    video.LeftVolume = video.RightVolume = 255;
+    video.FadeIn = video.FadeOut = 0;
+    m.program.AddPicture(2000, 1000, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
+    TTaloIMusic& fg = m.program.AddMusic(1, music, 0, 0, 3000);
+    fg.LeftVolume = fg.RightVolume = 200;
+    InstallVideoRecorderSource();
+    const fixtures::TMovieProbe probe = m.Make(movie, 100);
+    SetVideoSourceFactory(nullptr);
+    ASSERT_EQ(probe.Error, "");
+
+    const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+    ASSERT_GE(sound.size() / 2, size_t(44100 * 29 / 10));
+    auto level = [&](double hz, int from) { return fixtures::ToneLevel(sound, hz, from, 100); };
+    const double music200 = 0.5 * 200 / 255;
+    EXPECT_NEAR(level(880, 500), music200, 0.03);
+    EXPECT_NEAR(level(440, 1400), 0.5, 0.05);
+    EXPECT_LT(level(880, 1400), 0.02) << "the clip's sound replaces the music";
+    // After the clip: the music at 2 s of its file and on, at its level.
+    for (int at : {2100, 2500, 2750})
+        EXPECT_NEAR(level(660, at), music200, 0.03) << at << " ms";
+    EXPECT_LT(level(880, 2100), 0.02);
+    EXPECT_LT(level(440, 2100), 0.02);
+    const TWindowsRms quietest = QuietestWindow(sound, 900, 2900);
+    EXPECT_GT(quietest.Lowest, 0.02) << "at " << quietest.LowestAt << " ms";
+}
+
 namespace {
 
 std::vector<std::string> previewCalls;
@@ -689,8 +810,9 @@ TEST(TTaloDemoer, KaraokeTitleFramesAreHandedAgainAsTheSongFadesIn) {
     ASSERT_EQ(handOvers.size(), 1u);
     EXPECT_EQ(karaoke.player->RepeatedFrames, 19);
     // Background music is track B; at 760 ms of the 1100 ms fade-in.
-    EXPECT_EQ(LevelBytesB[0], 255 * 760 / 1100);
-    EXPECT_EQ(LevelBytesB[1], 255 * 760 / 1100);
+    EXPECT_EQ(handOvers[0].Track, 'B');
+    EXPECT_EQ(handOvers[0].Levels[0], 255 * 760 / 1100);
+    EXPECT_EQ(handOvers[0].Levels[1], 255 * 760 / 1100);
 }
 
 // A karaoke item whose song is missing still shows its lyric in the program, and plays nothing.
