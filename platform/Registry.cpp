@@ -12,13 +12,22 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace talo {
 namespace {
 
 // How long a writer waits for another program's save before it gives up.
 constexpr int LockWaitMs = 10000;
+// How long an empty lock nobody holds must stay empty before it counts as left by a dead writer:
+// a live writer locks the file and writes its name into it within microseconds of creating it.
+constexpr auto EmptyLockGrace = std::chrono::milliseconds(20);
 
 struct TStoreKey {
     std::string Name;
@@ -163,6 +172,38 @@ void KeepDamagedStore(const QString& path) {
                 aside.toStdString());
 }
 
+// A lock its writer left empty (killed between creating it and writing its name into it) is taken
+// away at once, where QLockFile would count it as live for half a minute. A live writer holds
+// the file's own lock (flock) from just after creating it, which the kernel lets go of when the
+// writer dies; one caught between the two steps writes its name while this waits, so the file
+// does not stay empty. Held while deciding, the lock keeps any other remover off the file.
+void RemoveEmptyDeadLock(const QString& lockPath) {
+    const QByteArray name = QFile::encodeName(lockPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::this_thread::sleep_for(EmptyLockGrace);
+        struct stat now {};
+        struct stat atPath {};
+        // Still empty, and still the file the name leads to.
+        if (::fstat(fd, &now) == 0 && now.st_size == 0 && ::stat(name.constData(), &atPath) == 0 &&
+            atPath.st_ino == now.st_ino && atPath.st_dev == now.st_dev) {
+            ::unlink(name.constData());
+            LogLine("settings store: removed the empty lock a stopped writer left: " +
+                    lockPath.toStdString());
+        }
+    }
+    ::close(fd);
+}
+
+// The store's lock, waited for while another program saves.
+bool LockStore(QLockFile& lock, const QString& lockPath) {
+    if (lock.tryLock(0)) return true;
+    RemoveEmptyDeadLock(lockPath);
+    return lock.tryLock(LockWaitMs);
+}
+
 } // namespace
 
 std::string RegistryFile() {
@@ -201,7 +242,7 @@ bool TRegistry::CloseKey() {
         QString path = QString::fromStdString(RegistryFile());
         QDir().mkpath(QFileInfo(path).absolutePath());
         QLockFile lock(path + ".lock");
-        saved = lock.tryLock(LockWaitMs);
+        saved = LockStore(lock, path + ".lock");
         if (saved) {
             TStore store;
             if (LoadStore(path, store) == TLoad::Damaged) KeepDamagedStore(path);

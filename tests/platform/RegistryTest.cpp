@@ -5,9 +5,12 @@
 #include "ScopedRegistry.h"
 #include "TempFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,4 +166,55 @@ TEST_F(Registry, ASaveOntoAFullDiskFailsAndKeepsTheOldStore) {
     // Nothing but the store and its lock is left beside it.
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_TRUE(entry.path() == file || entry.path().extension() == ".lock") << entry.path();
+}
+
+// A writer killed between creating the store's lock and writing its name into it leaves the lock
+// empty: the next save goes ahead at once.
+TEST_F(Registry, ASaveBesideAnEmptyLockLeftByAKilledWriterSaves) {
+    std::ofstream(file.string() + ".lock").flush();
+    TRegistry store;
+    ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+    store.WriteString("MusicDir", "/music");
+    EXPECT_TRUE(store.CloseKey());
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(store.ReadString("MusicDir"), "/music");
+}
+
+// A live writer that has created the lock but not yet written its name (it holds the file's own
+// lock from the start) is waited for: its lock is not taken away under it.
+TEST_F(Registry, ALiveWriterWithAnEmptyLockIsWaitedFor) {
+    const std::string lockPath = file.string() + ".lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        struct stat created {};
+        bool ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &created) == 0;
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(300 * 1000);
+        // The lock is still the one this writer made when it lets go of it.
+        struct stat atPath {};
+        ok = ok && ::stat(lockPath.c_str(), &atPath) == 0 && atPath.st_ino == created.st_ino;
+        // What it saves under its lock stays: a save that did not wait would be written over.
+        std::ofstream(file)
+            << R"({"HKEY_CURRENT_USER\\Software\\Quelvo\\Talo":{"Child":{"type":"dword","data":7}}})";
+        ::unlink(lockPath.c_str());
+        ::_exit(ok ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    TRegistry store;
+    ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+    store.WriteString("MusicDir", "/music");
+    EXPECT_TRUE(store.CloseKey());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(store.ReadInteger("Child"), 7u);
+    EXPECT_EQ(store.ReadString("MusicDir"), "/music");
 }
