@@ -59,7 +59,7 @@ SDL_AudioDeviceID OpenDevice() {
 // The device on the sound system SDL starts (the driver the environment names, or the first that
 // works), held for as long as the device is open; 0 when none opens.
 SDL_AudioDeviceID OpenHeldDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (HoldSoundSystem() != 0) return 0;
     const SDL_AudioDeviceID device = OpenDevice();
     if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return device;
@@ -89,6 +89,11 @@ void CloseDevice(TOutput& output) {
 }
 
 } // namespace
+
+int HoldSoundSystem() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
 
 bool AttachVoice(TAudioVoice* voice) {
     TOutput& output = Output();

@@ -19,6 +19,11 @@ public:
     virtual void MixInto(int32_t* mix, int frames, std::chrono::steady_clock::time_point now) = 0;
 };
 
+// Starts SDL's sound system for one more user (SDL_InitSubSystem's result), keeping SDL's own
+// SIGINT and SIGTERM handlers out: they would only post a quit event nobody reads, so the programs
+// handle the signals themselves.
+int HoldSoundSystem();
+
 // Attaches a voice, opening the device when it is the first; false when no device can be
 // opened (without a sound device, SDL's silent driver is used so that time still runs).
 bool AttachVoice(TAudioVoice* voice);

@@ -1,5 +1,6 @@
 #include "AudioRecorder.h"
 
+#include "AudioOutput.h"
 #include "FFmpegError.h"
 #include "FFmpegOwn.h"
 #include "Log.h"
@@ -167,7 +168,7 @@ int64_t MpegAudioBitRate() {
 // sound output and the recorder never shut each other's devices, and a later start reads the
 // driver afresh.
 bool HoldAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    if (HoldSoundSystem() == 0) return true;
     talo::LogLine(std::string("recording: no sound system: ") + SDL_GetError());
     return false;
 }

@@ -1,5 +1,6 @@
 #include "FilterCatalogue.h"
 
+#include "AudioOutput.h"
 #include "FFmpegOwn.h"
 #include "HelpUi.h"
 #include "Paths.h"
@@ -74,7 +75,7 @@ template <size_t N> std::vector<TFilterEntry> PresentCompressors(const TCompress
 
 std::vector<TFilterEntry> AudioDevices(bool capture) {
     std::vector<TFilterEntry> devices;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return devices;
+    if (HoldSoundSystem() != 0) return devices;
     const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
     for (int i = 0; i < count; ++i) {
         const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "TaloItemVideoReader.h"
 #include "TaloRecorderLink.h"
 #include "TaloVideoRecorderSource.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 
@@ -24,6 +25,9 @@ int main(int argc, char* argv[]) {
     };
     display.FormCreate();
     if (display.TerminateRequested) return 1;
+    // A termination signal ends the editor as its close button does: a making run is stopped
+    // (asked as there) and a modified program is asked about, never dropped without a word.
+    talo::CloseOnTerminationSignals(display);
     display.show();
     return application.exec();
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
@@ -83,4 +84,17 @@ TEST(AudioOutput, AVoiceIsNeverMixedOnceItsDetachReturns) {
         EXPECT_EQ(voice->LateCalls.load(), 0) << "voice " << i;
     }
     DetachVoice(&steady);
+}
+
+// SDL's own SIGINT and SIGTERM handlers only post a quit event nobody reads: with sound open they
+// would leave a program deaf to `kill` and a logout. The sound system leaves the signals alone.
+TEST(AudioOutput, OpenSoundLeavesTheTerminationSignalsToTheProgram) {
+    TSilentVoice voice;
+    ASSERT_TRUE(AttachVoice(&voice));
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction action {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+    DetachVoice(&voice);
 }

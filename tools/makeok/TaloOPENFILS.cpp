@@ -12,6 +12,7 @@
 #include "TaloOkPainter.h"
 #include "TaloPublic.h"
 #include "TalookMicroSet.h"
+#include "TerminationSignals.h"
 #include "TextCodec.h"
 #include "TextLayer.h"
 
@@ -896,8 +897,22 @@ void TFormOpenFiles::BitBtnStartRecordClick() {
                                      talo::TPromptIcon::Error);
         if (SpeedButtonPlay->isEnabled()) SpeedButtonPlayClick();
     }
+    ShowRecordingState();
+}
+
+void TFormOpenFiles::StopRecording() {
+    if (!recorder_->Recording) return;
+    recorder_->Stop();
+    ShowRecordingState();
+}
+
+void TFormOpenFiles::ShowRecordingState() {
     BitBtnStartRecord->setText(Q(recorder_->Recording ? Text::StopRecord : Text::StartRecord));
     TrackBarPos->setEnabled(recorder_->Recording);
+}
+
+void TFormOpenFiles::EndOnTerminationSignals() {
+    talo::CloseOnTerminationSignals(*this, [this] { StopRecording(); });
 }
 
 // ---- The other commands ----

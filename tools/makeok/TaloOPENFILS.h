@@ -110,6 +110,11 @@ public:
     bool FormCloseQuery();
     void BitBtnSetRecordClick();
     void BitBtnStartRecordClick();
+    // Ends a recording under way as its stop button does: the file is finished and closed.
+    void StopRecording();
+    // A termination signal (a logout, `kill`) closes the window as its close button does, the
+    // recording finished first: it must not go on while the window asks about unsaved lyrics.
+    void EndOnTerminationSignals();
     void BitBtnMicroSetClick();
     void BitBtnHelpClick();
     void BitBtnAboutClick();
@@ -180,6 +185,7 @@ private:
     void DrawBackdrop();
     void DrawTimingPaint(const TTaloOkTiming::TPaint& paint);
     void SetTimingControls(bool timing);
+    void ShowRecordingState();
     void EndTiming();
     void SetTrackBarQuietly(int32_t position);
     void ReturnToStartNearTheEnd();

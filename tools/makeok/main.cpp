@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = application.primaryScreen())
         form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                              screen->availableGeometry()));
+    form.EndOnTerminationSignals();
     form.show();
     return application.exec();
 }

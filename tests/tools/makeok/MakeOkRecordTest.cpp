@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -114,6 +115,46 @@ TEST_F(MakeOkEndToEnd, MarksFollowThePlayerAndARecordingHoldsTheMicrophone) {
     EXPECT_GT(fixtures::ToneLevel(sound, 440, 100, 300), 0.3);
     EXPECT_TRUE(prompts.Texts().empty()) << prompts.Texts().front();
     form.BitBtnSave->setEnabled(false); // nothing to ask when the test ends
+}
+
+// A termination signal (a logout, `kill`) during a recording finishes the recording before the
+// window asks about unsaved lyrics, so the file is whole however the question is answered; with
+// nothing to ask, the window closes and the program ends.
+TEST_F(MakeOkEndToEnd, ATerminationSignalFinishesTheRecordingAndClosesAsTheCloseButtonDoes) {
+    std::string recordFile = folder + "take.Mp3";
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& spec) {
+        spec.FileName = recordFile;
+        return true;
+    });
+    TFormOpenFiles form;
+    form.show();
+    form.EndOnTerminationSignals();
+    form.SetDirectory(folder);
+    ASSERT_TRUE(form.SelectFile("song.wav"));
+    form.MemoSong->setPlainText("abcdefghij");
+    ASSERT_TRUE(form.BitBtnSave->isEnabled()) << "the lyrics are not saved";
+    form.BitBtnSetRecord->click();
+    form.BitBtnStartRecord->click();
+    ASSERT_TRUE(form.Recorder().Recording) << testing::PrintToString(prompts.Texts());
+    ASSERT_TRUE(testwait::WaitForFileBytes(recordFile, 224000 / 8 * 6 / 10));
+
+    prompts.Answer(talo::TPromptAnswer::Cancel); // the lyrics are kept open
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !prompts.Requests().empty(); }, testwait::kDeadline.count()));
+    EXPECT_EQ(prompts.Texts(), std::vector<std::string>{TaloMakeOkText::AskSave});
+    EXPECT_FALSE(form.Recorder().Recording) << "finished before the question";
+    EXPECT_EQ(form.BitBtnStartRecord->text().toStdString(), TaloMakeOkText::StartRecord);
+    EXPECT_TRUE(form.isVisible());
+    const std::vector<int16_t> sound = fixtures::DecodeSound(recordFile);
+    EXPECT_GT(sound.size() / 2, 44100u / 4);
+    EXPECT_GT(fixtures::ToneLevel(sound, 440, 100, 300), 0.3);
+
+    form.BitBtnSave->setEnabled(false); // saved since
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, testwait::kDeadline.count()));
+    EXPECT_FALSE(form.Player().IsPlaying());
+    EXPECT_EQ(prompts.Requests().size(), 1u);
 }
 
 } // namespace
