@@ -5,6 +5,7 @@
 #include "TextCodec.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -204,6 +206,44 @@ void FitDetailColumns(QFileDialog& dialog) {
     QObject::connect(model, &QAbstractItemModel::modelReset, fit, refit);
 }
 
+// The patterns of the chosen filter (from 1) of a filter as the forms write it.
+std::vector<std::string> PatternsOfFilter(const std::string& filter, int index) {
+    std::vector<std::string> patterns;
+    size_t start = 0;
+    for (int part = 0; start <= filter.size(); ++part) {
+        const size_t bar = std::min(filter.find('|', start), filter.size());
+        if (part == 2 * index - 1) {
+            const std::string list = filter.substr(start, bar - start);
+            for (size_t at = 0; at <= list.size();) {
+                const size_t semicolon = std::min(list.find(';', at), list.size());
+                patterns.push_back(list.substr(at, semicolon - at));
+                at = semicolon + 1;
+            }
+            break;
+        }
+        start = bar + 1;
+    }
+    return patterns;
+}
+
+// The extension a name typed without one gets: that of the chosen type, so a movie saved as
+// "Avi文件" is an AVI; the default extension where the type names it in another spelling, or names
+// no single extension ("*.*").
+std::string SuffixForFilter(const std::string& filter, int index, std::string defaultExt) {
+    if (!defaultExt.empty() && defaultExt[0] == '.') defaultExt.erase(0, 1);
+    const QString wanted = QString::fromStdString(defaultExt);
+    std::string first;
+    for (const std::string& pattern : PatternsOfFilter(filter, index)) {
+        if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) continue;
+        const std::string ext = pattern.substr(2);
+        if (ext.find_first_of("*?[") != std::string::npos) continue;
+        if (QString::fromStdString(ext).compare(wanted, Qt::CaseInsensitive) == 0)
+            return defaultExt;
+        if (first.empty()) first = ext;
+    }
+    return first.empty() ? defaultExt : first;
+}
+
 bool ExecuteQtDialog(TFileDialogSpec& spec) {
     // Qt's own dialog, so the typed name can follow a change of filter.
     TChineseFileTypes types;
@@ -218,18 +258,26 @@ bool ExecuteQtDialog(TFileDialogSpec& spec) {
     if (!spec.Title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setAcceptMode(spec.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    std::string ext = spec.DefaultExt;
-    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    dialog.setDefaultSuffix(QString::fromStdString(ext));
+    const auto followChosenType = [&] {
+        dialog.setDefaultSuffix(QString::fromStdString(
+            SuffixForFilter(spec.Filter, spec.FilterIndex, spec.DefaultExt)));
+    };
+    followChosenType();
     const QStringList filters = dialog.nameFilters();
     if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[spec.FilterIndex - 1]);
     if (!spec.FileName.empty()) dialog.selectFile(QString::fromStdString(spec.FileName));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        spec.FilterIndex = int(filters.indexOf(filter)) + 1;
+        // The signal names the filter as the list shows it, without its patterns: the list
+        // tells which it is.
+        int chosen = int(filters.indexOf(filter));
+        if (const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"); chosen < 0 && types)
+            chosen = types->currentIndex();
+        spec.FilterIndex = chosen + 1;
         const QStringList typed = dialog.selectedFiles();
         if (!typed.isEmpty()) spec.FileName = typed.first().toStdString();
         if (spec.OnTypeChange) spec.OnTypeChange(spec);
+        followChosenType();
         dialog.selectFile(QString::fromStdString(spec.FileName));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

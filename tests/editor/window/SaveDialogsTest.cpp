@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
@@ -147,6 +148,54 @@ TEST(SaveDialogs, ANameTheFolderCannotTakeIsToldInTheSameWordsByEveryOne) {
         const std::vector<std::string> texts = prompts.Texts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), "不能创建文件：" + tooLong), texts.end());
     }
+}
+
+// The movie dialog as the user meets it: a type chosen in 文件类型, then a name typed without an
+// extension and 保存 pressed; the chosen type's extension is added, whichever was chosen before.
+TEST(SaveDialogs, TheMovieTypeChosenGivesTheNameItsExtension) {
+    testapp::EnsureApp();
+    TaloPublic::SetDefaults();
+    testsupport::TTempFolder folder("movie-type");
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    TFormDisplay display;
+    display.SaveDialogRecord.FileName = folder / "Default";
+
+    const struct {
+        int chosen; // 0: the type the dialog opens with
+        const char* typed;
+        const char* made;
+    } cases[] = {
+        {0, "first", "first.Mpg"}, {2, "typetest", "typetest.Avi"}, {0, "again", "again.Avi"},
+        {1, "back", "back.Mpg"},   {2, "named.Mpg", "named.Mpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            typed = true;
+            if (c.chosen) {
+                auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+                // As a pick from the list does.
+                types->setCurrentIndex(c.chosen - 1);
+                emit types->activated(c.chosen - 1);
+                emit types->textActivated(types->currentText());
+            }
+            for (auto* view : dialog->findChildren<QAbstractItemView*>())
+                view->clearSelection();
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            for (QAbstractButton* button : box->buttons())
+                if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        EXPECT_TRUE(talo::ExecuteFileDialog(display.SaveDialogRecord));
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(display.SaveDialogRecord.FileName, folder / c.made);
+    }
+    EXPECT_TRUE(prompts.Texts().empty());
 }
 
 } // namespace
