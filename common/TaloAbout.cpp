@@ -1,5 +1,6 @@
 #include "TaloAbout.h"
 
+#include "DocumentOpener.h"
 #include "Log.h"
 #include "SystemColors.h"
 #include "TaloCaptions.h"
@@ -8,13 +9,11 @@
 #include "TextLayer.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -266,7 +265,7 @@ void TFormAbout::Timer2Timer() {
 }
 
 void TFormAbout::LabelHttpClick() {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(kWebAddress)));
+    talo::OpenDocument(kWebAddress);
 }
 
 void TFormAbout::PanelCancelMouseDown() {
@@ -283,6 +282,8 @@ void TFormAbout::PanelCancelClick() {
     accept();
 }
 
+// A click is taken where it lands: a label would otherwise pass it on to the box, whose own
+// click opens the web site, so OK would open it and a bound line open it twice.
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PanelCancel) {
         if (event->type() == QEvent::MouseButtonPress) PanelCancelMouseDown();
@@ -290,10 +291,14 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
             PanelCancelMouseUp();
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (PanelCancel->rect().contains(mouse->position().toPoint())) PanelCancelClick();
+            return true;
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) LabelHttpClick();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        LabelHttpClick();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -13,9 +13,11 @@ namespace {
 // The desktop's services first; where the platform has none (a headless or bare session), the
 // freedesktop launcher itself. False when neither could start a viewer.
 bool OpenWithDesktop(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return true;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+    const QString target = QString::fromStdString(path);
+    const bool web = target.startsWith(QStringLiteral("http://")) ||
+                     target.startsWith(QStringLiteral("https://"));
+    if (QDesktopServices::openUrl(web ? QUrl(target) : QUrl::fromLocalFile(target))) return true;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
 }
 
 TDocumentOpener& InstalledOpener() {

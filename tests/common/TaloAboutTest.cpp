@@ -1,11 +1,16 @@
 #include "TaloAbout.h"
 
+#include "DocumentOpener.h"
 #include "TaloPublic.h"
 #include "TestApp.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +116,55 @@ TEST_F(AboutFixture, TheBuiltInBoxScrollsItsFourNoticeLines) {
     EXPECT_TRUE(box.Timer2->isActive());
     EXPECT_TRUE(box.Timer1->isActive());
     EXPECT_EQ(box.size(), QSize(436, 348));
+}
+
+// A click as the user makes it: pressed and released at the middle of a part of the box.
+void Click(QWidget* part) {
+    const QPointF at = QRectF(part->rect()).center();
+    const QPointF global = part->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(part, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(part, &release);
+}
+
+// OK closes the box and opens nothing; every place bound to the web site opens it once.
+TEST(TaloAbout, OkOpensNothingAndTheWebPlacesOpenTheSiteOnce) {
+    testapp::TWithApp app;
+    const struct {
+        const char* part;
+        QWidget* (*of)(TFormAbout&);
+        int openings;
+        bool closes;
+    } cases[] = {
+        {"OK", [](TFormAbout& b) -> QWidget* { return b.PanelCancel; }, 0, true},
+        {"web line", [](TFormAbout& b) -> QWidget* { return b.LabelHttp; }, 1, false},
+        {"contact line", [](TFormAbout& b) -> QWidget* { return b.LabelEmail; }, 1, false},
+        {"title picture", [](TFormAbout& b) -> QWidget* { return b.ImageCaption; }, 1, false},
+        {"notice line", [](TFormAbout& b) -> QWidget* { return b.NoticeLabels[0]; }, 1, false},
+        {"slogan character", [](TFormAbout& b) -> QWidget* { return b.CharLabels[3]; }, 1, false},
+        {"version line", [](TFormAbout& b) -> QWidget* { return b.Label1; }, 1, false},
+        {"the box", [](TFormAbout& b) -> QWidget* { return &b; }, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        std::vector<std::string> opened;
+        const talo::TScopedDocumentOpener opener([&](const std::string& target) {
+            opened.push_back(target);
+            return true;
+        });
+        TFormAbout box;
+        box.PumpMessages = {};
+        box.show();
+        Click(c.of(box));
+        EXPECT_EQ(int(opened.size()), c.openings);
+        for (const std::string& target : opened)
+            EXPECT_EQ(target.rfind("https://", 0), 0u) << target;
+        EXPECT_EQ(box.isVisible(), !c.closes);
+        EXPECT_EQ(box.result(), c.closes ? QDialog::Accepted : QDialog::Rejected);
+    }
 }
 
 } // namespace
