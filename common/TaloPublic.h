@@ -24,6 +24,9 @@ using ZonFiles::TColor;
 inline constexpr const char* SettingsKey = "Software\\Quelvo\\Talo";
 
 extern std::string VideoDirectory, PhotoDir, MusicDir, SaveDir, TempDirectory;
+// The music pane's folder until one is chosen, in the program folder: the sample songs. Every
+// program starts from it, so a settings tool that stores its defaults keeps the editor's pane.
+inline constexpr const char* DefaultMusicFolder = "音乐/歌词曲目1";
 extern std::string AviDefaultFile;
 extern std::string BackPhoto, ExchangePhoto1, ExchangePhoto2, BackFaceBmpFile;
 extern std::string AutoFmDirectory, AutoExcDirectory; // folders, one a line
@@ -72,7 +75,7 @@ extern bool AltFramesActive, AltExchangesActive; // set by the resource panel
 constexpr TColor DefaultFormColor = 0xECC6A2;
 
 // The programs that compile this unit. The settings and extraction tools differ from the editor
-// in four defaults.
+// in three defaults (the compressors' names and the skin shades).
 enum class TTaloProgram { Talo5, TaloMakeOk, TaloSet, TaloExcFilesP };
 
 // The editor's start-up: random table, codec check, defaults, stored settings, resource lists,

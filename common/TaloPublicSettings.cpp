@@ -243,7 +243,7 @@ void SetDefaults(TTaloProgram program) {
 
     VideoDirectory = p + "视频";
     PhotoDir = p + "照片";
-    MusicDir = tool ? p + "音乐" : p + "音乐/歌词曲目1";
+    MusicDir = p + DefaultMusicFolder;
     // Written folders move to the user's data folder when the program folder is read-only.
     SaveDir = WithoutSlash(talo::WritableFolder("输出视频"));
     TempDirectory = WithoutSlash(talo::WritableFolder("temp"));

@@ -194,7 +194,9 @@ TEST_F(Settings, FormColourIsTheMeanOfFiveSkinPixels) {
     EXPECT_EQ(FormColor, DefaultFormColor);
 }
 
-TEST_F(Settings, ToolBuildsDifferInFourDefaults) {
+// Every program starts from the same music folder, the sample songs; the settings and extraction
+// tools differ in the compressors' names and the skin shades.
+TEST_F(Settings, ToolBuildsDifferInThreeDefaults) {
     const struct {
         TTaloProgram program;
         bool tool;
@@ -205,7 +207,7 @@ TEST_F(Settings, ToolBuildsDifferInFourDefaults) {
     for (const auto& c : cases) {
         SetDefaults(c.program);
         SCOPED_TRACE(static_cast<int>(c.program));
-        EXPECT_EQ(MusicDir, program + (c.tool ? "音乐" : "音乐/歌词曲目1"));
+        EXPECT_EQ(MusicDir, program + "音乐/歌词曲目1");
         EXPECT_EQ(AviVCompName, c.tool ? "DivX Codec 4.0" : "");
         EXPECT_EQ(AviACompName, c.tool ? "MPEG Layer-3" : "");
         EXPECT_EQ(BackFaceColorWhite, c.tool ? 0x80202033u : 0xFF202033u);

@@ -184,6 +184,24 @@ TEST_F(Parameter, SavedValuesOfEveryPageAreWhatTheEditorReads) {
     EXPECT_EQ(BitRate, 8000000);
 }
 
+// On a fresh store the tool shows the editor's music folder, and a first 确定 that changed only the
+// ruler unit leaves the editor's music pane where it was.
+TEST_F(Parameter, AFirstOkOnAFreshStoreKeepsTheEditorsMusicFolder) {
+    SetDefaults();
+    const std::string editorsFolder = MusicDir;
+    std::filesystem::create_directories(editorsFolder);
+    TFormParameter form;
+    form.FormCreate();
+    EXPECT_EQ(form.EditMusicDir->text().toStdString(), editorsFolder);
+    form.ComboBoxRulerUnit->setCurrentIndex(3);
+    ASSERT_TRUE(form.BitBtnOkClick());
+
+    SetDefaults();
+    LoadSettings();
+    EXPECT_EQ(RulerUnit, 4);
+    EXPECT_EQ(MusicDir, editorsFolder);
+}
+
 TEST_F(Parameter, AFailedCheckOrWriteSavesNothingAndKeepsTheForm) {
     std::ofstream(root / "plain") << "x";
     const std::string plain = (root / "plain").string();
@@ -232,7 +250,7 @@ TEST_F(Parameter, DefaultsAreShownButNotWritten) {
     EXPECT_EQ(form.SpinEditMoveSpeed->value(), 6);
     EXPECT_EQ(form.ComboBoxAviVComp->currentText(), "DivX Codec 4.0");
     EXPECT_EQ(form.ComboBoxAviAComp->currentText(), "MPEG Layer-3");
-    EXPECT_EQ(form.EditMusicDir->text().toStdString(), program + "音乐");
+    EXPECT_EQ(form.EditMusicDir->text().toStdString(), program + "音乐/歌词曲目1");
     EXPECT_EQ(FileText(storeFile), before);
     // The defaults name compressors this build offers.
     EXPECT_TRUE(Items(form.ComboBoxAviVComp).contains("DivX Codec 4.0"));
