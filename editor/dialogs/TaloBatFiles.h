@@ -31,6 +31,8 @@ inline constexpr const char* JobMade = "制作成功";
 // The player's words for a movie that could not begin, so its result line is not logged twice.
 inline constexpr const char* JobFailed = TaloCaptions::MakingFailed;
 inline constexpr const char* ProjectMissing = TaloCaptions::FileMissing;
+// Follows a job's failure line, with the project's name, when its project could not be read.
+inline constexpr const char* ProjectUnreadable = "不能读取项目文件：";
 inline constexpr const char* PlayerBusy = "系统正忙";
 inline constexpr const char* UserCancelled = "用户取消";
 inline constexpr const char* AllDone = "全部文件制作完毕";

@@ -548,7 +548,7 @@ bool TFormDisplay::StartBatchJob(const std::string& project, const std::string& 
         return false;
     }
     if (!ProgramPanel || !ProgramPanel->LoadProject(project, false)) {
-        batch.AddLog(Failed(output, ""));
+        batch.AddLog(Failed(output, TaloBatFilesText::ProjectUnreadable + project));
         return false;
     }
     if (Player->Busy()) {

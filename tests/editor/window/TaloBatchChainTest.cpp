@@ -93,7 +93,7 @@ TEST_F(BatchChain, FiveJobsEachEndWithOneOutcomeLine) {
         t + Output("made.mpg") + "开始制作",
         t + Output("made.mpg") + "制作成功",
         t + missing + " 文件不存在",
-        t + Output("damaged.mpg") + "制作失败",
+        t + Output("damaged.mpg") + "制作失败 不能读取项目文件：" + damaged,
         t + Output("refused.mpg") + "开始制作",
         t + Output("refused.mpg") + "制作失败 写文件失败",
         t + Output("error.mpg") + "开始制作",
