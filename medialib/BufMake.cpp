@@ -1,5 +1,6 @@
 #include "BufMake.h"
 
+#include "CompressorSides.h"
 #include "EncoderSettings.h"
 #include "FilterCatalogue.h"
 #include "FrameSource.h"
@@ -97,6 +98,15 @@ std::optional<TMoviePlan> TBufMakeGraph::Plan(const TBufMakeArgs& args, bool& te
     if (args.ShowVideoSettings) asker.Ask(video->Entry);
     if (args.ShowAudioSettings) asker.Ask(audio->Entry);
     if (!sizeOk || args.Rate <= 0) return std::nullopt;
+    // The editor names a compressor's refusal of the size itself; one the user has just chosen
+    // here is named in a message.
+    const std::string refusal =
+        FrameSizeRefusal(video->Entry.FriendlyName, args.Width, args.Height);
+    if (!refusal.empty()) {
+        talo::LogLine("making: " + refusal);
+        if (video->ChosenByUser) HelpUi().ShowMessage({refusal, kConnectFailedCaption});
+        return std::nullopt;
+    }
 
     TMoviePlan plan;
     plan.Path = args.OutputFile;

@@ -1,5 +1,6 @@
 #include "TaloRecorde.h"
 
+#include "CompressorSides.h"
 #include "HelpConventions.h"
 #include "Paths.h"
 #include "TaloMusicRecorder.h"
@@ -58,9 +59,18 @@ void TTaloRecorder::SetFileName(const std::string& file) {
 
 bool TTaloRecorder::Begin(int32_t offsetMs) {
     if (MakingOpen) End();
+    // The error lines are this run's: those of a run that did not begin are not repeated.
+    ErrorText.clear();
     StoreCaller<int32_t>(&ProducedCount, 0);
     StoreCaller<int32_t>(&ConsumedCount, 0);
     using namespace TaloPublic;
+    // A size the chosen compressor cannot code is named here: the library only refuses it.
+    const std::string refusal =
+        OutputKind == 13 ? "" : TaloHelp::FrameSizeRefusal(AviVCompName, Width, Height);
+    if (!refusal.empty()) {
+        AddError(refusal);
+        return false;
+    }
     started_ = calls_.Begin(AudioStreamFile.c_str(), OutputFile.c_str(), AviVCompName.c_str(),
                             AviACompName.c_str(), AviVCompSet, AviACompSet, offsetMs,
                             &ProducedCount, &ConsumedCount, &FrameBits, &AudioPosition, &StopLimit,

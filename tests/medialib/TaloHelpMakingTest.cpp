@@ -1,5 +1,6 @@
 // Making movies end to end through the built "TaloHelp.bbb": a producer that follows the
 // editor's hand-off feeds synthetic numbered frames, and the movie is read back and decoded.
+#include "CompressorSides.h"
 #include "HelpLibraryTest.h"
 #include "HelpUi.h"
 #include "MakingClock.h"
@@ -515,6 +516,55 @@ TEST_F(MakingFile, TheSmallestFrameSidesMakeMovies) {
             EXPECT_NEAR(gray, k % 2 ? 0 : 255, 40) << "picture " << k;
             fixtures::SavePictureOnFailure(picture, std::string(c.name) + "-" + std::to_string(k));
         }
+    }
+}
+
+// Every video compressor offered either makes a movie at a height the settings offer that is not a
+// multiple of 4, or is one whose refusal is named (by the editor, and by the library to a user who
+// has just chosen it); those make the movie at the next multiple of 4.
+TEST_F(MakingFile, CompressorsThatCannotCodeASizeAreTheNamedOnes) {
+    std::vector<char> list(1024, '\0');
+    findFilters("Video Compressor", list.data());
+    const std::vector<std::string> compressors = ListedNames(list.data());
+    EXPECT_NE(std::find(compressors.begin(), compressors.end(), "Cinepak Codec"),
+              compressors.end());
+    EXPECT_NE(std::find(compressors.begin(), compressors.end(), "Microsoft Video 1"),
+              compressors.end());
+    const auto black = [](int height) {
+        return [height](uint8_t* rows, int) { std::memset(rows, 0, size_t(352) * height * 3); };
+    };
+    for (size_t i = 0; i < compressors.size(); ++i) {
+        const std::string& compressor = compressors[i];
+        SCOPED_TRACE(compressor);
+        const std::string refusal = TaloHelp::FrameSizeRefusal(compressor, 352, 262);
+        const std::string path = folder + "/odd-" + std::to_string(i) + ".avi";
+        if (refusal.empty()) {
+            MakePainted(path, 11, 352, 262, 25, 3, black(262), compressor.c_str(), "PCM");
+            EXPECT_EQ(fixtures::ProbeMovie(path).Error, "");
+            continue;
+        }
+        EXPECT_NE(refusal.find(compressor), std::string::npos) << refusal;
+        // Named by the settings, then chosen by the user.
+        for (const bool chosen : {false, true}) {
+            TaloHelp::TScriptedHelpUi caseUi;
+            useUi(&caseUi);
+            if (chosen) caseUi.Answer(compressor);
+            TMakingMemory memory(352, 262, kOpenStopLimit);
+            EXPECT_FALSE(
+                Begin(memory, path, 11, 352, 262, 25, chosen ? "" : compressor.c_str(), "PCM"));
+            EXPECT_EQ(memory.Consumed, -1);
+            EXPECT_EQ(end(), 0);
+            const auto messages = caseUi.Messages();
+            ASSERT_EQ(messages.size(), chosen ? 1u : 0u);
+            if (chosen) {
+                EXPECT_EQ(messages[0].Text, refusal);
+            }
+            useUi(&ui);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+        const std::string even = folder + "/even-" + std::to_string(i) + ".avi";
+        MakePainted(even, 11, 352, 264, 25, 3, black(264), compressor.c_str(), "PCM");
+        EXPECT_EQ(fixtures::ProbeMovie(even).Error, "");
     }
 }
 

@@ -52,18 +52,19 @@ struct TEditor {
     std::vector<std::string> dialogAnswers;
     std::unique_ptr<TFormDisplay> display;
 
-    TEditor() {
+    // A frame height of the settings' range other than the disc sizes' changes the movies made.
+    explicit TEditor(int frameHeight = 288) {
         testapp::EnsureApp();
         display = std::make_unique<TFormDisplay>();
         auto& s = display->Services;
-        s.InitPublic = [this] {
+        s.InitPublic = [this, frameHeight] {
             using namespace TaloPublic;
             SetDefaults();
             ScreenWidth = 1024;
             ScreenHeight = 768;
             HoltCommands = "";
             AviFrameWidth = MakeWidth = 352;
-            AviFrameHeight = MakeHeight = 288;
+            AviFrameHeight = MakeHeight = frameHeight;
             AviFrameRate = 25;
             AutoAddForm = false;
             AutoAddExchange = false;
@@ -502,6 +503,74 @@ TEST(TaloEditor, AMovieThatCannotBeMadeIsSaidSo) {
         EXPECT_EQ(FilesIn(out), std::vector<std::string>{"plain"});
     }
     TaloHelpUseUi(nullptr);
+}
+
+// A frame height the settings offer that is not a multiple of 4: the compressors that code 4 × 4
+// blocks make no movie and say why, in the message and, with the batch dialog open, in its log;
+// the others make the movie.
+TEST(TaloEditor, ACompressorThatCannotCodeTheFrameSizeIsNamed) {
+    TEditor editor(262);
+    const testsupport::TScopedRegistry registry(editor.folder / "registry.json");
+    TFormDisplay& display = *editor.display;
+    ASSERT_NE(display.FormProgram, nullptr);
+    TTaloProgramImage& timeline = *display.FormProgram->Timeline;
+    timeline.AddToTrack1(0, Picture(editor.folder, "a.bmp", 352, 262, 0x2040C0) + "\r\n");
+    timeline.Arm->SetRangeEnd(400);
+    const std::string out = editor.folder / "out";
+    std::filesystem::create_directories(out);
+    TaloPublic::AviACompName = "PCM";
+    const std::string needs = "要求画面的宽和高都是4的倍数，不能制作352×262的电影";
+
+    const struct {
+        const char* compressor;
+        const char* movie;
+        bool made;
+    } cases[] = {
+        {"Cinepak Codec", "cinepak.avi", false},
+        {"Microsoft Video 1", "video1.avi", false},
+        {"microsoft video 1", "lower.avi", false},
+        {"DivX Codec 4.0", "divx.avi", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compressor);
+        TaloPublic::AviVCompName = c.compressor;
+        const std::string movie = out + "/" + c.movie;
+        editor.prompts = {};
+        editor.dialogAnswers = {movie};
+        display.ImageRecordClick();
+        for (int pass = 0; pass < 2000 && display.Player->Running(); ++pass)
+            display.IdleStep();
+        for (int pass = 0; pass < 3; ++pass)
+            display.IdleStep();
+        ASSERT_EQ(editor.prompts.Texts().size(), 1u);
+        const std::string said = editor.prompts.Texts()[0];
+        if (c.made) {
+            EXPECT_EQ(said.find(needs), std::string::npos) << said;
+            EXPECT_TRUE(std::filesystem::exists(movie));
+        } else {
+            EXPECT_EQ(said, "视频压缩器" + std::string(c.compressor) + needs + "\r\n" + movie +
+                                "制作失败");
+            EXPECT_FALSE(std::filesystem::exists(movie));
+        }
+    }
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"divx.avi"});
+
+    // With the batch dialog open the failure is logged there, with its reason.
+    editor.prompts.Answer(talo::TPromptAnswer::No); // the program is not saved first
+    display.ImageBatClick();
+    ASSERT_NE(display.FormBatFiles, nullptr);
+    TaloPublic::AviVCompName = "Cinepak Codec";
+    editor.dialogAnswers = {out + "/batch.avi"};
+    display.ImageRecordClick();
+    const std::vector<std::string> lines = display.FormBatFiles->LogLines();
+    const std::string logged = out + "/batch.avi制作失败 视频压缩器Cinepak Codec" + needs;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& line) {
+                               return line.size() >= logged.size() &&
+                                      line.compare(line.size() - logged.size(), logged.size(),
+                                                   logged) == 0;
+                           }),
+              lines.end());
 }
 
 } // namespace
