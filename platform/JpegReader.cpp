@@ -75,15 +75,15 @@ bool IsRestart(int marker) {
     return marker >= 0xD0 && marker <= 0xD7;
 }
 
-// Whether the Huffman-coded data of the first scan has ended (the file, or a marker other than a
-// restart's: the decoder goes on past a restart marker) before it gave a whole row of blocks, so
-// that the picture has no row. The arithmetic decoder reads on past the end of its data, as its
-// coding means it to (a small picture's data may all be read within its first row), so where
-// its data ends tells nothing: its first scan is checked for data before decoding.
+// Whether the data of the first scan has ended (the file, or a marker other than a restart's: the
+// decoder goes on past a restart marker) before it gave a whole row of blocks, so that the
+// picture has no row. Only the Huffman decoder tells where it meets a marker. The arithmetic
+// decoder reads on past one without a word, as its coding means it to (a small picture's data
+// may all be read within its first row): its first scan is checked for data before decoding.
 bool EndsBeforeTheFirstRow(const jpeg_decompress_struct& info, int code) {
     const bool ends =
         code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !IsRestart(info.unread_marker));
-    return ends && !info.arith_code && info.input_scan_number <= 1 && info.input_iMCU_row == 0;
+    return ends && info.input_scan_number <= 1 && info.input_iMCU_row == 0;
 }
 
 // Warnings (damaged data that libjpeg can step over) are not fatal and the picture is kept,

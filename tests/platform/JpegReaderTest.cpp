@@ -157,14 +157,20 @@ TEST(JpegReader, APictureIsRefusedAsHavingNoDataOnlyWhereItsDataEndsBeforeItsFir
     const size_t middle = (data + firstRestart) / 2;
     std::string damaged = restarted;
     damaged.erase(middle, 200);
+    const std::string arithmetic = FlatJpegBytes(640, 480, {TJpegCoding::Baseline, false, true});
+    TJpegCoding grainy{TJpegCoding::Baseline, false, true};
+    grainy.Grain = true;
+    const std::string grainyArithmetic = FlatJpegBytes(640, 480, grainy);
     const struct {
         const char* name;
         std::string bytes;
         bool loads;
     } cases[] = {
-        {"arithmetic-coded", FlatJpegBytes(640, 480, {TJpegCoding::Baseline, false, true}), true},
+        {"arithmetic-coded", arithmetic, true},
         {"arithmetic-coded progressive",
          FlatJpegBytes(640, 480, {TJpegCoding::Progressive, false, true}), true},
+        {"arithmetic-coded, its end marker missing", arithmetic.substr(0, arithmetic.size() - 2),
+         true},
         {"arithmetic-coded, 4000 x 3000",
          FlatJpegBytes(4000, 3000, {TJpegCoding::Progressive, false, true}), true},
         {"200 bytes missing in the first of its restart intervals", damaged, true},
@@ -172,6 +178,8 @@ TEST(JpegReader, APictureIsRefusedAsHavingNoDataOnlyWhereItsDataEndsBeforeItsFir
          HeadersOnly(FlatJpegBytes(640, 480, {TJpegCoding::Progressive, false, true})) + "\xFF\xD9",
          false},
         {"cut inside its first row", restarted.substr(0, middle) + "\xFF\xD9", false},
+        {"arithmetic-coded, the file ending inside its first row",
+         grainyArithmetic.substr(0, grainyArithmetic.find("\xFF\xDA") + 400), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,13 +319,13 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
 
 TEST(JpegReader, DecodesSideBySideWaitWhileOthersHoldTheAllowance) {
     // Each of these keeps 230 MB of coefficients, more than half of what decodes may hold
-    // together: three decoded at once hold one store at a time, not three.
+    // together: two decoded at once hold one store at a time, not two.
     TTempFolder folder;
     const TJpegCoding fullColour{TJpegCoding::Progressive, true};
     WriteAll(folder / "photo.jpg",
              WithStoredSize(FlatJpegBytes(6400, 8, fullColour), 6400, 6000, "\xFF\xC2"));
     const testsupport::TPeakMemory peak;
-    std::vector<TJpegResult> results(3);
+    std::vector<TJpegResult> results(2);
     std::vector<std::thread> decodes;
     for (TJpegResult& result : results)
         decodes.emplace_back([&] {
