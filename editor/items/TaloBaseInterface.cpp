@@ -112,7 +112,12 @@ void TTaloIBaseAnimate::SetStart(int ms) {
     if (ms == StartTime) return;
     StartTime = ms;
     EndTime = StartTime + Length;
-    SetLeft(MsToUnits(ms));
+    // The start stays as given: taken back from the pixel it would lie on the ruler's grid while
+    // the end does not, and items packed end to end would overlap or leave gaps.
+    const int px = MsToUnits(ms);
+    if (px == BoxLeft) return;
+    BoxLeft = px;
+    if (Timeline) Timeline->ShowTime(StartTime);
 }
 
 void TTaloIBaseAnimate::SetLeft(int px) {
@@ -123,13 +128,24 @@ void TTaloIBaseAnimate::SetLeft(int px) {
     if (Timeline) Timeline->ShowTime(StartTime);
 }
 
+int TTaloIBaseAnimate::TimeWidth() const {
+    return MsToUnits(Length);
+}
+
+int TTaloIBaseAnimate::DrawnWidth(int32_t ms) {
+    return std::max(MsToUnits(ms), MinItemWidth);
+}
+
 void TTaloIBaseAnimate::SetWidth(int px) {
-    if (px == BoxWidth) return;
-    BoxWidth = std::max(px, MinItemWidth);
-    Length = UnitsToMs(BoxWidth);
+    const int32_t oldLength = Length;
+    const int oldWidth = BoxWidth;
+    // A width the length already has keeps the length exact (a music item's trim sets it).
+    if (px != TimeWidth())
+        Length = std::max(HeldProgramTime(UnitsToMs(std::max(px, 0))), MinItemMs);
     EndTime = StartTime + Length;
-    Dirty = true;
-    if (Timeline) Timeline->ShowTime(Length);
+    BoxWidth = DrawnWidth(Length);
+    if (BoxWidth != oldWidth) Dirty = true;
+    if ((Length != oldLength || BoxWidth != oldWidth) && Timeline) Timeline->ShowTime(Length);
 }
 
 void TTaloIBaseAnimate::SetHeight(int px) {
@@ -140,9 +156,9 @@ void TTaloIBaseAnimate::SetHeight(int px) {
 
 void TTaloIBaseAnimate::SetLength(int ms) {
     if (ms == Length) return;
-    Length = std::max(HeldProgramTime(ms), UnitsToMs(MinItemWidth));
+    Length = std::max(HeldProgramTime(ms), MinItemMs);
     EndTime = StartTime + Length;
-    BoxWidth = MsToUnits(Length);
+    BoxWidth = DrawnWidth(Length);
     Dirty = true;
     if (Timeline) Timeline->ShowTime(EndTime);
 }
@@ -289,6 +305,9 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
     Moved = true;
     const int W = Timeline->SurfaceWidth();
     const int rawX = x, rawY = y;
+    // Edges move the item's time, whose width may be less than the box drawn; taken before the
+    // item's EdgeDrag, which may change the length.
+    const int width = TimeWidth();
     switch (DragZone) {
     case zoneBody:
         if (CanMoveX) {
@@ -301,11 +320,11 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
         }
         break;
     case zoneLeft:
-        x = std::max(x, DownX - BoxLeft);                 // new left at least 0
-        x = std::min(x, BoxWidth + DownX - MinItemWidth); // new width at least 15
+        x = std::max(x, DownX - BoxLeft);                      // new left at least 0
+        x = std::min(x, width + DownX - MsToUnits(MinItemMs)); // the shortest item at least
         break;
     case zoneRight:
-        x = std::min(x, W - BoxLeft - BoxWidth + DownX); // new right edge within the surface
+        x = std::min(x, W - BoxLeft - width + DownX); // new end within the surface
         break;
     case zoneTop:
         y = std::max(y, MinTop - BoxTop + DownY);
@@ -327,10 +346,10 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
         break;
     case zoneLeft:
         SetLeft(BoxLeft + x - DownX);
-        SetWidth(BoxWidth + DownX - x);
+        SetWidth(width + DownX - x);
         break;
     case zoneRight:
-        SetWidth(BoxWidth + x - DownX);
+        SetWidth(width + x - DownX);
         DownX = rawX;
         break;
     case zoneTop:
@@ -503,8 +522,9 @@ void TTaloIBaseAnimate::ApplyBaseRecord(const TBaseRecord& r) {
     EndTime = std::max(HeldProgramTime(r.EndTime), StartTime);
     BoxHeight = std::clamp(r.BoxHeight, MinItemWidth, MaxItemHeight);
     Length = HeldProgramTime(int64_t(EndTime) - StartTime);
-    SetLeft(MsToUnits(StartTime));
-    BoxWidth = MsToUnits(Length);
+    // The stored times stay as they are at every ruler unit; the box follows them.
+    BoxLeft = MsToUnits(StartTime);
+    BoxWidth = DrawnWidth(Length);
     Dirty = true;
 }
 

@@ -99,8 +99,12 @@ struct TItemDragSource {
     TTaloIBaseAnimate* Item = nullptr; // dsItem
 };
 
-// The minimum width of an item, px.
+// The narrowest box drawn for an item, px. An item whose time is narrower at a coarse ruler unit
+// is drawn this wide from its start, under the items after it, so that it can still be grabbed.
 constexpr int MinItemWidth = 15;
+// The shortest item, ms (15 px at the default ruler). It is a time: the ruler unit is only a view
+// and changes no item's length.
+constexpr int32_t MinItemMs = 1500;
 // Program times and item lengths from files, presets and edits are held to this: three hours,
 // far above any real program, and small enough that a sum of two stays within 32 bits.
 constexpr int32_t MaxProgramMs = 3 * 3600 * 1000;
@@ -183,9 +187,13 @@ public:
     int HitTest(int x, int y) const;
 
     // ---- Place and look ----
+    // Times are the item's own; its box follows them at the present ruler scale. SetStart and
+    // SetLength keep the exact ms; SetLeft and SetWidth, which come from the mouse, take the
+    // time of the pixel.
     void SetStart(int ms);
     void SetLeft(int px);
     void SetTop(int px) { BoxTop = px; }
+    // `px` is the width of the item's time, not of its drawn box.
     void SetWidth(int px);
     void SetHeight(int px);
     void SetLength(int ms);
@@ -197,6 +205,10 @@ public:
     void MarkForDeletion() { DeletePending = 1; }
     void Relayout();
     bool IsHighlighted() const;
+    // The width of the item's time at the present scale, px; its box is at least MinItemWidth.
+    int TimeWidth() const;
+    // The box drawn for `ms` at the present scale.
+    static int DrawnWidth(int32_t ms);
 
     // ---- Drags ----
     void BeginDrag(int x, int y);

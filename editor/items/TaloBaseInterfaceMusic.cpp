@@ -22,9 +22,9 @@ bool TTaloIMusic::EdgeDrag(int zone, int& x, int y) {
         }
         SetClipIn(ClipIn + d);
     } else if (zone == zoneRight) {
-        // The out point stays at least the minimum width's time after the in point, so the
+        // The out point stays at least the shortest item's time after the in point, so the
         // clip never turns empty or negative; the file's end still bounds it.
-        const int lowest = ClipIn + UnitsToMs(MinItemWidth) - ClipOut;
+        const int lowest = ClipIn + MinItemMs - ClipOut;
         const int highest = MediaLength - ClipOut;
         const int held = std::min(std::max(d, lowest), highest);
         if (held != d) {

@@ -383,7 +383,9 @@ TItemMoveResult TTaloIPhoto::MouseMove(const TItemMouse& mouse) {
     if (Dragging && (mouse.Shift.Shift || mouse.Shift.Ctrl) && Timeline &&
         (DragZone == zoneLeft || DragZone == zoneRight)) {
         if (Timeline->RescaleTrack1(this, DragZone, mouse.X)) {
-            DownX = DragZone == zoneLeft ? 0 : BoxWidth;
+            // A rescale is an edit: the mouse-up orders track 1 and measures the program.
+            Moved = true;
+            DownX = DragZone == zoneLeft ? 0 : TimeWidth();
             return TItemMoveResult::None;
         }
     }

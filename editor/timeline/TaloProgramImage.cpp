@@ -375,7 +375,7 @@ int TTaloProgramImage::InsertTransition(int index, const std::string& file) {
         return before->EndTime;
     }
     auto exchange = NewItem<TTaloIExchange>();
-    exchange->SetLeft(before->BoxLeft + before->BoxWidth);
+    exchange->SetStart(before->EndTime);
     exchange->SetTop(Tracks.Track1Top + 1);
     exchange->SetHeight(TTrackGeometry::PhotoHeight);
     exchange->SetLength(ExchangeLength);
@@ -512,13 +512,10 @@ void TTaloProgramImage::AddDecoration(int x, int y, const std::string& files) {
         item->SetTop(Tracks.Track3Top - 1 - item->BoxHeight);
     item->SetVerticalBounds(TTrackGeometry::DecorationMinTop, Tracks.Track3Top - 1);
     item->Show();
-    if (item->Length > UnitsToMs(1)) {
-        tracks_[3].push_back(std::move(item));
-        OrderTrack4();
-        Remeasure();
-    } else {
-        Forget(item.get());
-    }
+    // Its length is a time of its own, at least the shortest item's, at every ruler unit.
+    tracks_[3].push_back(std::move(item));
+    OrderTrack4();
+    Remeasure();
 }
 
 // ---- Order ----

@@ -216,6 +216,26 @@ TEST_F(PhotoItem, LeftEdgeOfAPictureMovesIt) {
     EXPECT_EQ(host_.Packed, 1);
 }
 
+// A Shift- or Ctrl-drag of an edge that rescales track 1 is an edit: the mouse-up hands the
+// item to the timeline to order and measure, as after any drag that moved it.
+TEST_F(PhotoItem, ARescaleDragIsAnEdit) {
+    for (const bool ctrl : {false, true}) {
+        TTaloIPhoto item(&host_);
+        item.SetLength(10000);
+        host_.Edited = 0;
+        host_.Rescale = true;
+        item.MouseDown(TItemButton::Left, MouseAt(98, 5));
+        ASSERT_EQ(item.DragZone, zoneRight);
+        TItemMouse mouse = MouseAt(60, 5, true);
+        (ctrl ? mouse.Shift.Ctrl : mouse.Shift.Shift) = true;
+        item.MouseMove(mouse);
+        EXPECT_EQ(item.DownX, 100) << "the next step counts from the item's end";
+        item.MouseUp(mouse);
+        EXPECT_EQ(host_.Edited, 1) << ctrl;
+        host_.Rescale = false;
+    }
+}
+
 TEST_F(PhotoItem, VideoPointsStayInOrderWithinTheClip) {
     TTaloIPhoto item(&host_);
     const std::string video = folder_ / "clip.mpg";

@@ -23,20 +23,48 @@ void Place(TTaloIBaseAnimate& item, int left, int width) {
 
 } // namespace
 
-TEST(TaloItemPlace, StartSnapsToThePixelGridOnlyWhenThePixelMoves) {
+// The ruler unit is a view: a start and a length given as times stay those times at every unit
+// and the box follows them, drawn at least 15 px wide. Only the mouse (SetLeft, SetWidth) takes
+// the time of a pixel.
+TEST(TaloItemPlace, TimesStayAsGivenAtEveryRulerUnit) {
     TTestItemHost host;
     const struct {
-        int left, start, expectedLeft, expectedStart;
-    } cases[] = {{50, 10040, 100, 10000}, {100, 10040, 100, 10040}};
+        int unit, left, width;
+    } cases[] = {{1, 100, 123}, {2, 201, 247}, {4, 10, 15}, {5, 1, 15}};
     for (const auto& c : cases) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(c.unit);
         TTaloIBaseAnimate item(&host);
-        item.SetLength(2000);
-        item.SetLeft(c.left);
-        item.SetStart(c.start);
-        EXPECT_EQ(item.BoxLeft, c.expectedLeft) << c.left;
-        EXPECT_EQ(item.StartTime, c.expectedStart) << c.left;
-        EXPECT_EQ(item.EndTime, c.expectedStart + 2000) << c.left;
+        item.SetLeft(50);
+        item.SetStart(10040);
+        item.SetLength(12345);
+        EXPECT_EQ(item.StartTime, 10040) << c.unit;
+        EXPECT_EQ(item.Length, 12345) << c.unit;
+        EXPECT_EQ(item.EndTime, 22385) << c.unit;
+        EXPECT_EQ(item.BoxLeft, c.left) << c.unit;
+        EXPECT_EQ(item.BoxWidth, c.width) << c.unit;
+        item.SetLeft(c.left + 1); // the mouse moved the item by a pixel
+        EXPECT_EQ(item.StartTime, TaloPublic::UnitsToMs(c.left + 1)) << c.unit;
     }
+    TaloPublic::RulerUnit = 1;
+}
+
+// The shortest item is a time, 1.5 s, at every unit; its box is at least 15 px.
+TEST(TaloItemPlace, TheShortestItemIsATimeAtEveryRulerUnit) {
+    TTestItemHost host;
+    TaloPublic::AviFrameRate = 25; // unit 3, "1帧": a frame a pixel
+    for (int unit : {1, 2, 3, 4, 5}) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(unit);
+        TTaloIBaseAnimate item(&host);
+        item.SetLength(5000);
+        item.SetLength(0);
+        EXPECT_EQ(item.Length, 1500) << unit;
+        EXPECT_EQ(item.BoxWidth, std::max(15, TaloPublic::MsToUnits(1500))) << unit;
+        item.SetLength(10000);
+        EXPECT_EQ(item.Length, 10000) << unit;
+        item.SetWidth(0);
+        EXPECT_EQ(item.Length, 1500) << unit;
+    }
+    TaloPublic::RulerUnit = 1;
 }
 
 TEST(TaloItemPlace, LengthAndWidthKeepTheMinimumWidth) {
@@ -54,6 +82,24 @@ TEST(TaloItemPlace, LengthAndWidthKeepTheMinimumWidth) {
     EXPECT_EQ(item.Length, 12345);
     EXPECT_EQ(item.BoxWidth, 123);
     EXPECT_EQ(item.EndTime, item.StartTime + 12345);
+}
+
+// At "10秒" a 10 s item is a pixel of time in a 15 px box: its right edge dragged a pixel
+// further makes it 20 s, not the time of the box.
+TEST(TaloItemPlace, AnEdgeDragMovesTheItemsTimeNotItsBox) {
+    TTestItemHost host;
+    TaloPublic::RulerUnit = 5;
+    TTaloIBaseAnimate item(&host);
+    item.SetLength(10000);
+    ASSERT_EQ(item.BoxWidth, 15);
+    item.BeginDrag(14, 5);
+    ASSERT_EQ(item.DragZone, zoneRight);
+    item.DragTo(15, 5);
+    EXPECT_EQ(item.Length, 20000);
+    item.DragTo(13, 5); // two pixels back: the shortest item
+    EXPECT_EQ(item.Length, 1500);
+    EXPECT_EQ(item.BoxWidth, 15);
+    TaloPublic::RulerUnit = 1;
 }
 
 TEST(TaloItemPlace, HitZones) {
@@ -215,6 +261,29 @@ TEST(TaloItemRecord, BaseRecordIsByteExactAndRoundTrips) {
     EXPECT_EQ(read.BoxLeft, 60);
     EXPECT_EQ(read.BoxWidth, 80);
     EXPECT_EQ(read.FileName, "/nowhere/a.mp3"); // still missing: the stored path stays
+    TaloPublic::RulerUnit = 1;
+}
+
+// A record read at a coarse ruler unit keeps its times off that unit's grid, and writes them
+// back as they were.
+TEST(TaloItemRecord, TimesOffTheRulersGridLoadAsTheyAre) {
+    TTestItemHost host;
+    TTaloIBaseAnimate item(&host);
+    item.SetStart(88560);
+    item.SetLength(12345);
+    TMemoryStream out;
+    item.SaveToStream(out);
+    for (int unit : {1, 4, 5}) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(unit);
+        TTaloIBaseAnimate read(&host);
+        TMemoryStream in(out.Bytes());
+        ASSERT_TRUE(read.LoadFromStream(in));
+        EXPECT_EQ(read.StartTime, 88560) << unit;
+        EXPECT_EQ(read.EndTime, 100905) << unit;
+        EXPECT_EQ(read.Length, 12345) << unit;
+        EXPECT_EQ(read.BoxLeft, TaloPublic::MsToUnits(88560)) << unit;
+        EXPECT_GE(read.BoxWidth, 15) << unit;
+    }
     TaloPublic::RulerUnit = 1;
 }
 

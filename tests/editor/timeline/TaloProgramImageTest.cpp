@@ -389,6 +389,117 @@ TEST_F(Timeline, ShiftDragRescalesTrack1) {
     }
 }
 
+// Each item starts where the one before it ends.
+void ExpectEndToEnd(const TTaloTrack& track, const std::string& context) {
+    for (size_t i = 1; i < track.size(); ++i)
+        EXPECT_EQ(track[i]->StartTime, track[i - 1]->EndTime) << context << ", item " << i;
+}
+
+// The right edge of the last of four pictures Shift-dragged to the left, by the mouse: the
+// pictures are rescaled end to end (starts off the ruler's grid as their ends are), and the
+// rescale is an edit like any drag: the program is modified and the play range's end follows.
+TEST_F(Timeline, ARescaleDragIsMeasuredAsAnEdit) {
+    const struct {
+        int unit, downX, toX;
+        const char* expected;
+    } cases[] = {
+        {1, 98, 98 - 123, "P0+6925 P6925+6925 P13850+6925 P20775+6925"},
+        {4, 14, 14 - 12, "P0+7000 P7000+7000 P14000+7000 P21000+7000"},
+    };
+    for (const auto& c : cases) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(c.unit);
+        timeline.Clear();
+        for (int i = 0; i < 4; ++i)
+            Put('P', i * 10000, 10000);
+        timeline.PackTrack1();
+        timeline.Remeasure();
+        timeline.MarkSaved();
+        ASSERT_EQ(timeline.GetRangeEnd(), 40000);
+
+        TTaloIBaseAnimate* last = timeline.Track(0).back().get();
+        TItemMouse mouse;
+        mouse.X = c.downX, mouse.Y = 5;
+        last->MouseDown(TItemButton::Left, mouse);
+        ASSERT_EQ(last->DragZone, zoneRight) << c.unit;
+        mouse.X = c.toX;
+        mouse.Shift.ButtonHeld = true;
+        mouse.Shift.Shift = true;
+        last->MouseMove(mouse);
+        last->MouseUp(mouse);
+
+        EXPECT_EQ(Describe(timeline.Track(0)), c.expected) << c.unit;
+        ExpectEndToEnd(timeline.Track(0), "unit " + std::to_string(c.unit));
+        EXPECT_TRUE(timeline.IsModified()) << c.unit;
+        EXPECT_EQ(timeline.GetRangeEnd(), timeline.Track(0).back()->EndTime) << c.unit;
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
+// The ruler unit is a view: at every unit a picture dropped gets 10 s, a transition 8 s and a
+// decoration its preset's life (1.5 s at least), and track 1 is packed end to end.
+TEST_F(Timeline, DroppedItemsKeepTheirLengthsAtEveryRulerUnit) {
+    const std::string a = files.Picture("a.bmp"), b = files.Picture("b.bmp");
+    files.Exchange("cut.Exc");
+    const std::string petal = files.Animate("petal.Ani", 7000);
+    const std::string blink = files.Animate("blink.Ani", 400);
+    for (int unit : {1, 2, 3, 4, 5}) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(unit);
+        TTaloProgramImage program{ParentWidth, ParentHeight};
+        program.AddToTrack1(0, a + "\r\n" + b + "\r\n");
+        program.AddToTrack1(program.SurfaceWidthPx - ParentWidth, a + "\r\n");
+        program.AddDecoration(0, 30, petal + "\r\n");
+        program.AddDecoration(0, 30, blink + "\r\n");
+        EXPECT_EQ(Describe(program.Track(0)),
+                  "P0+10000 T10000+8000 P18000+10000 T28000+8000 P36000+10000")
+            << unit;
+        EXPECT_EQ(Describe(program.Track(3)), "D0+7000 D0+1500") << unit;
+        EXPECT_EQ(program.GetRangeEnd(), 46000) << unit;
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
+// A program whose times are off every grid (a rescale made them so), opened and saved without
+// an edit at each ruler unit, keeps every start and length; a picture dropped then packs the
+// track without a gap or an overlap.
+TEST_F(Timeline, AProgramOpenedAndSavedAtEveryRulerUnitKeepsItsTimes) {
+    const std::string a = files.Picture("a.bmp");
+    files.Exchange("cut.Exc");
+    timeline.AddToTrack1(0, a + "\r\n" + a + "\r\n" + a + "\r\n");
+    timeline.DragDrop(0, Track2Y(), files.Music("song.mp3") + "\r\n");
+    timeline.DragDrop(123, Track4Y(), files.Animate("petal.Ani", 7000) + "\r\n");
+    TTaloIBaseAnimate* last = timeline.Track(0).back().get();
+    ASSERT_TRUE(timeline.RescaleTrack1(last, zoneRight, 100 - 131, 100));
+    timeline.Track(1)[0]->SetStart(1234);
+    const std::string saved[] = {Describe(timeline.Track(0)), Describe(timeline.Track(1)),
+                                 Describe(timeline.Track(2)), Describe(timeline.Track(3))};
+    ASSERT_EQ(saved[0], "P0+7152 T7152+5722 P12874+7152 T20026+5722 P25748+7152");
+    TMemoryStream original;
+    ASSERT_TRUE(timeline.SaveToStream(original));
+
+    for (int unit : {1, 2, 3, 4, 5}) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(unit);
+        TTaloProgramImage opened{ParentWidth, ParentHeight};
+        original.Seek(0);
+        ASSERT_TRUE(opened.LoadFromStream(original, false)) << unit;
+        TMemoryStream resaved;
+        ASSERT_TRUE(opened.SaveToStream(resaved)) << unit;
+        TTaloProgramImage reread{ParentWidth, ParentHeight};
+        resaved.Seek(0);
+        ASSERT_TRUE(reread.LoadFromStream(resaved, false)) << unit;
+        for (int t = 0; t < TTaloProgramImage::TrackCount; ++t)
+            EXPECT_EQ(Describe(reread.Track(t)), saved[t])
+                << "unit " << unit << ", track " << t + 1;
+
+        opened.AddToTrack1(opened.SurfaceWidthPx - ParentWidth, a + "\r\n");
+        const TTaloTrack& track = opened.Track(0);
+        ASSERT_EQ(track.size(), 7u) << unit;
+        ExpectEndToEnd(track, "unit " + std::to_string(unit));
+        EXPECT_EQ(track[5]->Length, 8000) << unit;
+        EXPECT_EQ(track[6]->Length, 10000) << unit;
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
 // A file dropped onto an item changes the program: a frame or mask re-frames a picture, a
 // picture or song replaces the item's file. Each makes the program modified, so it is not lost
 // without the question; a file that is not there changes nothing.
