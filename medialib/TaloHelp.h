@@ -64,6 +64,11 @@ TALO_HELP_API TaloBool PauseVideo(int32_t slot);
 TALO_HELP_API TaloBool StopVideo(int32_t slot);
 TALO_HELP_API TaloBool GetVideoState(int32_t slot);
 TALO_HELP_API TaloBool SeekVideo(int32_t slot, int32_t positionMs, int32_t unused);
+/* From the next count on and until the slot closes, the counts of its frame hand-off are
+ * milliseconds after the run's start instead of pictures: wanted := t asks for the picture on
+ * screen t ms into the run. A caller that asks by time then gets the clip's own picture of that
+ * time at any picture rate, where the whole-millisecond frame time only comes near it. */
+TALO_HELP_API TaloBool CountVideoInMs(int32_t slot);
 
 /* ---- Buffer preview (SeekBufBrow only answers whether the slot is 1 or 2) ---- */
 TALO_HELP_API TaloBool BeginBufBrow(int32_t unused1, int32_t unused2, int32_t unused3,

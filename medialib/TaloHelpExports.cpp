@@ -128,6 +128,10 @@ TaloBool SeekVideo(int32_t slot, int32_t positionMs, int32_t) {
     return OnVideoPlayer(slot, [&](TVideoPlayer& player) { return player.Seek(positionMs); });
 }
 
+TaloBool CountVideoInMs(int32_t slot) {
+    return OnVideoPlayer(slot, [](TVideoPlayer& player) { return player.CountInMs(); });
+}
+
 // ---- Buffer preview ----
 TaloBool BeginBufBrow(int32_t, int32_t, int32_t, int32_t* produced, int32_t* consumed,
                       char** framePointer, void* window, int32_t* slotOut, int32_t* durationOut,

@@ -88,16 +88,33 @@ bool TVideoDecoder::Init(const std::string& path) {
     lastPts_ = startPts_ - framePts_;
 
     // A stream that gives no picture at all is not a video that plays. The clip's time counts
-    // from its first picture, whatever the container stamps it with.
+    // from its first picture, whatever the container stamps it with, or from its sound's start
+    // where that comes first: the sound's reader counts from there, and the pictures of an MPEG
+    // file start later than its sound by the wait their reordering needs.
     ahead_ = DecodeNext();
     if (!ahead_) return false;
-    startPts_ = ahead_->pts;
+    startPts_ = std::min(ahead_->pts, SoundStartPts().value_or(ahead_->pts));
     return true;
 }
 
+std::optional<int64_t> TVideoDecoder::SoundStartPts() const {
+    if (numbered_) return std::nullopt;
+    // The stream the sound's reader takes, found as it finds it.
+    const AVCodec* codec = nullptr;
+    const int index =
+        av_find_best_stream(source_.Input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0 || !codec) return std::nullopt;
+    const AVStream* sound = source_.Input->streams[index];
+    if (sound->start_time == AV_NOPTS_VALUE) return std::nullopt;
+    return av_rescale_q(sound->start_time, sound->time_base, timeBase_);
+}
+
 int64_t TVideoDecoder::MsToPts(int64_t ms) const {
-    // Rounded down: the picture on screen at a time is the last one that began by then.
-    return startPts_ + av_rescale_q_rnd(ms, {1, 1000}, timeBase_, AV_ROUND_DOWN);
+    // A time in whole milliseconds stands for all of that millisecond, and the picture of it is
+    // the last one that begins within it: a movie frame at 33.3 ms (30 a second), told as 33,
+    // shows the picture that begins with it, not the one before. The last stamp before the
+    // millisecond's end, then.
+    return startPts_ + av_rescale_q_rnd(ms + 1, {1, 1000}, timeBase_, AV_ROUND_UP) - 1;
 }
 
 int64_t TVideoDecoder::PtsOf(const AVFrame* frame) const {

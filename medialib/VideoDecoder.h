@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace TaloHelp {
@@ -58,6 +59,8 @@ private:
     // A bare stream's length is its pictures' count: the length the file suggests (from its bit
     // rate) is no measure of it. Reads the whole file once and returns to its start.
     bool CountLength();
+    // Where the file's sound starts, in the picture stream's units; none without a sound.
+    std::optional<int64_t> SoundStartPts() const;
     int64_t PtsOf(const AVFrame* frame) const;
     int64_t DurationPts(const AVFrame* frame) const;
     int64_t MsToPts(int64_t ms) const;

@@ -42,6 +42,7 @@ bool TVideoPlayer::Open(const std::string& path, int32_t* durationMs, int32_t st
         quit_ = false;
         job_ = TJob::None;
         running_ = false;
+        countsMs_ = false;
     }
     thread_ = std::thread(&TVideoPlayer::Serve, this);
     return Seek(startMs);
@@ -106,6 +107,13 @@ bool TVideoPlayer::Stop() {
 bool TVideoPlayer::IsPlaying() {
     std::lock_guard lock(mutex_);
     return open_ && running_;
+}
+
+bool TVideoPlayer::CountInMs() {
+    if (!open_) return false;
+    std::lock_guard lock(mutex_);
+    countsMs_ = true;
+    return true;
 }
 
 void TVideoPlayer::Command(std::unique_lock<std::mutex>& lock, TJob job) {
@@ -181,8 +189,11 @@ void TVideoPlayer::Deliver(uint64_t generation, TJob job) {
         if (job == TJob::Poster) {
             atMs = positionMs_;
         } else {
-            count = std::max(delivered, wanted); // pictures skipped over are not converted
-            atMs = runStartMs_ + int64_t(count - runOrigin_) * decoder_->FrameTimeMs();
+            // Pictures skipped over are not converted; a caller that stopped asking gets the
+            // next picture.
+            const int32_t frameTime = decoder_->FrameTimeMs(), countMs = countsMs_ ? 1 : frameTime;
+            count = wanted >= delivered ? wanted : delivered - 1 + frameTime / countMs;
+            atMs = runStartMs_ + int64_t(count - runOrigin_) * countMs;
         }
     }
     const bool have = decoder_->SeekPicture(atMs);
@@ -204,7 +215,7 @@ void TVideoPlayer::Deliver(uint64_t generation, TJob job) {
         job_ = TJob::None;
         posterSettled_ = true;
     } else {
-        positionMs_ = runStartMs_ + int64_t(count + 1 - runOrigin_) * decoder_->FrameTimeMs();
+        positionMs_ = atMs + decoder_->FrameTimeMs();
     }
 }
 

@@ -9,8 +9,11 @@
 // Wanted := k and waits until Delivered > k. The player waits (2 ms a pass, a scaled pass limit)
 // while Wanted < Delivered; then it copies picture k (pictures the caller skipped over are not
 // converted), publishes Delivered := k + 1 and writes that picture's duration in ms.
-// Picture k of a run is the one on screen at the run's start + k × frame time, so a caller that
-// asks by time (k = t div frame time) gets the picture at t whatever the clip's own rate.
+// Picture k of a run is the one on screen at the run's start + k × frame time. The frame time is
+// whole milliseconds (33 at 30 pictures a second), so a caller that asks by time (k = t div
+// frame time) gets a picture up to a frame time before t, and a later one than the clip's own
+// picture of t. After CountInMs the counts are milliseconds instead: count t is the picture on
+// screen t ms into the run, the clip's own picture of that time at any rate.
 // When no picture covers the time asked for, both counters become -1: the end, from any start.
 // Opening and seeking deliver one picture at the position (the poster) and wait for it.
 #pragma once
@@ -59,6 +62,8 @@ public:
     // Both counters -1 at once, so a waiting caller ends its wait.
     bool Stop();
     bool IsPlaying();
+    // The hand-off counts milliseconds from the next count on, until the player closes.
+    bool CountInMs();
 
 private:
     enum class TJob { None, Poster, Run };
@@ -87,6 +92,7 @@ private:
     int64_t positionMs_ = 0;      // where the next run starts
     int64_t runStartMs_ = 0;      // the run's start
     int32_t runOrigin_ = 0;       // the count of the run's first picture
+    bool countsMs_ = false;       // counts are milliseconds, not pictures
 };
 
 // The two slots of the OpenVideo family; OpenVideo takes the first free one.

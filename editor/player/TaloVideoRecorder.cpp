@@ -5,13 +5,14 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
 namespace {
 
-const TTaloVideoLibrary kMediaLibrary{::OpenVideo, ::CloseVideo, ::SeekVideo,
-                                      ::PlayVideo, ::StopVideo,  ::GetVideoState};
+const TTaloVideoLibrary kMediaLibrary{::OpenVideo, ::CloseVideo,    ::SeekVideo,     ::PlayVideo,
+                                      ::StopVideo, ::GetVideoState, ::CountVideoInMs};
 
 std::atomic<const TTaloVideoLibrary*>& Installed() {
     static std::atomic<const TTaloVideoLibrary*> library{&kMediaLibrary};
@@ -59,6 +60,7 @@ void TTaloVideoRecorder::Open(const std::string& fileName) {
     if (Slot != 0) VideoLibrary().CloseVideo(Slot);
     Slot = 0;
     IsOpen = false;
+    CountsMs = false;
     FileName.clear();
     ZeroCounters();
     CurrentPosition = 0;
@@ -70,6 +72,8 @@ void TTaloVideoRecorder::Open(const std::string& fileName) {
                                     &DeliveredCount, &WantedCount, &bufferPointer_, &FrameDuration,
                                     CurrentPosition);
     if (Slot == 0) return;
+    const auto countInMs = VideoLibrary().CountVideoInMs;
+    CountsMs = countInMs && countInMs(Slot);
     FileName = fileName;
     IsOpen = true;
     Playing = false;
@@ -110,13 +114,19 @@ void TTaloVideoRecorder::Stop() {
     CurrentPosition = 0;
 }
 
+int32_t TTaloVideoRecorder::CountMs() const {
+    const int32_t frameTime = Load(FrameTime);
+    return CountsMs ? 1 : frameTime < MinFrameTime ? DefaultFrameTime : frameTime;
+}
+
 void TTaloVideoRecorder::WantFrame(int32_t ms, bool jump) {
     int32_t frameTime = Load(FrameTime);
     if (frameTime < MinFrameTime) Store(FrameTime, frameTime = DefaultFrameTime);
     WantedTime = ms;
     const int32_t wanted = Load(WantedCount);
     if (wanted == -1 || Load(DeliveredCount) == -1) return; // the end stays the end
-    const int32_t target = int32_t(uint32_t(ms) / uint32_t(frameTime));
+    // A time before the run's start asks for its first picture (-1 would end the hand-off).
+    const int32_t target = CountsMs ? std::max(ms, 0) : int32_t(uint32_t(ms) / uint32_t(frameTime));
     // While making, pictures the movie has no frame for are skipped, never shown late.
     if (jump || target > wanted) Store(WantedCount, target);
 }

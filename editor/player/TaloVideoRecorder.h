@@ -20,6 +20,8 @@ struct TTaloVideoLibrary {
     TaloBool (*PlayVideo)(int32_t);
     TaloBool (*StopVideo)(int32_t);
     TaloBool (*GetVideoState)(int32_t);
+    // Null, or refusing, leaves the counts pictures.
+    TaloBool (*CountVideoInMs)(int32_t) = nullptr;
 };
 const TTaloVideoLibrary& VideoLibrary();
 // Installs `library` (nullptr restores the media library). The caller keeps it alive.
@@ -48,6 +50,9 @@ public:
     // picture of the time; without (making) the same, but never an earlier one than asked for
     // before, so the clip keeps its own speed and stays in step with its sound.
     void WantFrame(int32_t ms, bool jump);
+    // The milliseconds one count of the hand-off stands for: 1 where the library counts time,
+    // else the frame time.
+    int32_t CountMs() const;
     // Waits for the picture asked for; false at the end of the clip or after a stop.
     bool WaitFrame();
     // Copies the picture on hand into `bitmap`, sized to the picture.
@@ -69,10 +74,14 @@ public:
     int32_t Width = 0, Height = 0;
     int32_t FrameTime = 0;
     int32_t DeliveredCount = 0;
-    int32_t WantedCount = 0;
+    int32_t WantedCount = 0; // a picture's index, or its time where the counts are in ms
     int32_t Duration = 0;
     int32_t StartPosition = 0; // the position the picture on hand was sought at
     int32_t FrameDuration = 0; // the start handed to OpenVideo; then each picture's duration
+    // The library counts milliseconds, so a picture is asked for by its time: the whole
+    // milliseconds of the frame time (33 at 30 a second) would show a picture of up to a frame
+    // time before.
+    bool CountsMs = false;
 
 private:
     void ZeroCounters();

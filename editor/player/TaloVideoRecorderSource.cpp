@@ -61,7 +61,7 @@ void TTaloVideoRecorderSource::WantFrame(uint32_t time, bool jump) {
 int64_t TTaloVideoRecorderSource::Position() const {
     const int32_t wanted = recorder_.Load(recorder_.WantedCount);
     if (wanted >= 0) lastWanted_ = wanted;
-    return SeekBase() + int64_t(lastWanted_) * std::max(recorder_.Load(recorder_.FrameTime), 1);
+    return SeekBase() + int64_t(lastWanted_) * recorder_.CountMs();
 }
 
 int64_t TTaloVideoRecorderSource::SeekBase() const {

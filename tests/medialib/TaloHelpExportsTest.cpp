@@ -44,6 +44,7 @@ TEST_F(TaloHelpFile, EveryExportResolvesByName) {
         "StopVideo",
         "GetVideoState",
         "SeekVideo",
+        "CountVideoInMs",
         "BeginBufBrow",
         "EndBufBrow",
         "SeekBufBrow",
@@ -81,7 +82,7 @@ TEST_F(TaloHelpFile, EveryExportResolvesByName) {
         "fnAviMaker",
         "fnAviBrow",
     };
-    EXPECT_EQ(std::size(exports), 47u);
+    EXPECT_EQ(std::size(exports), 48u);
     for (const char* name : exports)
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     // Nothing of the library's inside leaks out as an export.
@@ -94,8 +95,8 @@ TEST_F(TaloHelpFile, OtherSlotsThanOneAndTwoFail) {
     ASSERT_NE(library, nullptr);
     using TSlotCall = TaloBool(int32_t);
     using TSlotSeek = TaloBool(int32_t, int32_t, int32_t);
-    const char* slotCalls[] = {"CloseVideo", "PlayVideo",     "PauseVideo",
-                               "StopVideo",  "GetVideoState", "EndBufBrow"};
+    const char* slotCalls[] = {"CloseVideo",    "PlayVideo",      "PauseVideo", "StopVideo",
+                               "GetVideoState", "CountVideoInMs", "EndBufBrow"};
     for (int32_t slot : {0, 3, -1}) {
         for (const char* name : slotCalls)
             EXPECT_EQ(Resolve<TSlotCall>(name)(slot), 0) << name << "(" << slot << ")";

@@ -72,6 +72,61 @@ void PutLe(std::ofstream& out, uint32_t value, int bytes) {
         out.put(char((value >> (8 * i)) & 0xFF));
 }
 
+struct TSound {
+    TaloHelp::TCodecContext Codec;
+    AVStream* Stream = nullptr;
+};
+
+std::string OpenSound(AVFormatContext* output, const char* name, TSound& sound) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
+    if (!encoder) return "no sound encoder";
+    sound.Codec.reset(avcodec_alloc_context3(encoder));
+    AVCodecContext* c = sound.Codec.get();
+    c->sample_rate = 44100;
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&c->ch_layout, 2);
+    c->bit_rate = 224000;
+    c->time_base = {1, 44100};
+    if (output->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, encoder, nullptr) < 0) return "sound encoder refused the settings";
+    sound.Stream = avformat_new_stream(output, nullptr);
+    avcodec_parameters_from_context(sound.Stream->codecpar, c);
+    sound.Stream->time_base = c->time_base;
+    return "";
+}
+
+// `ms` of silence with a click at each of `clicks` (ms).
+std::string WriteClicks(AVFormatContext* output, TSound& sound, int64_t ms,
+                        const std::vector<int>& clicks) {
+    AVCodecContext* c = sound.Codec.get();
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1152;
+    const int64_t total = ms * 44100 / 1000;
+    constexpr int64_t kClickSamples = 88; // 2 ms
+    auto level = [&](int64_t sample) -> int16_t {
+        for (int click : clicks) {
+            const int64_t from = int64_t{click} * 44100 / 1000;
+            if (sample >= from && sample < from + kClickSamples)
+                return int16_t(
+                    std::lround(32000 * std::sin(2 * M_PI * 3000 * (sample - from) / 44100.0)));
+        }
+        return 0;
+    };
+    for (int64_t done = 0; done < total; done += frameSize) {
+        TaloHelp::TFrame frame(av_frame_alloc());
+        frame->format = c->sample_fmt;
+        frame->nb_samples = frameSize;
+        frame->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return "sound frame";
+        auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+        for (int i = 0; i < frameSize; ++i)
+            samples[2 * i] = samples[2 * i + 1] = level(done + i);
+        frame->pts = done;
+        if (!Encode(output, c, sound.Stream, frame.get())) return "sound encoding failed";
+    }
+    return Encode(output, c, sound.Stream, nullptr) ? "" : "sound flush failed";
+}
+
 // Encodes spec.Frames pictures, each painted by `paint` (frame, index).
 template <typename TPaint>
 std::string WriteClip(const std::string& path, const TIndexedClip& spec, TPaint paint) {
@@ -85,8 +140,8 @@ std::string WriteClip(const std::string& path, const TIndexedClip& spec, TPaint 
     TaloHelp::TCodecContext codec(avcodec_alloc_context3(encoder));
     codec->width = spec.Width;
     codec->height = spec.Height;
-    codec->time_base = {1, spec.Rate};
-    codec->framerate = {spec.Rate, 1};
+    codec->time_base = {spec.RateDen, spec.Rate};
+    codec->framerate = {spec.Rate, spec.RateDen};
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
     codec->gop_size = spec.Gop;
     codec->max_b_frames = 2;
@@ -97,6 +152,10 @@ std::string WriteClip(const std::string& path, const TIndexedClip& spec, TPaint 
     AVStream* stream = avformat_new_stream(raw, nullptr);
     avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
+    TSound sound;
+    if (spec.SoundEncoder)
+        if (std::string error = OpenSound(raw, spec.SoundEncoder, sound); !error.empty())
+            return error;
     if (avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot write the file";
     if (avformat_write_header(raw, nullptr) < 0) return "header";
 
@@ -113,6 +172,11 @@ std::string WriteClip(const std::string& path, const TIndexedClip& spec, TPaint 
         if (!Encode(raw, codec.get(), stream, frame.get())) return "encoding failed";
     }
     if (!Encode(raw, codec.get(), stream, nullptr)) return "flush failed";
+    if (spec.SoundEncoder) {
+        const int64_t ms = int64_t{1000} * spec.Frames * spec.RateDen / spec.Rate;
+        if (std::string error = WriteClicks(raw, sound, ms, spec.Clicks); !error.empty())
+            return error;
+    }
     if (av_write_trailer(raw) < 0) return "trailer";
     return "";
 }

@@ -6,16 +6,22 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
 struct TIndexedClip {
     int Width = 64, Height = 48;
-    int Rate = 25; // frames a second
+    int Rate = 25; // frames a second: Rate / RateDen
     int Frames = 25;
     int Gop = 12; // pictures from one key picture to the next
     const char* Muxer = "mpeg";
     const char* Encoder = "mpeg1video";
+    int RateDen = 1;
+    // With an encoder: a stereo sound at 44100 Hz as long as the pictures, silent but for a click
+    // (2 ms of a 3 kHz tone at full level) at each of Clicks, ms after the first picture's start.
+    const char* SoundEncoder = nullptr;
+    std::vector<int> Clicks = {};
 };
 // Result: "" or what went wrong.
 std::string WriteIndexedClip(const std::string& path, const TIndexedClip& spec);

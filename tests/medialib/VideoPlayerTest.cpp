@@ -1,5 +1,7 @@
 #include "VideoPlayer.h"
 
+#include "AudioDecoder.h"
+
 #include "MediaFixtures.h"
 #include "TempFolder.h"
 #include "TestWait.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <vector>
@@ -50,6 +53,37 @@ struct TCaller {
         return true;
     }
 };
+
+// The picture of millisecond `ms` of a clip of rate / den pictures a second: the last one that
+// begins within it (a picture that begins at 33.3 ms is that of 33 ms).
+constexpr int64_t PictureOfMs(int64_t ms, int rate, int den = 1) {
+    return ((ms + 1) * rate + 1000 * den - 1) / (1000 * den) - 1;
+}
+static_assert(PictureOfMs(39, 25) == 0 && PictureOfMs(40, 25) == 1);
+static_assert(PictureOfMs(32, 30) == 0 && PictureOfMs(33, 30) == 1 && PictureOfMs(1000, 30) == 30);
+static_assert(PictureOfMs(1000, 30000, 1001) == 29 && PictureOfMs(1001, 30000, 1001) == 30);
+
+// The times (ms) of the clicks in a sound as its reader plays it: the loudest sample of each.
+std::vector<double> ClickTimes(TAudioDecoder& sound) {
+    constexpr int kBlock = 4410, kLoud = 16000, kApart = 441;
+    std::vector<int16_t> block(size_t(kBlock) * 2);
+    std::vector<double> clicks;
+    int64_t at = 0, loudestAt = -1;
+    int loudest = 0;
+    auto end = [&] {
+        if (loudestAt >= 0) clicks.push_back(double(loudestAt) * 1000 / kAudioRate);
+        loudestAt = -1;
+        loudest = 0;
+    };
+    for (int got; (got = sound.Read(block.data(), kBlock)) > 0; at += got)
+        for (int i = 0; i < got; ++i) {
+            if (loudestAt >= 0 && at + i - loudestAt > kApart) end();
+            const int level = std::abs(int(block[size_t(i) * 2]));
+            if (level > kLoud && level > loudest) loudest = level, loudestAt = at + i;
+        }
+    end();
+    return clicks;
+}
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
@@ -155,14 +189,60 @@ TEST_F(VideoPlayerTest, PlayingHandsOverThePictureOfEachTime) {
     EXPECT_EQ(caller.Want(20), 20);
     EXPECT_EQ(caller.Delivered(), 21);
 
-    // At 30 pictures a second the frame time is 33 ms: picture k is the one on screen at 33 k.
+    // At 30 pictures a second the frame time is 33 ms: picture k is the picture of 33 k ms.
     TCaller& fast = Caller();
     ASSERT_EQ(Open(Clip("30.mpg", {.Rate = 30, .Frames = 30}), fast), 2);
     EXPECT_EQ(fast.frameTime, 33);
     fast.Zero();
     ASSERT_TRUE(VideoPlayerAt(2)->Play());
     for (int k = 0; k < 27; ++k)
-        EXPECT_EQ(fast.Want(k), k * 33 * 30 / 1000) << k;
+        EXPECT_EQ(fast.Want(k), PictureOfMs(k * 33, 30)) << k;
+}
+
+// Counted in milliseconds, each time gets the clip's own picture of that time, the one whose time
+// on screen holds it: at 25, 30 and 29.97 pictures a second, from the start and from a run that
+// starts inside a picture.
+TEST_F(VideoPlayerTest, CountedInMsEachTimeGetsThePictureOnScreenThen) {
+    const struct { int rate, den; } rates[] = {{25, 1}, {30, 1}, {30000, 1001}};
+    // Times into the run, many of them just before or at a picture's start at one of the rates.
+    const int32_t times[] = {0,    33,   34,   39,   40,   66,   67,   100,  999,
+                             1000, 1001, 1033, 1034, 1500, 1901, 1966, 1967, 2002};
+    for (const auto& r : rates) {
+        const std::string clip =
+            Clip("clip.mpg", {.Rate = r.rate, .Frames = 100, .RateDen = r.den});
+        for (int32_t start : {0, 1010}) {
+            SCOPED_TRACE(testing::Message() << r.rate << "/" << r.den << " from " << start);
+            TCaller& caller = Caller();
+            ASSERT_EQ(Open(clip, caller, start), 1);
+            ASSERT_TRUE(VideoPlayerAt(1)->CountInMs());
+            caller.Zero();
+            ASSERT_TRUE(VideoPlayerAt(1)->Play());
+            for (int32_t t : times)
+                EXPECT_EQ(caller.Want(t), PictureOfMs(start + t, r.rate, r.den)) << t;
+            VideoPlayerAt(1)->Close();
+        }
+    }
+}
+
+// A sound that starts before the pictures, as in an MPEG file whose pictures wait for their
+// reordering: the picture at the time of a click, as the sound's own reader places it, is the
+// picture the click was made with.
+TEST_F(VideoPlayerTest, ThePictureOfAClicksTimeIsThePictureItWasMadeWith) {
+    // One click late in picture 20, one early in picture 40, at 30 pictures a second.
+    const std::string clip =
+        Clip("sound.mpg", {.Rate = 30, .Frames = 60, .SoundEncoder = "mp2", .Clicks = {692, 1341}});
+    std::unique_ptr<TAudioDecoder> sound = TAudioDecoder::Open(clip);
+    ASSERT_TRUE(sound);
+    const std::vector<double> clicks = ClickTimes(*sound);
+    ASSERT_EQ(clicks.size(), 2u);
+    TCaller& caller = Caller();
+    ASSERT_EQ(Open(clip, caller), 1);
+    const int pictures[] = {20, 40};
+    for (size_t i = 0; i < 2; ++i) {
+        caller.Zero();
+        ASSERT_TRUE(VideoPlayerAt(1)->Seek(int32_t(std::lround(clicks[i]))));
+        EXPECT_EQ(caller.Index(), pictures[i]) << "click at " << clicks[i] << " ms";
+    }
 }
 
 TEST_F(VideoPlayerTest, TheEndIsSignalledAfterTheLastPictureFromAnyStart) {
@@ -290,6 +370,15 @@ TEST_F(VideoPlayerTest, ACallerThatStopsAskingGetsTheNextPictureAnyway) {
         const int32_t delivered = caller.Delivered();
         return delivered >= 2 || delivered == -1;
     }));
+    // Counted in milliseconds, the next picture is a frame time on, not the next millisecond.
+    TCaller& timed = Caller();
+    ASSERT_EQ(Open(Clip("b.mpg", {.Frames = 100}), timed), 2);
+    ASSERT_TRUE(VideoPlayerAt(2)->CountInMs());
+    timed.Zero();
+    VideoPlayerAt(2)->Play();
+    int32_t delivered = 0;
+    EXPECT_TRUE(testwait::WaitUntil([&] { return (delivered = timed.Delivered()) >= 2; }));
+    EXPECT_EQ((delivered - 1) % 40, 0) << delivered;
 }
 
 } // namespace

@@ -128,16 +128,24 @@ TEST_F(TaloVideoRecorderFake, WantedPictures) {
         int32_t frameTime, wantedBefore, ms;
         bool jump;
         int32_t wanted;
+        bool countsMs = false;
     } cases[] = {
         {0, 0, 200, true, 5},     // a frame time of 0 is read as 40 ms
         {40, 0, 200, false, 5},   // making, 200 ms ahead: the picture of the time
         {40, 10, 200, false, 10}, // making never goes back
         {40, 10, 200, true, 5},   // previewing follows the time
-        {33, 0, 1000, false, 30}, // a 30 fps clip: its own picture of the time
+        {33, 0, 1000, false, 30}, // a 30 fps clip, counted in pictures of 33 ms
         {40, -1, 400, true, -1},  // the end stays the end
+        // Where the library counts milliseconds the time itself is asked for.
+        {33, 0, 1000, false, 1000, true},
+        {33, 1040, 1000, false, 1040, true}, // making never goes back
+        {33, 1040, 1000, true, 1000, true},
+        {33, 40, -20, true, 0, true}, // before the run's start: its first picture
+        {33, -1, 400, true, -1, true},
     };
     for (const auto& c : cases) {
         TTaloVideoRecorder reader;
+        reader.CountsMs = c.countsMs;
         reader.FrameTime = c.frameTime;
         reader.WantedCount = c.wantedBefore;
         reader.WantFrame(c.ms, c.jump);
@@ -237,29 +245,47 @@ TEST_F(TaloVideoRecorderLibrary, PicturesAtTimes) {
     }
 }
 
-TEST_F(TaloVideoRecorderLibrary, AFasterClipKeepsTimeWhileAMovieIsMade) {
-    // A 30 fps clip in a 25 fps movie: each movie frame shows the clip's picture of its time.
-    TTaloVideoRecorder reader;
-    reader.Open(Clip("fast.mpg", {.Rate = 30, .Frames = 60}));
-    ASSERT_NE(reader.Slot, 0);
-    reader.Play(0);
-    talo::TBitmap bitmap;
-    int last = -1;
-    int frames = 0;
-    for (int32_t t = 0;; t += 40, ++frames) {
-        reader.WantFrame(t, false);
-        if (!reader.WaitFrame()) break;
-        reader.CopyFrame(&bitmap);
-        const int index = Index(bitmap);
-        const int due = t * 30 / 1000;
-        EXPECT_TRUE(index == due || index == due - 1) << t << " ms shows " << index;
-        EXPECT_GE(index, last);
-        last = index;
+// Each frame of a movie shows the clip's picture of the frame's time, the one whose time on screen
+// holds it: clips at 25, 30 and 29.97 pictures a second in movies at the same rates, played from
+// their start while making and from inside a picture in the preview. The frames' times are whole
+// milliseconds, as the player gives them (33 for 33.3).
+TEST_F(TaloVideoRecorderLibrary, EachMovieFrameShowsTheClipsPictureOfItsTime) {
+    struct TRate {
+        int num, den;
+    };
+    const TRate rates[] = {{25, 1}, {30, 1}, {30000, 1001}};
+    for (const TRate& clipRate : rates) {
+        const std::string clip =
+            Clip("clip.mpg", {.Rate = clipRate.num, .Frames = 90, .RateDen = clipRate.den});
+        for (const TRate& movie : rates)
+            for (int32_t start : {0, 1010}) {
+                const bool jump = start != 0;
+                SCOPED_TRACE(testing::Message()
+                             << clipRate.num << "/" << clipRate.den << " fps clip from " << start
+                             << " ms, movie at " << movie.num << "/" << movie.den
+                             << (jump ? ", preview" : ", making"));
+                TTaloVideoRecorder reader;
+                reader.Open(clip);
+                ASSERT_NE(reader.Slot, 0);
+                reader.Play(start);
+                talo::TBitmap bitmap;
+                for (int64_t frame = 0; frame < 30; ++frame) {
+                    const int64_t units = frame * 1000 * movie.den; // ms × movie.num
+                    reader.WantFrame(int32_t(units / movie.num), jump);
+                    ASSERT_TRUE(reader.WaitFrame()) << "frame " << frame;
+                    reader.CopyFrame(&bitmap);
+                    // The clip's picture of the frame's exact time; where the next picture begins
+                    // less than a millisecond later, that one is as good.
+                    const int64_t clipUnits = int64_t(start) * movie.num + units;
+                    const int64_t per = int64_t{1000} * clipRate.den * movie.num;
+                    const int64_t due = clipUnits * clipRate.num / per;
+                    const int64_t nextGap = (due + 1) * per / clipRate.num - clipUnits;
+                    const int shown = Index(bitmap);
+                    EXPECT_TRUE(shown == due || (shown == due + 1 && nextGap < movie.num))
+                        << "frame " << frame << " shows " << shown << ", due " << due;
+                }
+            }
     }
-    // The clip lasts 2 s: fifty movie frames (one more where 2000 ms falls on the 33 ms grid
-    // inside the last picture), and its last picture among them.
-    EXPECT_NEAR(frames, 50, 1);
-    EXPECT_GE(last, 58);
 }
 
 TEST_F(TaloVideoRecorderLibrary, TwoReadersAtOnceAndAThirdRefused) {
