@@ -154,6 +154,17 @@ int CappedJpegReduction(int pictureWidth, int pictureHeight) {
     return k;
 }
 
+int FittingJpegReduction(int pictureWidth, int pictureHeight) {
+    int k = 0;
+    for (; k < 6; ++k) {
+        const int64_t denominator = int64_t(1) << k; // the decoder rounds sizes up
+        const int64_t w = (pictureWidth + denominator - 1) / denominator;
+        const int64_t h = (pictureHeight + denominator - 1) / denominator;
+        if (w * h <= talo::MaxPicturePixels) break;
+    }
+    return k;
+}
+
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
                      TPictureBuild build, TPictureSize* decoded) {
     const std::string path = talo::FindExistingFile(fileName);
@@ -177,7 +188,7 @@ bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictur
         auto reduction = [&](int w, int h) {
             if (wantedWidth > 0 && wantedHeight > 0)
                 return JpegReduction(w, h, wantedWidth, wantedHeight);
-            return cap ? CappedJpegReduction(w, h) : 0;
+            return cap ? CappedJpegReduction(w, h) : FittingJpegReduction(w, h);
         };
         const talo::TJpegResult result = talo::DecodeJpegFile(path, reduction, picture);
         loaded = result.Ok;

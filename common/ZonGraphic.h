@@ -49,6 +49,11 @@ int JpegReduction(int pictureWidth, int pictureHeight, int wantedWidth, int want
 // at 1/8 of it.
 int CappedJpegReduction(int pictureWidth, int pictureHeight);
 
+// For a JPEG kept at its size: no halving when the picture fits MaxPicturePixels, else the
+// fewest halvings (up to 6) after which it does, so a photo larger than that is kept at the
+// largest scale that fits rather than refused.
+int FittingJpegReduction(int pictureWidth, int pictureHeight);
+
 struct TPictureSize {
     int Width = 0, Height = 0;
     bool operator==(const TPictureSize&) const = default;
@@ -61,10 +66,11 @@ enum class TPictureBuild { Editor, MakeOk };
 // Loads a .bmp, .jpg/.jpeg or .gif file (letter case ignored) into `bitmap`. The bitmap's
 // current size, when positive, is the size the caller needs: a JPEG is decoded at the smallest
 // scale that still covers it. Without a preset size, a JPEG the editor will cap is decoded at
-// the smallest scale that gives the same capped size. A missing file empties the bitmap; another
-// extension releases it; a damaged or oversized picture leaves it unchanged and is logged. `size`
-// is the bitmap's size afterwards; `decoded`, when given, receives the size a JPEG decoder
-// delivered, before any capping. True when a picture was loaded.
+// the smallest scale that gives the same capped size, and one the lyric tool keeps at its size
+// at the largest scale that fits MaxPicturePixels (FittingJpegReduction). A missing file empties
+// the bitmap; another extension releases it; a damaged or oversized picture leaves it unchanged and
+// is logged. `size` is the bitmap's size afterwards; `decoded`, when given, receives the size a
+// JPEG decoder delivered, before any capping. True when a picture was loaded.
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
                      TPictureBuild build = TPictureBuild::Editor, TPictureSize* decoded = nullptr);
 

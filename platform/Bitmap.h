@@ -15,8 +15,8 @@
 namespace talo {
 
 // The largest picture the programs decode (pixels); a file that asks for more is refused
-// before anything is allocated.
-constexpr int64_t MaxPicturePixels = 64'000'000;
+// before anything is allocated. A phone's 64 MP photo (9248 × 6936, 64,144,128 pixels) fits.
+constexpr int64_t MaxPicturePixels = 65'000'000;
 
 class TBitmap {
 public:

@@ -11,8 +11,12 @@ namespace {
 
 constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59U);
 
+bool IsDefault(UINT asked) {
+    return asked == 0 || asked == D3DX_DEFAULT;
+}
+
 UINT SideFor(UINT asked, int fileSide) {
-    if (asked == 0 || asked == D3DX_DEFAULT) return UINT(ZonMath::NextPowerOfTwo(fileSide));
+    if (IsDefault(asked)) return UINT(ZonMath::NextPowerOfTwo(fileSide));
     return asked;
 }
 
@@ -29,7 +33,11 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* device, const char* srcFi
         return D3DERR_INVALIDCALL;
     const std::string path = talo::FindExistingFile(srcFile);
     if (path.empty()) return D3DERR_NOTAVAILABLE;
+    // A texture of the file's size holds at most the frame: a large photo is decoded at the
+    // smallest scale that still covers the frame, not at its own size.
     talo::TBitmap picture;
+    if (IsDefault(width) && IsDefault(height))
+        picture.SetSize(int(device->Width()), int(device->Height()));
     ZonGraphic::TPictureSize size;
     if (!ZonGraphic::LoadPictureFile(picture, path, size, ZonGraphic::TPictureBuild::MakeOk) ||
         picture.Empty())

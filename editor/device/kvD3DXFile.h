@@ -8,7 +8,8 @@
 constexpr UINT D3DX_DEFAULT = 0xFFFFFFFF;
 constexpr DWORD D3DX_FILTER_NONE = 1, D3DX_FILTER_POINT = 2, D3DX_FILTER_LINEAR = 3;
 
-// Width and height 0 or D3DX_DEFAULT take the file's size, rounded up to powers of two. With
+// Width and height 0 or D3DX_DEFAULT take the file's size, rounded up to powers of two; a JPEG
+// larger than the device's frame takes the size of the smallest scale that still covers it. With
 // D3DX_FILTER_NONE the picture is copied unscaled from the top left and the rest of the
 // texture is transparent black; any other filter stretches it over the texture. A texel equal
 // to `colorKey` (ARGB, the picture opaque) becomes 0; a key of 0 keys nothing. The format may

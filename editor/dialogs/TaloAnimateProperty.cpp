@@ -11,6 +11,7 @@
 #include "TaloDialogForm.h"
 #include "TaloFormColor.h"
 #include "TaloPropertyDemoer.h"
+#include "TaloPublic.h"
 #include "TaloRunAnimate.h"
 
 #include <QCheckBox>
@@ -94,15 +95,20 @@ TTextureImage::TTextureImage(QWidget* parent) : QLabel(parent) {
 }
 
 bool TTextureImage::LoadFile(const std::string& fileName) {
+    // Read as the decorations read their textures, so a photo of any size shows that loads in
+    // the movie; no larger than the frame.
     const std::string found = talo::FindExistingFile(fileName);
-    const QPixmap picture = found.empty() ? QPixmap() : TaloDialogForm::LoadPixmap(found);
-    if (picture.isNull()) {
+    talo::TBitmap picture(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
+    ZonGraphic::TPictureSize size;
+    if (found.empty() ||
+        !ZonGraphic::LoadPictureFile(picture, found, size, ZonGraphic::TPictureBuild::MakeOk) ||
+        picture.Empty()) {
         FileName.clear();
         clear();
         return false;
     }
     FileName = fileName;
-    setPixmap(picture);
+    setPixmap(QPixmap::fromImage(picture.ToImage()));
     return true;
 }
 
@@ -395,7 +401,8 @@ void TFormAnimateProperty::BitBtnTextureAddClick() {
     // A name the project file cannot hold is told and not taken, as on a drop.
     if (KeepStorableFiles(dialog.FileName).empty()) return;
     // The decorations read their textures as the picture loader does.
-    if (!TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk) ||
+    if (!TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk,
+                                        {TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight}) ||
         !AddTextureSwatch(dialog.FileName))
         TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
 }

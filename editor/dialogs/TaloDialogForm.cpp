@@ -61,8 +61,9 @@ void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int cl
     form.setFixedSize(clientWidth, clientHeight);
 }
 
-bool CanReadPicture(const std::string& file, ZonGraphic::TPictureBuild build) {
-    talo::TBitmap picture;
+bool CanReadPicture(const std::string& file, ZonGraphic::TPictureBuild build,
+                    ZonGraphic::TPictureSize wanted) {
+    talo::TBitmap picture(wanted.Width, wanted.Height);
     ZonGraphic::TPictureSize size;
     return ZonGraphic::LoadPictureFile(picture, file, size, build) && !picture.Empty();
 }

@@ -30,9 +30,11 @@ inline constexpr const char* TextPictureFilter =
 inline constexpr const char* UnreadablePicture = TaloCaptions::UnreadablePicture;
 
 // Whether `file` is a picture that ZonGraphic::LoadPictureFile reads in `build`: an existing
-// file of a kind it takes that decodes to a picture.
+// file of a kind it takes that decodes to a picture, at the size `wanted` when one is given (a
+// texture's picture is read as the texture reads it, at the smallest scale covering the frame).
 bool CanReadPicture(const std::string& file,
-                    ZonGraphic::TPictureBuild build = ZonGraphic::TPictureBuild::Editor);
+                    ZonGraphic::TPictureBuild build = ZonGraphic::TPictureBuild::Editor,
+                    ZonGraphic::TPictureSize wanted = {});
 // Tells the user that the picture they chose cannot be read, naming the file.
 void ReportUnreadablePicture(const std::string& file);
 

@@ -669,7 +669,8 @@ void TFormFlyBmpPar::BitBtnFlyBmpClick() {
     if (KeepStorableFiles(dialog.FileName).empty()) return;
     // A picture the flight cannot draw is refused with a word; the one before stays.
     if (!TaloPublic::IsVideoFile(dialog.FileName) &&
-        !TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk))
+        !TaloDialogForm::CanReadPicture(dialog.FileName, ZonGraphic::TPictureBuild::MakeOk,
+                                        {TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight}))
         return TaloDialogForm::ReportUnreadablePicture(dialog.FileName);
     fly_->SetFile(dialog.FileName);
     fly_->SetVideoOutPoint(int32_t(std::min<uint32_t>(fly_->VideoLength, INT32_MAX)));

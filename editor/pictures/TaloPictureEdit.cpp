@@ -182,7 +182,8 @@ bool TPictureEdit::Load(const std::string& file) {
     if (found.empty()) return false;
     talo::TBitmap picture;
     ZonGraphic::TPictureSize size;
-    // At its own size: an edit must not lower the picture's resolution.
+    // At its own size where it fits: an edit must not lower the picture's resolution more than
+    // the largest picture the programs hold makes it.
     if (!ZonGraphic::LoadPictureFile(picture, found, size, ZonGraphic::TPictureBuild::MakeOk) ||
         picture.Empty())
         return false;

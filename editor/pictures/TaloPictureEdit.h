@@ -54,8 +54,10 @@ std::string SavePicture(const talo::TBitmap& picture, const std::string& name);
 
 class TPictureEdit {
 public:
-    // Loads a picture at its full size; false (and nothing changed) for a missing or
-    // undecodable file. There is nothing to undo after it.
+    // Loads a picture at its full size, a photo of more than talo::MaxPicturePixels at the
+    // largest scale that fits (only JPEGs are read so; saving one writes a BMP beside it and
+    // never replaces the photo); false (and nothing changed) for a missing or undecodable file.
+    // There is nothing to undo after it.
     bool Load(const std::string& file);
     // Applies a transform; the working picture becomes the undo picture. Nothing without a
     // picture, or for a crop outside it.

@@ -1,7 +1,9 @@
 #include "TaloPictureEditer.h"
 
 #include "FileDialogs.h"
+#include "Paths.h"
 #include "Prompt.h"
+#include "TaloCaptions.h"
 #include "ZonGraphic.h"
 
 #include <QApplication>
@@ -151,12 +153,19 @@ void TFormPictureEditer::SetSaveEnabled(bool enabled) {
     BitBtnSaveAs->setEnabled(enabled);
 }
 
-void TFormPictureEditer::LoadPicture(const std::string& file) {
-    if (!Edit.Load(file)) return;
+bool TFormPictureEditer::LoadPicture(const std::string& file) {
+    if (!Edit.Load(file)) {
+        // Told, not shown as an empty editor whose buttons all stay grey.
+        talo::ShowMessage(talo::FileExistsAnyCase(file) ? TaloCaptions::UnreadablePicture + file
+                                                        : file + TaloCaptions::FileMissing,
+                          "", talo::TPromptIcon::Warning);
+        return false;
+    }
     ShowPicture();
     SetTransformsEnabled(true);
     BitBtnUnDo->setEnabled(false);
     SetSaveEnabled(false);
+    return true;
 }
 
 void TFormPictureEditer::ShowPicture() {
@@ -167,11 +176,12 @@ void TFormPictureEditer::ShowPicture() {
     if (!picture.Empty()) {
         DisplayRect =
             ZonGraphic::FitRect({0, 0, w - 1, h - 1}, {0, 0, picture.Width(), picture.Height()});
+        // Scaled down before it is turned into an image: a photo of tens of megapixels is not
+        // copied whole for a few hundred pixels.
+        talo::TBitmap scaled(std::max(DisplayRect.Width(), 1), std::max(DisplayRect.Height(), 1));
+        talo::StretchDraw(scaled, picture);
         QPainter painter(&shown);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(
-            QRect(DisplayRect.Left, DisplayRect.Top, DisplayRect.Width(), DisplayRect.Height()),
-            picture.ToImage());
+        painter.drawImage(QPoint(DisplayRect.Left, DisplayRect.Top), scaled.ToImage());
     }
     ImageEditer->Shown = shown;
     ImageEditer->update();
@@ -299,7 +309,7 @@ void TFormPictureEditer::ImageEditerMouseUp(int x, int y) {
 
 std::string EditPictureFile(const std::string& file) {
     TFormPictureEditer editor(QApplication::activeWindow());
-    editor.LoadPicture(file);
+    if (!editor.LoadPicture(file)) return "";
     editor.exec();
     return editor.Modified() && editor.Accepted ? editor.LastSavedFile() : "";
 }

@@ -46,9 +46,10 @@ class TFormPictureEditer : public QDialog {
 public:
     explicit TFormPictureEditer(QWidget* parent = nullptr);
 
-    // Nothing for a missing or undecodable file; else the picture is shown and can be
-    // transformed, with nothing to undo or save yet.
-    void LoadPicture(const std::string& file);
+    // A missing or undecodable file is told to the user ("不能读取图象文件：" and the name) and
+    // changes nothing; else the picture is shown and can be transformed, with nothing to undo or
+    // save yet. True when the picture was loaded.
+    bool LoadPicture(const std::string& file);
     // The five transform buttons: rotate clockwise, counter-clockwise, 180 degrees, mirror
     // left-right, flip top-bottom.
     void BitBtn90Click(QPushButton* sender);
@@ -97,6 +98,6 @@ private:
     QPoint selectFrom_, selectTo_;
 };
 
-// Opens the editor modally on a picture file; the file it saved when the user changed the
-// picture and closed with OK, else "".
+// Opens the editor modally on a picture file (not when it cannot be read, which is told); the
+// file it saved when the user changed the picture and closed with OK, else "".
 std::string EditPictureFile(const std::string& file);

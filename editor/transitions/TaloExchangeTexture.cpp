@@ -83,8 +83,9 @@ void TTaloExchangeTexture::LoadFromFile(const std::string& fileName) {
 }
 
 void TTaloExchangeTexture::LoadPicture(const std::string& fileName) {
-    // Loaded at its own size: the texture fits it into the frame itself.
-    talo::TBitmap picture;
+    // The texture holds at most the frame: a large photo is decoded at the smallest scale that
+    // still covers it, and the texture fits it into the frame itself.
+    talo::TBitmap picture(TaloPublic::AviFrameWidth, TaloPublic::AviFrameHeight);
     ZonGraphic::TPictureSize size;
     if (!ZonGraphic::LoadPictureFile(picture, fileName, size, ZonGraphic::TPictureBuild::MakeOk) ||
         picture.Empty())

@@ -1,6 +1,7 @@
 #include "ZonGraphic.h"
 
 #include "BmpFile.h"
+#include "FlatJpeg.h"
 #include "JpegReader.h"
 #include "TestPictures.h"
 
@@ -104,6 +105,45 @@ TEST(ZonGraphic, CappedJpegReduction) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CappedJpegReduction(c.w, c.h), c.k) << c.w << "x" << c.h;
+}
+
+TEST(ZonGraphic, FittingJpegReduction) {
+    const struct {
+        int w, h, k;
+    } cases[] = {
+        {9248, 6936, 0},   // a phone's 64 MP photo, 64,144,128 pixels: whole
+        {12000, 9000, 1},  // 108 MP at 1/2
+        {16320, 12240, 1}, // 200 MP at 1/2: 8160 × 6120, 49.9 megapixels
+        {16384, 16384, 2}, // 8192² is 67.1 megapixels, over the limit
+        {65000, 65000, 4}, // the decoder rounds up: 8125² at 1/8 is over the limit
+        {1, 1, 0},         {0, 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittingJpegReduction(c.w, c.h), c.k) << c.w << "x" << c.h;
+}
+
+// The way that keeps a picture's size (the picture editor, the textures) takes a phone's
+// 64 MP photo whole and a larger one at the largest scale that fits, where it refused both.
+TEST(ZonGraphic, LargePhotosKeptAtTheirSizeLoadWholeOrAtTheLargestScaleThatFits) {
+    TTempFolder folder;
+    ASSERT_TRUE(WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936));
+    ASSERT_TRUE(WriteFlatJpeg(folder / "photo200.jpg", 16320, 12240));
+    const struct {
+        const char* name;
+        int presetW, presetH, width, height;
+    } cases[] = {
+        {"phone64.jpg", 0, 0, 9248, 6936},
+        {"photo200.jpg", 0, 0, 8160, 6120},
+        {"phone64.jpg", 800, 600, 1156, 867}, // a texture's frame: the smallest scale covering it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " preset " + std::to_string(c.presetW));
+        TBitmap bitmap(c.presetW, c.presetH);
+        TPictureSize size;
+        EXPECT_TRUE(LoadPictureFile(bitmap, folder / c.name, size, TPictureBuild::MakeOk));
+        EXPECT_EQ(size, (TPictureSize{c.width, c.height}));
+        ExpectQuadrants(bitmap);
+    }
 }
 
 TEST(ZonGraphic, LoadPictureFileSizes) {

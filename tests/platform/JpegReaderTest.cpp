@@ -199,7 +199,7 @@ TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     TTempFolder folder;
     WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
     WriteAll(folder / "huge.jpg", WithStoredSize(ReadAll(folder / "small.jpg"), 65000, 65000));
-    for (int reduction : {0, 3}) { // even at 1/8 it is 8125 × 8125, above 64 megapixels
+    for (int reduction : {0, 3}) { // even at 1/8 it is 8125 × 8125, above 65 megapixels
         TBitmap picture;
         const TJpegResult result = DecodeJpegFile(
             folder / "huge.jpg", [=](int, int) { return reduction; }, picture);
@@ -217,6 +217,7 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     TTempFolder folder;
     ASSERT_TRUE(WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936)); // a phone's 64 MP mode
     ASSERT_TRUE(WriteFlatJpeg(folder / "photo108.jpg", 12000, 9000));
+    WriteAll(folder / "over65.jpg", WithStoredSize(FlatJpegBytes(9312, 16), 9312, 6984));
     // Photos of a large stored size with only their first row of blocks written cost what the
     // whole photo costs: the decoder holds and walks the stored size.
     const TJpegCoding progressive{TJpegCoding::Progressive};
@@ -269,7 +270,8 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     } cases[] = {
         {"phone64.jpg", 3, 1156, 867, "", true, 16 * MB},
         {"phone64.jpg", 1, 4624, 3468, "", true, 64 * MB},
-        {"phone64.jpg", 0, 0, 0, "refused", false, 16 * MB}, // 64,144,128 pixels at full size
+        {"phone64.jpg", 0, 9248, 6936, "", true, 200 * MB}, // 64,144,128 pixels: whole
+        {"over65.jpg", 0, 0, 0, "refused", false, 16 * MB}, // 65,035,008 pixels
         {"photo108.jpg", 3, 1500, 1125, "", true, 16 * MB},
         {"photo108.jpg", 2, 3000, 2250, "", true, 48 * MB},
         {"photo108.jpg", 0, 0, 0, "refused", false, 16 * MB},

@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "FileDialogs.h"
+#include "FlatJpeg.h"
 #include "FullDisk.h"
 #include "Paths.h"
 #include "Prompt.h"
@@ -322,6 +323,55 @@ TEST_F(PictureEditer, NamesAtTheFolderLimitSave) {
     EXPECT_EQ(FileText(saved), BmpBytes(ToGrid(edit.Working())));
     EXPECT_EQ(std::distance(fs::directory_iterator(here / ""), fs::directory_iterator()), 4)
         << "the picture, its backup, the JPEG and its BMP; no temporary left";
+}
+
+// A phone's 64 MP photo is edited whole, a 200 MP one at the largest scale that fits; the
+// photo itself is never replaced by the smaller picture: the edit is saved as a BMP beside it.
+TEST_F(PictureEditer, LargePhotosAreEditedAndThePhotoIsKept) {
+    const struct {
+        const char* name;
+        int width, height; // stored
+        int editedWidth, editedHeight;
+    } cases[] = {
+        {"phone64.jpg", 9248, 6936, 9248, 6936},
+        {"photo200.jpg", 16320, 12240, 8160, 6120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string photo = folder / c.name;
+        ASSERT_TRUE(testpictures::WriteFlatJpeg(photo, c.width, c.height));
+        const std::string bytes = FileText(photo);
+        TFormPictureEditer editer;
+        ASSERT_TRUE(editer.LoadPicture(photo));
+        EXPECT_EQ(editer.Edit.Working().Width(), c.editedWidth);
+        EXPECT_EQ(editer.Edit.Working().Height(), c.editedHeight);
+        EXPECT_TRUE(editer.BitBtn90->isEnabled());
+        editer.BitBtn90->click();
+        EXPECT_EQ(editer.Edit.Working().Width(), c.editedHeight);
+        // The top left quarter, red, is now the top right one.
+        EXPECT_TRUE(testpictures::Near(editer.Edit.Working().Pixel(c.editedHeight * 3 / 4, 10),
+                                       testpictures::Red, 24));
+        editer.Edit.Transform(tkCrop, {0, 0, 40, 30});
+        editer.BitBtnOkClick();
+        EXPECT_TRUE(editer.Accepted);
+        EXPECT_EQ(editer.LastSavedFile(), photo.substr(0, photo.size() - 4) + ".bmp");
+        EXPECT_EQ(FileText(photo), bytes) << "the photo is untouched";
+    }
+    EXPECT_TRUE(prompts.Texts().empty());
+}
+
+TEST_F(PictureEditer, APictureThatCannotBeReadIsToldAndNotShown) {
+    const std::string damaged = folder / "damaged.jpg";
+    std::ofstream(damaged, std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+    const std::string missing = folder / "missing.jpg";
+    EXPECT_FALSE(form.LoadPicture(damaged));
+    EXPECT_FALSE(form.LoadPicture(missing));
+    EXPECT_EQ(prompts.Texts(),
+              (std::vector<std::string>{"不能读取图象文件：" + damaged, missing + " 文件不存在"}));
+    EXPECT_TRUE(form.Edit.Working().Empty());
+    EXPECT_FALSE(form.BitBtn90->isEnabled());
+    EXPECT_EQ(EditPictureFile(damaged), "") << "no empty editor is opened";
+    EXPECT_EQ(prompts.Texts().size(), 3u);
 }
 
 TEST_F(PictureEditer, OkWithoutAChangeWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include "BmpFile.h"
 #include "Clock.h"
+#include "FlatJpeg.h"
 #include "FrameSize.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
@@ -9,6 +10,7 @@
 #include "TestPictures.h"
 #include "kvD3D.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +121,34 @@ TEST(TTaloExchangeTexture, PictureLiesBottomRowFirstInTheLowerLeft) {
     std::ofstream(folder / "damaged.bmp") << "BM not a picture";
     TTaloExchangeTexture damaged(dx8.get(), folder / "damaged.bmp");
     EXPECT_FALSE(damaged.Texture);
+}
+
+// A phone's 64 MP photo and a 200 MP one become textures, decoded at the smallest scale that
+// still covers the frame, where the 200 MP one was refused.
+TEST(TTaloExchangeTexture, LargePhotosAreDecodedForTheFrame) {
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    ASSERT_TRUE(testpictures::WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936));
+    // Only its first rows of blocks are written: the rest decodes grey, at a photo's cost.
+    std::ofstream(folder / "photo200.jpg", std::ios::binary)
+        << testpictures::WithStoredSize(testpictures::FlatJpegBytes(16320, 1024), 16320, 12240);
+    auto dx8 = MakeRecordingDx8();
+    for (const char* name : {"phone64.jpg", "photo200.jpg"}) {
+        SCOPED_TRACE(name);
+        TTaloExchangeTexture texture(dx8.get(), folder / name);
+        ASSERT_TRUE(texture.Texture);
+        EXPECT_GE(texture.PictureWidth, 352);
+        EXPECT_LT(texture.PictureWidth, 2 * 352) << "no larger than the frame needs";
+        EXPECT_NEAR(texture.BitmapWidth * 3.0 / texture.BitmapHeight, 4, 0.05)
+            << "the photo's shape";
+        EXPECT_TRUE(
+            testpictures::Near(Texel(texture, 10, texture.BitmapHeight - 2), 0xFFFF0000, 24))
+            << "red top left";
+    }
+    const TTaloExchangeTexture phone(dx8.get(), folder / "phone64.jpg");
+    EXPECT_EQ(phone.BitmapWidth, 352); // fitted into the frame, as the whole photo was
+    EXPECT_EQ(phone.BitmapHeight, 264);
+    EXPECT_TRUE(testpictures::Near(Texel(phone, 340, 2), 0xFFFFFFFF, 24)) << "white bottom right";
 }
 
 TEST(TTaloExchangeTexture, ToleranceReloadsAndKeyColourWaitsForTheNextLoad) {
