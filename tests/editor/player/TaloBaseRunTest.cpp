@@ -684,32 +684,49 @@ TEST(TTaloDemoer, PicturesAndTransitionShareTheirTextures) {
 }
 
 // A picture that cannot be shown leaves its slot to the background, and the transition out of
-// it as well: it never draws from the picture of an item before it.
+// it as well: it never draws from the picture of an item before it. Whether the file is missing
+// or there and undecodable.
 TEST(TTaloDemoer, TheTransitionOutOfAPictureThatCannotBeShownDrawsNoEarlierPicture) {
-    TPlayerFixture f;
-    const std::string a = f.Picture("a.bmp"), c = f.Picture("c.bmp", picSecond);
-    f.program.AddPicture(0, 3000, a);
-    f.program.AddAlpha(3000, 1000);
-    f.program.AddPicture(4000, 3000, f.folder / "unreadable.bmp");
-    f.program.AddAlpha(7000, 1000);
-    f.program.AddPicture(8000, 3000, c);
-    ASSERT_TRUE(f.player->Start());
-    auto tickAt = [&](uint32_t ms) {
-        f.clock.Advance(ms - (f.clock.TickCount() - f.player->StartTick));
-        EXPECT_TRUE(f.player->Tick());
+    const struct {
+        const char* name;
+        const char* bytes; // none: the file is missing
+    } cases[] = {
+        {"missing.bmp", nullptr},
+        {"damaged.bmp", "BM not a picture"},
+        {"damaged.jpg", "\xFF\xD8\xFF\xE0 not a picture"},
     };
-    for (uint32_t ms : {0u, 3100u, 4100u, 7100u})
-        tickAt(ms);
-    for (const auto& run : f.player->ActiveList) {
-        auto* exchange = dynamic_cast<TTaloRunExchange*>(run.get());
-        EXPECT_FALSE(exchange && exchange->CurrentTexture &&
-                     exchange->CurrentTexture->FileName == a)
-            << "the transition after the unreadable picture draws the first one";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPlayerFixture f;
+        const std::string a = f.Picture("a.bmp"), c3 = f.Picture("c.bmp", picSecond);
+        const std::string unreadable = f.folder / c.name;
+        if (c.bytes) std::ofstream(unreadable, std::ios::binary) << c.bytes;
+        f.program.AddPicture(0, 3000, a);
+        f.program.AddAlpha(3000, 1000);
+        f.program.AddPicture(4000, 3000, unreadable);
+        f.program.AddAlpha(7000, 1000);
+        f.program.AddPicture(8000, 3000, c3);
+        ASSERT_TRUE(f.player->Start());
+        auto tickAt = [&](uint32_t ms) {
+            f.clock.Advance(ms - (f.clock.TickCount() - f.player->StartTick));
+            EXPECT_TRUE(f.player->Tick());
+        };
+        for (uint32_t ms : {0u, 3100u, 4100u})
+            tickAt(ms);
+        EXPECT_FALSE(f.player->CurrentTexture && f.player->CurrentTexture->FileName == a)
+            << "the first picture stands in for the unreadable one";
+        tickAt(7100);
+        for (const auto& run : f.player->ActiveList) {
+            auto* exchange = dynamic_cast<TTaloRunExchange*>(run.get());
+            EXPECT_FALSE(exchange && exchange->CurrentTexture &&
+                         exchange->CurrentTexture->FileName == a)
+                << "the transition after the unreadable picture draws the first one";
+        }
+        EXPECT_TRUE(f.player->ActiveList.empty()) << "the background shows";
+        tickAt(8100);
+        ASSERT_EQ(f.player->ActiveList.size(), 1u);
+        EXPECT_EQ(f.player->CurrentTexture->FileName, c3);
     }
-    EXPECT_TRUE(f.player->ActiveList.empty()) << "the background shows";
-    tickAt(8100);
-    ASSERT_EQ(f.player->ActiveList.size(), 1u);
-    EXPECT_EQ(f.player->CurrentTexture->FileName, c);
 }
 
 TEST(TTaloDemoer, BackgroundPictureBehindEverything) {
