@@ -7,6 +7,7 @@
 #include "ZonGraphic.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -27,22 +28,27 @@ bool IsBmpName(const std::string& name) {
     return talo::AsciiUpper(talo::ExtractFileExt(name)) == ".BMP";
 }
 
-// Where source pixel (x, y) lands for a rotation or mirror of a W × H picture.
-struct TTarget {
-    int X, Y;
+// Where the first pixel of source row y lands in `result` for a rotation or mirror of a W × H
+// picture, and how many bytes on from it each next pixel of the row lands (rows are stored
+// bottom-up, so a step down the picture is a stride back). Stepping a pointer keeps a photo of
+// tens of megapixels to a fraction of a second.
+struct TRowTarget {
+    uint8_t* First;
+    ptrdiff_t Step;
 };
-TTarget TargetOf(TTransformKind kind, int x, int y, int w, int h) {
+TRowTarget RowTargetOf(talo::TBitmap& result, TTransformKind kind, int y, int w, int h) {
+    const ptrdiff_t stride = result.Stride();
     switch (kind) {
-    case tkRotateClockwise:
-        return {h - 1 - y, x};
-    case tkRotateCounterClockwise:
-        return {y, w - 1 - x};
-    case tkRotate180:
-        return {w - 1 - x, h - 1 - y};
-    case tkMirrorLeftRight:
-        return {w - 1 - x, y};
-    default: // tkFlipTopBottom
-        return {x, h - 1 - y};
+    case tkRotateClockwise: // (x, y) to (h - 1 - y, x)
+        return {result.ScanLine(0) + 3 * (h - 1 - y), -stride};
+    case tkRotateCounterClockwise: // to (y, w - 1 - x)
+        return {result.ScanLine(w - 1) + 3 * y, stride};
+    case tkRotate180: // to (w - 1 - x, h - 1 - y)
+        return {result.ScanLine(h - 1 - y) + 3 * (w - 1), -3};
+    case tkMirrorLeftRight: // to (w - 1 - x, y)
+        return {result.ScanLine(y) + 3 * (w - 1), -3};
+    default: // tkFlipTopBottom: to (x, h - 1 - y)
+        return {result.ScanLine(h - 1 - y), 3};
     }
 }
 
@@ -66,10 +72,10 @@ talo::TBitmap Transformed(const talo::TBitmap& picture, TTransformKind kind, con
     talo::TBitmap result(swapped ? h : w, swapped ? w : h);
     for (int y = 0; y < h; ++y) {
         const uint8_t* source = picture.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const TTarget t = TargetOf(kind, x, y, w, h);
-            std::memcpy(result.ScanLine(t.Y) + 3 * t.X, source + 3 * x, 3);
-        }
+        const TRowTarget target = RowTargetOf(result, kind, y, w, h);
+        uint8_t* to = target.First;
+        for (int x = 0; x < w; ++x, source += 3, to += target.Step)
+            to[0] = source[0], to[1] = source[1], to[2] = source[2];
     }
     return result;
 }

@@ -13,11 +13,33 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <vector>
 
 using namespace TaloPictureEdit;
 using ZonFiles::TRect;
 
 namespace {
+
+// `picture` made `factor` times smaller each way, each pixel the mean of its square (the few
+// columns and rows past the last whole square are left out).
+talo::TBitmap AveragedDown(const talo::TBitmap& picture, int factor) {
+    talo::TBitmap result(picture.Width() / factor, picture.Height() / factor);
+    std::vector<uint32_t> sums(size_t(result.Width()) * 3);
+    const uint32_t count = uint32_t(factor) * uint32_t(factor);
+    for (int y = 0; y < result.Height(); ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int row = y * factor; row < (y + 1) * factor; ++row) {
+            const uint8_t* from = picture.ScanLine(row);
+            for (size_t x = 0; x < sums.size(); x += 3)
+                for (int k = 0; k < factor; ++k, from += 3)
+                    sums[x] += from[0], sums[x + 1] += from[1], sums[x + 2] += from[2];
+        }
+        uint8_t* to = result.ScanLine(y);
+        for (size_t i = 0; i < sums.size(); ++i)
+            to[i] = uint8_t((sums[i] + count / 2) / count);
+    }
+    return result;
+}
 
 // The buttons as designed: name, caption as stored, shown, top.
 struct TButtonSpec {
@@ -177,9 +199,14 @@ void TFormPictureEditer::ShowPicture() {
         DisplayRect =
             ZonGraphic::FitRect({0, 0, w - 1, h - 1}, {0, 0, picture.Width(), picture.Height()});
         // Scaled down before it is turned into an image: a photo of tens of megapixels is not
-        // copied whole for a few hundred pixels.
+        // copied whole for a few hundred pixels, nor smoothed whole.
         talo::TBitmap scaled(std::max(DisplayRect.Width(), 1), std::max(DisplayRect.Height(), 1));
-        talo::StretchDraw(scaled, picture);
+        const int factor = std::min(picture.Width() / (2 * scaled.Width()),
+                                    picture.Height() / (2 * scaled.Height()));
+        if (factor >= 2)
+            talo::StretchDraw(scaled, AveragedDown(picture, factor));
+        else
+            talo::StretchDraw(scaled, picture);
         QPainter painter(&shown);
         painter.drawImage(QPoint(DisplayRect.Left, DisplayRect.Top), scaled.ToImage());
     }

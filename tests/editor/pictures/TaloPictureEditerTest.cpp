@@ -328,28 +328,30 @@ TEST_F(PictureEditer, NamesAtTheFolderLimitSave) {
 // A phone's 64 MP photo is edited whole, a 200 MP one at the largest scale that fits; the
 // photo itself is never replaced by the smaller picture: the edit is saved as a BMP beside it.
 TEST_F(PictureEditer, LargePhotosAreEditedAndThePhotoIsKept) {
+    ASSERT_TRUE(testpictures::WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936));
+    // Only its first rows of blocks are written (the rest decodes grey): quick to make.
+    std::ofstream(folder / "photo200.jpg", std::ios::binary)
+        << testpictures::WithStoredSize(testpictures::FlatJpegBytes(16320, 1024), 16320, 12240);
     const struct {
         const char* name;
-        int width, height; // stored
-        int editedWidth, editedHeight;
+        int width, height; // as edited
     } cases[] = {
-        {"phone64.jpg", 9248, 6936, 9248, 6936},
-        {"photo200.jpg", 16320, 12240, 8160, 6120},
+        {"phone64.jpg", 9248, 6936},
+        {"photo200.jpg", 8160, 6120},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string photo = folder / c.name;
-        ASSERT_TRUE(testpictures::WriteFlatJpeg(photo, c.width, c.height));
         const std::string bytes = FileText(photo);
         TFormPictureEditer editer;
         ASSERT_TRUE(editer.LoadPicture(photo));
-        EXPECT_EQ(editer.Edit.Working().Width(), c.editedWidth);
-        EXPECT_EQ(editer.Edit.Working().Height(), c.editedHeight);
+        EXPECT_EQ(editer.Edit.Working().Width(), c.width);
+        EXPECT_EQ(editer.Edit.Working().Height(), c.height);
         EXPECT_TRUE(editer.BitBtn90->isEnabled());
         editer.BitBtn90->click();
-        EXPECT_EQ(editer.Edit.Working().Width(), c.editedHeight);
-        // The top left quarter, red, is now the top right one.
-        EXPECT_TRUE(testpictures::Near(editer.Edit.Working().Pixel(c.editedHeight * 3 / 4, 10),
+        EXPECT_EQ(editer.Edit.Working().Width(), c.height);
+        // The red pixel (10, 100) of the top left quarter turned to the top right.
+        EXPECT_TRUE(testpictures::Near(editer.Edit.Working().Pixel(c.height - 101, 10),
                                        testpictures::Red, 24));
         editer.Edit.Transform(tkCrop, {0, 0, 40, 30});
         editer.BitBtnOkClick();
