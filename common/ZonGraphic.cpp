@@ -1,6 +1,7 @@
 #include "ZonGraphic.h"
 
 #include "BmpFile.h"
+#include "DecodingAllowance.h"
 #include "JpegReader.h"
 #include "Log.h"
 #include "Paths.h"
@@ -8,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace ZonGraphic {
 namespace {
@@ -73,19 +75,48 @@ bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list) {
     return false;
 }
 
-// The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds).
-bool ReadWithQt(const std::string& path, talo::TBitmap& picture, std::string& error) {
+// What a GIF's bytes can hold at most: each code of its picture data takes at least 3 bits and
+// stands for at most 4096 pixels, the longest string its code table keeps.
+int64_t MostGifPixels(int64_t fileBytes) {
+    return fileBytes * 8 / 3 * 4096;
+}
+
+std::string SizeText(const QSize& size) {
+    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+}
+
+// The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds),
+// as a JPEG is read: refused before anything is allocated when it is larger than
+// MaxPicturePixels or than a GIF's bytes can hold, scaled down to CappedSide before it is kept
+// when `cap` is set, and decoded under the decoding allowance that decodes share.
+bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::string& error) {
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
-    if (size.isValid() && int64_t(size.width()) * size.height() > talo::MaxPicturePixels) {
-        error = "picture of " + std::to_string(size.width()) + " x " +
-                std::to_string(size.height()) + " pixels refused";
+    const int64_t pixels = size.isValid() ? int64_t(size.width()) * size.height() : 0;
+    if (pixels > talo::MaxPicturePixels) {
+        error = "picture of " + SizeText(size) + " pixels refused";
         return false;
     }
+    std::error_code noSize;
+    const int64_t bytes = int64_t(std::filesystem::file_size(path, noSize));
+    if (reader.format() == "gif" && !noSize && pixels > MostGifPixels(bytes)) {
+        error = "picture of " + SizeText(size) + " pixels refused: its " + std::to_string(bytes) +
+                " bytes cannot hold it";
+        return false;
+    }
+    // Qt's frame holds 4 bytes a pixel; a picture kept at its size is converted and copied too.
+    const bool scaled = cap && pixels > UncappedPixels;
+    const talo::TDecodingShare share(pixels * (scaled ? 4 : 10));
+    reader.setAllocationLimit(int(talo::MaxPicturePixels * 4 >> 20) + 1); // MB; Qt's is lower
     QImage image;
     if (!reader.read(&image)) {
         error = reader.errorString().toStdString();
         return false;
+    }
+    if (scaled) {
+        const TPictureSize kept = CappedSize(image.width(), image.height());
+        image =
+            image.scaled(kept.Width, kept.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     picture = talo::TBitmap::FromImage(image);
     return true;
@@ -110,6 +141,11 @@ ZonFiles::TRect FitRect(const ZonFiles::TRect& target, const ZonFiles::TRect& so
     return result;
 }
 
+TPictureSize CappedSize(int width, int height) {
+    if (height < width) return {CappedSide, int(int64_t(CappedSide) * height / width)};
+    return {int(int64_t(CappedSide) * width / height), CappedSide};
+}
+
 void AssignScaled(talo::TBitmap picture, talo::TBitmap& bitmap, bool cap) {
     if (picture.Empty()) {
         bitmap.Release();
@@ -120,11 +156,8 @@ void AssignScaled(talo::TBitmap picture, talo::TBitmap& bitmap, bool cap) {
         bitmap = std::move(picture);
         return;
     }
-    talo::TBitmap scaled;
-    if (h < w)
-        scaled.SetSize(CappedSide, int(int64_t(CappedSide) * h / w));
-    else
-        scaled.SetSize(int(int64_t(CappedSide) * w / h), CappedSide);
+    const TPictureSize kept = CappedSize(w, h);
+    talo::TBitmap scaled(kept.Width, kept.Height);
     talo::StretchDraw(scaled, picture);
     bitmap = std::move(scaled);
 }
@@ -180,8 +213,8 @@ bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictur
     bool loaded = false;
     if (ext == ".GIF" ||
         (build == TPictureBuild::MakeOk && IsOneOf(ext, {".ICO", ".EMF", ".WMF", ".TIF"}))) {
-        // GIFs keep their size in every build; the other kinds are the lyric tool's, uncapped.
-        loaded = ReadWithQt(path, picture, error);
+        // The other kinds are the lyric tool's, uncapped.
+        loaded = ReadWithQt(path, cap, picture, error);
         if (loaded && !picture.Empty()) bitmap = std::move(picture);
     } else if (ext == ".JPG" || ext == ".JPEG") {
         const int wantedWidth = bitmap.Width(), wantedHeight = bitmap.Height();

@@ -59,6 +59,10 @@ struct TPictureSize {
     bool operator==(const TPictureSize&) const = default;
 };
 
+// The size a picture of width × height is kept at when it is capped: CappedSide on its longer
+// side.
+TPictureSize CappedSize(int width, int height);
+
 // The editor caps large pictures at CappedSide; the lyric tool keeps every picture's size and
 // also reads the other picture kinds it offers (icons, TIFF).
 enum class TPictureBuild { Editor, MakeOk };

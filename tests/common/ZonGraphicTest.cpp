@@ -1,12 +1,18 @@
 #include "ZonGraphic.h"
 
 #include "BmpFile.h"
+#include "DecodingAllowance.h"
 #include "FlatJpeg.h"
 #include "JpegReader.h"
+#include "PeakMemory.h"
 #include "TestPictures.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace ZonGraphic;
 
@@ -169,7 +175,7 @@ TEST(ZonGraphic, LoadPictureFileSizes) {
         {"photo.jpg", 800, 600, 800, 600, {1000, 750}}, // composed for 800 × 600: the same
         {"wide.bmp", 0, 0, 800, 400, {}},
         {"tall.bmp", 0, 0, 512, 800, {}},
-        {"big.gif", 10, 10, 1000, 900, {}}, // GIFs keep their size
+        {"big.gif", 10, 10, 800, 720, {}}, // capped, as the other kinds are
     };
     for (const auto& c : cases) {
         TBitmap bitmap(c.presetW, c.presetH);
@@ -244,6 +250,66 @@ TEST(ZonGraphic, LoadPictureFileFailures) {
             EXPECT_EQ(bitmap.Pixel(3, 3), 0x445566u) << c.name;
         }
     }
+}
+
+// A GIF is read as a JPEG is: a few bytes declaring a large picture cost nothing, the editor
+// keeps a large one at CappedSide, and the lyric tool's way keeps it whole up to
+// MaxPicturePixels.
+TEST(ZonGraphic, GifsAreBoundedAsJpegsAre) {
+    TTempFolder folder;
+    // 35 bytes declaring 5700 × 5700: a two-colour table and a frame of one pixel's codes.
+    auto word = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    const std::string declared = "GIF89a" + word(5700) + word(5700) + std::string("\x80\0\0", 3) +
+                                 std::string(3, '\0') + std::string(3, '\xFF') + "\x2C" + word(0) +
+                                 word(0) + word(5700) + word(5700) + '\0' +
+                                 std::string("\x02\x02\x44\x01\0\x3B", 6);
+    ASSERT_EQ(declared.size(), 35u);
+    std::ofstream(folder / "declared.gif", std::ios::binary) << declared;
+    WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
+    const struct {
+        const char* name;
+        TPictureBuild build;
+        int width, height; // 0 × 0: refused
+    } cases[] = {
+        {"declared.gif", TPictureBuild::Editor, 0, 0},
+        {"declared.gif", TPictureBuild::MakeOk, 0, 0},
+        {"big.gif", TPictureBuild::Editor, 800, 720},
+        {"big.gif", TPictureBuild::MakeOk, 1000, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.build == TPictureBuild::Editor ? " editor" : " kept"));
+        TBitmap bitmap;
+        TPictureSize size;
+        const testsupport::TPeakMemory peak;
+        EXPECT_EQ(LoadPictureFile(bitmap, folder / c.name, size, c.build), c.width > 0);
+        EXPECT_EQ(size, (TPictureSize{c.width, c.height}));
+        if (c.width == 0) {
+            EXPECT_LE(peak.Rise(), 16 << 20) << "refused before anything is allocated";
+            continue;
+        }
+        ExpectQuadrants(bitmap);
+    }
+}
+
+// A GIF's decoding takes its share of the allowance that JPEG decodes share, and waits while
+// the others hold it all.
+TEST(ZonGraphic, GifDecodesWaitForTheDecodingAllowance) {
+    TTempFolder folder;
+    WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
+    std::optional<talo::TDecodingShare> others(std::in_place, talo::DecodingAllowanceBytes);
+    std::atomic<bool> loaded = false;
+    std::thread decoding([&] {
+        TBitmap bitmap;
+        TPictureSize size;
+        loaded = LoadPictureFile(bitmap, folder / "big.gif", size);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(loaded) << "decoded while the allowance was held";
+    others.reset();
+    decoding.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(talo::DecodingBytesHeld(), 0);
 }
 
 TEST(ZonGraphic, LoadPictureFileTakesTheFirstFrameOfAGif) {
