@@ -4,13 +4,15 @@
 // one alone always goes ahead, so no decode waits for ever.
 #pragma once
 
+#include "Bitmap.h"
+
 #include <cstdint>
 
 namespace talo {
 
 // What all decodes may hold together: one decode of the largest multi-scan JPEG picture the
-// reader keeps (its coefficients and room for its rows).
-constexpr int64_t DecodingAllowanceBytes = int64_t(65'000'000) * 3 * 2 + (int64_t(32) << 20);
+// reader keeps (MaxPicturePixels in three planes of 2-byte coefficients, and room for its rows).
+constexpr int64_t DecodingAllowanceBytes = MaxPicturePixels * 3 * 2 + (int64_t(32) << 20);
 
 class TDecodingShare {
 public:

@@ -20,20 +20,29 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-std::string QtFilterOf(const std::string& filter) {
+namespace {
+
+// The parts of `text` between its `separator`s, empty ones included.
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
-        const size_t bar = filter.find('|', start);
-        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? at : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
     }
+    return parts;
+}
+
+} // namespace
+
+std::string QtFilterOf(const std::string& filter) {
+    const std::vector<std::string> parts = SplitOn(filter, '|');
     std::string result;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string patterns = parts[i + 1];
@@ -208,22 +217,10 @@ void FitDetailColumns(QFileDialog& dialog) {
 
 // The patterns of the chosen filter (from 1) of a filter as the forms write it.
 std::vector<std::string> PatternsOfFilter(const std::string& filter, int index) {
-    std::vector<std::string> patterns;
-    size_t start = 0;
-    for (int part = 0; start <= filter.size(); ++part) {
-        const size_t bar = std::min(filter.find('|', start), filter.size());
-        if (part == 2 * index - 1) {
-            const std::string list = filter.substr(start, bar - start);
-            for (size_t at = 0; at <= list.size();) {
-                const size_t semicolon = std::min(list.find(';', at), list.size());
-                patterns.push_back(list.substr(at, semicolon - at));
-                at = semicolon + 1;
-            }
-            break;
-        }
-        start = bar + 1;
-    }
-    return patterns;
+    const std::vector<std::string> parts = SplitOn(filter, '|');
+    const size_t patterns = size_t(2 * index - 1);
+    if (index < 1 || patterns >= parts.size()) return {};
+    return SplitOn(parts[patterns], ';');
 }
 
 // The extension a name typed without one gets: that of the chosen type, so a movie saved as

@@ -25,7 +25,7 @@ namespace {
 // colour planes, 390 MB: a phone's 64 MP photo (9248 × 6936, 64.1 megapixels, 385 MB in 4:4:4)
 // decodes, and so does a 4:2:0 one of up to about 130; a few hundred bytes declaring more are
 // refused before anything is allocated.
-constexpr int64_t MaxMultiScanPixels = 65'000'000;
+constexpr int64_t MaxMultiScanPixels = MaxPicturePixels;
 constexpr int64_t MaxCoefficientBytes = MaxMultiScanPixels * 3 * int64_t(sizeof(JCOEF));
 // What libjpeg may take in all: the coefficients and room for its row buffers. It refuses more
 // (it has no backing store).
