@@ -132,8 +132,25 @@ int TTaloIBaseAnimate::TimeWidth() const {
     return MsToUnits(Length);
 }
 
-int TTaloIBaseAnimate::DrawnWidth(int32_t ms) {
-    return std::max(MsToUnits(ms), MinItemWidth);
+int TTaloIBaseAnimate::DrawnWidth(int32_t ms) const {
+    const int width = MsToUnits(ms);
+    if (width >= MinItemWidth) return width;
+    // A narrow time is drawn wider only over free room: the next item's time may even begin in
+    // the same pixel, and then the item's box is as wide as the room, down to nothing.
+    return std::clamp(Room, 0, MinItemWidth);
+}
+
+void TTaloIBaseAnimate::SetRoom(int px) {
+    Room = std::max(px, 0);
+    const int width = DrawnWidth(Length);
+    if (width == BoxWidth) return;
+    BoxWidth = width;
+    Dirty = true;
+    Show();
+}
+
+int TTaloIBaseAnimate::EdgeZoneWidth(int handle) const {
+    return std::max(0, std::min((BoxWidth - 1) / 2, handle));
 }
 
 void TTaloIBaseAnimate::SetWidth(int px) {
@@ -146,6 +163,25 @@ void TTaloIBaseAnimate::SetWidth(int px) {
     BoxWidth = DrawnWidth(Length);
     if (BoxWidth != oldWidth) Dirty = true;
     if ((Length != oldLength || BoxWidth != oldWidth) && Timeline) Timeline->ShowTime(Length);
+}
+
+int32_t TTaloIBaseAnimate::EdgeLength(int64_t ms) {
+    return std::max(HeldProgramTime(ms), MinItemMs);
+}
+
+void TTaloIBaseAnimate::SetEdgeTimes(int32_t start, int32_t end) {
+    start = std::max(start, 0);
+    const bool moved = start != StartTime;
+    const int32_t oldLength = Length;
+    StartTime = start;
+    EndTime = std::max(end, start);
+    Length = EndTime - StartTime;
+    BoxLeft = MsToUnits(StartTime);
+    const int width = DrawnWidth(Length);
+    const bool changed = moved || Length != oldLength || width != BoxWidth;
+    if (width != BoxWidth) Dirty = true;
+    BoxWidth = width;
+    if (changed && Timeline) Timeline->ShowTime(Length);
 }
 
 void TTaloIBaseAnimate::SetHeight(int px) {
@@ -243,14 +279,17 @@ void TTaloIBaseAnimate::Paint() {
 
     const TColor light = ZonGraphic::AddColor(drawn, 0x404040);
     const TColor dark = ZonGraphic::SubColor(drawn, 0x404040);
-    for (int b = 0; b <= Margin / 3 + 1; ++b) {
+    // The ridges mark the edges' grab zones; a narrow box has narrower ones, or none.
+    const int edge = EdgeZoneWidth(7);
+    for (int b = 0; b <= Margin / 3 + 1 && 3 * b < edge; ++b) {
         VerticalLine(Bitmap, 3 * b, light);
         VerticalLine(Bitmap, BoxWidth - 3 * b - 1, light);
         VerticalLine(Bitmap, 3 * b + 1, dark);
         VerticalLine(Bitmap, BoxWidth - 3 * b, dark);
     }
 
-    const int c = IsHighlighted() ? Margin / 2 : Margin;
+    const int c = std::min(IsHighlighted() ? Margin / 2 : Margin, edge);
+    if (c <= 0) return;
     const int w = BoxWidth - 1, h = BoxHeight - 1;
     talo::TBitmapPainter painter(Bitmap);
     painter->setPen(talo::ToQColor(TaloPublic::FormColor));
@@ -269,8 +308,8 @@ void TTaloIBaseAnimate::Paint() {
 
 int TTaloIBaseAnimate::HitTest(int x, int y) const {
     if (x < 0 || x > BoxWidth || y < 0 || y > BoxHeight) return zoneNone;
-    if (x > BoxWidth - RightHandle) return zoneRight;
-    if (x < LeftHandle) return zoneLeft;
+    if (x > BoxWidth - EdgeZoneWidth(RightHandle)) return zoneRight;
+    if (x < EdgeZoneWidth(LeftHandle)) return zoneLeft;
     if (y > BoxHeight - BottomHandle) return zoneBottom;
     if (y < TopHandle) return zoneTop;
     return zoneBody;
@@ -322,6 +361,9 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
     case zoneLeft:
         x = std::max(x, DownX - BoxLeft);                      // new left at least 0
         x = std::min(x, width + DownX - MsToUnits(MinItemMs)); // the shortest item at least
+        // The start moves by the mouse's time, which must not take it before 0.
+        while (x < DownX && StartTime + UnitsToMs(x - DownX) < 0)
+            ++x;
         break;
     case zoneRight:
         x = std::min(x, W - BoxLeft - width + DownX); // new end within the surface
@@ -335,7 +377,11 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
     default:
         break;
     }
+    // An item that trims itself (music) sets its length in EdgeDrag.
+    const int32_t lengthBefore = Length;
     if (!EdgeDrag(DragZone, x, y)) return false;
+    const bool trimmedItself = Length != lengthBefore;
+    const int mouseMs = UnitsToMs(x - DownX);
 
     const int oldWidth = BoxWidth, oldHeight = BoxHeight;
     const int oldLeft = BoxLeft, oldTop = BoxTop;
@@ -345,11 +391,14 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
         if (CanMoveY) SetTop(BoxTop + y - DownY);
         break;
     case zoneLeft:
-        SetLeft(BoxLeft + x - DownX);
-        SetWidth(width + DownX - x);
+        // Edges change times by the time the mouse moved, off the ruler's grid as they may be:
+        // the end stays, and the start moves by what the length lost, so a music clip's start
+        // and in point move together and its notes keep their place against the pictures.
+        SetEdgeTimes(EndTime - (trimmedItself ? Length : EdgeLength(Length - mouseMs)), EndTime);
         break;
     case zoneRight:
-        SetWidth(width + x - DownX);
+        SetEdgeTimes(StartTime,
+                     StartTime + (trimmedItself ? Length : EdgeLength(Length + mouseMs)));
         DownX = rawX;
         break;
     case zoneTop:
@@ -364,11 +413,13 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
         break;
     }
     const bool resized = BoxWidth != oldWidth || BoxHeight != oldHeight;
+    const bool moved = BoxLeft != oldLeft || BoxTop != oldTop;
     if (resized)
         Relayout();
-    else if (BoxLeft != oldLeft || BoxTop != oldTop)
+    else if (moved)
         NotifyView();
-    return resized || BoxLeft != oldLeft || BoxTop != oldTop;
+    if ((resized || moved || Length != lengthBefore) && Timeline) Timeline->ItemPlaced(this);
+    return resized || moved;
 }
 
 void TTaloIBaseAnimate::EndDrag() {

@@ -37,6 +37,8 @@ public:
     virtual bool RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) = 0;
     // Scrolls so that surface x is at least 10 px inside the visible part.
     virtual void ScrollToShow(int surfaceX) = 0;
+    // A drag step moved or resized `item`: the boxes of its track are fitted again.
+    virtual void ItemPlaced(TTaloIBaseAnimate* item) {}
     // A transition file dropped onto a picture or video: put it before `item`.
     virtual void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) = 0;
     // The LED counter shows a time (a new start, length or end).
@@ -100,8 +102,11 @@ struct TItemDragSource {
 };
 
 // The narrowest box drawn for an item, px. An item whose time is narrower at a coarse ruler unit
-// is drawn this wide from its start, under the items after it, so that it can still be grabbed.
+// is drawn this wide from its start where no other item's time lies (its room), so that it can
+// still be grabbed; it never covers the time of another item.
 constexpr int MinItemWidth = 15;
+// The room of an item no other item's time limits.
+constexpr int32_t UnlimitedRoom = INT32_MAX;
 // The shortest item, ms (15 px at the default ruler). It is a time: the ruler unit is only a view
 // and changes no item's length.
 constexpr int32_t MinItemMs = 1500;
@@ -152,6 +157,9 @@ public:
     int32_t Margin = 5;
     int32_t LeftHandle = 7, RightHandle = 7, TopHandle = 0, BottomHandle = 0;
     int32_t StartTime = 0, Length = 0, EndTime = 0;
+    // How far from BoxLeft the box may reach without covering another item's time, px; the
+    // timeline sets it (SetRoom).
+    int32_t Room = UnlimitedRoom;
     ZonFiles::TColor Color = 0;
     ZonFiles::TColor NormalColor = 0;
     bool Dirty = true;
@@ -205,10 +213,16 @@ public:
     void MarkForDeletion() { DeletePending = 1; }
     void Relayout();
     bool IsHighlighted() const;
-    // The width of the item's time at the present scale, px; its box is at least MinItemWidth.
+    // The width of the item's time at the present scale, px.
     int TimeWidth() const;
-    // The box drawn for `ms` at the present scale.
-    static int DrawnWidth(int32_t ms);
+    // The box drawn for `ms` at the present scale: the width of that time, or, when it is
+    // narrower than MinItemWidth, as much of MinItemWidth as the item's room leaves.
+    int DrawnWidth(int32_t ms) const;
+    // The timeline gives the item its room; the box follows.
+    void SetRoom(int px);
+    // The width of each edge's grab zone: the handle, at most half of a narrow box beside its
+    // middle pixel (none at all in a box of two pixels or less).
+    int EdgeZoneWidth(int handle) const;
 
     // ---- Drags ----
     void BeginDrag(int x, int y);
@@ -242,6 +256,10 @@ protected:
     // Takes over a record read completely: the file is relinked and the box follows the times
     // at the present scale.
     void ApplyBaseRecord(const TBaseRecord& record);
+    // An edge drag's new times, kept as they are (not taken from a pixel); the box follows.
+    void SetEdgeTimes(int32_t start, int32_t end);
+    // A length an edge drag gives: held to the program's times, at least the shortest item's.
+    static int32_t EdgeLength(int64_t ms);
     // The base class's mouse move, as every class runs it.
     TItemMoveResult BaseMouseMove(const TItemMouse& mouse);
     // Paints the caption text repeated along the item.

@@ -16,8 +16,11 @@ bool TTaloIMusic::EdgeDrag(int zone, int& x, int y) {
     if (!Timeline) return false;
     int d = UnitsToMs(x - DownX);
     if (zone == zoneLeft) {
-        if (d < -ClipIn) {
-            d = -ClipIn;
+        // The in point stays at least the shortest item's time before the out point, as the
+        // right edge keeps it, at every ruler unit.
+        const int held = std::max(std::min(d, ClipOut - MinItemMs - ClipIn), -ClipIn);
+        if (held != d) {
+            d = held;
             x = DownX + MsToUnits(d);
         }
         SetClipIn(ClipIn + d);

@@ -376,16 +376,26 @@ void TTaloIPhoto::MouseDown(TItemButton button, const TItemMouse& mouse) {
     }
     DownInPoint = InPoint;
     DownOutPoint = OutPoint;
+    GrabbedBeyondTime = BoxWidth > TimeWidth();
 }
 
 TItemMoveResult TTaloIPhoto::MouseMove(const TItemMouse& mouse) {
     if (mouse.X == DownX) return TItemMoveResult::None;
     if (Dragging && (mouse.Shift.Shift || mouse.Shift.Ctrl) && Timeline &&
         (DragZone == zoneLeft || DragZone == zoneRight)) {
+        const int leftBefore = BoxLeft;
         if (Timeline->RescaleTrack1(this, DragZone, mouse.X)) {
             // A rescale is an edit: the mouse-up orders track 1 and measures the program.
             Moved = true;
-            DownX = DragZone == zoneLeft ? 0 : TimeWidth();
+            // The next step counts from the edge, which is now under the mouse; an edge drawn
+            // beyond the item's time stays where it is drawn, and the next step counts from the
+            // mouse (in the box's place after the step) instead.
+            if (DragZone == zoneLeft)
+                DownX = 0;
+            else if (GrabbedBeyondTime)
+                DownX = mouse.X - (BoxLeft - leftBefore);
+            else
+                DownX = TimeWidth();
             return TItemMoveResult::None;
         }
     }
@@ -416,7 +426,8 @@ TItemMoveResult TTaloIPhoto::MouseMove(const TItemMouse& mouse) {
 void TTaloIPhoto::Paint() {
     FirstFrameRect = LastFrameRect = TRect{};
     TTaloIBaseAnimate::Paint();
-    if (Bitmap.Empty()) return;
+    // A box narrowed to its room at a coarse ruler unit has no place for a picture.
+    if (Bitmap.Empty() || BoxWidth <= 2 * Margin) return;
     if (Kind == kindPicture && !Picture.Empty()) {
         const TRect fit =
             ZonGraphic::FitRect({Margin, 0, BoxWidth - Margin, BoxHeight}, SizeRect(Picture));
@@ -554,7 +565,7 @@ const TaloPublic::TTaloExchangeParameter* TTaloIExchange::GetParameter() const {
 
 void TTaloIExchange::Paint() {
     TTaloIPhoto::Paint();
-    if (!Strip || Bitmap.Empty()) return;
+    if (!Strip || Bitmap.Empty() || BoxWidth <= 2 * Margin) return;
     Strip->TargetRect = ZonGraphic::FitRect({Margin, 0, BoxWidth - Margin, BoxHeight},
                                             {0, 0, Strip->FrameWidth, Strip->FrameHeight});
     Strip->ShowNextFrame();

@@ -61,6 +61,9 @@ public:
     std::string MaskFile;     // a .Ho/.So mask file, or the same frame file as FrameFile
     std::string ComposedFile; // temporary 24-bit BMP of the composed picture
     int32_t DownInPoint = 0, DownOutPoint = 0;
+    // The right edge was grabbed where the box is drawn beyond the item's time: a rescale then
+    // follows the mouse's moves, as the drawn edge does not follow the item's end.
+    bool GrabbedBeyondTime = false;
     // Set by the timeline before loading: rebuild composed pictures of another frame size.
     uint8_t RecomposeOnLoad = 0;
     uint8_t LeftVolume = 128, RightVolume = 128;

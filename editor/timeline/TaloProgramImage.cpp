@@ -526,8 +526,50 @@ void TTaloProgramImage::SortByStart(TTaloTrack& track) {
 }
 
 void TTaloProgramImage::ShowTrack(TTaloTrack& track) {
+    FitRooms(track);
     for (auto& item : track)
         item->Show();
+}
+
+// An item's box covers its own time; one whose time is narrower than MinItemWidth at the present
+// ruler unit is drawn wider over the room after it, up to the nearest time of another item it
+// shares rows with. On tracks 1 to 3 the items follow one another, and an item's box ends where
+// the next item's time begins, even within the item's own last pixel; decorations may share
+// their times, and keep their own time drawn whatever lies over it.
+void TTaloProgramImage::FitRooms(TTaloTrack& track) {
+    const bool decorations = &track == &tracks_[3];
+    struct TPlace {
+        int Left, Width, Top, Bottom;
+    };
+    std::vector<TPlace> places;
+    places.reserve(track.size());
+    for (const auto& item : track)
+        places.push_back(
+            {item->BoxLeft, item->TimeWidth(), item->BoxTop, item->BoxTop + item->BoxHeight});
+    for (size_t i = 0; i < track.size(); ++i) {
+        const TPlace& me = places[i];
+        int64_t room = UnlimitedRoom;
+        // A box as wide as its time has no use for room: at the default unit every box is.
+        if (me.Width < MinItemWidth) {
+            for (size_t j = 0; j < places.size(); ++j) {
+                const TPlace& other = places[j];
+                if (j == i || other.Top >= me.Bottom || me.Top >= other.Bottom) continue;
+                const bool after = other.Left > me.Left || (other.Left == me.Left && j > i);
+                if (after)
+                    room = std::min<int64_t>(room, decorations
+                                                       ? std::max(other.Left - me.Left, me.Width)
+                                                       : other.Left - me.Left);
+                else if (other.Left + other.Width > me.Left + me.Width)
+                    room = std::min<int64_t>(room, me.Width); // its time reaches past this one's
+            }
+        }
+        track[i]->SetRoom(static_cast<int>(room));
+    }
+}
+
+void TTaloProgramImage::ItemPlaced(TTaloIBaseAnimate* item) {
+    const int track = FindItem(item).first;
+    if (track > 0) FitRooms(tracks_[static_cast<size_t>(track - 1)]);
 }
 
 void TTaloProgramImage::PackTrack1() {
@@ -570,7 +612,7 @@ void TTaloProgramImage::PackTrack1() {
 
 void TTaloProgramImage::OrderMusic(TTaloTrack& track) {
     if (view_) view_->BringCursorToFront();
-    if (track.size() <= 1) return;
+    if (track.size() <= 1) return FitRooms(track);
     SortByStart(track);
     for (size_t i = 1; i < track.size(); ++i) {
         const int earliest = track[i - 1]->EndTime + MusicGap;
@@ -582,6 +624,7 @@ void TTaloProgramImage::OrderMusic(TTaloTrack& track) {
 void TTaloProgramImage::OrderTrack4() {
     if (view_) view_->BringCursorToFront();
     if (tracks_[3].size() > 1) SortByStart(tracks_[3]);
+    FitRooms(tracks_[3]);
 }
 
 void TTaloProgramImage::OrderTrack(int track) {
@@ -786,6 +829,8 @@ bool TTaloProgramImage::LoadFromStream(TStream& stream, bool recompose) {
             latest = std::max(latest, item->EndTime);
         }
     }
+    for (TTaloTrack& track : tracks_)
+        FitRooms(track);
     SetSelected(nullptr);
     Arm->ApplyRange(rangeStart, rangeEnd);
     // Items beyond the stored range end stay on the surface.

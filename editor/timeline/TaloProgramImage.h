@@ -206,6 +206,7 @@ public:
     void ItemEdited(TTaloIBaseAnimate* item) override;
     bool RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) override;
     void ScrollToShow(int surfaceX) override { EnsureVisible(surfaceX, 10); }
+    void ItemPlaced(TTaloIBaseAnimate* item) override;
     void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) override {
         SetTransitionBefore(item, file);
     }
@@ -226,7 +227,10 @@ private:
     // track order, as if the program had been read into an empty editor, and video items keep
     // none, so saving a loaded project again gives the same file.
     void RenameComposedFiles();
+    // Fits the track's boxes (FitRooms) and shows its items.
     void ShowTrack(TTaloTrack& track);
+    // Gives every item of `track` its room (TTaloIBaseAnimate::SetRoom).
+    void FitRooms(TTaloTrack& track);
 
     std::array<TTaloTrack, TrackCount> tracks_;
     TTaloTimelineView* view_ = nullptr;

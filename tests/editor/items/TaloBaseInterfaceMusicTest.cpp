@@ -87,6 +87,46 @@ TEST_F(MusicItem, EdgeDragsTrimTheClipWithinTheFile) {
     }
 }
 
+// A trim moves the clip's start and its in point (or its end and its out point) by the same
+// time at every ruler unit, off the ruler's grid as the start may be: every note keeps its time
+// in the program, so the sound stays where it was against the pictures.
+TEST_F(MusicItem, ATrimKeepsEveryNotesProgramTimeAtCoarseRulerUnits) {
+    const struct {
+        const char* name;
+        int unit, downX, toX;
+        int clipIn, clipOut;
+    } cases[] = {
+        {"1 s: left edge 5 px in", 4, 2, 7, 15000, 50000},
+        {"1 s: left edge 3 px out", 4, 2, -1, 7000, 50000},
+        {"1 s: left edge out past the file's start", 4, 2, -30, 0, 50000},
+        {"1 s: right edge 3 px in", 4, 39, 36, 10000, 47000},
+        {"10 s: left edge 2 px in", 5, 1, 3, 30000, 50000},
+        {"10 s: left edge 1 px out", 5, 1, 0, 0, 50000},
+        // the in point stays the shortest item's time before the out point
+        {"10 s: left edge far in", 5, 1, 9, 48500, 50000},
+        {"10 s: right edge 1 px out", 5, 13, 14, 10000, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaloPublic::RulerUnit = static_cast<int16_t>(c.unit);
+        TTaloIMusic item(&host_);
+        item.SetFile(mp3_);
+        item.SetClipIn(10000);
+        item.SetClipOut(50000);
+        item.SetWidth(item.TimeWidth());
+        item.SetStart(20300); // where packing left it, off the ruler's grid
+        const int offset = item.StartTime - item.ClipIn; // the program time of the file's start
+        item.BeginDrag(c.downX, 5);
+        item.DragTo(c.toX, 5);
+        EXPECT_EQ(item.ClipIn, c.clipIn);
+        EXPECT_EQ(item.ClipOut, c.clipOut);
+        EXPECT_EQ(item.StartTime - item.ClipIn, offset);
+        EXPECT_EQ(item.EndTime - item.ClipOut, offset);
+        EXPECT_EQ(item.Length, item.ClipOut - item.ClipIn);
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
 TEST_F(MusicItem, RepeatedRightDragsNeverInvertTheClip) {
     TTaloIMusic item(&host_);
     Trimmed(item);

@@ -435,6 +435,54 @@ TEST_F(Timeline, ARescaleDragIsMeasuredAsAnEdit) {
     TaloPublic::RulerUnit = 1;
 }
 
+// At "10秒" the last picture's time is a pixel wide and its box is drawn 15 px from its start.
+// A Shift-drag of that drawn right edge, in several steps, rescales the pictures and transitions
+// so that the program ends by the time the mouse moved, wherever the box is drawn meanwhile.
+TEST_F(Timeline, ARescaleByADrawnEdgeEndsByTheTimeTheMouseMoved) {
+    const struct {
+        int pictures;
+        std::vector<int> steps; // px the mouse moves in each step
+    } cases[] = {
+        {3, {5, 5, 5, 5}}, // 46 s made 246 s long
+        {5, {-2, -2}},     // 82 s made 42 s long
+        {5, {3, -1, 2}},   // 82 s made 122 s long
+    };
+    TaloPublic::RulerUnit = 5;
+    for (const auto& c : cases) {
+        timeline.Clear();
+        int start = 0;
+        for (int i = 0; i < c.pictures; ++i) {
+            if (i > 0) start = Put('T', start, 8000)->EndTime;
+            start = Put('P', start, 10000)->EndTime;
+        }
+        timeline.PackTrack1();
+        TTaloIBaseAnimate* last = timeline.Track(0).back().get();
+        ASSERT_EQ(last->BoxWidth, 15);
+        ASSERT_EQ(last->TimeWidth(), 1);
+        const int end = last->EndTime;
+
+        TItemMouse mouse;
+        int pointer = last->BoxLeft + 14; // on the surface
+        mouse.X = pointer - last->BoxLeft, mouse.Y = 5;
+        last->MouseDown(TItemButton::Left, mouse);
+        ASSERT_EQ(last->DragZone, zoneRight);
+        mouse.Shift.ButtonHeld = true;
+        mouse.Shift.Shift = true;
+        int moved = 0;
+        for (int step : c.steps) {
+            pointer += step;
+            moved += step;
+            mouse.X = pointer - last->BoxLeft; // the box may have moved with the rescale
+            last->MouseMove(mouse);
+        }
+        last->MouseUp(mouse);
+        // Each item's length is rounded to the ms at each step.
+        EXPECT_NEAR(timeline.Track(0).back()->EndTime, end + moved * 10000, 10) << c.pictures;
+        ExpectEndToEnd(timeline.Track(0), std::to_string(c.pictures) + " pictures");
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
 // The ruler unit is a view: at every unit a picture dropped gets 10 s, a transition 8 s and a
 // decoration its preset's life (1.5 s at least), and track 1 is packed end to end.
 TEST_F(Timeline, DroppedItemsKeepTheirLengthsAtEveryRulerUnit) {

@@ -159,6 +159,100 @@ TEST_F(ProgramView, ArmControlsFollowTheCursorAndRange) {
     EXPECT_TRUE(lineFound);
 }
 
+// At every ruler unit a press on track 1 reaches the item whose time is under the mouse,
+// whichever item was clicked (and raised) before: at a coarse unit an item narrower than 15 px
+// is drawn wider only where no other item's time lies. A drag from there changes that item
+// alone.
+TEST_F(ProgramView, APressTakesTheItemWhoseTimeIsUnderTheMouse) {
+    const std::string a = files.Picture("a.bmp");
+    files.Exchange("cut.Exc");
+    // A click highlights an item and raises it, as the editor's colours tell it from the others.
+    const ZonFiles::TColor highlight = TaloPublic::HeighLightColor;
+    TaloPublic::HeighLightColor = 0x00FF99;
+    panel.show();
+    const int y = timeline.Tracks.Track1Top + 5;
+    const auto itemAt = [this](int x, int y) -> TTaloIBaseAnimate* {
+        auto* widget = dynamic_cast<TTaloItemWidget*>(view->Surface()->childAt(x, y));
+        return widget ? widget->Item() : nullptr;
+    };
+    const auto lengths = [this] {
+        std::vector<int> result;
+        for (const auto& item : timeline.Track(0))
+            result.push_back(item->Length);
+        return result;
+    };
+    // The program P 0-10 s, T 10-18 s, P 18-28 s, T 28-36 s, P 36-46 s, with the play cursor
+    // out of the way.
+    const auto build = [&] {
+        timeline.Clear();
+        ASSERT_TRUE(Drop(0, y, a + "\r\n" + a + "\r\n" + a + "\r\n"));
+        ASSERT_EQ(timeline.Track(0).size(), 5u);
+        ASSERT_EQ(timeline.Track(0).back()->EndTime, 46000);
+        timeline.Arm->SetRangeEnd(TaloPublic::UnitsToMs(700));
+        timeline.SetCursorTime(TaloPublic::UnitsToMs(700));
+    };
+    for (int unit : {1, 4, 5}) {
+        SCOPED_TRACE("unit " + std::to_string(unit));
+        TaloPublic::RulerUnit = static_cast<int16_t>(unit);
+        build();
+        const TTaloTrack& track = timeline.Track(0);
+        // Each pixel of each item's time, and the box drawn on after the last one.
+        struct TProbe {
+            int x;
+            size_t item;
+        };
+        std::vector<TProbe> probes;
+        for (size_t i = 0; i < track.size(); ++i) {
+            const int from = TaloPublic::MsToUnits(track[i]->StartTime);
+            const int to = TaloPublic::MsToUnits(track[i]->EndTime);
+            for (int x = from; x < to; ++x)
+                probes.push_back({x, i});
+        }
+        const int lastEnd = TaloPublic::MsToUnits(track.back()->EndTime);
+        for (int x = lastEnd; x < TaloPublic::MsToUnits(36000) + 15; ++x)
+            probes.push_back({x, track.size() - 1});
+
+        for (size_t clicked = 0; clicked <= track.size(); ++clicked) {
+            timeline.SetSelected(clicked < track.size() ? track[clicked].get() : nullptr);
+            for (const TProbe& probe : probes)
+                EXPECT_EQ(itemAt(probe.x, y), track[probe.item].get())
+                    << "x " << probe.x << ", item " << probe.item << " clicked before";
+        }
+
+        // A drag along the track from the first and the last pixel of each item's time, and
+        // from just past a clicked item's end, after that item was clicked.
+        for (size_t i = 0; i < track.size(); ++i) {
+            for (bool first : {true, false}) {
+                build();
+                const int x = first ? TaloPublic::MsToUnits(track[i]->StartTime)
+                                    : TaloPublic::MsToUnits(track[i]->EndTime) - 1;
+                SCOPED_TRACE("x " + std::to_string(x) + ", item " + std::to_string(i));
+                if (i > 0) timeline.SetSelected(track[i - 1].get());
+                const std::vector<int> before = lengths();
+                TTaloIBaseAnimate* item = itemAt(x, y);
+                ASSERT_EQ(item, track[i].get());
+                TItemMouse mouse;
+                mouse.X = x - item->BoxLeft, mouse.Y = 5;
+                item->MouseDown(TItemButton::Left, mouse);
+                EXPECT_EQ(timeline.Selected, item);
+                mouse.Shift.ButtonHeld = true;
+                for (int step = 1; step <= 2; ++step) {
+                    mouse.X = x + step - item->BoxLeft;
+                    item->MouseMove(mouse);
+                }
+                item->MouseUp(mouse);
+                const std::vector<int> after = lengths();
+                ASSERT_EQ(after.size(), before.size());
+                for (size_t j = 0; j < after.size(); ++j)
+                    EXPECT_TRUE(j == i || after[j] == before[j])
+                        << "item " << j << ": " << before[j] << " -> " << after[j];
+            }
+        }
+    }
+    TaloPublic::RulerUnit = 1;
+    TaloPublic::HeighLightColor = highlight;
+}
+
 TEST_F(ProgramView, MarkersShowTheirShapeAndNotTheirKeyColour) {
     TTaloImage* start = nullptr;
     for (TTaloImage* child : view->Surface()->findChildren<TTaloImage*>())
