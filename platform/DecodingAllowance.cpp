@@ -11,6 +11,7 @@ struct TAllowance {
     std::mutex Mutex;
     std::condition_variable Freed;
     int64_t Held = 0;
+    int Waiting = 0;
 };
 
 TAllowance& Shared() {
@@ -24,9 +25,14 @@ TDecodingShare::TDecodingShare(int64_t bytes)
     : bytes_(std::clamp<int64_t>(bytes, 0, DecodingAllowanceBytes)) {
     TAllowance& allowance = Shared();
     std::unique_lock lock(allowance.Mutex);
-    allowance.Freed.wait(lock, [&] {
+    auto fits = [&] {
         return allowance.Held == 0 || allowance.Held + bytes_ <= DecodingAllowanceBytes;
-    });
+    };
+    if (!fits()) {
+        ++allowance.Waiting;
+        allowance.Freed.wait(lock, fits);
+        --allowance.Waiting;
+    }
     allowance.Held += bytes_;
 }
 
@@ -43,6 +49,12 @@ int64_t DecodingBytesHeld() {
     TAllowance& allowance = Shared();
     std::lock_guard lock(allowance.Mutex);
     return allowance.Held;
+}
+
+int DecodingSharesWaiting() {
+    TAllowance& allowance = Shared();
+    std::lock_guard lock(allowance.Mutex);
+    return allowance.Waiting;
 }
 
 } // namespace talo

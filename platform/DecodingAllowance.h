@@ -32,4 +32,7 @@ private:
 // What the decodes running now hold together.
 int64_t DecodingBytesHeld();
 
+// How many decodes are waiting for their share now.
+int DecodingSharesWaiting();
+
 } // namespace talo

@@ -146,7 +146,7 @@ TEST(ZonGraphic, LargePhotosKeptAtTheirSizeLoadWholeOrAtTheLargestScaleThatFits)
         SCOPED_TRACE(std::string(c.name) + " preset " + std::to_string(c.presetW));
         TBitmap bitmap(c.presetW, c.presetH);
         TPictureSize size;
-        EXPECT_TRUE(LoadPictureFile(bitmap, folder / c.name, size, TPictureBuild::MakeOk));
+        ASSERT_TRUE(LoadPictureFile(bitmap, folder / c.name, size, TPictureBuild::MakeOk));
         EXPECT_EQ(size, (TPictureSize{c.width, c.height}));
         ExpectQuadrants(bitmap);
     }
@@ -298,14 +298,17 @@ TEST(ZonGraphic, GifDecodesWaitForTheDecodingAllowance) {
     TTempFolder folder;
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
     std::optional<talo::TDecodingShare> others(std::in_place, talo::DecodingAllowanceBytes);
-    std::atomic<bool> loaded = false;
+    std::atomic<bool> loaded = false, ended = false;
     std::thread decoding([&] {
         TBitmap bitmap;
         TPictureSize size;
         loaded = LoadPictureFile(bitmap, folder / "big.gif", size);
+        ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(loaded) << "decoded while the allowance was held";
+    // The decode either comes to wait for its share or ends without one.
+    while (talo::DecodingSharesWaiting() == 0 && !ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ended) << "decoded while the allowance was held";
     others.reset();
     decoding.join();
     EXPECT_TRUE(loaded);

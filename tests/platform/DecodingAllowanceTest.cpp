@@ -28,11 +28,15 @@ TEST(DecodingAllowance, SharesWaitWhileOthersHoldTooMuchAndAreGivenBackOnEveryWa
         const TDecodingShare half(DecodingAllowanceBytes / 2);
         taken = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The share either comes to wait or is taken at once.
+    while (DecodingSharesWaiting() == 0 && !taken)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(taken) << "three quarters and a half go over the allowance";
+    EXPECT_EQ(DecodingSharesWaiting(), 1);
     first.reset();
     second.join();
     EXPECT_TRUE(taken);
+    EXPECT_EQ(DecodingSharesWaiting(), 0);
     EXPECT_EQ(DecodingBytesHeld(), 0);
 
     try {
