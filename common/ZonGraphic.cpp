@@ -6,10 +6,14 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace ZonGraphic {
 namespace {
@@ -81,32 +85,112 @@ int64_t MostGifPixels(int64_t fileBytes) {
     return fileBytes * 8 / 3 * 4096;
 }
 
-std::string SizeText(const QSize& size) {
-    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+// The part of a GIF's screen that no frame covers is filled, not decoded, and encoders write
+// small frames on a larger screen (a sprite cropped out of a transparent canvas): a screen up to
+// this size is read whatever the bytes hold, at the cost of filling it.
+constexpr int64_t FilledGifPixels = 4096 * 4096;
+
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// What Qt's GIF decoder allocates to read a file's first frame: a canvas of the logical screen
+// the header declares, whatever size the frame has (a side the screen leaves at 0 is the frame's
+// far edge), and a second store of up to the canvas's size when that frame is to be restored
+// after it is shown.
+struct TGifCanvas {
+    int64_t Width = 0, Height = 0;
+    bool Restored = false;
+};
+
+// Walks a GIF's blocks up to its first frame as Qt's decoder does; nothing when the file ends or
+// goes wrong before that frame, which leaves its canvas unknown.
+std::optional<TGifCanvas> ReadGifCanvas(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint8_t head[13];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+    auto word = [](const uint8_t* at) { return int64_t(at[0] | at[1] << 8); };
+    int64_t width = word(head + 6), height = word(head + 8);
+    if (head[10] & 0x80) in.seekg(3 * (2 << (head[10] & 7)), std::ios::cur); // colour table
+    // A run of data blocks, each led by its length, up to an empty one.
+    auto skipBlocks = [&] {
+        for (int length = in.get(); length > 0; length = in.get())
+            in.seekg(length, std::ios::cur);
+        return bool(in);
+    };
+    bool restored = false;
+    for (;;) {
+        const int introducer = in.get();
+        if (introducer == 0x2C) break;
+        if (introducer != 0x21) return std::nullopt; // the end, or not a block at all
+        const int label = in.get();
+        if (label == 0xF9 || label == 0xFF) {
+            // Qt reads the first block of these whatever its length, then a run of blocks.
+            const int length = in.get();
+            const int first = length > 0 ? in.get() : -1;
+            if (length > 1) in.seekg(length - 1, std::ios::cur);
+            // An empty control block leaves Qt's disposal undefined: counted as a restore.
+            if (label == 0xF9) restored = length == 0 || ((first >> 2) & 7) == 3;
+        }
+        if (!in || !skipBlocks()) return std::nullopt;
+    }
+    uint8_t frame[9];
+    if (!in.read(reinterpret_cast<char*>(frame), sizeof frame)) return std::nullopt;
+    const int64_t left = word(frame), top = word(frame + 2);
+    const int64_t frameWidth = word(frame + 4), frameHeight = word(frame + 6);
+    // Qt takes the frame's extent for a screen side that is 0 or past ten times the frame's.
+    if (width / 10 > std::max<int64_t>(frameWidth, 16384) || width == 0) width = left + frameWidth;
+    if (height / 10 > std::max<int64_t>(frameHeight, 16384) || height == 0)
+        height = top + frameHeight;
+    return TGifCanvas{width, height, restored};
 }
 
 // The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds),
 // as a JPEG is read: refused before anything is allocated when it is larger than
 // MaxPicturePixels or than a GIF's bytes can hold, scaled down to CappedSide before it is kept
-// when `cap` is set, and decoded under the decoding allowance that decodes share.
+// when `cap` is set, and decoded under the decoding allowance that decodes share. A GIF is
+// measured by the canvas its decoder allocates, which may be far larger than its first frame.
 bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::string& error) {
-    QImageReader reader(QString::fromStdString(path));
-    const QSize size = reader.size();
-    const int64_t pixels = size.isValid() ? int64_t(size.width()) * size.height() : 0;
+    // Qt's GIF reader takes what its content shows to be a GIF, and a .gif file whose content no
+    // reader knows (it does not check the signature). Asking that reader anything about a file,
+    // even its format, may decode the first frame, so a GIF is told by its first bytes, away
+    // from its name, and measured before any reader is made for it.
+    const QString name = QString::fromStdString(path);
+    QByteArray head;
+    if (QFile file(name); file.open(QIODevice::ReadOnly)) head = file.read(4096);
+    QBuffer headBuffer(&head);
+    headBuffer.open(QIODevice::ReadOnly);
+    const QByteArray kind = QImageReader::imageFormat(&headBuffer);
+    const bool gif = kind == "gif" ||
+                     (kind.isEmpty() && talo::AsciiUpper(talo::ExtractFileExt(path)) == ".GIF");
+    QImageReader reader(name);
+    int64_t width = 0, height = 0, restorePixels = 0;
+    if (gif) {
+        const std::optional<TGifCanvas> canvas = ReadGifCanvas(path);
+        if (!canvas || canvas->Width == 0 || canvas->Height == 0) {
+            error = "GIF refused: no picture size can be read from it";
+            return false;
+        }
+        width = canvas->Width, height = canvas->Height;
+        if (canvas->Restored) restorePixels = width * height;
+    } else if (const QSize size = reader.size(); size.isValid()) {
+        width = size.width(), height = size.height();
+    }
+    const int64_t pixels = width * height;
     if (pixels > talo::MaxPicturePixels) {
-        error = "picture of " + SizeText(size) + " pixels refused";
+        error = "picture of " + SizeText(width, height) + " pixels refused";
         return false;
     }
     std::error_code noSize;
     const int64_t bytes = int64_t(std::filesystem::file_size(path, noSize));
-    if (reader.format() == "gif" && !noSize && pixels > MostGifPixels(bytes)) {
-        error = "picture of " + SizeText(size) + " pixels refused: its " + std::to_string(bytes) +
-                " bytes cannot hold it";
+    if (gif && !noSize && pixels > std::max(MostGifPixels(bytes), FilledGifPixels)) {
+        error = "picture of " + SizeText(width, height) + " pixels refused: its " +
+                std::to_string(bytes) + " bytes cannot hold it";
         return false;
     }
     // Qt's frame holds 4 bytes a pixel; a picture kept at its size is converted and copied too.
     const bool scaled = cap && pixels > UncappedPixels;
-    const talo::TDecodingShare share(pixels * (scaled ? 4 : 10));
+    const talo::TDecodingShare share(pixels * (scaled ? 4 : 10) + restorePixels * 4);
     reader.setAllocationLimit(int(talo::MaxPicturePixels * 4 >> 20) + 1); // MB; Qt's is lower
     QImage image;
     if (!reader.read(&image)) {

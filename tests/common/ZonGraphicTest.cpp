@@ -7,12 +7,15 @@
 #include "PeakMemory.h"
 #include "TestPictures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace ZonGraphic;
 
@@ -313,6 +316,148 @@ TEST(ZonGraphic, GifDecodesWaitForTheDecodingAllowance) {
     decoding.join();
     EXPECT_TRUE(loaded);
     EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+}
+
+namespace {
+
+std::string Word(int v) {
+    return {char(v & 0xFF), char(v >> 8)};
+}
+
+// A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
+// descriptor gives it; `blocks` go between the table and the frame.
+std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top, int frameWidth,
+                        int frameHeight, const std::string& blocks = "") {
+    return "GIF89a" + Word(screenWidth) + Word(screenHeight) + std::string("\x80\0\0", 3) +
+           std::string(3, '\0') + std::string(3, '\xFF') + blocks + "\x2C" + Word(left) +
+           Word(top) + Word(frameWidth) + Word(frameHeight) + '\0' +
+           std::string("\x02\x02\x44\x01\0\x3B", 6);
+}
+
+// A comment extension of `bytes` bytes.
+std::string GifComment(size_t bytes) {
+    std::string out = "\x21\xFE";
+    for (size_t at = 0; at < bytes; at += 255) {
+        const size_t n = std::min<size_t>(255, bytes - at);
+        out += char(n) + std::string(n, 'c');
+    }
+    return out + '\0';
+}
+
+} // namespace
+
+// Qt's GIF decoder allocates the whole logical screen a GIF declares, whatever its first frame
+// is: a few bytes declaring a large screen are refused before decoding in every way a picture is
+// read, as are those whose screen cannot be read before decoding.
+TEST(ZonGraphic, GifsOfFewBytesDeclaringALargeScreenAreRefusedBeforeDecoding) {
+    TTempFolder folder;
+    const std::string screen = OnePixelGif(8000, 8000, 0, 0, 1, 1);
+    ASSERT_EQ(screen.size(), 35u);
+    std::string signature = screen;
+    signature[3] = '\0';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"screen.gif", screen},
+        {"signature.gif", signature},
+        {"empty-frame.gif", OnePixelGif(8000, 8000, 0, 0, 0, 0)},
+        {"outside.gif", OnePixelGif(8000, 8000, 9000, 0, 0, 1)},
+        // The frame's descriptor is cut off: its screen is unknown until Qt decodes it.
+        {"cut.gif", screen.substr(0, 20)},
+    };
+    const struct {
+        const char* name;
+        TPictureBuild build;
+        int presetW, presetH;
+    } ways[] = {
+        {"photo", TPictureBuild::Editor, 0, 0},
+        {"thumbnail", TPictureBuild::Editor, 96, 72},
+        {"full size", TPictureBuild::MakeOk, 0, 0},
+        {"texture", TPictureBuild::MakeOk, 800, 600},
+    };
+    for (const auto& f : files) {
+        std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(f.name) + ", " + w.name);
+            TBitmap bitmap(w.presetW, w.presetH);
+            TPictureSize size;
+            const testsupport::TPeakMemory peak;
+            EXPECT_FALSE(LoadPictureFile(bitmap, folder / f.name, size, w.build));
+            EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
+        }
+    }
+}
+
+// A GIF whose bytes can hold its screen is counted in the decoding allowance by that screen,
+// not by its first frame: four of them loaded at once hold no more than the allowance.
+TEST(ZonGraphic, FourGifsAtOnceStayWithinTheDecodingAllowance) {
+    TTempFolder folder;
+    const std::string padded = OnePixelGif(7000, 7000, 0, 0, 1, 1, GifComment(5000));
+    std::ofstream(folder / "screen.gif", std::ios::binary) << padded;
+    constexpr int Count = 4;
+    std::atomic<int> ready = 0, loaded = 0;
+    const testsupport::TPeakMemory peak;
+    std::vector<std::thread> loads;
+    for (int i = 0; i < Count; ++i)
+        loads.emplace_back([&] {
+            ++ready;
+            while (ready < Count)
+                std::this_thread::yield();
+            TBitmap bitmap;
+            TPictureSize size;
+            if (LoadPictureFile(bitmap, folder / "screen.gif", size) &&
+                size == TPictureSize{CappedSide, CappedSide})
+                ++loaded;
+        });
+    for (auto& load : loads)
+        load.join();
+    EXPECT_EQ(loaded, Count) << "each loaded at the screen's size, capped";
+    EXPECT_LE(peak.Rise(), talo::DecodingAllowanceBytes + (32 << 20));
+    EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+}
+
+// A GIF whose first frame is smaller than its screen, as animations often are, loads at the
+// screen's size with the frame in its place.
+TEST(ZonGraphic, GifsWithAFrameSmallerThanTheScreenLoadAtTheScreensSize) {
+    TTempFolder folder;
+    WriteGif(folder / "frame.gif", 500, 450, QuadrantColours, {QuadrantIndices(500, 450)});
+    std::string bytes;
+    {
+        std::ifstream in(folder / "frame.gif", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t descriptor = 13 + 12; // after the header and the four-colour table
+    ASSERT_EQ(bytes[descriptor], '\x2C');
+    bytes.replace(6, 4, Word(1000) + Word(900));
+    bytes.replace(descriptor + 1, 4, Word(250) + Word(225));
+    std::ofstream(folder / "screen.gif", std::ios::binary) << bytes;
+    const struct {
+        TPictureBuild build;
+        int width, height;
+    } cases[] = {{TPictureBuild::Editor, 800, 720}, {TPictureBuild::MakeOk, 1000, 900}};
+    for (const auto& c : cases) {
+        TBitmap bitmap;
+        TPictureSize size;
+        ASSERT_TRUE(LoadPictureFile(bitmap, folder / "screen.gif", size, c.build));
+        EXPECT_EQ(size, (TPictureSize{c.width, c.height}));
+        // The frame's quadrants, at its place on the screen.
+        auto at = [&](int x, int y) {
+            return bitmap.Pixel(x * c.width / 1000, y * c.height / 900);
+        };
+        EXPECT_TRUE(Near(at(375, 337), Red, 24));
+        EXPECT_TRUE(Near(at(625, 337), Green, 24));
+        EXPECT_TRUE(Near(at(375, 562), Blue, 24));
+        EXPECT_TRUE(Near(at(625, 562), White, 24));
+    }
+    // A small frame on a large, mostly empty screen, as a sprite cropped out of a transparent
+    // canvas is written: few bytes, and a screen filled rather than decoded.
+    std::ofstream(folder / "canvas.gif", std::ios::binary)
+        << OnePixelGif(3000, 2000, 1500, 1000, 1, 1);
+    TBitmap bitmap;
+    TPictureSize size;
+    EXPECT_TRUE(LoadPictureFile(bitmap, folder / "canvas.gif", size, TPictureBuild::MakeOk));
+    EXPECT_EQ(size, (TPictureSize{3000, 2000}));
 }
 
 TEST(ZonGraphic, LoadPictureFileTakesTheFirstFrameOfAGif) {
