@@ -23,8 +23,10 @@
 namespace talo {
 namespace {
 
-// How long a writer waits for another program's save before it gives up.
-constexpr int LockWaitMs = 10000;
+// How long a writer waits for another program's save before it gives up, and how often it looks
+// at the lock again meanwhile.
+constexpr auto LockWait = std::chrono::milliseconds(10000);
+constexpr auto LockLookInterval = std::chrono::milliseconds(20);
 // How long an empty lock nobody holds must stay empty before it counts as left by a dead writer:
 // a live writer locks the file and writes its name into it within microseconds of creating it.
 constexpr auto EmptyLockGrace = std::chrono::milliseconds(20);
@@ -197,14 +199,32 @@ void RemoveEmptyDeadLock(const QString& lockPath) {
     ::close(fd);
 }
 
-// The store's lock, waited for while another program saves.
+std::function<void()>& LockWaitObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+
+// The store's lock, waited for while another program saves. A writer that dies while this waits
+// leaves its lock behind: one with its name in it QLockFile takes over once that process is gone,
+// an empty one is taken away here, each as soon as it is looked at again.
 bool LockStore(QLockFile& lock, const QString& lockPath) {
-    if (lock.tryLock(0)) return true;
-    RemoveEmptyDeadLock(lockPath);
-    return lock.tryLock(LockWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    for (;;) {
+        if (lock.tryLock(0)) return true;
+        if (lock.error() != QLockFile::LockFailedError) return false;
+        RemoveEmptyDeadLock(lockPath);
+        if (lock.tryLock(0)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (LockWaitObserver()) LockWaitObserver()();
+        std::this_thread::sleep_for(LockLookInterval);
+    }
 }
 
 } // namespace
+
+void SetStoreLockWaitObserver(std::function<void()> observer) {
+    LockWaitObserver() = std::move(observer);
+}
 
 std::string RegistryFile() {
     const char* named = std::getenv("TALO_REGISTRY");

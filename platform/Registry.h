@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ enum class TRegDataType { None, String, Integer, Binary };
 
 // The store's file: $TALO_REGISTRY when set, else "registry.json" in the configuration folder.
 std::string RegistryFile();
+
+// Called on the saving thread each time a save finds the store's lock held by another program
+// and waits before looking at it again, so a test can act while a save waits; none by default.
+void SetStoreLockWaitObserver(std::function<void()> observer);
 
 struct TRegValue {
     std::string Name; // as first written

@@ -5,6 +5,10 @@
 #include "ScopedRegistry.h"
 #include "TempFolder.h"
 
+#include <QLockFile>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -217,4 +222,75 @@ TEST_F(Registry, ALiveWriterWithAnEmptyLockIsWaitedFor) {
     ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
     EXPECT_EQ(store.ReadInteger("Child"), 7u);
     EXPECT_EQ(store.ReadString("MusicDir"), "/music");
+}
+
+// A save that finds the lock held by a live writer takes it as soon as that writer is gone,
+// however it goes while the save waits: killed or ended, with its name written into the lock, or
+// between creating the lock and writing its name there.
+TEST_F(Registry, ASaveWaitingOnALockWhoseWriterDiesSaves) {
+    const std::string lockPath = file.string() + ".lock";
+    enum class TLockHeld { Named, Empty };
+    const struct {
+        const char* name;
+        TLockHeld held;
+        bool killed; // else the writer ends by itself
+    } cases[] = {
+        {"named lock, killed", TLockHeld::Named, true},
+        {"empty lock, killed", TLockHeld::Empty, true},
+        {"empty lock, ended", TLockHeld::Empty, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(lockPath);
+        int ready[2], end[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(end), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool held = false;
+            if (c.held == TLockHeld::Named) {
+                // Never unlocked: it goes with the process.
+                held = (new QLockFile(QString::fromStdString(lockPath)))->tryLock(0);
+            } else {
+                // What a writer holds between creating the lock and writing its name.
+                const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            }
+            (void)!::write(ready[1], held ? "1" : "0", 1);
+            char byte = 0;
+            (void)!::read(end[0], &byte, 1);
+            ::_exit(0);
+        }
+        char held = 0;
+        ASSERT_EQ(::read(ready[0], &held, 1), 1);
+        ASSERT_EQ(held, '1');
+        std::atomic<int> waits = 0;
+        std::atomic<bool> finished = false, saved = false;
+        SetStoreLockWaitObserver([&] { ++waits; });
+        std::thread saving([&] {
+            TRegistry store;
+            if (store.OpenKey("Software\\Quelvo\\Talo", true)) {
+                store.WriteString("MusicDir", c.name);
+                saved = store.CloseKey();
+            }
+            finished = true;
+        });
+        while (waits == 0 && !finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(finished) << "saved while the writer held the lock";
+        if (c.killed)
+            ::kill(child, SIGKILL);
+        else
+            (void)!::write(end[1], "x", 1);
+        ::waitpid(child, nullptr, 0);
+        saving.join();
+        SetStoreLockWaitObserver(nullptr);
+        for (int fd : {ready[0], ready[1], end[0], end[1]})
+            ::close(fd);
+        EXPECT_TRUE(saved);
+        TRegistry store;
+        ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+        EXPECT_EQ(store.ReadString("MusicDir"), c.name);
+    }
 }
