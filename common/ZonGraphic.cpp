@@ -96,11 +96,11 @@ std::string SizeText(int64_t width, int64_t height) {
 
 // What Qt's GIF decoder allocates to read a file's first frame: a canvas of the logical screen
 // the header declares, whatever size the frame has (a side the screen leaves at 0 is the frame's
-// far edge), and a second store of up to the canvas's size when that frame is to be restored
-// after it is shown.
+// far edge), and a second store of the frame's part of the canvas when the canvas is to be
+// restored after the frame is shown.
 struct TGifCanvas {
     int64_t Width = 0, Height = 0;
-    bool Restored = false;
+    int64_t RestoredPixels = 0;
 };
 
 // Walks a GIF's blocks up to its first frame as Qt's decoder does; nothing when the file ends or
@@ -142,7 +142,14 @@ std::optional<TGifCanvas> ReadGifCanvas(const std::string& path) {
     if (width / 10 > std::max<int64_t>(frameWidth, 16384) || width == 0) width = left + frameWidth;
     if (height / 10 > std::max<int64_t>(frameHeight, 16384) || height == 0)
         height = top + frameHeight;
-    return TGifCanvas{width, height, restored};
+    // The frame's rows and columns within the canvas, at least one of each.
+    auto inside = [](int64_t from, int64_t length, int64_t side) {
+        const int64_t last = std::max<int64_t>(0, std::min(from + length, side) - 1);
+        return std::max<int64_t>(1, std::min(side - 1, last) - std::min(side - 1, from) + 1);
+    };
+    const int64_t restoredPixels =
+        restored ? inside(left, frameWidth, width) * inside(top, frameHeight, height) : 0;
+    return TGifCanvas{width, height, restoredPixels};
 }
 
 // The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds),
@@ -161,8 +168,8 @@ bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::
     QBuffer headBuffer(&head);
     headBuffer.open(QIODevice::ReadOnly);
     const QByteArray kind = QImageReader::imageFormat(&headBuffer);
-    const bool gif = kind == "gif" ||
-                     (kind.isEmpty() && talo::AsciiUpper(talo::ExtractFileExt(path)) == ".GIF");
+    const bool gif =
+        kind == "gif" || (kind.isEmpty() && talo::AsciiUpper(talo::ExtractFileExt(path)) == ".GIF");
     QImageReader reader(name);
     int64_t width = 0, height = 0, restorePixels = 0;
     if (gif) {
@@ -172,7 +179,7 @@ bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::
             return false;
         }
         width = canvas->Width, height = canvas->Height;
-        if (canvas->Restored) restorePixels = width * height;
+        restorePixels = canvas->RestoredPixels;
     } else if (const QSize size = reader.size(); size.isValid()) {
         width = size.width(), height = size.height();
     }

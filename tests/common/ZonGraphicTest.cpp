@@ -389,32 +389,45 @@ TEST(ZonGraphic, GifsOfFewBytesDeclaringALargeScreenAreRefusedBeforeDecoding) {
     }
 }
 
-// A GIF whose bytes can hold its screen is counted in the decoding allowance by that screen,
-// not by its first frame: four of them loaded at once hold no more than the allowance.
+// A GIF whose bytes can hold its screen is counted in the decoding allowance by what its decoder
+// allocates, not by its first frame: the whole screen, and a copy of the frame's part of it when
+// that part is to be restored after the frame. Four of them loaded at once hold no more than
+// the allowance.
 TEST(ZonGraphic, FourGifsAtOnceStayWithinTheDecodingAllowance) {
     TTempFolder folder;
-    const std::string padded = OnePixelGif(7000, 7000, 0, 0, 1, 1, GifComment(5000));
-    std::ofstream(folder / "screen.gif", std::ios::binary) << padded;
-    constexpr int Count = 4;
-    std::atomic<int> ready = 0, loaded = 0;
-    const testsupport::TPeakMemory peak;
-    std::vector<std::thread> loads;
-    for (int i = 0; i < Count; ++i)
-        loads.emplace_back([&] {
-            ++ready;
-            while (ready < Count)
-                std::this_thread::yield();
-            TBitmap bitmap;
-            TPictureSize size;
-            if (LoadPictureFile(bitmap, folder / "screen.gif", size) &&
-                size == TPictureSize{CappedSide, CappedSide})
-                ++loaded;
-        });
-    for (auto& load : loads)
-        load.join();
-    EXPECT_EQ(loaded, Count) << "each loaded at the screen's size, capped";
-    EXPECT_LE(peak.Rise(), talo::DecodingAllowanceBytes + (32 << 20));
-    EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+    const std::string restoreAfterTheFrame = std::string("\x21\xF9\x04\x0C\0\0\0\0", 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"screen.gif", OnePixelGif(7000, 7000, 0, 0, 1, 1, GifComment(5000))},
+        {"restored.gif",
+         OnePixelGif(5000, 5000, 0, 0, 5000, 5000, restoreAfterTheFrame + GifComment(3000))},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
+        constexpr int Count = 4;
+        std::atomic<int> ready = 0, loaded = 0;
+        const testsupport::TPeakMemory peak;
+        std::vector<std::thread> loads;
+        for (int i = 0; i < Count; ++i)
+            loads.emplace_back([&] {
+                ++ready;
+                while (ready < Count)
+                    std::this_thread::yield();
+                TBitmap bitmap;
+                TPictureSize size;
+                if (LoadPictureFile(bitmap, folder / f.name, size) &&
+                    size == TPictureSize{CappedSide, CappedSide})
+                    ++loaded;
+            });
+        for (auto& load : loads)
+            load.join();
+        EXPECT_EQ(loaded, Count) << "each loaded at the screen's size, capped";
+        EXPECT_LE(peak.Rise(), talo::DecodingAllowanceBytes + (32 << 20));
+        EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+    }
 }
 
 // A GIF whose first frame is smaller than its screen, as animations often are, loads at the
