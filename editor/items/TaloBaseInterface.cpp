@@ -387,7 +387,10 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
     const int oldLeft = BoxLeft, oldTop = BoxTop;
     switch (DragZone) {
     case zoneBody:
-        if (CanMoveX) SetLeft(BoxLeft + x - DownX);
+        // The start moves by the mouse's time too, and stays off the ruler's grid where it was;
+        // an item pushed against the surface's left edge starts at 0.
+        if (CanMoveX && x != DownX)
+            SetStart(BoxLeft + rawX - DownX < 0 ? 0 : std::max(StartTime + mouseMs, 0));
         if (CanMoveY) SetTop(BoxTop + y - DownY);
         break;
     case zoneLeft:

@@ -102,6 +102,35 @@ TEST(TaloItemPlace, AnEdgeDragMovesTheItemsTimeNotItsBox) {
     TaloPublic::RulerUnit = 1;
 }
 
+// A move changes an item's start by the time the mouse moved, at every ruler unit: a start off
+// the ruler's grid (where packing or a trim left it) stays as far off it. Pushed against the
+// surface's left edge, the item starts at 0.
+TEST(TaloItemPlace, AMoveChangesTheStartByTheMousesTime) {
+    TTestItemHost host;
+    const struct {
+        int unit, start, fromX, toX, expected;
+    } cases[] = {
+        {1, 20340, 50, 70, 22340}, // 20 px at 10 px a second
+        {4, 20300, 20, 25, 25300}, // "1秒": 5 px
+        {5, 20300, 7, 8, 30300},   // "10秒": 1 px
+        {5, 20300, 7, 5, 300},     // 2 px back
+        {4, 2300, 20, 10, 0},      // against the left edge
+    };
+    for (const auto& c : cases) {
+        TaloPublic::RulerUnit = static_cast<int16_t>(c.unit);
+        TTaloIBaseAnimate item(&host);
+        item.SetLength(40000);
+        item.SetStart(c.start);
+        item.BeginDrag(c.fromX, 5);
+        ASSERT_EQ(item.DragZone, zoneBody) << c.unit;
+        item.DragTo(c.toX, 5);
+        EXPECT_EQ(item.StartTime, c.expected) << c.unit << ": " << c.start;
+        EXPECT_EQ(item.EndTime, c.expected + 40000) << c.unit << ": " << c.start;
+        EXPECT_EQ(item.BoxLeft, TaloPublic::MsToUnits(c.expected)) << c.unit << ": " << c.start;
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
 TEST(TaloItemPlace, HitZones) {
     TTaloIBaseAnimate item(nullptr);
     item.BoxWidth = 100;
