@@ -483,6 +483,42 @@ TEST_F(Timeline, ARescaleByADrawnEdgeEndsByTheTimeTheMouseMoved) {
     TaloPublic::RulerUnit = 1;
 }
 
+// Decorations may share their times and rows. At "10秒" a decoration of a few seconds is a pixel
+// or two of time, and its box is drawn wider only up to the time of another decoration in its
+// rows: one starting later cuts it there, one in other rows does not, and one whose time covers
+// its whole time leaves it its own time alone.
+TEST_F(Timeline, ANarrowDecorationIsDrawnWiderOnlyOverFreeRoom) {
+    const struct {
+        const char* name;
+        int otherStart, otherLength, otherTop;
+        int expectedWidth;
+    } cases[] = {
+        {"nothing after it", -1, 0, 0, 15},
+        {"a later one in its rows", 150000, 7000, 40, 5},
+        {"a later one in other rows", 150000, 7000, 80, 15},
+        {"a long one over its whole time", 50000, 200000, 40, 1},
+        {"one that starts with it", 100000, 7000, 40, 1},
+    };
+    TaloPublic::RulerUnit = 5;
+    for (const auto& c : cases) {
+        timeline.Clear();
+        const auto add = [this](int start, int length, int top) {
+            auto item = std::make_unique<TTaloIAnimate>(&timeline);
+            item->SetHeight(TTrackGeometry::DecorationHeight);
+            item->SetTop(top);
+            item->SetStart(start);
+            item->SetLength(length);
+            return &timeline.AppendItem(4, std::move(item));
+        };
+        TTaloIBaseAnimate* narrow = add(100000, 7000, 30);
+        if (c.otherStart >= 0) add(c.otherStart, c.otherLength, c.otherTop);
+        timeline.OrderTrack4();
+        EXPECT_EQ(narrow->BoxWidth, c.expectedWidth) << c.name;
+        EXPECT_EQ(narrow->Length, 7000) << c.name;
+    }
+    TaloPublic::RulerUnit = 1;
+}
+
 // The ruler unit is a view: at every unit a picture dropped gets 10 s, a transition 8 s and a
 // decoration its preset's life (1.5 s at least), and track 1 is packed end to end.
 TEST_F(Timeline, DroppedItemsKeepTheirLengthsAtEveryRulerUnit) {
