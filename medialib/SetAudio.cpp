@@ -54,10 +54,10 @@ bool SetAudio(TTrackChannel channel, const std::string& file, int32_t* stop, int
     TTrackMixer* mixer = MakingTracks();
     if (!mixer) return false;
 
+    // A file with no sound to hand over takes nothing from the channel: what it holds plays on.
     std::unique_ptr<TAudioDecoder> decoder = TAudioDecoder::Open(file);
     if (!decoder) {
         talo::LogLine("making: no sound to decode in " + file);
-        mixer->Clear(channel);
         return false;
     }
     const int64_t startMs = fileStart ? std::max(0, *fileStart) : 0;
@@ -66,10 +66,7 @@ bool SetAudio(TTrackChannel channel, const std::string& file, int32_t* stop, int
     int64_t stopMs = lengthMs > 0 ? lengthMs : -1;
     if (stop && (stopMs < 0 || *stop < stopMs)) stopMs = std::max(0, *stop);
     if (stop && stopMs >= 0) *stop = int32_t(stopMs);
-    if (stopMs >= 0 && stopMs <= startMs) {
-        mixer->Clear(channel); // nothing of the file to play
-        return true;
-    }
+    if (stopMs >= 0 && stopMs <= startMs) return true; // nothing of the file to play
     MoveTo(*decoder, startMs);
     const int64_t frames =
         stopMs < 0 ? std::numeric_limits<int64_t>::max() / 4 : FramesOf(stopMs) - FramesOf(startMs);

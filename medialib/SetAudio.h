@@ -16,8 +16,9 @@
 
 namespace TaloHelp {
 
-// False outside a making run, and when the file has no sound that decodes (the channel is then
-// emptied, silent until the next hand-over, as it is by a clip with nothing of the file to play).
+// False outside a making run, and when the file has no sound that decodes. A file with no sound to
+// hand over, or with nothing of it to play, takes nothing from the channel: what it holds plays
+// on, at its place and its level.
 bool SetAudio(TTrackChannel channel, const std::string& file, int32_t* stop, int32_t* fileStart,
               int32_t* timelineStart, uint8_t* leftLevel, uint8_t* rightLevel);
 

@@ -43,7 +43,8 @@ TALO_HELP_API TaloBool EndBufMake(void);
  * offer no smaller side. */
 enum { TaloMinFrameSide = 16 };
 
-/* ---- Music tracks of a making run: refused (0) outside one. `length` is the stop position in
+/* ---- Music tracks of a making run: refused (0) outside one, and for a file with no sound that
+ * decodes, which leaves the track's sound as it was. `length` is the stop position in
  * the file, ms from its start (null: the whole file), and receives the one used; `fileStart`
  * is where the sound starts in the file and `timelineStart` where it is placed on the caller's
  * time line, the making run's offset at the movie's start (null: 0). The level bytes (0 to 255)

@@ -174,14 +174,14 @@ TEST_F(MusicMaking, ClipWithAnInPointPlaysExactlyFromItToItsOutPoint) {
     ExpectWindows(sound, {{200, 0, 0, 0.5}, {300, 0, 0, 0.5}, {400, 0, 0, 0.5}}, 0.01);
 }
 
-TEST_F(MusicMaking, ReplacingATrackAndAFailedHandOver) {
+TEST_F(MusicMaking, ReplacingATrackAndHandOversWithNoSoundToPlay) {
     const std::string high = Tone("880.wav", {{880, 1000}});
     const std::string middle = Tone("660.wav", {{660, 1000}});
     const std::string low = Tone("440.wav", {{440, 1000}});
     std::ofstream(folder + "notes.txt") << "no sound in here";
     const std::string broken = folder + "notes.txt";
-    uint8_t levelsA[2] = {255, 255}, levelsB[2] = {64, 64};
-    int32_t zero = 0, at = 280, late = 520;
+    uint8_t levelsA[2] = {255, 255}, levelsB[2] = {64, 64}, unused[2] = {255, 255};
+    int32_t zero = 0, at = 280, late = 520, later = 600, pastTheEnd = 1500;
     const std::vector<int16_t> sound = Make(
         "replace.avi", 20,
         {{0,
@@ -193,25 +193,32 @@ TEST_F(MusicMaking, ReplacingATrackAndAFailedHandOver) {
           [&] {
               EXPECT_EQ(setA(middle.c_str(), nullptr, &zero, &at, &levelsA[0], &levelsA[1]), 1);
           }},
-         // A file that does not decode leaves B silent and A playing.
-         {520, [&] {
-              EXPECT_EQ(setB(broken.c_str(), nullptr, &zero, &late, &levelsB[0], &levelsB[1]), 0);
+         // A file that does not decode is refused and takes nothing from B.
+         {520,
+          [&] {
+              EXPECT_EQ(setB(broken.c_str(), nullptr, &zero, &late, &unused[0], &unused[1]), 0);
+          }},
+         // Nor does a clip that starts past its file's end take anything from A.
+         {600, [&] {
+              EXPECT_EQ(setA(low.c_str(), nullptr, &pastTheEnd, &later, &unused[0], &unused[1]), 1);
           }}});
     ExpectWindows(sound,
                   {{50, Weighted(64), 0, Weighted(191)},
                    {170, Weighted(64), 0, Weighted(191)},
-                   {530, 0, 0.5, 0},
-                   {680, 0, 0.5, 0}},
+                   {530, Weighted(64), Weighted(191), 0},
+                   {680, Weighted(64), Weighted(191), 0}},
                   0.02);
     // The replaced track fades out over 100 ms under its successor instead of stopping dead.
     const double fading = fixtures::ToneLevel(sound, 880, 280, 50);
     EXPECT_GT(fading, 0.1);
     EXPECT_LT(fading, Weighted(191) - 0.05);
     EXPECT_GT(fixtures::ToneLevel(sound, 660, 280, 50), 0.03);
-    // Emptying B takes effect from the sample that ends past 520 ms (it starts at 464 ms).
     EXPECT_LT(fixtures::ToneLevel(sound, 880, 390, 70), 0.02);
     EXPECT_NEAR(fixtures::ToneLevel(sound, 660, 390, 70), Weighted(191), 0.02);
     EXPECT_NEAR(fixtures::ToneLevel(sound, 440, 390, 70), Weighted(64), 0.02);
+    // No window from the first hand-over to the movie's end falls silent.
+    for (int ms = 0; ms < 770; ms += 10)
+        EXPECT_GT(fixtures::RmsLevel(sound, ms, 10), 0.1) << ms << " ms";
 }
 
 TEST_F(MusicMaking, RefusedOutsideARunAndTheArgumentsOfAHandOver) {

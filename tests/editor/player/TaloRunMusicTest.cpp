@@ -94,8 +94,10 @@ QImage Solid(QRgb colour) {
 }
 
 // Makes the player's movie tick by tick, each tick once the sound is made up to its frame's
-// start, where the stop limit holds it however far it lagged behind; the ticks made.
-int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) {
+// start, where the stop limit holds it however far it lagged behind; the ticks made. The run's
+// result names the movie, followed by `notes` (its error lines, each ending in CR LF).
+int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames,
+                  const std::string& notes = "") {
     player.SetMaking(true);
     player.SetOutputFile(movie);
     EXPECT_TRUE(player.Start());
@@ -109,7 +111,8 @@ int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) 
         if (!held) break;
         player.Tick();
     }
-    EXPECT_EQ(player.TakeResultText(), std::string(TaloRunText::MovieMade) + movie);
+    EXPECT_EQ(player.TakeResultText(),
+              std::string(TaloRunText::MovieMade) + movie + (notes.empty() ? "" : "\r\n" + notes));
     return frames;
 }
 
@@ -117,11 +120,13 @@ int MakeWithMusic(TTaloDemoer& player, const std::string& movie, int maxFrames) 
 // with settings, a registry and a folder of its own, of the program the test fills.
 struct TMusicMovie {
     explicit TMusicMovie(const std::string& tag) : folder(tag) {}
-    // Makes the program into `movie`, at most `maxFrames` frames; the movie read back.
-    fixtures::TMovieProbe Make(const std::string& movie, int maxFrames) {
+    // Makes the program into `movie`, at most `maxFrames` frames, its result noting `notes`;
+    // the movie read back.
+    fixtures::TMovieProbe Make(const std::string& movie, int maxFrames,
+                               const std::string& notes = "") {
         {
             TTaloDemoer player(dx8.get(), &program, MediaLibraryRecorders());
-            MakeWithMusic(player, movie, maxFrames);
+            MakeWithMusic(player, movie, maxFrames, notes);
         }
         return fixtures::ProbeMovie(movie);
     }
@@ -615,6 +620,78 @@ TEST(TTaloDemoer, MusicAcrossAClipComesBackWhenTheClipEnds) {
     EXPECT_LT(level(440, 2100), 0.02);
     const TWindowsRms quietest = QuietestWindow(sound, 900, 2900);
     EXPECT_GT(quietest.Lowest, 0.02) << "at " << quietest.LowestAt << " ms";
+}
+
+// An AVI clip of `frames` pictures whose sound stream is in a format no decoder knows: it is
+// there, and it cannot be read.
+void WriteClipWithUnreadableSound(const std::string& path, int frames) {
+    ASSERT_EQ(fixtures::WriteClip(path, {.Muxer = "avi",
+                                         .VideoEncoder = "mpeg4",
+                                         .VideoFrames = frames,
+                                         .AudioEncoder = "libmp3lame",
+                                         .AudioSeconds = frames / 25.0,
+                                         .ToneHertz = 440}),
+              "");
+    std::string bytes = fixtures::FileBytes(path);
+    // The sound stream's header ("auds"), then its format ("strf", its size, the format tag).
+    const size_t sound = bytes.find("auds");
+    ASSERT_NE(sound, std::string::npos);
+    const size_t format = bytes.find("strf", sound);
+    ASSERT_NE(format, std::string::npos);
+    bytes[format + 8] = char(0x77);
+    bytes[format + 9] = char(0x77);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Foreground music across a clip that keeps its sound but has none to hand over: the clip takes
+// nothing from the music, which plays on through it at its place and level, and the result says
+// the clip's sound could not be added.
+TEST(TTaloDemoer, AClipWithNoSoundToHandOverLeavesTheMusicPlaying) {
+    const struct {
+        const char* what;
+        bool soundStream; // the file has one, which cannot be read
+    } cases[] = {{"no sound stream", false}, {"a sound that cannot be read", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMusicMovie m(std::string("soundless-") + (c.soundStream ? "unreadable" : "none"));
+        ASSERT_TRUE(m.dx8->Ready);
+        const std::string clip = m.folder / "clip.avi", music = m.folder / "music.wav";
+        const std::string movie = m.folder / "movie.mpg";
+        if (c.soundStream)
+            WriteClipWithUnreadableSound(clip, 25);
+        else
+            ASSERT_EQ(fixtures::WriteClip(
+                          clip, {.Muxer = "avi", .VideoEncoder = "mpeg4", .VideoFrames = 25}),
+                      "");
+        // 880 Hz for the first 1.5 s of the file, 660 Hz after.
+        fixtures::WriteToneWav(music, {{880, 1500}, {660, 1500}});
+        m.program.RangeEnd = 2500;
+        m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+        TTaloIPhoto& video = m.program.AddVideo(1000, 1000, clip, 0, 1000);
+        video.LeftVolume = video.RightVolume = 255;
+        m.program.AddPicture(2000, 500, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
+        TTaloIMusic& fg = m.program.AddMusic(1, music, 0, 0, 2500);
+        fg.LeftVolume = fg.RightVolume = 200;
+        InstallVideoRecorderSource();
+        const fixtures::TMovieProbe probe =
+            m.Make(movie, 100, std::string(kMusicHandOverFailed) + clip + "\r\n");
+        SetVideoSourceFactory(nullptr);
+        ASSERT_EQ(probe.Error, "");
+
+        const std::vector<int16_t> sound = fixtures::DecodeSound(movie);
+        ASSERT_GE(sound.size() / 2, size_t(44100 * 24 / 10));
+        auto level = [&](double hz, int from) { return fixtures::ToneLevel(sound, hz, from, 100); };
+        const double music200 = 0.5 * 200 / 255;
+        // Through the clip and after it, the music at its own place and level.
+        const struct {
+            double hz;
+            int at;
+        } heard[] = {{880, 500}, {880, 1100}, {880, 1350}, {660, 1600}, {660, 2100}, {660, 2300}};
+        for (const auto& h : heard)
+            EXPECT_NEAR(level(h.hz, h.at), music200, 0.03) << h.hz << " Hz at " << h.at << " ms";
+        const TWindowsRms quietest = QuietestWindow(sound, 900, 2400);
+        EXPECT_GT(quietest.Lowest, 0.1) << "at " << quietest.LowestAt << " ms";
+    }
 }
 
 namespace {
