@@ -6,8 +6,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
+
+// The preview's clips whose sound is open, by preview player (0: the first one, foreground
+// music and video sound; 1: the second, background music), in the order they began: the latest
+// is the one heard. The editor's thread only.
+std::vector<TTaloRunMusic*>& PreviewClips(int16_t player) {
+    static std::vector<TTaloRunMusic*> clips[2];
+    return clips[player != 0 ? 0 : 1];
+}
 
 std::string ExistingFile(const std::string& file) {
     return file.empty() ? "" : talo::FindExistingFile(file);
@@ -28,7 +37,7 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
                              int32_t playTime, TMusicTrackCalls calls)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
       RightVolume(rightVolume), FadeIn(FadeMs(fadeInSeconds)), FadeOut(FadeMs(fadeOutSeconds)),
-      FileName(file) {
+      FileName(file), clipIn_(clipIn) {
     const uint32_t asked = talo::GetTickCount();
     const std::string found = ExistingFile(file);
     if (found.empty()) return;
@@ -50,16 +59,55 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
                                                  clipOut, clipIn, playTime, fileStart, calls);
     } else {
         Demo = std::make_unique<TTaloMusicDemo>(SoundFile, int16_t(channel));
-        // The preview's clock went on while the lyric was drawn and the song opened: the song
-        // begins where the clock is now, so the lyric drawn at the clock's time is sung.
-        Demo->Seek(fileStart + int32_t(talo::GetTickCount() - asked));
-        Demo->Play();
+        std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
+        if (Demo->Opened) {
+            PlayPreviewFrom(fileStart, asked);
+            clips.push_back(this);
+        } else if (!clips.empty()) {
+            // Trying it ended the clip heard on the player, which plays on.
+            clips.back()->comeBack_ = true;
+        }
     }
+}
+
+TTaloRunMusic::~TTaloRunMusic() {
+    if (!Demo) return;
+    std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
+    const auto it = std::find(clips.begin(), clips.end(), this);
+    if (it == clips.end()) return;
+    const bool heard = it + 1 == clips.end();
+    clips.erase(it);
+    // The clip it replaced comes back at its next run, when the player reaches it still due.
+    if (heard && !clips.empty()) clips.back()->comeBack_ = true;
+}
+
+void TTaloRunMusic::PlayPreviewFrom(int32_t fileMs, uint32_t asked) {
+    // The preview's clock went on while the lyric was drawn and the song opened: the song
+    // begins where the clock is now, so the lyric drawn at the clock's time is sung.
+    Demo->Seek(fileMs + int32_t(talo::GetTickCount() - asked));
+    Demo->Play();
+}
+
+void TTaloRunMusic::ComeBack(int32_t t) {
+    comeBack_ = false;
+    const uint32_t asked = talo::GetTickCount();
+    const int32_t fileMs = t - StartTime + clipIn_;
+    Demo->Position = fileMs;
+    Demo->Open(SoundFile);
+    if (Demo->Opened) {
+        PlayPreviewFrom(fileMs, asked);
+        return;
+    }
+    // Its file cannot be played any more: the clip it replaced comes back instead.
+    std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
+    std::erase(clips, this);
+    if (!clips.empty()) clips.back()->comeBack_ = true;
 }
 
 void TTaloRunMusic::Run(int32_t t) {
     const int32_t d = t - StartTime;
     if (Karaoke) Karaoke->Show(d);
+    if (comeBack_ && Demo) ComeBack(t);
     RunTrack(d);
 }
 

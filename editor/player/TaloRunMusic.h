@@ -2,6 +2,10 @@
 // made it hands the clip to the media library as a music track and fades the track's levels
 // once a frame; in preview it plays the clip on an audio preview player, without fades. A
 // karaoke lyric file plays the song beside it and shows its lyric over the picture.
+//
+// The preview follows the movie's tracks: a player plays the latest of its clips that has begun
+// and not ended, and a clip it replaced that is still due comes back when the later ones have
+// ended, at its place then. A clip whose sound cannot be played leaves the one heard playing.
 #pragma once
 
 #include "TaloBaseRun.h"
@@ -28,6 +32,9 @@ public:
                   int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,
                   int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
                   int32_t playTime, TMusicTrackCalls calls = {});
+    ~TTaloRunMusic() override;
+    TTaloRunMusic(const TTaloRunMusic&) = delete;
+    TTaloRunMusic& operator=(const TTaloRunMusic&) = delete;
     // The lyric at t − start, and the fades of a making track; between them the track is at the
     // clip's levels.
     void Run(int32_t t) override;
@@ -49,4 +56,12 @@ public:
 private:
     // The making track's fades at `d` ms into the item.
     void RunTrack(int32_t d);
+    // Plays the preview from `fileMs` of the file, asked for at `asked` on the tick clock: the
+    // time spent opening is played past, so the sound is where the run's clock is.
+    void PlayPreviewFrom(int32_t fileMs, uint32_t asked);
+    // A later clip on the preview player has ended: this one plays on from its place at t.
+    void ComeBack(int32_t t);
+
+    int32_t clipIn_ = 0;
+    bool comeBack_ = false; // at the next run
 };

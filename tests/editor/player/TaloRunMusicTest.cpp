@@ -749,6 +749,154 @@ TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
     EXPECT_EQ(previewCalls.back(), "end 0") << "freeing the run object ends its sound";
 }
 
+namespace {
+
+// One preview player of THeardPlayers.
+struct THeardPlayer {
+    std::string file; // empty: ended
+    int32_t sought = 0;
+    uint32_t since = 0; // clock time of the seek or of the start of playing
+    bool playing = false;
+};
+
+// The two preview players of a library whose files play in time from where they were opened or
+// sought, on a manual clock; a file named `Refused` has no sound that plays.
+struct THeardPlayers {
+    using TPlayer = THeardPlayer;
+    static inline talo::TManualClock* clock = nullptr;
+    static inline std::string Refused;
+    static inline TPlayer players[2];
+
+    static TPlayer& Of(int32_t player) { return players[player != 0 ? 0 : 1]; }
+    static TaloBool Begin(int32_t player, const char* file, int32_t* length, int32_t* start) {
+        TPlayer& p = Of(player);
+        p = {};
+        const std::string name = std::filesystem::path(file).filename().string();
+        if (name == Refused) return 0;
+        *length = 60000;
+        p = {name, *start, clock->TickCount(), false};
+        return 1;
+    }
+    static TaloBool End(int32_t player) {
+        Of(player) = {};
+        return 1;
+    }
+    static TaloBool Seek(int32_t player, int32_t ms) {
+        Of(player).sought = ms;
+        Of(player).since = clock->TickCount();
+        return 1;
+    }
+    static int32_t Position(int32_t player) {
+        const TPlayer& p = Of(player);
+        return p.playing ? p.sought + int32_t(clock->TickCount() - p.since) : p.sought;
+    }
+    static TaloBool Command(int32_t player, int32_t command) {
+        TPlayer& p = Of(player);
+        if (command == 2 && !p.playing) {
+            p.sought = Position(player);
+            p.since = clock->TickCount();
+        }
+        p.playing = command == 2;
+        return 1;
+    }
+    static int32_t State(int32_t player) { return Of(player).playing ? 2 : 0; }
+    // What the player is heard playing: the file and its position, or "" when it is silent.
+    static std::string Heard(int32_t player) {
+        const TPlayer& p = Of(player);
+        if (p.file.empty() || !p.playing) return "";
+        return p.file + " at " + std::to_string(Position(player));
+    }
+};
+
+} // namespace
+
+// In preview, foreground music from 0 to 6 s and a clip keeping its sound from 1 to 4 s on the
+// first player, background music on the second: the clip's sound replaces the music, which
+// comes back at its place when the clip ends, as in a made movie; a later song across the clip
+// replaces it in turn, and each comes back as the one over it ends; a clip with no sound to
+// play replaces nothing. The background music plays on throughout.
+TEST(TTaloDemoer, PreviewBringsReplacedMusicBackWhenTheClipEnds) {
+    TRunSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string song = folder / "song.wav", bg = folder / "bg.wav";
+    const std::string later = folder / "later.wav", clip = folder / "clip.avi";
+    for (const std::string& file : {song, bg, later})
+        fixtures::WriteToneWav(file, {{440, 100}});
+    std::ofstream(clip) << "a video";
+    auto dx8 = MakeRecordingDx8();
+    struct THeardAt {
+        int32_t t;
+        std::string heard; // on the first player
+    };
+    const struct {
+        const char* what;
+        bool clipSounds, laterSong;
+        std::vector<THeardAt> times;
+    } cases[] = {
+        {"a clip with sound",
+         true,
+         false,
+         {{500, "song.wav at 500"},
+          {1000, "clip.avi at 0"},
+          {2500, "clip.avi at 1500"},
+          {3990, "clip.avi at 2990"},
+          {4000, "song.wav at 4000"},
+          {5500, "song.wav at 5500"}}},
+        {"a song from 2 to 3 s over the clip",
+         true,
+         true,
+         {{1500, "clip.avi at 500"},
+          {2000, "later.wav at 0"},
+          {3000, "clip.avi at 2000"},
+          {3500, "clip.avi at 2500"},
+          {4000, "song.wav at 4000"},
+          {5000, "song.wav at 5000"}}},
+        {"a clip whose sound does not play",
+         false,
+         false,
+         {{500, "song.wav at 500"},
+          {1000, "song.wav at 1000"},
+          {2500, "song.wav at 2500"},
+          {4000, "song.wav at 4000"},
+          {5500, "song.wav at 5500"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFakeProgram program{6000};
+        program.AddMusic(0, bg, 0, 0, 6000);
+        program.AddMusic(1, song, 0, 0, 6000);
+        program.AddVideo(1000, 3000, clip, 0, 3000);
+        if (c.laterSong) program.AddMusic(1, later, 2000, 0, 1000);
+        talo::TManualClock clock;
+        talo::TScopedClock installed(clock);
+        THeardPlayers::clock = &clock;
+        THeardPlayers::Refused = c.clipSounds ? "" : "clip.avi";
+        using P = THeardPlayers;
+        const TTaloMusicLibrary library{P::Begin,   P::End,   P::Seek, P::Position,
+                                        P::Command, P::State, nullptr, nullptr};
+        SetMusicLibrary(&library);
+        {
+            TTaloDemoer player(dx8.get(), &program, nullptr);
+            ASSERT_TRUE(player.Start());
+            player.Tick(); // the background music
+            player.Tick(); // the foreground music
+            for (const THeardAt& at : c.times) {
+                clock.Advance(uint32_t(at.t - player.Position()));
+                player.Tick();
+                ASSERT_EQ(player.Position(), at.t);
+                EXPECT_EQ(THeardPlayers::Heard(1), at.heard) << at.t;
+                EXPECT_EQ(THeardPlayers::Heard(0), "bg.wav at " + std::to_string(at.t)) << at.t;
+            }
+            player.RequestStop();
+            player.Tick();
+        }
+        EXPECT_EQ(THeardPlayers::Heard(1), "") << "the run's end ends its sounds";
+        EXPECT_EQ(THeardPlayers::Heard(0), "");
+        SetMusicLibrary(nullptr);
+    }
+}
+
 // ---- Karaoke items: the sample song's lyric file with its song beside it ----
 
 namespace {
