@@ -3,7 +3,8 @@
 // small hostile files loaded as the photo item loads them (a 108-megapixel photo decoded at 1/8
 // and capped at 800; a progressive 64-megapixel one with full colour planes; files of a few
 // kilobytes with a thousand empty scans or a declared 60000 × 60000), and a drop of four large
-// progressive photos decoded side by side. Each reports the rise of the peak resident memory
+// progressive photos decoded side by side; ordinary 12 MP photos, and a photo whose data is gone
+// after its first rows beside it intact. Each reports the rise of the peak resident memory
 // ("peak_MB"); run one alone (--benchmark_filter=...) under /usr/bin/time -v to compare.
 #include "FlatJpeg.h"
 #include "JpegReader.h"
@@ -138,6 +139,42 @@ const std::map<std::string, std::function<void(const std::string&)>>& Files() {
          [](const std::string& path) {
              WriteBytes(path, WithStoredSize(testpictures::FlatJpegBytes(60000, 16), 60000, 60000));
          }},
+        // 12000 × 12000 in full colour planes with a restart marker after every block, its
+        // first 64 rows written and then its end: Huffman and arithmetic coded.
+        {"restarts-gone",
+         [](const std::string& path) {
+             TJpegCoding coding{TJpegCoding::Baseline, true};
+             coding.RestartBlocks = 1, coding.Grain = true;
+             WriteBytes(path, WithStoredSize(testpictures::FlatJpegBytes(12000, 64, coding), 12000,
+                                             12000));
+         }},
+        {"restarts-gone-arithmetic",
+         [](const std::string& path) {
+             TJpegCoding coding{TJpegCoding::Baseline, true, true};
+             coding.RestartBlocks = 1, coding.Grain = true;
+             WriteBytes(path, WithStoredSize(testpictures::FlatJpegBytes(12000, 64, coding), 12000,
+                                             12000));
+         }},
+        // The same photo intact: 64 rows, each block coded.
+        {"restarts-intact",
+         [](const std::string& path) {
+             TJpegCoding coding{TJpegCoding::Baseline, true};
+             coding.RestartBlocks = 1, coding.Grain = true;
+             WriteBytes(path, testpictures::FlatJpegBytes(12000, 64, coding));
+         }},
+        // An ordinary photo of 12 MP, baseline and progressive.
+        {"photo12",
+         [](const std::string& path) {
+             TJpegCoding coding;
+             coding.Grain = true;
+             testpictures::WriteFlatJpeg(path, 4000, 3000, coding);
+         }},
+        {"photo12-progressive",
+         [](const std::string& path) {
+             TJpegCoding coding{TJpegCoding::Progressive};
+             coding.Grain = true;
+             testpictures::WriteFlatJpeg(path, 4000, 3000, coding);
+         }},
         // A progressive 108-megapixel 4:2:0 stored size (324 MB of coefficients) with only its
         // first row written: what each photo of a drop of four holds while it decodes.
         {"progressive108-row",
@@ -234,5 +271,14 @@ BENCHMARK_CAPTURE(LoadAsPhotoItem, EmptyScans, std::string("empty-scans"))
 BENCHMARK_CAPTURE(LoadAsPhotoItem, EmptyScansArithmetic, std::string("empty-scans-arithmetic"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadAsPhotoItem, Rows60000, std::string("rows60000"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, RestartsGone, std::string("restarts-gone"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, RestartsGoneArithmetic, std::string("restarts-gone-arithmetic"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, RestartsIntact, std::string("restarts-intact"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, Photo12, std::string("photo12"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAsPhotoItem, Photo12Progressive, std::string("photo12-progressive"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DropOfFourLarge)->Unit(benchmark::kMillisecond)->UseRealTime();

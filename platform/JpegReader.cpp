@@ -32,6 +32,13 @@ constexpr int64_t MaxCoefficientBytes = MaxMultiScanPixels * 3 * int64_t(sizeof(
 constexpr long MaxDecoderMemory = long(MaxCoefficientBytes) + (32L << 20);
 static_assert(MaxDecoderMemory <= DecodingAllowanceBytes, "one decode alone fits the allowance");
 
+// The largest photo a phone writes, 200 MP (16320 × 12240 in 4:2:0), holds 4.7 million blocks.
+// A picture of up to four times that loads (panoramas, full colour planes); one declaring more
+// is refused at its header. Its bytes cannot bound it: an arithmetic-coded file of a few hundred
+// bytes declares a flat picture of any size, and every block of it is decoded.
+constexpr int64_t LargestPhotoBlocks = int64_t(16320 / 8) * (12240 / 8) * 3 / 2;
+constexpr int64_t MaxStoredBlocks = 4 * LargestPhotoBlocks;
+
 // Every scan walks each block of its components, data or none, so a file of empty scans costs
 // time without end. A real encoder's progressive script walks every block about six times (ten
 // scans in colour: the DC of all planes twice, the AC bands of each plane in two to four); twice
@@ -51,6 +58,12 @@ struct TErrorManager {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX] = {};
+    // The row of blocks being read when the data of a scan was first found gone; -1 while it
+    // lasts.
+    int DataGoneRow = -1;
+    // The file's restart interval while the rest of a scan whose data is gone is read without
+    // looking for its restart markers; 0 otherwise.
+    unsigned SuspendedRestartInterval = 0;
 };
 
 // libjpeg's default error exit ends the process; this one returns to the decoder instead.
@@ -75,24 +88,57 @@ bool IsRestart(int marker) {
     return marker >= 0xD0 && marker <= 0xD7;
 }
 
+// Whether the warning `code` says that the data of the current scan is gone: the decoder met a
+// marker that is not a restart's (the end of the file or the next segment) where it needed
+// data, or where it looked for the next restart marker. Every block after that is grey filler,
+// and where restart markers are due the decoder looks for one at every interval again. The
+// arithmetic decoder reads on past a marker without a word, as its coding means it to; only a
+// missing restart marker tells its data is gone.
+bool DataGone(const jpeg_decompress_struct& info, int code) {
+    const int marker = info.unread_marker;
+    if (code == JWRN_HIT_MARKER) return !IsRestart(marker);
+    // An invalid marker is stepped over in the search for the restart marker.
+    return code == JWRN_MUST_RESYNC && marker >= 0xC0 && !IsRestart(marker);
+}
+
 // Whether the data of the first scan has ended (the file, or a marker other than a restart's: the
 // decoder goes on past a restart marker) before it gave a whole row of blocks, so that the
-// picture has no row. Only the Huffman decoder tells where it meets a marker. The arithmetic
-// decoder reads on past one without a word, as its coding means it to (a small picture's data
-// may all be read within its first row): its first scan is checked for data before decoding.
+// picture has no row. A small arithmetic-coded picture's data may all be read within its first
+// row, so that decoder's meeting a marker tells nothing: its first scan is checked for data
+// before decoding.
 bool EndsBeforeTheFirstRow(const jpeg_decompress_struct& info, int code) {
-    const bool ends =
-        code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !IsRestart(info.unread_marker));
+    const bool ends = code == JWRN_JPEG_EOF || DataGone(info, code);
     return ends && info.input_scan_number <= 1 && info.input_iMCU_row == 0;
 }
 
 // Warnings (damaged data that libjpeg can step over) are not fatal and the picture is kept,
-// unless the data ends before the picture's first row: the rest would be grey filler.
-void EmitMessage(j_common_ptr info, int level) {
+// unless the data ends before the picture's first row: the rest would be grey filler. Where the
+// data of a scan is gone the row is noted, so that the reading of a single-scan file stops
+// there, and the rest of the scan is read without looking for a restart marker at every
+// interval (which costs more than decoding a photo's block); the next scan looks for its own.
+void EmitMessage(j_common_ptr common, int level) {
     if (level >= 0) return; // trace messages
-    if (EndsBeforeTheFirstRow(*reinterpret_cast<j_decompress_ptr>(info), info->err->msg_code))
-        Refuse(info, "%s", NoPictureData);
-    ++info->err->num_warnings;
+    auto& info = *reinterpret_cast<j_decompress_ptr>(common);
+    const int code = common->err->msg_code;
+    if (EndsBeforeTheFirstRow(info, code)) Refuse(common, "%s", NoPictureData);
+    auto* errors = reinterpret_cast<TErrorManager*>(common->err);
+    if (DataGone(info, code)) {
+        if (errors->DataGoneRow < 0) errors->DataGoneRow = int(info.input_iMCU_row);
+        if (info.restart_interval != 0) {
+            errors->SuspendedRestartInterval = info.restart_interval;
+            info.restart_interval = 0;
+        }
+    }
+    ++common->err->num_warnings;
+}
+
+// Gives the file's restart interval back once the scan whose data is gone has been read, before
+// the next scan begins.
+void ResumeRestarts(jpeg_decompress_struct& info) {
+    auto* errors = reinterpret_cast<TErrorManager*>(info.err);
+    if (errors->SuspendedRestartInterval == 0 || info.input_iMCU_row < info.total_iMCU_rows) return;
+    info.restart_interval = errors->SuspendedRestartInterval;
+    errors->SuspendedRestartInterval = 0;
 }
 
 // The blocks the current scan walks: its components' blocks, whole MCUs when it interleaves.
@@ -129,7 +175,8 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
 }
 
 // Watches the scans as they come (libjpeg calls it for every row of blocks it reads): a scan's
-// blocks are counted when it begins.
+// blocks are counted when it begins, and restart markers are looked for again after a scan whose
+// data is gone.
 struct TScanWatch {
     jpeg_progress_mgr Base{};
     int Scan = 0;
@@ -140,6 +187,7 @@ struct TScanWatch {
 void WatchScans(j_common_ptr common) {
     auto& info = *reinterpret_cast<j_decompress_ptr>(common);
     auto& watch = *reinterpret_cast<TScanWatch*>(info.progress);
+    ResumeRestarts(info);
     if (info.input_scan_number != watch.Scan) {
         watch.Scan = info.input_scan_number;
         watch.BlocksWalked += ScanBlocks(info);
@@ -309,6 +357,19 @@ private:
     std::vector<JSAMPLE> row_;
 };
 
+// Turns a row of inks (C, M, Y, K as the decoder gives them) into BGR. Adobe's programs store
+// inks inverted (0 is full ink) and say so with their marker; the common readers take a file
+// with that marker so, and so does this one.
+void InksToBGR(const JSAMPLE* inks, int width, bool inverted, JSAMPLE* out) {
+    for (int x = 0; x < width; ++x, inks += 4, out += 3) {
+        const int black = inverted ? inks[3] : 255 - inks[3];
+        for (int c = 0; c < 3; ++c) {
+            const int ink = inverted ? inks[2 - c] : 255 - inks[2 - c];
+            out[c] = JSAMPLE((ink * black + 127) / 255);
+        }
+    }
+}
+
 // Destroyed on every way out of a decoding: libjpeg's memory is freed, then the share of the
 // allowance given back.
 struct TDecodeState {
@@ -317,6 +378,7 @@ struct TDecodeState {
     TErrorManager Errors;
     TScanWatch Watch;
     TRowAverager Averager;
+    std::vector<JSAMPLE> Inks; // a row of a CMYK picture before it is turned into colours
     TBitmap Output;
     std::string Error;
 
@@ -338,21 +400,62 @@ int64_t DecodingBytes(jpeg_decompress_struct& info, int factor) {
     return (jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0) + kept + rows;
 }
 
-void ReadRows(TDecodeState& state, int factor) {
+// Reads the decoder's next row into `row` as BGR; false when none came.
+bool ReadRow(TDecodeState& state, JSAMPROW row) {
     jpeg_decompress_struct& info = state.Info;
-    if (factor == 1) {
-        state.Output.SetSize(int(info.output_width), int(info.output_height));
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = state.Output.ScanLine(int(info.output_scanline));
-            jpeg_read_scanlines(&info, &row, 1);
-        }
+    if (info.out_color_space != JCS_CMYK) return jpeg_read_scanlines(&info, &row, 1) == 1;
+    JSAMPROW inks = state.Inks.data();
+    if (jpeg_read_scanlines(&info, &inks, 1) != 1) return false;
+    InksToBGR(inks, int(info.output_width), info.saw_Adobe_marker, row);
+    return true;
+}
+
+// The rows the decoder gives of a single-scan file: all of them, or where its data is gone,
+// those of the row of blocks it was reading then (and those the decoder holds before it). A
+// multi-scan file has read all its data before it gives its first row.
+int RowsToRead(jpeg_decompress_struct& info, const TErrorManager& errors) {
+    const int height = int(info.output_height);
+    if (errors.DataGoneRow < 0 || jpeg_has_multiple_scans(&info)) return height;
+#if JPEG_LIB_VERSION >= 70
+    const int64_t rowsPerBlockRow = int64_t(info.max_v_samp_factor) * info.min_DCT_v_scaled_size;
+#else
+    const int64_t rowsPerBlockRow = int64_t(info.max_v_samp_factor) * info.min_DCT_scaled_size;
+#endif
+    return int(std::min<int64_t>(height, (errors.DataGoneRow + 1) * rowsPerBlockRow));
+}
+
+// Fills a row of `width` pixels with one colour.
+void FillRow(JSAMPROW row, int width, const JSAMPLE (&colour)[3]) {
+    if (colour[0] == colour[1] && colour[1] == colour[2]) {
+        std::memset(row, colour[0], size_t(width) * 3);
         return;
     }
-    state.Averager.Start(int(info.output_width), int(info.output_height), factor, state.Output);
-    while (info.output_scanline < info.output_height) {
-        const int y = int(info.output_scanline);
-        JSAMPROW row = state.Averager.Row();
-        if (jpeg_read_scanlines(&info, &row, 1) == 1) state.Averager.Add(y, state.Output);
+    for (int x = 0; x < width; ++x)
+        std::memcpy(row + size_t(x) * 3, colour, 3);
+}
+
+// Reads the picture row by row. Once the data of a single-scan file is gone, the rest is what
+// the decoder would give for it, a block without data at the middle level of every sample, and
+// is filled in without decoding it block by block.
+void ReadRows(TDecodeState& state, int factor) {
+    jpeg_decompress_struct& info = state.Info;
+    const int width = int(info.output_width), height = int(info.output_height);
+    JSAMPLE filler[3] = {128, 128, 128};
+    if (info.out_color_space == JCS_CMYK) {
+        state.Inks.resize(size_t(width) * 4);
+        const JSAMPLE middle[4] = {128, 128, 128, 128};
+        InksToBGR(middle, 1, info.saw_Adobe_marker, filler);
+    }
+    if (factor == 1)
+        state.Output.SetSize(width, height);
+    else
+        state.Averager.Start(width, height, factor, state.Output);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = factor == 1 ? state.Output.ScanLine(y) : state.Averager.Row();
+        const bool decoded = int(info.output_scanline) == y && y < RowsToRead(info, state.Errors) &&
+                             ReadRow(state, row);
+        if (!decoded) FillRow(row, width, filler);
+        if (factor > 1) state.Averager.Add(y, state.Output);
     }
 }
 
@@ -373,6 +476,12 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
         state.Error = "picture of " + std::to_string(info.image_width) + " x " +
                       std::to_string(info.image_height) +
                       " pixels refused: its scans keep too much while decoding";
+        return false;
+    }
+    if (StoredBlocks(info) > MaxStoredBlocks) {
+        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) +
+                      " pixels refused: it is larger than any photo";
         return false;
     }
     state.Watch.Base.progress_monitor = WatchScans;
@@ -399,7 +508,9 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
         reduction ? reduction(int(info.image_width), int(info.image_height)) : 0, 0, MaxHalvings);
     info.scale_num = 1;
     info.scale_denom = 1u << std::min(k, MaxDecoderHalvings);
-    info.out_color_space = JCS_EXT_BGR;
+    // libjpeg gives a CMYK or YCCK picture only as inks, which are turned into colours here.
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_BGR;
     info.dct_method = JDCT_IFAST;
     jpeg_calc_output_dimensions(&info);
     const int64_t pixels = int64_t(info.output_width) * int64_t(info.output_height);
@@ -414,7 +525,8 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
     state.Share.emplace(DecodingBytes(info, factor));
     jpeg_start_decompress(&info);
     ReadRows(state, factor);
-    jpeg_finish_decompress(&info);
+    // A decoding stopped where its data is gone ends there; libjpeg's memory goes with it.
+    if (info.output_scanline == info.output_height) jpeg_finish_decompress(&info);
     return true;
 }
 

@@ -4,7 +4,10 @@
 #include "PeakMemory.h"
 #include "TestPictures.h"
 
+#include <array>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
@@ -38,6 +41,73 @@ std::vector<jpeg_scan_info> ManyScans(int count) {
                 scans.push_back({1, {c}, 1 + i * 63 / n, (i + 1) * 63 / n, pass, 1 - pass});
     }
     return scans;
+}
+
+// The processor time this thread has spent, in seconds.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The least processor time of a few decodes of `path` at 1/2^`reduction`, whether it loads
+// or not.
+double DecodingSeconds(const std::string& path, int reduction) {
+    double least = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        TBitmap picture;
+        const double start = ThreadSeconds();
+        DecodeJpegFile(
+            path, [=](int, int) { return reduction; }, picture);
+        least = std::min(least, ThreadSeconds() - start);
+    }
+    return least;
+}
+
+// A JPEG of `width` x `height` pixels in patches side by side, each of the samples `patches`
+// gives (the first `components` of them, in the colour space `space`), written as `setUp` sets
+// the compressor after its defaults.
+std::string PatchJpegBytes(int width, int height, int components, J_COLOR_SPACE space,
+                           const std::vector<std::array<JSAMPLE, 4>>& patches,
+                           const std::function<void(jpeg_compress_struct&)>& setUp) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    setUp(info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(width) * size_t(components));
+    const int count = int(patches.size()), patch = (width + count - 1) / count;
+    for (int x = 0; x < width; ++x)
+        std::copy_n(patches[size_t(x / patch)].begin(), components, row.begin() + x * components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+// Inks (C, M, Y, K as they are stored) in patches, in CMYK or YCCK, with or without Adobe's
+// marker.
+std::string InkJpegBytes(int width, int height, const std::vector<std::array<JSAMPLE, 4>>& stored,
+                         J_COLOR_SPACE space, bool adobeMarker) {
+    return PatchJpegBytes(width, height, 4, JCS_CMYK, stored, [&](jpeg_compress_struct& info) {
+        jpeg_set_colorspace(&info, space);
+        info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+        jpeg_set_quality(&info, 95, TRUE);
+    });
 }
 
 } // namespace
@@ -195,6 +265,37 @@ TEST(JpegReader, APictureIsRefusedAsHavingNoDataOnlyWhereItsDataEndsBeforeItsFir
     }
 }
 
+TEST(JpegReader, ArithmeticCodedPicturesOfOneColourLoad) {
+    // A picture of one colour, as a sky, is a few bytes in arithmetic coding: the decoder may
+    // read all of them, and the end marker after them, within its first row of blocks.
+    const std::array<JSAMPLE, 4> sky = {0x85, 0xCF, 0xE8, 0};
+    const auto oneColour = [&](int width, int height, bool progressive) {
+        return PatchJpegBytes(width, height, 3, JCS_RGB, {sky}, [&](jpeg_compress_struct& info) {
+            info.arith_code = TRUE;
+            if (progressive) jpeg_simple_progression(&info);
+        });
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"640 x 480", oneColour(640, 480, false)},
+        {"640 x 480, progressive", oneColour(640, 480, true)},
+        {"4000 x 3000", oneColour(4000, 3000, false)},
+        {"4000 x 3000, progressive", oneColour(4000, 3000, true)},
+    };
+    TTempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "sky.jpg", c.bytes);
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(folder / "sky.jpg", nullptr, picture);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        for (const int y : {0, picture.Height() / 2, picture.Height() - 1})
+            EXPECT_TRUE(Near(picture.Pixel(picture.Width() / 2, y), 0xE8CF85, 3)) << y;
+    }
+}
+
 TEST(JpegReader, RefusesPicturesAboveThePixelLimitBeforeDecoding) {
     TTempFolder folder;
     WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
@@ -213,7 +314,8 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     // A single-scan file costs the picture it gives at the scale asked for; a progressive one
     // keeps the coefficients of its whole stored picture, whatever the scale (390 MB at most),
     // and may not walk them more often than a real encoder's scans do. A file whose data ends
-    // before its first row holds no picture.
+    // before its first row holds no picture, and one declaring many times the blocks of the
+    // largest photo a phone writes is refused at its header.
     TTempFolder folder;
     ASSERT_TRUE(WriteFlatJpeg(folder / "phone64.jpg", 9248, 6936)); // a phone's 64 MP mode
     ASSERT_TRUE(WriteFlatJpeg(folder / "photo108.jpg", 12000, 9000));
@@ -252,12 +354,25 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     WriteAll(folder / "scans8000.jpg",
              WithEmptyScans(
                  WithStoredSize(FlatJpegBytes(8000, 8, fullColour), 8000, 8000, "\xFF\xC2"), 1000));
-    // A baseline file of a few hundred bytes declaring 60000 × 60000, and one holding its first
-    // rows: 1/8 of it is 7500 × 7500, which only averaging rows keeps small.
+    // A phone's 200 MP photo holding its first rows: 1/8 of it is 2040 × 1530, which averaging
+    // rows keeps small.
+    WriteAll(folder / "rows200.jpg", WithStoredSize(FlatJpegBytes(16320, 16), 16320, 12240));
+    // Pictures of many times its blocks: a baseline file of a few hundred bytes declaring
+    // 60000 × 60000, one holding its first rows, and arithmetic-coded ones, whose bytes cannot
+    // bound their size (a flat picture of any size is a few bytes, and each of its blocks is
+    // decoded): 60000 × 60000 in 211 bytes, and 64000 × 64000 in full colour planes with a
+    // restart marker after every block, written for its first row only.
     WriteWithQt(Quadrants(16, 16), folder / "small.jpg", "JPG");
     WriteAll(folder / "declared60000.jpg",
              WithStoredSize(ReadAll(folder / "small.jpg"), 60000, 60000));
     WriteAll(folder / "rows60000.jpg", WithStoredSize(FlatJpegBytes(60000, 16), 60000, 60000));
+    WriteAll(folder / "arithmetic60000.jpg",
+             WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, false, true}), 60000,
+                            60000, "\xFF\xC9"));
+    TJpegCoding restartEveryBlock{TJpegCoding::Baseline, true, true};
+    restartEveryBlock.RestartBlocks = 1;
+    WriteAll(folder / "arithmetic64000.jpg",
+             WithStoredSize(FlatJpegBytes(64000, 8, restartEveryBlock), 64000, 64000, "\xFF\xC9"));
 
     constexpr int64_t MB = 1 << 20;
     const struct {
@@ -285,8 +400,11 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
         {"scans.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"scans-arithmetic.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"scans-per-component.jpg", 3, 0, 0, "scans", false, 40 * MB},
-        {"declared60000.jpg", 6, 0, 0, "no picture data", false, 16 * MB},
-        {"rows60000.jpg", 6, 938, 938, "", false, 16 * MB},
+        {"rows200.jpg", 6, 255, 192, "", false, 16 * MB},
+        {"declared60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
+        {"rows60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
+        {"arithmetic60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
+        {"arithmetic64000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " at 1/" + std::to_string(1 << c.reduction));
@@ -306,7 +424,8 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
             EXPECT_FALSE(result.Ok);
             EXPECT_NE(result.Error.find(c.reason), std::string::npos) << result.Error;
             EXPECT_TRUE(picture.Empty());
-            if (std::string(c.file) == "bomb.jpg") {
+            if (std::string(c.file) == "bomb.jpg" ||
+                std::string(c.reason) == "larger than any photo") {
                 EXPECT_FALSE(asked) << "refused from the header, before a scale is chosen";
             }
             continue;
@@ -341,4 +460,86 @@ TEST(JpegReader, DecodesSideBySideWaitWhileOthersHoldTheAllowance) {
         EXPECT_TRUE(result.Ok) << result.Error;
     EXPECT_LE(peak.Rise(), int64_t(300) << 20);
     EXPECT_EQ(DecodingBytesHeld(), 0);
+}
+
+TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItGives) {
+    // A 12000 x 12000 photo with a restart marker after every block, written for its first 16
+    // rows and then ended: the decoder looks for a restart marker at each of its 2.25 million
+    // intervals, and the arithmetic decoder decodes each from nothing. Decoded at 1/8 it gives
+    // 1500 x 1500, and costs no more than an intact photo of that size and coding decoded whole.
+    // Its first rows show what its data holds; the row of blocks where the data is gone is
+    // decoded as it comes, and the rest is the decoder's grey.
+    TTempFolder folder;
+    for (const bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic ? "arithmetic-coded" : "Huffman-coded");
+        TJpegCoding coding{TJpegCoding::Baseline, true, arithmetic};
+        coding.RestartBlocks = 1;
+        coding.Grain = true;
+        ASSERT_TRUE(WriteFlatJpeg(folder / "intact.jpg", 1500, 1500, coding));
+        WriteAll(folder / "damaged.jpg",
+                 WithStoredSize(FlatJpegBytes(12000, 16, coding), 12000, 12000,
+                                arithmetic ? "\xFF\xC9" : "\xFF\xC0"));
+        const double intact = DecodingSeconds(folder / "intact.jpg", 0);
+        const double damaged = DecodingSeconds(folder / "damaged.jpg", 3);
+        EXPECT_LE(damaged, intact) << "damaged " << damaged << " s, intact " << intact << " s";
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(
+            folder / "damaged.jpg", [](int, int) { return 3; }, picture);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_EQ(picture.Width(), 1500);
+        ASSERT_EQ(picture.Height(), 1500);
+        // Row 0 holds the red and green of the photo's top, row 1 its blue and white.
+        EXPECT_TRUE(Near(picture.Pixel(300, 0), Red, 40));
+        EXPECT_TRUE(Near(picture.Pixel(1200, 0), Green, 40));
+        EXPECT_TRUE(Near(picture.Pixel(300, 1), Blue, 40));
+        EXPECT_TRUE(Near(picture.Pixel(1200, 1), White, 40));
+        for (const int y : {3, 750, 1499})
+            EXPECT_TRUE(Near(picture.Pixel(750, y), 0x808080, 2)) << y;
+        SaveOnFailure(picture, arithmetic ? "jpeg-gone-arithmetic" : "jpeg-gone-huffman");
+    }
+}
+
+TEST(JpegReader, CmykAndYcckPicturesLoadInTheirColours) {
+    // Adobe's programs store inks inverted (255: no ink) and say so with their marker: red is
+    // magenta and yellow, half black is a black of 128, dark cyan is cyan with half black.
+    const std::vector<std::array<JSAMPLE, 4>> inverted = {
+        {255, 0, 0, 255}, {255, 255, 255, 128}, {0, 255, 255, 128}, {255, 255, 255, 255}};
+    const std::vector<std::array<JSAMPLE, 4>> plain = {
+        {0, 255, 255, 0}, {0, 0, 0, 127}, {255, 0, 0, 127}, {0, 0, 0, 0}};
+    const uint32_t expected[4] = {0x0000FF, 0x808080, 0x808000, 0xFFFFFF}; // 0xBBGGRR
+    const struct {
+        const char* name;
+        std::string bytes;
+        int reduction;
+    } cases[] = {
+        {"CMYK, Adobe's marker", InkJpegBytes(128, 32, inverted, JCS_CMYK, true), 0},
+        {"YCCK, Adobe's marker", InkJpegBytes(128, 32, inverted, JCS_YCCK, true), 0},
+        {"CMYK at 1/2", InkJpegBytes(128, 32, inverted, JCS_CMYK, true), 1},
+        {"YCCK at 1/64, rows averaged", InkJpegBytes(512, 256, inverted, JCS_YCCK, true), 6},
+        {"CMYK without the marker, inks as they are", InkJpegBytes(128, 32, plain, JCS_CMYK, false),
+         0},
+    };
+    TTempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "inks.jpg", c.bytes);
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(
+            folder / "inks.jpg", [&](int, int) { return c.reduction; }, picture);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        ASSERT_GT(picture.Width(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t pixel = picture.Pixel(picture.Width() * (2 * i + 1) / 8, 0);
+            EXPECT_TRUE(Near(pixel, expected[i], 6)) << i << ": " << std::hex << pixel;
+        }
+        SaveOnFailure(picture, "jpeg-inks");
+    }
+    // Bounded as any JPEG: a CMYK file declaring more than a photo holds is refused before.
+    WriteAll(folder / "huge.jpg",
+             WithStoredSize(InkJpegBytes(64, 16, inverted, JCS_CMYK, true), 60000, 60000));
+    TBitmap picture;
+    const TJpegResult result = DecodeJpegFile(
+        folder / "huge.jpg", [](int, int) { return 6; }, picture);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
 }

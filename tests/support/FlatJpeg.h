@@ -21,6 +21,7 @@ struct TJpegCoding {
     bool FullColour = false; // 4:4:4, colour planes of the picture's size; else 4:2:0
     bool Arithmetic = false; // arithmetic coding in place of Huffman coding
     int RestartRows = 0;     // a restart marker after every so many rows of blocks; 0: none
+    int RestartBlocks = 0;   // a restart marker after every so many MCUs, where no rows are set
     bool Grain = false;      // a photo's fine detail over the quadrants, which every scan codes
     std::vector<jpeg_scan_info> Script = {}; // the scans, in place of those `Scans` names
 };
@@ -51,6 +52,7 @@ inline void CompressQuadrants(jpeg_compress_struct& info, int width, int height,
         info.num_scans = int(coding.Script.size());
     }
     info.restart_in_rows = coding.RestartRows;
+    info.restart_interval = unsigned(coding.RestartBlocks);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> top(size_t(width) * 3), bottom(size_t(width) * 3);
     for (int x = 0; x < width; ++x) {
