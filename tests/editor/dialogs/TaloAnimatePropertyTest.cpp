@@ -2,7 +2,10 @@
 
 #include "BmpFile.h"
 #include "FileDialogs.h"
+#include "FlatJpeg.h"
+#include "FrameSize.h"
 #include "ItemTestHost.h"
+#include "PeakMemory.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloBaseInterfaceAnimate.h"
@@ -208,6 +211,26 @@ TEST_F(AnimateProperty, ATexturePictureTheDecorationsCannotReadIsNamedAndNotAdde
     form.BitBtnTextureAdd->click();
     EXPECT_EQ(form.ScrollBoxTexture->Swatches.size(), 1u);
     EXPECT_TRUE(prompts.Texts().empty());
+}
+
+TEST_F(AnimateProperty, ALargeTexturePhotoIsCheckedAtTheSizeTheDecorationsReadIt) {
+    // Decoded whole, the photo holds 80 MB; the decorations, the check that they can read it and
+    // its swatch read it no larger than the frame.
+    const testframesize::TFrameSize frame(720, 576);
+    TFormAnimateProperty form;
+    const std::string photo = (folder / "photo.jpg").string();
+    ASSERT_TRUE(testpictures::WriteFlatJpeg(photo, 5760, 4608));
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = photo;
+        return true;
+    });
+    talo::TScriptedPrompts prompts;
+    talo::TScopedPrompts installed(prompts);
+    const testsupport::TPeakMemory peak;
+    form.BitBtnTextureAdd->click();
+    EXPECT_LE(peak.Rise(), int64_t(32) << 20);
+    EXPECT_TRUE(prompts.Texts().empty());
+    EXPECT_EQ(form.ScrollBoxTexture->Swatches.size(), 1u);
 }
 
 TEST_F(AnimateProperty, ThePreviewDrawsOnlyWhileItRuns) {

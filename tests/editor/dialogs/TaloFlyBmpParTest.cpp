@@ -3,8 +3,10 @@
 #include "BmpFile.h"
 #include "FakeVideoSource.h"
 #include "FileDialogs.h"
+#include "FlatJpeg.h"
 #include "ItemTestHost.h"
 #include "Paths.h"
+#include "PeakMemory.h"
 #include "PresetStrips.h"
 #include "TaloAnimateFlyBmp.h"
 #include "TaloAnimateFlyData.h"
@@ -310,6 +312,23 @@ TEST_F(FlyDialog, APictureThatCannotBeReadIsNamedOnceAndTheFlightKeepsItsOwn) {
         EXPECT_EQ(form->ImageFly->Picture().size(), shown);
         EXPECT_EQ(Fly().Duration, 9000u);
     }
+}
+
+TEST_F(FlyDialog, ALargePhotoIsCheckedAtTheSizeTheFlightReadsIt) {
+    // Decoded whole, the photo holds 80 MB; the flight and the check that it can be read read it
+    // no larger than the frame, and the view no larger than the editor's cap.
+    const std::string photo = folder / "photo.jpg";
+    ASSERT_TRUE(testpictures::WriteFlatJpeg(photo, 5760, 4608));
+    talo::TScopedFileDialogs dialogs([&](TFileDialogSpec& dialog) {
+        dialog.FileName = photo;
+        return true;
+    });
+    const testsupport::TPeakMemory peak;
+    form->BitBtnFlyBmpClick();
+    EXPECT_LE(peak.Rise(), int64_t(32) << 20);
+    EXPECT_TRUE(prompts.Texts().empty());
+    EXPECT_EQ(Fly().FileName, photo);
+    EXPECT_FALSE(form->ImageFly->Picture().isNull());
 }
 
 TEST_F(FlyDialog, AVideoLastsFromItsInToItsOutPoint) {
