@@ -39,6 +39,11 @@ public:
     virtual void ScrollToShow(int surfaceX) = 0;
     // A drag step moved or resized `item`: the boxes of its track are fitted again.
     virtual void ItemPlaced(TTaloIBaseAnimate* item) {}
+    // The item a press on `pressed` at surface point (x, y) takes: `pressed`, or an item of its
+    // track too short at the present ruler unit to be drawn at all.
+    virtual TTaloIBaseAnimate* PressTarget(TTaloIBaseAnimate* pressed, int x, int y) {
+        return pressed;
+    }
     // A transition file dropped onto a picture or video: put it before `item`.
     virtual void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) = 0;
     // The LED counter shows a time (a new start, length or end).

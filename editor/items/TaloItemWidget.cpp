@@ -33,6 +33,14 @@ TTaloItemWidget::~TTaloItemWidget() {
     if (item_ && item_->View() == this) item_->ReleaseView();
 }
 
+TTaloIBaseAnimate* TTaloItemWidget::Item() const {
+    return Pressed();
+}
+
+TTaloIBaseAnimate* TTaloItemWidget::Pressed() const {
+    return pressedWidget_ ? pressedWidget_->item_ : item_;
+}
+
 TTaloIBaseAnimate* TTaloItemWidget::ItemOfDrag(const QDropEvent* event) {
     auto* widget = dynamic_cast<TTaloItemWidget*>(event->source());
     return widget ? widget->Item() : nullptr;
@@ -65,11 +73,12 @@ void TTaloItemWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), item_->Bitmap.ToImage());
 }
 
-TItemMouse TTaloItemWidget::MouseOf(QMouseEvent* event) const {
+TItemMouse TTaloItemWidget::MouseOf(QMouseEvent* event, const TTaloIBaseAnimate* item) const {
     TItemMouse mouse;
     const QPoint at = event->position().toPoint();
-    mouse.X = at.x();
-    mouse.Y = at.y();
+    // This widget stands at its own item's box; another item's box may begin elsewhere.
+    mouse.X = at.x() + (item && item != item_ ? x() - item->BoxLeft : 0);
+    mouse.Y = at.y() + (item && item != item_ ? y() - item->BoxTop : 0);
     mouse.Shift.Shift = event->modifiers() & Qt::ShiftModifier;
     mouse.Shift.Ctrl = event->modifiers() & Qt::ControlModifier;
     mouse.Shift.ButtonHeld = event->buttons() != Qt::NoButton;
@@ -85,8 +94,9 @@ TItemMouse TTaloItemWidget::MouseOf(QMouseEvent* event) const {
 }
 
 void TTaloItemWidget::ApplyCursor() {
-    if (!item_) return;
-    switch (item_->Cursor) {
+    const TTaloIBaseAnimate* item = Pressed();
+    if (!item) return;
+    switch (item->Cursor) {
     case TItemCursor::HSplit:
         setCursor(Qt::SplitHCursor);
         break;
@@ -107,28 +117,39 @@ void TTaloItemWidget::mousePressEvent(QMouseEvent* event) {
     const TItemButton button = event->button() == Qt::RightButton    ? TItemButton::Right
                                : event->button() == Qt::MiddleButton ? TItemButton::Middle
                                                                      : TItemButton::Left;
-    item_->MouseDown(button, MouseOf(event));
+    pressedWidget_ = nullptr;
+    if (item_->Timeline) {
+        const QPoint at = event->position().toPoint() + pos();
+        TTaloIBaseAnimate* taken = item_->Timeline->PressTarget(item_, at.x(), at.y());
+        if (taken && taken != item_) pressedWidget_ = dynamic_cast<TTaloItemWidget*>(taken->View());
+    }
+    TTaloIBaseAnimate* item = Pressed();
+    if (!item) return;
+    item->MouseDown(button, MouseOf(event, item));
     ApplyCursor();
 }
 
 void TTaloItemWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!item_) return;
-    const TItemMoveResult result = item_->MouseMove(MouseOf(event));
+    TTaloIBaseAnimate* item = Pressed();
+    if (!item) return;
+    const TItemMoveResult result = item->MouseMove(MouseOf(event, item));
     ApplyCursor();
     if (result == TItemMoveResult::StartDragDrop) StartItemDrag();
 }
 
 void TTaloItemWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (item_) item_->MouseUp(MouseOf(event));
+    if (TTaloIBaseAnimate* item = Pressed()) item->MouseUp(MouseOf(event, item));
+    pressedWidget_ = nullptr;
 }
 
 void TTaloItemWidget::StartItemDrag() {
     // The drag runs its own event loop; the item may be marked for deletion meanwhile but is
     // freed only later by the timeline, so `this` stays valid.
     auto* drag = new QDrag(this);
-    drag->setMimeData(MakePathsMimeData(item_->FileName + "\r\n"));
+    drag->setMimeData(MakePathsMimeData(Pressed()->FileName + "\r\n"));
     drag->exec(Qt::MoveAction);
-    if (item_) item_->EndDrag();
+    if (TTaloIBaseAnimate* item = Pressed()) item->EndDrag();
+    pressedWidget_ = nullptr;
 }
 
 void TTaloItemWidget::dragEnterEvent(QDragEnterEvent* event) {

@@ -30,7 +30,8 @@ public:
     TTaloItemWidget(TTaloIBaseAnimate* item, QWidget* surface, QWidget* timelineControl = nullptr);
     ~TTaloItemWidget() override;
 
-    TTaloIBaseAnimate* Item() const { return item_; }
+    // The item the widget carries, or while a press lasts the item the press took.
+    TTaloIBaseAnimate* Item() const;
     // The item a drop event carries when it comes from an item widget; null otherwise.
     static TTaloIBaseAnimate* ItemOfDrag(const QDropEvent* event);
     // What a drop event brings, for the item rules.
@@ -52,10 +53,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    TItemMouse MouseOf(QMouseEvent* event) const;
+    // The mouse in the coordinates of `item`, which may be another item than the one carried.
+    TItemMouse MouseOf(QMouseEvent* event, const TTaloIBaseAnimate* item) const;
+    // The item mouse events go to: the one a press took while it lasts, else the one carried.
+    TTaloIBaseAnimate* Pressed() const;
     void StartItemDrag();
     void ApplyCursor();
 
     TTaloIBaseAnimate* item_;
     QPointer<QWidget> timelineControl_;
+    // The widget of the item a press took when it is not this one's; gone with that item.
+    QPointer<TTaloItemWidget> pressedWidget_;
 };

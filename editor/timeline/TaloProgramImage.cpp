@@ -567,6 +567,27 @@ void TTaloProgramImage::FitRooms(TTaloTrack& track) {
     }
 }
 
+// At a coarse ruler unit items shorter than a pixel may lie where the next item's time begins,
+// and are drawn nowhere. A press at the first pixel of the item drawn there takes that item; a
+// press again on the same pixel takes the next of the items lying there, in time order, and
+// after the last of them the drawn one again.
+TTaloIBaseAnimate* TTaloProgramImage::PressTarget(TTaloIBaseAnimate* pressed, int x, int y) {
+    const int t = FindItem(pressed).first;
+    if (t == 0 || x != pressed->BoxLeft) return pressed;
+    std::vector<TTaloIBaseAnimate*> there;
+    for (const auto& item : tracks_[static_cast<size_t>(t - 1)])
+        if (item.get() != pressed && item->BoxWidth == 0 && item->BoxLeft == x &&
+            y >= item->BoxTop && y < item->BoxTop + item->BoxHeight)
+            there.push_back(item.get());
+    if (there.empty()) return pressed;
+    std::stable_sort(there.begin(), there.end(),
+                     [](const auto* a, const auto* b) { return a->StartTime < b->StartTime; });
+    there.push_back(pressed);
+    const auto selected = std::find(there.begin(), there.end(), Selected);
+    if (selected == there.end()) return pressed;
+    return selected + 1 == there.end() ? there.front() : *(selected + 1);
+}
+
 void TTaloProgramImage::ItemPlaced(TTaloIBaseAnimate* item) {
     const int track = FindItem(item).first;
     if (track > 0) FitRooms(tracks_[static_cast<size_t>(track - 1)]);

@@ -207,6 +207,7 @@ public:
     bool RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) override;
     void ScrollToShow(int surfaceX) override { EnsureVisible(surfaceX, 10); }
     void ItemPlaced(TTaloIBaseAnimate* item) override;
+    TTaloIBaseAnimate* PressTarget(TTaloIBaseAnimate* pressed, int x, int y) override;
     void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) override {
         SetTransitionBefore(item, file);
     }

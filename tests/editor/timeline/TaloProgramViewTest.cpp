@@ -253,6 +253,55 @@ TEST_F(ProgramView, APressTakesTheItemWhoseTimeIsUnderTheMouse) {
     TaloPublic::HeighLightColor = highlight;
 }
 
+// At "10秒" a 3 s transition between two pictures is shorter than the pixel where the next
+// picture's time begins, and is drawn nowhere. Presses on that pixel take the picture drawn
+// there, then the transition, then the picture again; a right press there opens the one it
+// takes.
+TEST_F(ProgramView, RepeatedPressesOnAPixelTakeTheItemsTooShortToBeDrawnThere) {
+    const std::string a = files.Picture("a.bmp");
+    files.Exchange("cut.Exc");
+    panel.show();
+    TaloPublic::RulerUnit = 5;
+    const int y = timeline.Tracks.Track1Top + 5;
+    ASSERT_TRUE(Drop(0, y, a + "\r\n" + a + "\r\n"));
+    const TTaloTrack& track = timeline.Track(0);
+    ASSERT_EQ(track.size(), 3u);
+    track[1]->SetLength(3000);
+    timeline.PackTrack1();
+    timeline.Arm->SetRangeEnd(TaloPublic::UnitsToMs(700));
+    timeline.SetCursorTime(TaloPublic::UnitsToMs(700));
+    ASSERT_EQ(track[1]->BoxWidth, 0) << "10-13 s, where the picture at 13 s is drawn";
+    ASSERT_EQ(track[2]->BoxLeft, 1);
+    TTaloIBaseAnimate* opened = nullptr;
+    view->OnItemDialog = [&](TTaloIBaseAnimate& item, int, int) { opened = &item; };
+
+    const auto press = [&](int x, Qt::MouseButton button) {
+        QWidget* widget = view->Surface()->childAt(x, y);
+        ASSERT_NE(dynamic_cast<TTaloItemWidget*>(widget), nullptr) << x;
+        const QPointF at = widget->mapFrom(view->Surface(), QPoint(x, y));
+        QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &up);
+    };
+    timeline.SetSelected(nullptr);
+    const TTaloIBaseAnimate* expected[] = {track[2].get(), track[1].get(), track[2].get(),
+                                           track[1].get()};
+    for (const TTaloIBaseAnimate* item : expected) {
+        press(1, Qt::LeftButton);
+        EXPECT_EQ(timeline.Selected, item);
+    }
+    press(0, Qt::LeftButton);
+    EXPECT_EQ(timeline.Selected, track[0].get()) << "a press elsewhere takes the item drawn";
+    press(1, Qt::LeftButton);
+    press(1, Qt::RightButton);
+    EXPECT_EQ(opened, track[1].get());
+    EXPECT_EQ(timeline.Track(0).back()->EndTime, 23000) << "nothing moved";
+    TaloPublic::RulerUnit = 1;
+}
+
 TEST_F(ProgramView, MarkersShowTheirShapeAndNotTheirKeyColour) {
     TTaloImage* start = nullptr;
     for (TTaloImage* child : view->Surface()->findChildren<TTaloImage*>())
