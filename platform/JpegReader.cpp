@@ -114,8 +114,10 @@ bool EndsBeforeTheFirstRow(const jpeg_decompress_struct& info, int code) {
 // Warnings (damaged data that libjpeg can step over) are not fatal and the picture is kept,
 // unless the data ends before the picture's first row: the rest would be grey filler. Where the
 // data of a scan is gone the row is noted, so that the reading of a single-scan file stops
-// there, and the rest of the scan is read without looking for a restart marker at every
-// interval (which costs more than decoding a photo's block); the next scan looks for its own.
+// there. The Huffman decoder then reads the rest of the scan without looking for a restart
+// marker at every interval (which costs more than decoding a photo's block); the next scan looks
+// for its own. The arithmetic decoder keeps looking: started afresh at each interval it decodes
+// no data as empty blocks, while run on without restarts it would decode noise.
 void EmitMessage(j_common_ptr common, int level) {
     if (level >= 0) return; // trace messages
     auto& info = *reinterpret_cast<j_decompress_ptr>(common);
@@ -124,7 +126,7 @@ void EmitMessage(j_common_ptr common, int level) {
     auto* errors = reinterpret_cast<TErrorManager*>(common->err);
     if (DataGone(info, code)) {
         if (errors->DataGoneRow < 0) errors->DataGoneRow = int(info.input_iMCU_row);
-        if (info.restart_interval != 0) {
+        if (info.restart_interval != 0 && !info.arith_code) {
             errors->SuspendedRestartInterval = info.restart_interval;
             info.restart_interval = 0;
         }
@@ -410,18 +412,25 @@ bool ReadRow(TDecodeState& state, JSAMPROW row) {
     return true;
 }
 
+// The output rows of a row of blocks.
+int RowsPerBlockRow(const jpeg_decompress_struct& info) {
+#if JPEG_LIB_VERSION >= 70
+    return info.max_v_samp_factor * info.min_DCT_v_scaled_size;
+#else
+    return info.max_v_samp_factor * info.min_DCT_scaled_size;
+#endif
+}
+
 // The rows the decoder gives of a single-scan file: all of them, or where its data is gone,
-// those of the row of blocks it was reading then (and those the decoder holds before it). A
-// multi-scan file has read all its data before it gives its first row.
+// those up to the end of the second row of blocks after the one it was reading then. Each row of
+// blocks after that one is decoded from intervals without data, as the one before it, and its
+// neighbours, which its colours are smoothed with, hold no data either: it is what every later
+// row of blocks would be. A multi-scan file has read all its data before it gives its first row.
 int RowsToRead(jpeg_decompress_struct& info, const TErrorManager& errors) {
     const int height = int(info.output_height);
     if (errors.DataGoneRow < 0 || jpeg_has_multiple_scans(&info)) return height;
-#if JPEG_LIB_VERSION >= 70
-    const int64_t rowsPerBlockRow = int64_t(info.max_v_samp_factor) * info.min_DCT_v_scaled_size;
-#else
-    const int64_t rowsPerBlockRow = int64_t(info.max_v_samp_factor) * info.min_DCT_scaled_size;
-#endif
-    return int(std::min<int64_t>(height, (errors.DataGoneRow + 1) * rowsPerBlockRow));
+    return int(
+        std::min<int64_t>(height, (errors.DataGoneRow + 3) * int64_t(RowsPerBlockRow(info))));
 }
 
 // Fills a row of `width` pixels with one colour.
@@ -434,12 +443,38 @@ void FillRow(JSAMPROW row, int width, const JSAMPLE (&colour)[3]) {
         std::memcpy(row + size_t(x) * 3, colour, 3);
 }
 
+// The last row of blocks read of a picture whose data is gone, repeated for the rows after it.
+class TRepeatedRows {
+public:
+    // Keeps row `y` when it is one of the `period` rows before `end`.
+    void Keep(int y, int end, int period, const JSAMPLE* row, size_t bytes) {
+        if (y < end - period || y >= end) return;
+        from_ = end - period, period_ = period, bytes_ = bytes;
+        rows_.resize(size_t(period) * bytes);
+        std::memcpy(&rows_[size_t(y - from_) * bytes], row, bytes);
+        kept_ = y - from_ + 1;
+    }
+    // Writes the kept row that row `y` repeats; false when there is none.
+    bool Repeat(int y, JSAMPROW row) const {
+        if (period_ == 0 || kept_ < period_ || y < from_) return false;
+        std::memcpy(row, &rows_[size_t((y - from_) % period_) * bytes_], bytes_);
+        return true;
+    }
+
+private:
+    std::vector<JSAMPLE> rows_;
+    int from_ = 0, period_ = 0, kept_ = 0;
+    size_t bytes_ = 0;
+};
+
 // Reads the picture row by row. Once the data of a single-scan file is gone, the rest is what
-// the decoder would give for it, a block without data at the middle level of every sample, and
-// is filled in without decoding it block by block.
+// the decoder would give for it, the same row of blocks again and again (the middle grey of a
+// block without data, where the decoder leaves such blocks empty), and is filled in without
+// decoding it block by block.
 void ReadRows(TDecodeState& state, int factor) {
     jpeg_decompress_struct& info = state.Info;
     const int width = int(info.output_width), height = int(info.output_height);
+    const size_t rowBytes = size_t(width) * 3;
     JSAMPLE filler[3] = {128, 128, 128};
     if (info.out_color_space == JCS_CMYK) {
         state.Inks.resize(size_t(width) * 4);
@@ -450,11 +485,13 @@ void ReadRows(TDecodeState& state, int factor) {
         state.Output.SetSize(width, height);
     else
         state.Averager.Start(width, height, factor, state.Output);
+    TRepeatedRows repeated;
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = factor == 1 ? state.Output.ScanLine(y) : state.Averager.Row();
-        const bool decoded = int(info.output_scanline) == y && y < RowsToRead(info, state.Errors) &&
-                             ReadRow(state, row);
-        if (!decoded) FillRow(row, width, filler);
+        const int end = RowsToRead(info, state.Errors);
+        const bool decoded = int(info.output_scanline) == y && y < end && ReadRow(state, row);
+        if (decoded && end < height) repeated.Keep(y, end, RowsPerBlockRow(info), row, rowBytes);
+        if (!decoded && !repeated.Repeat(y, row)) FillRow(row, width, filler);
         if (factor > 1) state.Averager.Add(y, state.Output);
     }
 }

@@ -7,8 +7,9 @@
 // stored size needs more coefficients than the largest photo allowed or whose scans walk its
 // blocks more often than its bytes can pay for, and a file whose data ends before the first row
 // of the picture. Where the data of a single-scan file is gone later, the rows it gave are kept
-// and the rest is filled without decoding it. Decodes running side by side share one memory
-// allowance, so large pictures wait for each other. The process never exits.
+// and the rest is filled as the decoder gives it, without decoding it block by block. Decodes
+// running side by side share one memory allowance, so large pictures wait for each other. The
+// process never exits.
 #pragma once
 
 #include "Bitmap.h"

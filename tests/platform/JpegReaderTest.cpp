@@ -467,8 +467,8 @@ TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItG
     // rows and then ended: the decoder looks for a restart marker at each of its 2.25 million
     // intervals, and the arithmetic decoder decodes each from nothing. Decoded at 1/8 it gives
     // 1500 x 1500, and costs no more than an intact photo of that size and coding decoded whole.
-    // Its first rows show what its data holds; the row of blocks where the data is gone is
-    // decoded as it comes, and the rest is the decoder's grey.
+    // Its first rows show what its data holds, and every row after them what the decoder gives
+    // for intervals without data (the Huffman decoder's grey), as if decoded.
     TTempFolder folder;
     for (const bool arithmetic : {false, true}) {
         SCOPED_TRACE(arithmetic ? "arithmetic-coded" : "Huffman-coded");
@@ -493,8 +493,15 @@ TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItG
         EXPECT_TRUE(Near(picture.Pixel(1200, 0), Green, 40));
         EXPECT_TRUE(Near(picture.Pixel(300, 1), Blue, 40));
         EXPECT_TRUE(Near(picture.Pixel(1200, 1), White, 40));
+        const auto row = [&](int y) {
+            const uint8_t* line = picture.ScanLine(y);
+            return std::vector<uint8_t>(line, line + 1500 * 3);
+        };
         for (const int y : {3, 750, 1499})
-            EXPECT_TRUE(Near(picture.Pixel(750, y), 0x808080, 2)) << y;
+            EXPECT_EQ(row(y), row(2)) << y;
+        if (!arithmetic) {
+            EXPECT_TRUE(Near(picture.Pixel(750, 2), 0x808080, 2));
+        }
         SaveOnFailure(picture, arithmetic ? "jpeg-gone-arithmetic" : "jpeg-gone-huffman");
     }
 }
