@@ -70,33 +70,25 @@ double DecodingSeconds(const std::string& path, int reduction) {
 std::string PatchJpegBytes(int width, int height, int components, J_COLOR_SPACE space,
                            const std::vector<std::array<JSAMPLE, 4>>& patches,
                            const std::function<void(jpeg_compress_struct&)>& setUp) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    setUp(info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * size_t(components));
-    const int count = int(patches.size()), patch = (width + count - 1) / count;
-    for (int x = 0; x < width; ++x)
-        std::copy_n(patches[size_t(x / patch)].begin(), components, row.begin() + x * components);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
+    return testpictures::CompressedJpegBytes([&](jpeg_compress_struct& info) {
+        info.image_width = JDIMENSION(width);
+        info.image_height = JDIMENSION(height);
+        info.input_components = components;
+        info.in_color_space = space;
+        jpeg_set_defaults(&info);
+        setUp(info);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<JSAMPLE> row(size_t(width) * size_t(components));
+        const int count = int(patches.size()), patch = (width + count - 1) / count;
+        for (int x = 0; x < width; ++x)
+            std::copy_n(patches[size_t(x / patch)].begin(), components,
+                        row.begin() + x * components);
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW line = row.data();
+            jpeg_write_scanlines(&info, &line, 1);
+        }
+        jpeg_finish_compress(&info);
+    });
 }
 
 // Inks (C, M, Y, K as they are stored) in patches, in CMYK or YCCK, with or without Adobe's

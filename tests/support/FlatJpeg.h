@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <jpeglib.h>
 #include <string>
 #include <vector>
@@ -96,8 +97,8 @@ inline bool WriteFlatJpeg(const std::string& path, int width, int height,
     return std::fclose(file) == 0;
 }
 
-// The bytes of a small such JPEG.
-inline std::string FlatJpegBytes(int width, int height, const TJpegCoding& coding = {}) {
+// The bytes `compress` writes through a compressor that writes to memory.
+inline std::string CompressedJpegBytes(const std::function<void(jpeg_compress_struct&)>& compress) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -105,11 +106,18 @@ inline std::string FlatJpegBytes(int width, int height, const TJpegCoding& codin
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    detail::CompressQuadrants(info, width, height, coding);
+    compress(info);
     jpeg_destroy_compress(&info);
     std::string bytes(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return bytes;
+}
+
+// The bytes of a small such JPEG.
+inline std::string FlatJpegBytes(int width, int height, const TJpegCoding& coding = {}) {
+    return CompressedJpegBytes([&](jpeg_compress_struct& info) {
+        detail::CompressQuadrants(info, width, height, coding);
+    });
 }
 
 // `jpeg` with `count` scans of its first component added before its end, each a ten-byte scan
