@@ -372,6 +372,12 @@ void InksToBGR(const JSAMPLE* inks, int width, bool inverted, JSAMPLE* out) {
     }
 }
 
+// Why a picture is refused, after the size its header declares.
+std::string RefusedAtItsSize(const jpeg_decompress_struct& info, const char* why) {
+    return "picture of " + std::to_string(info.image_width) + " x " +
+           std::to_string(info.image_height) + " pixels refused: " + why;
+}
+
 // Destroyed on every way out of a decoding: libjpeg's memory is freed, then the share of the
 // allowance given back.
 struct TDecodeState {
@@ -510,15 +516,11 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
     if (jpeg_has_multiple_scans(&info) && CoefficientBytes(info) > MaxCoefficientBytes) {
-        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
-                      std::to_string(info.image_height) +
-                      " pixels refused: its scans keep too much while decoding";
+        state.Error = RefusedAtItsSize(info, "its scans keep too much while decoding");
         return false;
     }
     if (StoredBlocks(info) > MaxStoredBlocks) {
-        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
-                      std::to_string(info.image_height) +
-                      " pixels refused: it is larger than any photo";
+        state.Error = RefusedAtItsSize(info, "it is larger than any photo");
         return false;
     }
     state.Watch.Base.progress_monitor = WatchScans;
@@ -529,9 +531,8 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
     // is most of what it would cost.
     if (jpeg_has_multiple_scans(&info) &&
         BlocksOfAllScans(path, info, state.Watch.BlocksAllowed) > state.Watch.BlocksAllowed) {
-        state.Error = "picture of " + std::to_string(info.image_width) + " x " +
-                      std::to_string(info.image_height) +
-                      " pixels refused: its scans go over it more often than its data can pay for";
+        state.Error =
+            RefusedAtItsSize(info, "its scans go over it more often than its data can pay for");
         return false;
     }
     if (info.arith_code && !FirstScanHasData(path)) {
