@@ -156,16 +156,15 @@ int TTaloIBaseAnimate::EdgeZoneWidth(int handle) const {
 void TTaloIBaseAnimate::SetWidth(int px) {
     const int32_t oldLength = Length;
     const int oldWidth = BoxWidth;
-    // A width the length already has keeps the length exact (a music item's trim sets it).
-    if (px != TimeWidth())
-        Length = std::max(HeldProgramTime(UnitsToMs(std::max(px, 0))), MinItemMs);
+    // A width the length already has keeps the length exact.
+    if (px != TimeWidth()) Length = HeldLength(UnitsToMs(std::max(px, 0)));
     EndTime = StartTime + Length;
     BoxWidth = DrawnWidth(Length);
     if (BoxWidth != oldWidth) Dirty = true;
     if ((Length != oldLength || BoxWidth != oldWidth) && Timeline) Timeline->ShowTime(Length);
 }
 
-int32_t TTaloIBaseAnimate::EdgeLength(int64_t ms) {
+int32_t TTaloIBaseAnimate::HeldLength(int64_t ms) {
     return std::max(HeldProgramTime(ms), MinItemMs);
 }
 
@@ -192,7 +191,7 @@ void TTaloIBaseAnimate::SetHeight(int px) {
 
 void TTaloIBaseAnimate::SetLength(int ms) {
     if (ms == Length) return;
-    Length = std::max(HeldProgramTime(ms), MinItemMs);
+    Length = HeldLength(ms);
     EndTime = StartTime + Length;
     BoxWidth = DrawnWidth(Length);
     Dirty = true;
@@ -397,11 +396,11 @@ bool TTaloIBaseAnimate::DragTo(int x, int y) {
         // Edges change times by the time the mouse moved, off the ruler's grid as they may be:
         // the end stays, and the start moves by what the length lost, so a music clip's start
         // and in point move together and its notes keep their place against the pictures.
-        SetEdgeTimes(EndTime - (trimmedItself ? Length : EdgeLength(Length - mouseMs)), EndTime);
+        SetEdgeTimes(EndTime - (trimmedItself ? Length : HeldLength(Length - mouseMs)), EndTime);
         break;
     case zoneRight:
         SetEdgeTimes(StartTime,
-                     StartTime + (trimmedItself ? Length : EdgeLength(Length + mouseMs)));
+                     StartTime + (trimmedItself ? Length : HeldLength(Length + mouseMs)));
         DownX = rawX;
         break;
     case zoneTop:

@@ -263,8 +263,8 @@ protected:
     void ApplyBaseRecord(const TBaseRecord& record);
     // An edge drag's new times, kept as they are (not taken from a pixel); the box follows.
     void SetEdgeTimes(int32_t start, int32_t end);
-    // A length an edge drag gives: held to the program's times, at least the shortest item's.
-    static int32_t EdgeLength(int64_t ms);
+    // A length an item may have: held to the program's times, at least the shortest item's.
+    static int32_t HeldLength(int64_t ms);
     // The base class's mouse move, as every class runs it.
     TItemMoveResult BaseMouseMove(const TItemMouse& mouse);
     // Paints the caption text repeated along the item.
