@@ -15,7 +15,7 @@ namespace {
 // is the one heard. The editor's thread only.
 std::vector<TTaloRunMusic*>& PreviewClips(int16_t player) {
     static std::vector<TTaloRunMusic*> clips[2];
-    return clips[player != 0 ? 0 : 1];
+    return clips[player != 0 ? 1 : 0];
 }
 
 std::string ExistingFile(const std::string& file) {
