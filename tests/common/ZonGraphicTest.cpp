@@ -255,17 +255,41 @@ TEST(ZonGraphic, LoadPictureFileFailures) {
     }
 }
 
+namespace {
+
+std::string Word(int v) {
+    return {char(v & 0xFF), char(v >> 8)};
+}
+
+// A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
+// descriptor gives it; `blocks` go between the table and the frame.
+std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top, int frameWidth,
+                        int frameHeight, const std::string& blocks = "") {
+    return "GIF89a" + Word(screenWidth) + Word(screenHeight) + std::string("\x80\0\0", 3) +
+           std::string(3, '\0') + std::string(3, '\xFF') + blocks + "\x2C" + Word(left) +
+           Word(top) + Word(frameWidth) + Word(frameHeight) + '\0' +
+           std::string("\x02\x02\x44\x01\0\x3B", 6);
+}
+
+// A comment extension of `bytes` bytes.
+std::string GifComment(size_t bytes) {
+    std::string out = "\x21\xFE";
+    for (size_t at = 0; at < bytes; at += 255) {
+        const size_t n = std::min<size_t>(255, bytes - at);
+        out += char(n) + std::string(n, 'c');
+    }
+    return out + '\0';
+}
+
+} // namespace
+
 // A GIF is read as a JPEG is: a few bytes declaring a large picture cost nothing, the editor
 // keeps a large one at CappedSide, and the lyric tool's way keeps it whole up to
 // MaxPicturePixels.
 TEST(ZonGraphic, GifsAreBoundedAsJpegsAre) {
     TTempFolder folder;
     // 35 bytes declaring 5700 × 5700: a two-colour table and a frame of one pixel's codes.
-    auto word = [](int v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-    const std::string declared = "GIF89a" + word(5700) + word(5700) + std::string("\x80\0\0", 3) +
-                                 std::string(3, '\0') + std::string(3, '\xFF') + "\x2C" + word(0) +
-                                 word(0) + word(5700) + word(5700) + '\0' +
-                                 std::string("\x02\x02\x44\x01\0\x3B", 6);
+    const std::string declared = OnePixelGif(5700, 5700, 0, 0, 5700, 5700);
     ASSERT_EQ(declared.size(), 35u);
     std::ofstream(folder / "declared.gif", std::ios::binary) << declared;
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
@@ -317,34 +341,6 @@ TEST(ZonGraphic, GifDecodesWaitForTheDecodingAllowance) {
     EXPECT_TRUE(loaded);
     EXPECT_EQ(talo::DecodingBytesHeld(), 0);
 }
-
-namespace {
-
-std::string Word(int v) {
-    return {char(v & 0xFF), char(v >> 8)};
-}
-
-// A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
-// descriptor gives it; `blocks` go between the table and the frame.
-std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top, int frameWidth,
-                        int frameHeight, const std::string& blocks = "") {
-    return "GIF89a" + Word(screenWidth) + Word(screenHeight) + std::string("\x80\0\0", 3) +
-           std::string(3, '\0') + std::string(3, '\xFF') + blocks + "\x2C" + Word(left) +
-           Word(top) + Word(frameWidth) + Word(frameHeight) + '\0' +
-           std::string("\x02\x02\x44\x01\0\x3B", 6);
-}
-
-// A comment extension of `bytes` bytes.
-std::string GifComment(size_t bytes) {
-    std::string out = "\x21\xFE";
-    for (size_t at = 0; at < bytes; at += 255) {
-        const size_t n = std::min<size_t>(255, bytes - at);
-        out += char(n) + std::string(n, 'c');
-    }
-    return out + '\0';
-}
-
-} // namespace
 
 // Qt's GIF decoder allocates the whole logical screen a GIF declares, whatever its first frame
 // is: a few bytes declaring a large screen are refused before decoding in every way a picture is

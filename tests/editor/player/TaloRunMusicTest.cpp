@@ -130,6 +130,21 @@ struct TMusicMovie {
         }
         return fixtures::ProbeMovie(movie);
     }
+    // A red picture to 1 s, the kept clip `clip` from 1 s to 2 s at full level and a blue
+    // picture to `rangeEnd`, under the foreground song `music` at level 200 over the whole
+    // range; the clip's item.
+    TTaloIPhoto& ClipUnderSong(const std::string& clip, const std::string& music,
+                               int32_t rangeEnd) {
+        program.RangeEnd = rangeEnd;
+        program.AddPicture(0, 1000, WriteBmp(folder, "red.bmp", Solid(qRgb(220, 30, 30))));
+        TTaloIPhoto& video = program.AddVideo(1000, 1000, clip, 0, 1000);
+        video.LeftVolume = video.RightVolume = 255;
+        program.AddPicture(2000, rangeEnd - 2000,
+                           WriteBmp(folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
+        TTaloIMusic& fg = program.AddMusic(1, music, 0, 0, rangeEnd);
+        fg.LeftVolume = fg.RightVolume = 200;
+        return video;
+    }
     TRunSettings settings;
     testpictures::TTempFolder folder;
     testsupport::TScopedRegistry registry{folder / "registry.json"};
@@ -593,14 +608,8 @@ TEST(TTaloDemoer, MusicAcrossAClipComesBackWhenTheClipEnds) {
               "");
     // 880 Hz for the first 2 s of the file, 660 Hz after: heard again from 2 s of the program.
     fixtures::WriteToneWav(music, {{880, 2000}, {660, 1500}});
-    m.program.RangeEnd = 3000;
-    m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
-    TTaloIPhoto& video = m.program.AddVideo(1000, 1000, clip, 0, 1000);
-    video.LeftVolume = video.RightVolume = 255;
+    TTaloIPhoto& video = m.ClipUnderSong(clip, music, 3000);
     video.FadeIn = video.FadeOut = 0;
-    m.program.AddPicture(2000, 1000, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
-    TTaloIMusic& fg = m.program.AddMusic(1, music, 0, 0, 3000);
-    fg.LeftVolume = fg.RightVolume = 200;
     InstallVideoRecorderSource();
     const fixtures::TMovieProbe probe = m.Make(movie, 100);
     SetVideoSourceFactory(nullptr);
@@ -665,13 +674,7 @@ TEST(TTaloDemoer, AClipWithNoSoundToHandOverLeavesTheMusicPlaying) {
                       "");
         // 880 Hz for the first 1.5 s of the file, 660 Hz after.
         fixtures::WriteToneWav(music, {{880, 1500}, {660, 1500}});
-        m.program.RangeEnd = 2500;
-        m.program.AddPicture(0, 1000, WriteBmp(m.folder, "red.bmp", Solid(qRgb(220, 30, 30))));
-        TTaloIPhoto& video = m.program.AddVideo(1000, 1000, clip, 0, 1000);
-        video.LeftVolume = video.RightVolume = 255;
-        m.program.AddPicture(2000, 500, WriteBmp(m.folder, "blue.bmp", Solid(qRgb(30, 30, 220))));
-        TTaloIMusic& fg = m.program.AddMusic(1, music, 0, 0, 2500);
-        fg.LeftVolume = fg.RightVolume = 200;
+        m.ClipUnderSong(clip, music, 2500);
         InstallVideoRecorderSource();
         const fixtures::TMovieProbe probe =
             m.Make(movie, 100, std::string(kMusicHandOverFailed) + clip + "\r\n");
