@@ -1,4 +1,5 @@
 #include "JpegReader.h"
+#include "DecodeStop.h"
 #include "DecodingAllowance.h"
 
 #include <algorithm>
@@ -176,9 +177,9 @@ int64_t CoefficientBytes(const jpeg_decompress_struct& info) {
     return StoredBlocks(info) * int64_t(sizeof(JBLOCK));
 }
 
-// Watches the scans as they come (libjpeg calls it for every row of blocks it reads): a scan's
-// blocks are counted when it begins, and restart markers are looked for again after a scan whose
-// data is gone.
+// Watches the scans as they come (libjpeg calls it for every row of blocks it reads and every row
+// it gives): a scan's blocks are counted when it begins, restart markers are looked for again
+// after a scan whose data is gone, and a picture no longer wanted is given up.
 struct TScanWatch {
     jpeg_progress_mgr Base{};
     int Scan = 0;
@@ -189,6 +190,7 @@ struct TScanWatch {
 void WatchScans(j_common_ptr common) {
     auto& info = *reinterpret_cast<j_decompress_ptr>(common);
     auto& watch = *reinterpret_cast<TScanWatch*>(info.progress);
+    if (DecodeStopped()) Refuse(common, "%s", DecodeStoppedText);
     ResumeRestarts(info);
     if (info.input_scan_number != watch.Scan) {
         watch.Scan = info.input_scan_number;

@@ -1,4 +1,5 @@
 #include "JpegReader.h"
+#include "DecodeStop.h"
 #include "DecodingAllowance.h"
 #include "FlatJpeg.h"
 #include "PeakMemory.h"
@@ -541,4 +542,38 @@ TEST(JpegReader, CmykAndYcckPicturesLoadInTheirColours) {
         folder / "huge.jpg", [](int, int) { return 6; }, picture);
     EXPECT_FALSE(result.Ok);
     EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
+}
+
+// A decode whose picture is no longer wanted gives up at the first row after its stop test says
+// so, in every coding, and leaves the picture as it was; outside the test's scope the same file
+// loads.
+TEST(JpegReader, ADecodeStopsBetweenRowsOnceItsPictureIsNoLongerWanted) {
+    TTempFolder folder;
+    const struct {
+        const char* name;
+        TJpegCoding coding;
+    } cases[] = {
+        {"baseline", {}},
+        {"progressive", {.Scans = TJpegCoding::Progressive}},
+        {"arithmetic", {.Arithmetic = true}},
+        {"arithmetic-progressive", {.Scans = TJpegCoding::Progressive, .Arithmetic = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / (std::string(c.name) + ".jpg");
+        ASSERT_TRUE(WriteFlatJpeg(path, 64, 4096, c.coding)); // 256 rows of blocks
+        TBitmap picture(3, 2);
+        int asked = 0;
+        {
+            const TDecodeStopScope stop([&] { return ++asked > 5; });
+            const TJpegResult result = DecodeJpegFile(path, nullptr, picture);
+            EXPECT_FALSE(result.Ok);
+            EXPECT_EQ(result.Error, DecodeStoppedText);
+        }
+        EXPECT_EQ(asked, 6) << "asked again after it said stop";
+        EXPECT_EQ(picture.Width(), 3);
+        ASSERT_TRUE(DecodeJpegFile(path, nullptr, picture).Ok);
+        EXPECT_EQ(picture.Height(), 4096);
+        EXPECT_EQ(asked, 6) << "a scope that has ended still asked";
+    }
 }
