@@ -7,7 +7,6 @@
 #include "TaloImage.h"
 #include "TaloItemWidget.h"
 #include "TaloMediaKind.h"
-#include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
 #include "TextCodec.h"
@@ -202,6 +201,7 @@ TTaloResourceImage::TTaloResourceImage(QWidget* parentPanel, const std::string& 
 
 TTaloResourceImage::~TTaloResourceImage() {
     Painting = Listing = false;
+    Thumbnails.DropAll();
     Players.clear();
     delete ScrollBar;
     Cache.CleanCache();
@@ -270,6 +270,8 @@ std::string TTaloResourceImage::GetPath(int index) const {
 void TTaloResourceImage::Reload() {
     Listing = Painting = false;
     ++generation_;
+    Thumbnails.DropAll();
+    onFormColor_.clear();
     Selection.Reset();
     HotEntry = -1;
     ListEntries();
@@ -330,6 +332,8 @@ void TTaloResourceImage::SetFileEntries(const std::vector<std::string>& files) {
 void TTaloResourceImage::ShowListing(TListing listing) {
     Listing = Painting = false;
     ++generation_;
+    Thumbnails.DropAll();
+    onFormColor_.clear();
     Selection.Reset();
     HotEntry = -1;
     Players.clear();
@@ -406,7 +410,8 @@ void TTaloResourceImage::PaintAll(bool storePage) {
 void TTaloResourceImage::PaintNext() {
     if (!Painting) return;
     if (paintIndex_ >= int(Entries.size())) {
-        EndPainting();
+        // The page is whole once the last thumbnail has come.
+        if (Thumbnails.Pending() == 0) EndPainting();
         return;
     }
     const int index = paintIndex_++;
@@ -432,6 +437,7 @@ void TTaloResourceImage::FinishPainting() {
     const unsigned generation = generation_;
     const bool stepwise = Stepwise;
     Stepwise = false;
+    Thumbnails.FinishAll();
     while (Painting && generation == generation_)
         PaintNext();
     Stepwise = stepwise;
@@ -537,18 +543,18 @@ void TTaloResourceImage::DrawThumbnail(int index) {
     ++PaintedEntries;
     const std::string ext = talo::AsciiUpper(Entries[index].Extension);
     const QRect box = PictureBox(index);
+    if (IsDecodedThumbnail(ext)) {
+        TThumbnailJob job{path, ext, box.size()};
+        if (!Stepwise) {
+            DrawThumbnailPicture(index, Thumbnails.Decoder(std::move(job), {}));
+            return;
+        }
+        talo::TBitmapPainter(Picture)->fillRect(box, ToQColor(TaloPublic::FormColor));
+        Thumbnails.Request(index, std::move(job));
+        return;
+    }
     talo::TBitmap picture;
-    if (ext == ".BMP" || ext == ".JPG" || ext == ".JPEG" || ext == ".GIF") {
-        picture.SetSize(box.width(), box.height());
-        ZonGraphic::TPictureSize size;
-        if (!ZonGraphic::LoadPictureFile(picture, path, size)) picture.Release();
-    } else if (ext == ".SFM" || ext == ".HFM" || ext == ".SO" || ext == ".HO") {
-        picture.SetSize(box.width(), box.height());
-        const bool frame = ext == ".SFM" || ext == ".HFM";
-        const auto size = TFormMixer::DrawFrameInto(
-            picture, path, frame ? TFormMixer::fmComplete : TFormMixer::fmMask);
-        if (size.Width <= 0 || size.Height <= 0) picture.Release();
-    } else if (IsStripFile(ext)) {
+    if (IsStripFile(ext)) {
         auto player = std::make_unique<TTaloExchanging>(
             &Picture, ZonFiles::TRect{box.left(), box.top(), box.right() + 1, box.bottom() + 1});
         if (player->LoadFromFile(path)) {
@@ -559,12 +565,31 @@ void TTaloResourceImage::DrawThumbnail(int index) {
     } else if (const QImage* icon = IconFor(ext)) {
         picture = talo::TBitmap::FromImage(*icon);
     }
+    DrawThumbnailPicture(index, picture);
+}
+
+void TTaloResourceImage::DrawThumbnailPicture(int index, const talo::TBitmap& picture) {
     if (picture.Empty()) return;
+    const QRect box = PictureBox(index);
     const ZonFiles::TRect fitted =
         ZonGraphic::FitRect({box.left(), box.top(), box.right() + 1, box.bottom() + 1},
                             {0, 0, picture.Width(), picture.Height()});
     talo::StretchDraw(Picture, QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height()),
                       picture, QRect(0, 0, picture.Width(), picture.Height()));
+}
+
+void TTaloResourceImage::ThumbnailReady(int index, const talo::TBitmap& picture) {
+    if (index < 0 || index >= int(Entries.size()) || BrowseMode != ThumbnailMode) return;
+    // The cell as it was before the placeholder, then the picture over it.
+    const QRect box = PictureBox(index);
+    if (std::find(onFormColor_.begin(), onFormColor_.end(), index) != onFormColor_.end())
+        talo::TBitmapPainter(Picture)->fillRect(box, ToQColor(TaloPublic::FormColor));
+    else
+        PaintTile(box);
+    DrawCellFrameAndName(index, StateOf(index));
+    DrawThumbnailPicture(index, picture);
+    update();
+    if (Painting && paintIndex_ >= int(Entries.size()) && Thumbnails.Pending() == 0) EndPainting();
 }
 
 void TTaloResourceImage::ReplaceFile(int index, const std::string& file, int32_t size,
@@ -579,6 +604,7 @@ void TTaloResourceImage::ReplaceFile(int index, const std::string& file, int32_t
     if (BrowseMode == ThumbnailMode) {
         talo::TBitmapPainter painter(Picture);
         painter->fillRect(PictureBox(index), ToQColor(TaloPublic::FormColor));
+        onFormColor_.push_back(index);
     }
     if (BrowseMode == ThumbnailMode)
         DrawThumbnail(index);

@@ -3,13 +3,15 @@
 // The browser shows one folder (or a list of files) that an extension mask takes, as a list of
 // names or as thumbnails, with a skinned scroll bar; entries are selected with the mouse and
 // dragged as CR LF terminated paths; finished thumbnail pages go to the shared page cache.
-// Painting runs one entry at a time from the event loop, and any reload stops it.
+// Painting runs one entry at a time from the event loop, and any reload stops it; the pictures
+// of the thumbnails are decoded beside the window and drawn as they come, over a placeholder.
 #pragma once
 
 #include "Bitmap.h"
 #include "TaloBrowserCache.h"
 #include "TaloBrowserSelection.h"
 #include "TaloFileInfo.h"
+#include "TaloThumbnails.h"
 #include "ZonGraphic.h"
 
 #include <QImage>
@@ -139,6 +141,9 @@ public:
     int PaintedEntries = 0;
     // Paint from the event loop (false: at once, for tests and tools).
     bool Stepwise = true;
+    // Makes the pictures of the thumbnails while the painting goes on.
+    TaloBrowser::TThumbnailMaker Thumbnails{
+        this, [this](int index, talo::TBitmap picture) { ThumbnailReady(index, picture); }};
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -160,6 +165,9 @@ private:
     void DrawEntry(int index, TaloBrowser::TEntryState state);
     void DrawListText(int index, TaloBrowser::TEntryState state);
     void DrawThumbnail(int index);
+    // Draws a thumbnail's picture fitted into its box, once it is made (empty: none).
+    void DrawThumbnailPicture(int index, const talo::TBitmap& picture);
+    void ThumbnailReady(int index, const talo::TBitmap& picture);
     void DrawCellFrameAndName(int index, TaloBrowser::TEntryState state);
     QRect CellRect(int index) const;
     QRect PictureBox(int index) const;
@@ -176,6 +184,9 @@ private:
 
     int contentHeight_ = 0;
     int paintIndex_ = 0;
+    // Entries whose picture box lay on FormColor, not on the tile, when their picture was asked
+    // for (a replaced entry).
+    std::vector<int> onFormColor_;
     unsigned generation_ = 0;
     bool storePage_ = false;
     bool iconsLoaded_ = false;

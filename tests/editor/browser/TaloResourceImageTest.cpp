@@ -1,6 +1,8 @@
 #include "TaloResourceImage.h"
 
 #include "BmpFile.h"
+#include "DecodeStop.h"
+#include "Paths.h"
 #include "Prompt.h"
 #include "TaloImage.h"
 #include "TaloPictureEditer.h"
@@ -10,11 +12,14 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace TaloBrowser;
@@ -54,6 +59,44 @@ protected:
     QWidget panel_;
     talo::TScriptedPrompts prompts_;
     std::vector<std::string> drags_;
+};
+
+// Runs the event loop until `done`; false when it does not come within a minute (a hang).
+bool LoopUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A decoder whose picture of `costly` (a file name) does not come until it is let go, or until
+// its decode is stopped; the other pictures decode as usual.
+struct TCostlyDecoder {
+    std::string Costly;
+    std::atomic<bool> Started = false, LetGo = false, SawStop = false;
+    std::atomic<int> Decoded = 0; // of the other pictures
+
+    TThumbnailDecoder Decoder() {
+        return [this](const TThumbnailJob& job, std::stop_token stop) {
+            if (talo::ExtractFileName(job.Path) != Costly) {
+                ++Decoded;
+                return DecodeThumbnail(job, stop);
+            }
+            Started = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!LetGo && std::chrono::steady_clock::now() < giveUp) {
+                // The readers ask the thread's stop test between rows, as this does.
+                if (talo::DecodeStopped()) {
+                    SawStop = true;
+                    return talo::TBitmap();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return DecodeThumbnail(job, stop);
+        };
+    }
 };
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -366,3 +409,68 @@ TEST_F(TaloResourceImageTest, ScrollingFollowsTheContent) {
 }
 
 } // namespace
+
+// A folder with a costly picture: the window's thread goes on while it is decoded, the other
+// thumbnails are drawn first, and the page is stored once the last one has come, the same page
+// as one painted at once.
+TEST_F(TaloResourceImageTest, ACostlyPictureLeavesTheWindowFreeAndTheOthersComeFirst) {
+    for (const char* name : {"c.bmp", "d.bmp"})
+        ASSERT_TRUE(ZonFiles::SaveBmpFile(
+            photos_ / name, talo::TBitmap::FromImage(testpictures::Quadrants(48, 64))));
+    TCostlyDecoder decoder{"b.bmp"};
+    auto browser =
+        std::make_unique<TTaloResourceImage>(&panel_, "", QImage(), QImage(), QImage(), false,
+                                             false, true, true, Photos(), ".bmp;.jpg", "");
+    browser->Thumbnails.Decoder = decoder.Decoder();
+    ASSERT_TRUE(
+        LoopUntil([&] { return decoder.Decoded == 3 && browser->Thumbnails.Pending() == 1; }));
+    EXPECT_TRUE(decoder.Started);
+    EXPECT_TRUE(browser->Painting);
+    EXPECT_FALSE(fs::exists(cache_ / "OldFile.obl")) << "a page stored without its thumbnail";
+    decoder.LetGo = true;
+    ASSERT_TRUE(LoopUntil([&] { return !browser->Painting; }));
+    EXPECT_EQ(browser->PaintedEntries, 4);
+
+    testpictures::TTempFolder copy;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        fs::copy_file(photos_ / name, copy / name);
+    const auto atOnce = Browser(true, false, copy / "");
+    EXPECT_EQ(atOnce->Picture, browser->Picture);
+    const auto cached = Browser(true, false, Photos());
+    EXPECT_EQ(cached->PaintedEntries, 0);
+    EXPECT_EQ(cached->Picture, browser->Picture);
+}
+
+// A decode whose thumbnail is no longer wanted is stopped (the readers' stop test says so on its
+// thread) and its thumbnail never drawn, whichever way it stops being wanted.
+TEST_F(TaloResourceImageTest, ADecodeStopsWhenItsThumbnailIsNoLongerWanted) {
+    testpictures::TTempFolder other;
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(other / "e.bmp",
+                                      talo::TBitmap::FromImage(testpictures::Quadrants(32, 32))));
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<TTaloResourceImage>&)> leave;
+    } cases[] = {
+        {"another folder", [&](auto& b) { b->SetDirectory(other / ""); }},
+        {"a list of files", [&](auto& b) { b->SetFileList(other / "e.bmp"); }},
+        {"another mode", [&](auto& b) { b->SetBrowseMode(TTaloResourceImage::ListMode); }},
+        {"the browser closed", [&](auto& b) { b.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TCostlyDecoder decoder{"b.bmp"};
+        auto browser =
+            std::make_unique<TTaloResourceImage>(&panel_, "", QImage(), QImage(), QImage(), false,
+                                                 false, true, true, Photos(), ".bmp;.jpg", "");
+        browser->Thumbnails.Decoder = decoder.Decoder();
+        ASSERT_TRUE(LoopUntil([&] { return bool(decoder.Started); }));
+        c.leave(browser);
+        const bool stopped = LoopUntil([&] { return bool(decoder.SawStop); });
+        decoder.LetGo = true; // a decode that missed its stop must not hold the test
+        EXPECT_TRUE(stopped);
+        if (!browser) continue;
+        ASSERT_TRUE(LoopUntil([&] { return !browser->Painting; }));
+        EXPECT_EQ(browser->Thumbnails.Pending(), 0);
+    }
+    QCoreApplication::processEvents(); // nothing is left to come to a browser that is gone
+}
