@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "TaloPublic.h"
+#include "WindowWait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,20 +73,28 @@ size_t UsableCores() {
     return std::thread::hardware_concurrency();
 }
 
-// Runs work(i) for every i below `count` on up to one thread a core, this thread among them;
-// `work` is made once a thread by makeWork, so each thread may hold state of its own.
+// Runs work(i) for every i below `count` on up to one thread a core; `work` is made once a thread
+// by makeWork, so each thread may hold state of its own. This thread is one of them, unless it
+// is a window's that redraws while it waits: then it waits showing how far the work is.
 template <class TMakeWork> void SpreadOverCores(size_t count, TMakeWork makeWork) {
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{0}, finished{0};
     auto worker = [&] {
         auto work = makeWork();
-        for (size_t i = next++; i < count; i = next++)
+        for (size_t i = next++; i < count; i = next++) {
             work(i);
+            ++finished;
+        }
     };
     const size_t cores = std::max<size_t>(1, UsableCores());
+    const bool besideTheWindow = talo::WindowRedrawsWhileWaiting();
     std::vector<std::jthread> workers;
-    for (size_t i = 1; i < std::min(cores, count); ++i)
+    for (size_t i = besideTheWindow ? 0 : 1; i < std::min(cores, count); ++i)
         workers.emplace_back(worker);
-    worker();
+    if (!besideTheWindow) {
+        worker();
+        return;
+    }
+    talo::WaitForWork([&] { return finished == count; }, [&] { return int(finished); }, int(count));
 }
 
 bool DecodePhoto(const std::string& file, talo::TBitmap& photo) {
@@ -96,9 +105,15 @@ bool DecodePhoto(const std::string& file, talo::TBitmap& photo) {
 
 } // namespace
 
+bool TFormMixer::DecodeBesideTheWindow(const std::string& file, talo::TBitmap& picture) {
+    bool loaded = false;
+    SpreadOverCores(1, [&] { return [&](size_t) { loaded = DecodePhoto(file, picture); }; });
+    return loaded;
+}
+
 bool TFormMixer::LoadPhoto(const std::string& file) {
     auto ahead = decodedAhead_.find(talo::FindExistingFile(file));
-    if (ahead == decodedAhead_.end()) return DecodePhoto(file, photo_);
+    if (ahead == decodedAhead_.end()) return DecodeBesideTheWindow(file, photo_);
     const bool loaded = ahead->second.Loaded;
     photo_ = std::move(ahead->second.Photo);
     decodedAhead_.erase(ahead);

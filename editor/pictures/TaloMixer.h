@@ -33,10 +33,15 @@ public:
     // A plain picture stretched to the space onto surfaces A and C; false when none loaded.
     bool LoadPictureFrame(const std::string& file);
     // The photo at its own size (large pictures capped at 800 pixels); empty when not loaded.
-    // A photo decoded beforehand by DecodeAhead is taken from there.
+    // A photo decoded beforehand by DecodeAhead is taken from there; another one is decoded as
+    // DecodeAhead does, the window redrawing while it waits.
     bool LoadPhoto(const std::string& file);
+    // A user's picture at its own size as LoadPhoto reads it, decoded beside the window where the
+    // window's thread redraws while it waits.
+    static bool DecodeBesideTheWindow(const std::string& file, talo::TBitmap& picture);
     // Decodes the photos of `files` side by side, on up to one thread a core and as far as the
-    // JPEG reader's shared memory allowance lets them (large photos wait for each other), and
+    // JPEG reader's shared memory allowance lets them (large photos wait for each other; the
+    // window redraws and shows how far they are where its thread waits so), and
     // keeps them until LoadPhoto takes them or ForgetDecodedAhead drops them: the photos of a
     // drop are then composed one after another without waiting for each decode.
     void DecodeAhead(const std::vector<std::string>& files);
@@ -47,7 +52,7 @@ public:
     void SetPhoto(talo::TBitmap photo) { photo_ = std::move(photo); }
     // Runs compose(mixer, i) for every i below `count` on up to one thread a core, each thread
     // with a mixer of its own, and returns when all are done: pictures compose side by side
-    // without sharing surfaces.
+    // without sharing surfaces (and beside the window, as DecodeAhead decodes).
     static void ComposeSideBySide(size_t count,
                                   const std::function<void(TFormMixer&, size_t)>& compose);
     // Fits the photo into FrameWindow over BackColor on surface B and sets PlacedRect. Result:

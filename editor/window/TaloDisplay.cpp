@@ -22,6 +22,7 @@
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
 #include "TextLayer.h"
+#include "WindowWait.h"
 #include "ZonGraphic.h"
 
 #include <QAction>
@@ -186,6 +187,7 @@ TFormDisplay::~TFormDisplay() {
     FormResource = nullptr;
     TTaloResourceImage::PreviewPicture = nullptr;
     TTaloResourceImage::EditPicture = nullptr;
+    talo::SetWindowRedrawsWhileWaiting(false);
     FormImage.reset();
     Fps.reset();
     if (Dx8 == Device.get()) Dx8 = nullptr;
@@ -370,6 +372,7 @@ void TFormDisplay::FormCreate() {
         FormResource->show();
         TTaloResourceImage::PreviewPicture = PreviewPicture;
         TTaloResourceImage::EditPicture = EditPictureFile;
+        talo::SetWindowRedrawsWhileWaiting(true);
     }
     if (!FormProgram) {
         FormProgram = new TFormProgram(this);

@@ -7,6 +7,7 @@
 #include "TaloFormPictures.h"
 #include "TaloImage.h"
 #include "TaloMediaKind.h"
+#include "TaloMixer.h"
 #include "TaloProgramView.h"
 #include "TaloProjectFile.h"
 #include "TaloPublic.h"
@@ -64,8 +65,8 @@ std::string PhotoCountsText(const TPRPhotoList& list) {
 std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file) {
     if (file.empty() || talo::FindExistingFile(file).empty()) return std::nullopt;
     talo::TBitmap picture;
-    ZonGraphic::TPictureSize size;
-    if (!ZonGraphic::LoadPictureFile(picture, file, size) || picture.Empty()) return std::nullopt;
+    if (!TFormMixer::DecodeBesideTheWindow(file, picture)) return std::nullopt;
+    const ZonGraphic::TPictureSize size{picture.Width(), picture.Height()};
     TTaloImage* preview = PreviewImage;
     if (!preview) return size;
     talo::TBitmap shown(std::max(1, preview->width()), std::max(1, preview->height()));
