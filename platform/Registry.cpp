@@ -12,8 +12,11 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSysInfo>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,9 +30,6 @@ namespace {
 // at the lock again meanwhile.
 constexpr auto LockWait = std::chrono::milliseconds(10000);
 constexpr auto LockLookInterval = std::chrono::milliseconds(20);
-// How long an empty lock nobody holds must stay empty before it counts as left by a dead writer:
-// a live writer locks the file and writes its name into it within microseconds of creating it.
-constexpr auto EmptyLockGrace = std::chrono::milliseconds(20);
 
 struct TStoreKey {
     std::string Name;
@@ -174,51 +174,107 @@ void KeepDamagedStore(const QString& path) {
                 aside.toStdString());
 }
 
-// A lock its writer left empty (killed between creating it and writing its name into it) is taken
-// away at once, where QLockFile would count it as live for half a minute. A live writer holds
-// the file's own lock (flock) from just after creating it, which the kernel lets go of when the
-// writer dies; one caught between the two steps writes its name while this waits, so the file
-// does not stay empty. Held while deciding, the lock keeps any other remover off the file.
-void RemoveEmptyDeadLock(const QString& lockPath) {
-    const QByteArray name = QFile::encodeName(lockPath);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat held {};
-    if (::fstat(fd, &held) == 0 && held.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        std::this_thread::sleep_for(EmptyLockGrace);
-        struct stat now {};
-        struct stat atPath {};
-        // Still empty, and still the file the name leads to.
-        if (::fstat(fd, &now) == 0 && now.st_size == 0 && ::stat(name.constData(), &atPath) == 0 &&
-            atPath.st_ino == now.st_ino && atPath.st_dev == now.st_dev) {
-            ::unlink(name.constData());
-            LogLine("settings store: removed the empty lock a stopped writer left: " +
-                    lockPath.toStdString());
-        }
-    }
-    ::close(fd);
-}
-
 std::function<void()>& LockWaitObserver() {
     static std::function<void()> observer;
     return observer;
 }
 
-// The store's lock, waited for while another program saves. A writer that dies while this waits
-// leaves its lock behind: one with its name in it QLockFile takes over once that process is gone,
-// an empty one is taken away here, each as soon as it is looked at again.
-bool LockStore(QLockFile& lock, const QString& lockPath) {
-    const auto deadline = std::chrono::steady_clock::now() + LockWait;
-    for (;;) {
-        if (lock.tryLock(0)) return true;
-        if (lock.error() != QLockFile::LockFailedError) return false;
-        RemoveEmptyDeadLock(lockPath);
-        if (lock.tryLock(0)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (LockWaitObserver()) LockWaitObserver()();
-        std::this_thread::sleep_for(LockLookInterval);
-    }
+// Whether a lock in an earlier build's form ("pid\nprogram\nhost\n...", as QLockFile writes it),
+// found free, is one its writer has just let go of and is about to remove: it names a process
+// that still runs that program here, and it was written no longer ago than a save may wait. Any
+// other is left by a killed writer.
+bool EarlierWriterLetsGo(const QString& lockPath, const struct stat& lock) {
+    qint64 pid = 0;
+    QString host, program;
+    if (!QLockFile(lockPath).getLockInfo(&pid, &host, &program) || pid <= 0 || pid == ::getpid())
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName()) return false;
+    const auto written = std::chrono::system_clock::from_time_t(lock.st_mtim.tv_sec);
+    if (std::chrono::system_clock::now() - written > LockWait) return false;
+    // A process gone, a zombie, or another program that took the id since gives no name here.
+    QString running = QFileInfo(QFile::symLinkTarget(QString("/proc/%1/exe").arg(pid))).fileName();
+    if (running.endsWith(" (deleted)")) running.chop(10); // its program file was replaced since
+    return !running.isEmpty() && running == QFileInfo(program).fileName();
 }
+
+// The store's lock: the kernel's lock (flock) on a lock file beside the store that stays where it
+// is. The kernel lets go of it when its holder ends, however it ends, so a lock is never judged
+// stale and taken from a live writer. An earlier build, which may still run beside this one, takes
+// the same flock on the same file (QLockFile) but makes the file for each save and removes it
+// after: a lock no longer at its name, or one such a writer has let go of but not yet removed, is
+// not taken.
+class TStoreLock {
+public:
+    TStoreLock() = default;
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+    ~TStoreLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Waits for another program's save up to LockWait; false when it is still held then, or when
+    // the lock cannot be made (the failure is logged).
+    bool Take(const QString& lockPath) {
+        const auto deadline = std::chrono::steady_clock::now() + LockWait;
+        for (;;) {
+            const TTry tried = TryOnce(lockPath);
+            if (tried == TTry::Taken) return true;
+            if (tried == TTry::Failed) return false;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                LogLine("settings store: another program held the lock " + lockPath.toStdString() +
+                        " for too long");
+                return false;
+            }
+            if (tried == TTry::Gone) continue; // a new file is at the name: look at once
+            if (LockWaitObserver()) LockWaitObserver()();
+            std::this_thread::sleep_for(LockLookInterval);
+        }
+    }
+
+private:
+    enum class TTry { Taken, Held, Gone, Failed };
+
+    TTry TryOnce(const QString& lockPath) {
+        const QByteArray name = QFile::encodeName(lockPath);
+        // Open for writing: on a network folder an exclusive flock is a write lock.
+        constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | flags, 0666);
+        if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | flags);
+        if (fd < 0) {
+            LogLine("settings store: cannot open the lock " + lockPath.toStdString() + ": " +
+                    std::strerror(errno));
+            return TTry::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK || error == EINTR) return TTry::Held;
+            LogLine("settings store: cannot lock " + lockPath.toStdString() + ": " +
+                    std::strerror(error));
+            return TTry::Failed;
+        }
+        // An earlier build removes a lock it holds; one no longer at its name locks nothing.
+        struct stat held {};
+        struct stat atPath {};
+        if (::fstat(fd, &held) != 0 || ::stat(name.constData(), &atPath) != 0 ||
+            held.st_ino != atPath.st_ino || held.st_dev != atPath.st_dev) {
+            ::close(fd);
+            return TTry::Gone;
+        }
+        if (held.st_size > 0) {
+            if (EarlierWriterLetsGo(lockPath, held)) {
+                ::close(fd); // it is about to remove the lock: look again
+                return TTry::Held;
+            }
+            // Left by a killed writer: emptied, so a reused process id never makes it look live.
+            (void)!::ftruncate(fd, 0);
+        }
+        fd_ = fd;
+        return TTry::Taken;
+    }
+
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -261,8 +317,8 @@ bool TRegistry::CloseKey() {
     if (open_ && writable_ && (created_ || !changes_.empty())) {
         QString path = QString::fromStdString(RegistryFile());
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QLockFile lock(path + ".lock");
-        saved = LockStore(lock, path + ".lock");
+        TStoreLock lock;
+        saved = lock.Take(path + ".lock");
         if (saved) {
             TStore store;
             if (LoadStore(path, store) == TLoad::Damaged) KeepDamagedStore(path);

@@ -6,21 +6,90 @@
 #include "TempFolder.h"
 
 #include <QLockFile>
+#include <QSysInfo>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace talo;
+
+namespace {
+
+// Where this process is held up each time it takes an exclusive lock on a file, as a busy
+// machine may hold up a writer: before it locks the file it opened or made, or after it locked it.
+enum class THoldUp { None, BeforeLocking, AfterLocking };
+THoldUp holdUp = THoldUp::None;
+constexpr auto HoldUpFor = std::chrono::milliseconds(100);
+
+} // namespace
+
+// Every exclusive file lock of this test program, the settings store's and QLockFile's, passes
+// here on its way to the C library's.
+extern "C" int flock(int fd, int operation) noexcept {
+    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    const bool exclusive = (operation & LOCK_EX) != 0;
+    if (exclusive && holdUp == THoldUp::BeforeLocking) std::this_thread::sleep_for(HoldUpFor);
+    const int result = real(fd, operation);
+    if (exclusive && result == 0 && holdUp == THoldUp::AfterLocking)
+        std::this_thread::sleep_for(HoldUpFor);
+    return result;
+}
+
+namespace {
+
+std::string OwnValueName(int writer, int i) {
+    return "P" + std::to_string(writer) + "_" + std::to_string(i);
+}
+
+// A process that saves `count` values of its own ("P<writer>_<i>" = i), one save each, resting
+// `rest` between saves after `setUp` ran in it; it ends with 0 when every save reported success.
+pid_t ForkWriter(int writer, int count, std::chrono::milliseconds rest = {},
+                 const std::function<void()>& setUp = {}) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    if (setUp) setUp();
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        TRegistry store;
+        ok &= store.OpenKey("Software\\Quelvo\\Talo", true);
+        store.WriteInteger(OwnValueName(writer, i), uint32_t(i));
+        ok &= store.CloseKey();
+        std::this_thread::sleep_for(rest);
+    }
+    ::_exit(ok ? 0 : 1);
+}
+
+// Waits for the writers; each must have reported every save as saved, and every value each of
+// them saved must be in the store.
+void ExpectEverySaveKept(const std::vector<pid_t>& writers, const std::vector<int>& counts) {
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save reported failure";
+    }
+    TRegistry store;
+    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    int lost = 0, saved = 0;
+    for (size_t writer = 0; writer < counts.size(); ++writer)
+        for (int i = 0; i < counts[writer]; ++i, ++saved)
+            lost += store.ReadInteger(OwnValueName(int(writer), i)) != uint32_t(i);
+    EXPECT_EQ(lost, 0) << "of " << saved;
+}
+
+} // namespace
 
 class Registry : public ::testing::Test {
 protected:
@@ -99,33 +168,29 @@ TEST_F(Registry, WritersMergeIntoEachOther) {
 }
 
 TEST_F(Registry, TwoProcessesLoseNothing) {
-    constexpr int ValuesEach = 30;
-    pid_t children[2];
-    for (int child = 0; child < 2; ++child) {
-        children[child] = ::fork();
-        ASSERT_GE(children[child], 0);
-        if (children[child] == 0) {
-            bool ok = true;
-            for (int i = 0; i < ValuesEach; ++i) {
-                TRegistry store;
-                ok &= store.OpenKey("Software\\Quelvo\\Talo", true);
-                store.WriteInteger("P" + std::to_string(child) + "_" + std::to_string(i), i);
-                ok &= store.CloseKey();
-            }
-            ::_exit(ok ? 0 : 1);
-        }
+    ExpectEverySaveKept({ForkWriter(0, 30), ForkWriter(1, 30)}, {30, 30});
+}
+
+// Writers saving at once while one of them is held up in the middle of taking the lock, for
+// longer than any writer waits on a lock before judging it stale: every save is kept.
+TEST_F(Registry, AWriterHeldUpTakingTheLockLosesNothing) {
+    const struct {
+        const char* name;
+        THoldUp holdUp;
+    } cases[] = {
+        {"held up between making the lock and locking it", THoldUp::BeforeLocking},
+        {"held up after locking", THoldUp::AfterLocking},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        // The others save for as long as the held-up one takes.
+        constexpr int HeldUpValues = 8, OtherValues = 60;
+        const auto rest = std::chrono::milliseconds(10);
+        ExpectEverySaveKept({ForkWriter(0, HeldUpValues, {}, [&] { holdUp = c.holdUp; }),
+                             ForkWriter(1, OtherValues, rest), ForkWriter(2, OtherValues, rest)},
+                            {HeldUpValues, OtherValues, OtherValues});
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    TRegistry store;
-    ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
-    for (int child = 0; child < 2; ++child)
-        for (int i = 0; i < ValuesEach; ++i)
-            EXPECT_EQ(store.ReadInteger("P" + std::to_string(child) + "_" + std::to_string(i)),
-                      static_cast<uint32_t>(i));
 }
 
 TEST_F(Registry, DamagedStoreIsKeptAside) {
@@ -173,15 +238,96 @@ TEST_F(Registry, ASaveOntoAFullDiskFailsAndKeepsTheOldStore) {
         EXPECT_TRUE(entry.path() == file || entry.path().extension() == ".lock") << entry.path();
 }
 
-// A writer killed between creating the store's lock and writing its name into it leaves the lock
-// empty: the next save goes ahead at once.
-TEST_F(Registry, ASaveBesideAnEmptyLockLeftByAKilledWriterSaves) {
-    std::ofstream(file.string() + ".lock").flush();
+// A lock left by a killed writer does not hold up the next save: an empty one, or one in an
+// earlier build's form naming a process that is gone, or one that runs another program now.
+TEST_F(Registry, ASaveBesideALockLeftByAKilledWriterSavesAtOnce) {
+    const std::string lockPath = file.string() + ".lock";
+    // "pid\nprogram\nhost\n", as QLockFile writes it.
+    auto named = [](pid_t pid, const std::string& program) {
+        return std::to_string(pid) + "\n" + program + "\n" +
+               QSysInfo::machineHostName().toStdString() + "\n";
+    };
+    auto programOf = [](pid_t pid) {
+        return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename().string();
+    };
+    const struct {
+        const char* name;
+        std::string lock;
+        bool writtenLongAgo = false;
+    } cases[] = {
+        {"empty", ""},
+        {"named by a process that is gone", named(0x7FFFFFFF, "TaloSet")},
+        {"named by a process that runs another program", named(::getppid(), "TaloSet")},
+        {"named by this process", named(::getpid(), programOf(::getpid()))},
+        {"named by a running process, long ago", named(::getppid(), programOf(::getppid())), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(lockPath, std::ios::binary) << c.lock;
+        if (c.writtenLongAgo)
+            fs::last_write_time(lockPath, fs::last_write_time(lockPath) - std::chrono::hours(1));
+        std::atomic<int> waits = 0;
+        SetStoreLockWaitObserver([&] { ++waits; });
+        TRegistry store;
+        ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
+        store.WriteString("MusicDir", c.name);
+        EXPECT_TRUE(store.CloseKey());
+        SetStoreLockWaitObserver(nullptr);
+        EXPECT_EQ(waits, 0);
+        ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+        EXPECT_EQ(store.ReadString("MusicDir"), c.name);
+    }
+}
+
+// A writer of an earlier build lets go of its lock, then removes it: a save finding it in between
+// waits for it to be gone, as it may still be writing over what the save would read.
+TEST_F(Registry, ASaveWaitsForAnEarlierBuildsWriterToRemoveItsLock) {
+    const std::string lockPath = file.string() + ".lock";
+    int ready[2], end[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(end), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The lock as this process's QLockFile names it, no longer locked.
+        QLockFile named(QString::fromStdString(lockPath + ".named"));
+        const bool ok = named.tryLock(0) && fs::copy_file(lockPath + ".named", lockPath,
+                                                          fs::copy_options::overwrite_existing);
+        (void)!::write(ready[1], ok ? "1" : "0", 1);
+        char byte = 0;
+        (void)!::read(end[0], &byte, 1);
+        std::ofstream(file)
+            << R"({"HKEY_CURRENT_USER\\Software\\Quelvo\\Talo":{"Child":{"type":"dword","data":7}}})";
+        ::unlink(lockPath.c_str());
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    std::atomic<int> waits = 0;
+    std::atomic<bool> finished = false, saved = false;
+    SetStoreLockWaitObserver([&] { ++waits; });
+    std::thread saving([&] {
+        TRegistry store;
+        if (store.OpenKey("Software\\Quelvo\\Talo", true)) {
+            store.WriteString("MusicDir", "/music");
+            saved = store.CloseKey();
+        }
+        finished = true;
+    });
+    while (waits == 0 && !finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(finished) << "saved before the earlier writer removed its lock";
+    (void)!::write(end[1], "x", 1);
+    ::waitpid(child, nullptr, 0);
+    saving.join();
+    SetStoreLockWaitObserver(nullptr);
+    for (int fd : {ready[0], ready[1], end[0], end[1]})
+        ::close(fd);
+    EXPECT_TRUE(saved);
     TRegistry store;
-    ASSERT_TRUE(store.OpenKey("Software\\Quelvo\\Talo", true));
-    store.WriteString("MusicDir", "/music");
-    EXPECT_TRUE(store.CloseKey());
     ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
+    EXPECT_EQ(store.ReadInteger("Child"), 7u);
     EXPECT_EQ(store.ReadString("MusicDir"), "/music");
 }
 
