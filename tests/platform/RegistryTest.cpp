@@ -89,6 +89,78 @@ void ExpectEverySaveKept(const std::vector<pid_t>& writers, const std::vector<in
     EXPECT_EQ(lost, 0) << "of " << saved;
 }
 
+// A process that takes hold of something (`hold` gives whether it holds it), then waits until it
+// is told to go on, does `leave` and ends.
+class THolder {
+public:
+    explicit THolder(const std::function<bool()>& hold, const std::function<void()>& leave = {}) {
+        if (::pipe(ready_) != 0 || ::pipe(end_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            (void)!::write(ready_[1], hold() ? "1" : "0", 1);
+            char byte = 0;
+            (void)!::read(end_[0], &byte, 1);
+            if (leave) leave();
+            ::_exit(0);
+        }
+        char held = 0;
+        holds_ = pid_ > 0 && ::read(ready_[0], &held, 1) == 1 && held == '1';
+    }
+    ~THolder() {
+        End(true);
+        for (int fd : {ready_[0], ready_[1], end_[0], end_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool Holds() const { return holds_; }
+    // Killed, or told to go on; returns once it has ended.
+    void End(bool killed) {
+        if (pid_ <= 0) return;
+        if (killed)
+            ::kill(pid_, SIGKILL);
+        else
+            (void)!::write(end_[1], "x", 1);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    int ready_[2] = {-1, -1}, end_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holds_ = false;
+};
+
+// A save of MusicDir on a thread of its own; once made, it has either finished or found the lock
+// held and waits.
+class TSaveOnAThread {
+public:
+    explicit TSaveOnAThread(const std::string& musicDir) {
+        SetStoreLockWaitObserver([this] { ++waits_; });
+        thread_ = std::thread([this, musicDir] {
+            TRegistry store;
+            if (store.OpenKey("Software\\Quelvo\\Talo", true)) {
+                store.WriteString("MusicDir", musicDir);
+                saved_ = store.CloseKey();
+            }
+            finished_ = true;
+        });
+        while (waits_ == 0 && !finished_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TSaveOnAThread() { Saved(); }
+    bool Waits() const { return !finished_; }
+    // Waits for the save to end.
+    bool Saved() {
+        if (thread_.joinable()) thread_.join();
+        SetStoreLockWaitObserver(nullptr);
+        return saved_;
+    }
+
+private:
+    std::atomic<int> waits_ = 0;
+    std::atomic<bool> finished_ = false, saved_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 class Registry : public ::testing::Test {
@@ -283,48 +355,23 @@ TEST_F(Registry, ASaveBesideALockLeftByAKilledWriterSavesAtOnce) {
 // waits for it to be gone, as it may still be writing over what the save would read.
 TEST_F(Registry, ASaveWaitsForAnEarlierBuildsWriterToRemoveItsLock) {
     const std::string lockPath = file.string() + ".lock";
-    int ready[2], end[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(end), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The lock as this process's QLockFile names it, no longer locked.
-        QLockFile named(QString::fromStdString(lockPath + ".named"));
-        const bool ok = named.tryLock(0) && fs::copy_file(lockPath + ".named", lockPath,
-                                                          fs::copy_options::overwrite_existing);
-        (void)!::write(ready[1], ok ? "1" : "0", 1);
-        char byte = 0;
-        (void)!::read(end[0], &byte, 1);
-        std::ofstream(file)
-            << R"({"HKEY_CURRENT_USER\\Software\\Quelvo\\Talo":{"Child":{"type":"dword","data":7}}})";
-        ::unlink(lockPath.c_str());
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
-    std::atomic<int> waits = 0;
-    std::atomic<bool> finished = false, saved = false;
-    SetStoreLockWaitObserver([&] { ++waits; });
-    std::thread saving([&] {
-        TRegistry store;
-        if (store.OpenKey("Software\\Quelvo\\Talo", true)) {
-            store.WriteString("MusicDir", "/music");
-            saved = store.CloseKey();
-        }
-        finished = true;
-    });
-    while (waits == 0 && !finished)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(finished) << "saved before the earlier writer removed its lock";
-    (void)!::write(end[1], "x", 1);
-    ::waitpid(child, nullptr, 0);
-    saving.join();
-    SetStoreLockWaitObserver(nullptr);
-    for (int fd : {ready[0], ready[1], end[0], end[1]})
-        ::close(fd);
-    EXPECT_TRUE(saved);
+    THolder earlier(
+        [&] {
+            // The lock as this process's QLockFile names it, no longer locked.
+            QLockFile named(QString::fromStdString(lockPath + ".named"));
+            return named.tryLock(0) && fs::copy_file(lockPath + ".named", lockPath,
+                                                     fs::copy_options::overwrite_existing);
+        },
+        [&] {
+            std::ofstream(file)
+                << R"({"HKEY_CURRENT_USER\\Software\\Quelvo\\Talo":{"Child":{"type":"dword","data":7}}})";
+            ::unlink(lockPath.c_str());
+        });
+    ASSERT_TRUE(earlier.Holds());
+    TSaveOnAThread save("/music");
+    EXPECT_TRUE(save.Waits()) << "saved before the earlier writer removed its lock";
+    earlier.End(false);
+    EXPECT_TRUE(save.Saved());
     TRegistry store;
     ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
     EXPECT_EQ(store.ReadInteger("Child"), 7u);
@@ -388,53 +435,20 @@ TEST_F(Registry, ASaveWaitingOnALockWhoseWriterDiesSaves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(lockPath);
-        int ready[2], end[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(end), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            bool held = false;
+        THolder writer([&] {
             if (c.held == TLockHeld::Named) {
                 // Never unlocked: it goes with the process.
-                held = (new QLockFile(QString::fromStdString(lockPath)))->tryLock(0);
-            } else {
-                // What a writer holds between creating the lock and writing its name.
-                const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-                held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                return (new QLockFile(QString::fromStdString(lockPath)))->tryLock(0);
             }
-            (void)!::write(ready[1], held ? "1" : "0", 1);
-            char byte = 0;
-            (void)!::read(end[0], &byte, 1);
-            ::_exit(0);
-        }
-        char held = 0;
-        ASSERT_EQ(::read(ready[0], &held, 1), 1);
-        ASSERT_EQ(held, '1');
-        std::atomic<int> waits = 0;
-        std::atomic<bool> finished = false, saved = false;
-        SetStoreLockWaitObserver([&] { ++waits; });
-        std::thread saving([&] {
-            TRegistry store;
-            if (store.OpenKey("Software\\Quelvo\\Talo", true)) {
-                store.WriteString("MusicDir", c.name);
-                saved = store.CloseKey();
-            }
-            finished = true;
+            // What a writer holds between creating the lock and writing its name.
+            const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         });
-        while (waits == 0 && !finished)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(finished) << "saved while the writer held the lock";
-        if (c.killed)
-            ::kill(child, SIGKILL);
-        else
-            (void)!::write(end[1], "x", 1);
-        ::waitpid(child, nullptr, 0);
-        saving.join();
-        SetStoreLockWaitObserver(nullptr);
-        for (int fd : {ready[0], ready[1], end[0], end[1]})
-            ::close(fd);
-        EXPECT_TRUE(saved);
+        ASSERT_TRUE(writer.Holds());
+        TSaveOnAThread save(c.name);
+        EXPECT_TRUE(save.Waits()) << "saved while the writer held the lock";
+        writer.End(c.killed);
+        EXPECT_TRUE(save.Saved());
         TRegistry store;
         ASSERT_TRUE(store.OpenKeyReadOnly("Software\\Quelvo\\Talo"));
         EXPECT_EQ(store.ReadString("MusicDir"), c.name);
