@@ -136,8 +136,13 @@ int TTaloIBaseAnimate::DrawnWidth(int32_t ms) const {
     const int width = MsToUnits(ms);
     if (width >= MinItemWidth) return width;
     // A narrow time is drawn wider only over free room: the next item's time may even begin in
-    // the same pixel, and then the item's box is as wide as the room, down to nothing.
-    return std::clamp(Room, 0, MinItemWidth);
+    // the same pixel, and then the item's box is as wide as the room, down to nothing. The
+    // selected item is seen all the same, over the first pixel of the item drawn there.
+    return std::max(std::clamp(Room, 0, MinItemWidth), ShownSelected ? 1 : 0);
+}
+
+bool TTaloIBaseAnimate::HasNoPixel() const {
+    return TimeWidth() < MinItemWidth && Room <= 0;
 }
 
 void TTaloIBaseAnimate::SetRoom(int px) {
@@ -210,16 +215,20 @@ bool TTaloIBaseAnimate::IsHighlighted() const {
 }
 
 void TTaloIBaseAnimate::Highlight() {
-    if (Color == TaloPublic::HeighLightColor) return;
+    ShownSelected = true;
+    if (Color == TaloPublic::HeighLightColor && BoxWidth == DrawnWidth(Length)) return;
     SetColor(TaloPublic::HeighLightColor);
+    BoxWidth = DrawnWidth(Length);
     Dirty = true;
     if (view_) view_->BringToFront();
     Show();
 }
 
 void TTaloIBaseAnimate::Unhighlight() {
-    if (Color == NormalColor) return;
+    ShownSelected = false;
+    if (Color == NormalColor && BoxWidth == DrawnWidth(Length)) return;
     SetColor(NormalColor);
+    BoxWidth = DrawnWidth(Length);
     Dirty = true;
     Show();
 }

@@ -18,6 +18,8 @@
 
 class TTaloIBaseAnimate;
 
+enum class TItemButton { Left, Right, Middle };
+
 // What an item asks of the timeline that owns it.
 class TTaloItemHost {
 public:
@@ -39,11 +41,18 @@ public:
     virtual void ScrollToShow(int surfaceX) = 0;
     // A drag step moved or resized `item`: the boxes of its track are fitted again.
     virtual void ItemPlaced(TTaloIBaseAnimate* item) {}
-    // The item a press on `pressed` at surface point (x, y) takes: `pressed`, or an item of its
-    // track too short at the present ruler unit to be drawn at all.
-    virtual TTaloIBaseAnimate* PressTarget(TTaloIBaseAnimate* pressed, int x, int y) {
+    // A press with `button` on the box of `pressed` at surface point (x, y) begins: the item it
+    // takes, `pressed` or another item lying at that pixel. The press goes on until EndPress.
+    virtual TTaloIBaseAnimate* BeginPress(TTaloIBaseAnimate* pressed, TItemButton button, int x,
+                                          int y) {
         return pressed;
     }
+    // The item the press going on since `pressed` took; null when that item is gone.
+    virtual TTaloIBaseAnimate* PressedItem(TTaloIBaseAnimate* pressed) const { return pressed; }
+    // The press begun on `pressed` ends; `clicked` when the button came up where it went down.
+    virtual void EndPress(TTaloIBaseAnimate* pressed, bool clicked) {}
+    // What a tip at surface point (x, y) of `pressed`'s box tells; empty for none.
+    virtual std::string TipAt(TTaloIBaseAnimate* pressed, int x, int y) const { return {}; }
     // A transition file dropped onto a picture or video: put it before `item`.
     virtual void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) = 0;
     // The LED counter shows a time (a new start, length or end).
@@ -77,7 +86,6 @@ enum TItemZone : int {
 };
 
 enum class TItemCursor { Default, HSplit, VSplit, SizeWE };
-enum class TItemButton { Left, Right, Middle };
 
 // Keys and buttons held during a mouse event.
 struct TItemShift {
@@ -168,6 +176,8 @@ public:
     ZonFiles::TColor Color = 0;
     ZonFiles::TColor NormalColor = 0;
     bool Dirty = true;
+    // Selected: drawn in the highlight colour, and at least a pixel wide.
+    bool ShownSelected = false;
     int32_t DownX = 0, DownY = 0;
     int32_t DragZone = zoneNone;
     bool Moved = false;
@@ -221,8 +231,12 @@ public:
     // The width of the item's time at the present scale, px.
     int TimeWidth() const;
     // The box drawn for `ms` at the present scale: the width of that time, or, when it is
-    // narrower than MinItemWidth, as much of MinItemWidth as the item's room leaves.
+    // narrower than MinItemWidth, as much of MinItemWidth as the item's room leaves; while the
+    // item is selected, at least a pixel.
     int DrawnWidth(int32_t ms) const;
+    // Whether the item has no pixel of its own: its time is shorter than a pixel at the present
+    // scale, and another item's time begins in that pixel. It is drawn only while selected.
+    bool HasNoPixel() const;
     // The timeline gives the item its room; the box follows.
     void SetRoom(int px);
     // The width of each edge's grab zone: the handle, at most half of a narrow box beside its

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 QMimeData* MakePathsMimeData(const std::string& crlfList) {
     auto* data = new QMimeData;
@@ -38,7 +39,14 @@ TTaloIBaseAnimate* TTaloItemWidget::Item() const {
 }
 
 TTaloIBaseAnimate* TTaloItemWidget::Pressed() const {
-    return pressedWidget_ ? pressedWidget_->item_ : item_;
+    if (!pressing_ || !item_ || !item_->Timeline) return item_;
+    return item_->Timeline->PressedItem(item_);
+}
+
+void TTaloItemWidget::EndPress(bool clicked) {
+    if (!pressing_) return;
+    pressing_ = false;
+    if (item_ && item_->Timeline) item_->Timeline->EndPress(item_, clicked);
 }
 
 TTaloIBaseAnimate* TTaloItemWidget::ItemOfDrag(const QDropEvent* event) {
@@ -117,12 +125,10 @@ void TTaloItemWidget::mousePressEvent(QMouseEvent* event) {
     const TItemButton button = event->button() == Qt::RightButton    ? TItemButton::Right
                                : event->button() == Qt::MiddleButton ? TItemButton::Middle
                                                                      : TItemButton::Left;
-    pressedWidget_ = nullptr;
-    if (item_->Timeline) {
-        const QPoint at = event->position().toPoint() + pos();
-        TTaloIBaseAnimate* taken = item_->Timeline->PressTarget(item_, at.x(), at.y());
-        if (taken && taken != item_) pressedWidget_ = dynamic_cast<TTaloItemWidget*>(taken->View());
-    }
+    // The timeline decides which item the press takes; the item's own widget need not be this.
+    pressAt_ = event->position().toPoint() + pos();
+    pressing_ = true;
+    if (item_->Timeline) item_->Timeline->BeginPress(item_, button, pressAt_.x(), pressAt_.y());
     TTaloIBaseAnimate* item = Pressed();
     if (!item) return;
     item->MouseDown(button, MouseOf(event, item));
@@ -139,7 +145,8 @@ void TTaloItemWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void TTaloItemWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (TTaloIBaseAnimate* item = Pressed()) item->MouseUp(MouseOf(event, item));
-    pressedWidget_ = nullptr;
+    // Compared on the surface: the widget may have moved with its item.
+    EndPress(event->position().toPoint() + pos() == pressAt_);
 }
 
 void TTaloItemWidget::StartItemDrag() {
@@ -149,7 +156,20 @@ void TTaloItemWidget::StartItemDrag() {
     drag->setMimeData(MakePathsMimeData(Pressed()->FileName + "\r\n"));
     drag->exec(Qt::MoveAction);
     if (TTaloIBaseAnimate* item = Pressed()) item->EndDrag();
-    pressedWidget_ = nullptr;
+    EndPress(false);
+}
+
+bool TTaloItemWidget::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !item_ || !item_->Timeline)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint at = help->pos() + pos();
+    const std::string tip = item_->Timeline->TipAt(item_, at.x(), at.y());
+    if (tip.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    return true;
 }
 
 void TTaloItemWidget::dragEnterEvent(QDragEnterEvent* event) {

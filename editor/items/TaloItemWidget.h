@@ -44,6 +44,7 @@ public:
     void Detach() override { item_ = nullptr; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -58,10 +59,14 @@ private:
     // The item mouse events go to: the one a press took while it lasts, else the one carried.
     TTaloIBaseAnimate* Pressed() const;
     void StartItemDrag();
+    // The press on this widget ends; `clicked` when the button came up where it went down.
+    void EndPress(bool clicked);
     void ApplyCursor();
 
     TTaloIBaseAnimate* item_;
     QPointer<QWidget> timelineControl_;
-    // The widget of the item a press took when it is not this one's; gone with that item.
-    QPointer<TTaloItemWidget> pressedWidget_;
+    // A press on this widget goes on (the timeline holds the item it took), begun at pressAt_
+    // on the surface.
+    bool pressing_ = false;
+    QPoint pressAt_;
 };

@@ -12,12 +12,14 @@
 #include "TaloMixer.h"
 #include "TaloPublic.h"
 #include "TaloPublicResources.h"
+#include "TextCodec.h"
 #include "ZonFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 using namespace ZonFiles;
 using TaloPublic::MsToUnits;
@@ -58,6 +60,12 @@ bool TrackHolds(int track, int16_t code) {
     default:
         return code == tcAnimate;
     }
+}
+
+// What the user knows an item by: its caption, else its file's name.
+std::string ItemName(const TTaloIBaseAnimate& item) {
+    if (!item.Caption.empty()) return item.Caption;
+    return talo::DisplayText(talo::ExtractFileName(item.FileName));
 }
 
 bool Exists(const std::string& file) {
@@ -148,6 +156,10 @@ template <class T> std::unique_ptr<T> TTaloProgramImage::NewItem() {
 }
 
 void TTaloProgramImage::Forget(const TTaloIBaseAnimate* item) {
+    if (press_.On == item)
+        press_ = {};
+    else if (press_.Taken == item)
+        press_.Taken = nullptr; // the rest of the press takes nothing
     if (Selected == item) Selected = nullptr;
     if (PendingDeletion == item) PendingDeletion = nullptr;
     if (crop_.Mode != 0 && !Selected) crop_ = {};
@@ -567,25 +579,70 @@ void TTaloProgramImage::FitRooms(TTaloTrack& track) {
     }
 }
 
-// At a coarse ruler unit items shorter than a pixel may lie where the next item's time begins,
-// and are drawn nowhere. A press at the first pixel of the item drawn there takes that item; a
-// press again on the same pixel takes the next of the items lying there, in time order, and
-// after the last of them the drawn one again.
-TTaloIBaseAnimate* TTaloProgramImage::PressTarget(TTaloIBaseAnimate* pressed, int x, int y) {
+// At a coarse ruler unit an item shorter than a pixel may have no pixel of its own: the next
+// item's time begins in the same pixel, or a longer decoration's time covers it. Every item
+// lying at a pixel is reached there: a press takes the selected item when it lies there, else the
+// item drawn under the mouse, and a click on the selected item moves the selection on to the
+// next item lying there. A drag, a right press or a drop on the bin thus takes what the user saw
+// selected.
+std::vector<TTaloIBaseAnimate*> TTaloProgramImage::ItemsAt(TTaloIBaseAnimate* pressed, int x,
+                                                          int y) const {
     const int t = FindItem(pressed).first;
-    if (t == 0 || x != pressed->BoxLeft) return pressed;
-    std::vector<TTaloIBaseAnimate*> there;
-    for (const auto& item : tracks_[static_cast<size_t>(t - 1)])
-        if (item.get() != pressed && item->BoxWidth == 0 && item->BoxLeft == x &&
-            y >= item->BoxTop && y < item->BoxTop + item->BoxHeight)
-            there.push_back(item.get());
-    if (there.empty()) return pressed;
-    std::stable_sort(there.begin(), there.end(),
+    if (t == 0) return {pressed};
+    std::vector<TTaloIBaseAnimate*> hidden, drawn;
+    for (const auto& item : tracks_[static_cast<size_t>(t - 1)]) {
+        if (y < item->BoxTop || y >= item->BoxTop + item->BoxHeight) continue;
+        if (item->HasNoPixel()) {
+            if (item->BoxLeft == x) hidden.push_back(item.get());
+        } else if (item.get() == pressed || (x >= item->BoxLeft &&
+                                             x < item->BoxLeft + item->BoxWidth)) {
+            drawn.push_back(item.get());
+        }
+    }
+    if (hidden.empty()) return {pressed};
+    std::stable_sort(hidden.begin(), hidden.end(),
                      [](const auto* a, const auto* b) { return a->StartTime < b->StartTime; });
-    there.push_back(pressed);
-    const auto selected = std::find(there.begin(), there.end(), Selected);
-    if (selected == there.end()) return pressed;
-    return selected + 1 == there.end() ? there.front() : *(selected + 1);
+    hidden.insert(hidden.end(), drawn.begin(), drawn.end());
+    return hidden;
+}
+
+TTaloIBaseAnimate* TTaloProgramImage::BeginPress(TTaloIBaseAnimate* pressed, TItemButton button,
+                                                 int x, int y) {
+    const std::vector<TTaloIBaseAnimate*> there = ItemsAt(pressed, x, y);
+    const bool selectedThere = std::find(there.begin(), there.end(), Selected) != there.end();
+    press_ = {pressed, selectedThere ? Selected : pressed, x, y,
+              selectedThere && there.size() > 1 && button == TItemButton::Left};
+    return press_.Taken;
+}
+
+TTaloIBaseAnimate* TTaloProgramImage::PressedItem(TTaloIBaseAnimate* pressed) const {
+    return press_.On == pressed ? press_.Taken : pressed;
+}
+
+void TTaloProgramImage::EndPress(TTaloIBaseAnimate* pressed, bool clicked) {
+    if (press_.On != pressed) return;
+    const TPress press = std::exchange(press_, {});
+    if (!clicked || !press.MovesOn || !press.Taken || press.Taken->Moved ||
+        Selected != press.Taken)
+        return;
+    const std::vector<TTaloIBaseAnimate*> there = ItemsAt(press.On, press.X, press.Y);
+    const auto at = std::find(there.begin(), there.end(), press.Taken);
+    if (at == there.end()) return;
+    SetSelected(at + 1 == there.end() ? there.front() : *(at + 1));
+}
+
+std::string TTaloProgramImage::TipAt(TTaloIBaseAnimate* pressed, int x, int y) const {
+    const std::vector<TTaloIBaseAnimate*> there = ItemsAt(pressed, x, y);
+    if (there.size() < 2) return {};
+    // The names of the items lying there, the one a press takes marked.
+    const bool selectedThere = std::find(there.begin(), there.end(), Selected) != there.end();
+    const TTaloIBaseAnimate* taken = selectedThere ? Selected : pressed;
+    std::string tip;
+    for (const TTaloIBaseAnimate* item : there) {
+        if (item != there.front()) tip += "\n";
+        tip += (item == taken ? "▶ " : "") + ItemName(*item);
+    }
+    return tip;
 }
 
 void TTaloProgramImage::ItemPlaced(TTaloIBaseAnimate* item) {

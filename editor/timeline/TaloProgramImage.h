@@ -207,7 +207,11 @@ public:
     bool RescaleTrack1(TTaloIBaseAnimate* item, int zone, int x) override;
     void ScrollToShow(int surfaceX) override { EnsureVisible(surfaceX, 10); }
     void ItemPlaced(TTaloIBaseAnimate* item) override;
-    TTaloIBaseAnimate* PressTarget(TTaloIBaseAnimate* pressed, int x, int y) override;
+    TTaloIBaseAnimate* BeginPress(TTaloIBaseAnimate* pressed, TItemButton button, int x,
+                                  int y) override;
+    TTaloIBaseAnimate* PressedItem(TTaloIBaseAnimate* pressed) const override;
+    void EndPress(TTaloIBaseAnimate* pressed, bool clicked) override;
+    std::string TipAt(TTaloIBaseAnimate* pressed, int x, int y) const override;
     void InsertTransition(TTaloIBaseAnimate* item, const std::string& file) override {
         SetTransitionBefore(item, file);
     }
@@ -232,8 +236,20 @@ private:
     void ShowTrack(TTaloTrack& track);
     // Gives every item of `track` its room (TTaloIBaseAnimate::SetRoom).
     void FitRooms(TTaloTrack& track);
+    // The items a press on `pressed`'s box at surface point (x, y) may take, in the order
+    // repeated clicks take them: where items with no pixel of their own lie, those in time
+    // order, then the items drawn there; elsewhere `pressed` alone.
+    std::vector<TTaloIBaseAnimate*> ItemsAt(TTaloIBaseAnimate* pressed, int x, int y) const;
 
     std::array<TTaloTrack, TrackCount> tracks_;
     TTaloTimelineView* view_ = nullptr;
     TPhotoWindowEdit crop_;
+    // The press going on: begun on `On`'s box at (X, Y), it took `Taken`; a click moves the
+    // selection on to the next item lying there when `MovesOn`.
+    struct TPress {
+        TTaloIBaseAnimate* On = nullptr;
+        TTaloIBaseAnimate* Taken = nullptr;
+        int X = 0, Y = 0;
+        bool MovesOn = false;
+    } press_;
 };

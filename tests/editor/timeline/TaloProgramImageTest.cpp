@@ -584,6 +584,28 @@ TEST_F(Timeline, AProgramOpenedAndSavedAtEveryRulerUnitKeepsItsTimes) {
     TaloPublic::RulerUnit = 1;
 }
 
+// A project read at "10秒" is drawn as after any edit: a narrow item only over the room before
+// the next item's time, and a transition whose time ends in the pixel where the next picture's
+// begins nowhere, not each 15 px wide over the items after it.
+TEST_F(Timeline, AProjectReadAtACoarseUnitIsDrawnWithinItsRooms) {
+    Put('P', 0, 7152);
+    Put('T', 7152, 5722);
+    Put('P', 12874, 7152);
+    Put('T', 20026, 5722);
+    Put('P', 25748, 7152);
+    TMemoryStream saved;
+    ASSERT_TRUE(timeline.SaveToStream(saved));
+    TaloPublic::RulerUnit = 5;
+    TTaloProgramImage opened{ParentWidth, ParentHeight};
+    saved.Seek(0);
+    ASSERT_TRUE(opened.LoadFromStream(saved, false));
+    std::vector<int> widths;
+    for (const auto& item : opened.Track(0))
+        widths.push_back(item->BoxWidth);
+    EXPECT_EQ(widths, (std::vector<int>{1, 0, 1, 1, 15}));
+    TaloPublic::RulerUnit = 1;
+}
+
 // A file dropped onto an item changes the program: a frame or mask re-frames a picture, a
 // picture or song replaces the item's file. Each makes the program modified, so it is not lost
 // without the question; a file that is not there changes nothing.

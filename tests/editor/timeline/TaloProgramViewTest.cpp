@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using timelinefixtures::TTimelineFiles;
@@ -36,6 +37,59 @@ struct ProgramView : ::testing::Test {
         QDropEvent event(QPointF(x, y), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                          Qt::NoModifier);
         return view->SurfaceDragDrop(event);
+    }
+
+    TTaloItemWidget* WidgetAt(int x, int y) const {
+        return dynamic_cast<TTaloItemWidget*>(view->Surface()->childAt(x, y));
+    }
+    // A mouse event at surface point (x, y) to `widget`: the widget pressed gets the moves and
+    // the release, as Qt sends them.
+    void Mouse(QWidget* widget, QEvent::Type type, int x, int y,
+               Qt::MouseButton button = Qt::LeftButton) {
+        const QPointF at = widget->mapFrom(view->Surface(), QPoint(x, y));
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, at, widget->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    // A press at (x, y) on the widget there, moves to each x of `path` and the release at the
+    // last: a click without a path, a drag along the track with one.
+    void Gesture(int x, int y, const std::vector<int>& path = {},
+                 Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* widget = WidgetAt(x, y);
+        ASSERT_NE(widget, nullptr) << x << "," << y;
+        Mouse(widget, QEvent::MouseButtonPress, x, y, button);
+        for (int to : path)
+            Mouse(widget, QEvent::MouseMove, to, y, button);
+        Mouse(widget, QEvent::MouseButtonRelease, path.empty() ? x : path.back(), y, button);
+    }
+    // The tip a widget shows at (x, y); empty for none.
+    QString TipAt(QWidget* widget, int x, int y) {
+        QToolTip::hideText();
+        const QPoint at = widget->mapFrom(view->Surface(), QPoint(x, y));
+        QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QCoreApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    // A decoration of track 4 laid down by hand.
+    TTaloIBaseAnimate* AddDecoration(int start, int length, int top) {
+        auto item = std::make_unique<TTaloIAnimate>(&timeline);
+        item->SetHeight(TTrackGeometry::DecorationHeight);
+        item->SetTop(top);
+        item->SetStart(start);
+        item->SetLength(length);
+        item->Caption = "d" + std::to_string(start / 1000);
+        TTaloIBaseAnimate& added = timeline.AppendItem(4, std::move(item));
+        timeline.OrderTrack4();
+        added.Show();
+        return &added;
+    }
+    // The play cursor and range out of the way of the items.
+    void ArmAside() {
+        timeline.Arm->SetRangeEnd(TaloPublic::UnitsToMs(700));
+        timeline.SetCursorTime(TaloPublic::UnitsToMs(700));
     }
 };
 
@@ -254,51 +308,174 @@ TEST_F(ProgramView, APressTakesTheItemWhoseTimeIsUnderTheMouse) {
 }
 
 // At "10秒" a 3 s transition between two pictures is shorter than the pixel where the next
-// picture's time begins, and is drawn nowhere. Presses on that pixel take the picture drawn
-// there, then the transition, then the picture again; a right press there opens the one it
-// takes.
-TEST_F(ProgramView, RepeatedPressesOnAPixelTakeTheItemsTooShortToBeDrawnThere) {
+// picture's time begins, and has no pixel of its own. A press there takes the picture drawn
+// there, or the selected item when it lies there: a right press, a drag or a drop on the bin
+// after a click takes what that click selected. Only a click on the selected item moves the
+// selection on to the next item lying there, which is then drawn a pixel wide and named in the
+// tip there.
+TEST_F(ProgramView, AtACoarseUnitAnEditTakesTheSelectedItemAndClicksMoveOnThroughTheHidden) {
     const std::string a = files.Picture("a.bmp");
     files.Exchange("cut.Exc");
     panel.show();
     TaloPublic::RulerUnit = 5;
     const int y = timeline.Tracks.Track1Top + 5;
-    ASSERT_TRUE(Drop(0, y, a + "\r\n" + a + "\r\n"));
+    ASSERT_TRUE(Drop(0, y, a + "\r\n" + a + "\r\n" + a + "\r\n"));
     const TTaloTrack& track = timeline.Track(0);
-    ASSERT_EQ(track.size(), 3u);
+    ASSERT_EQ(track.size(), 5u);
     track[1]->SetLength(3000);
     timeline.PackTrack1();
-    timeline.Arm->SetRangeEnd(TaloPublic::UnitsToMs(700));
-    timeline.SetCursorTime(TaloPublic::UnitsToMs(700));
-    ASSERT_EQ(track[1]->BoxWidth, 0) << "10-13 s, where the picture at 13 s is drawn";
-    ASSERT_EQ(track[2]->BoxLeft, 1);
+    ArmAside();
+    TTaloIBaseAnimate *transition = track[1].get(), *picture = track[2].get();
+    ASSERT_EQ(transition->BoxWidth, 0) << "10-13 s, where the picture at 13 s is drawn";
+    ASSERT_EQ(picture->BoxLeft, 1);
     TTaloIBaseAnimate* opened = nullptr;
     view->OnItemDialog = [&](TTaloIBaseAnimate& item, int, int) { opened = &item; };
 
-    const auto press = [&](int x, Qt::MouseButton button) {
-        QWidget* widget = view->Surface()->childAt(x, y);
-        ASSERT_NE(dynamic_cast<TTaloItemWidget*>(widget), nullptr) << x;
-        const QPointF at = widget->mapFrom(view->Surface(), QPoint(x, y));
-        QMouseEvent down(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), button, button,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), button,
-                       Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &up);
-    };
     timeline.SetSelected(nullptr);
-    const TTaloIBaseAnimate* expected[] = {track[2].get(), track[1].get(), track[2].get(),
-                                           track[1].get()};
-    for (const TTaloIBaseAnimate* item : expected) {
-        press(1, Qt::LeftButton);
+    Gesture(1, y);
+    EXPECT_EQ(timeline.Selected, picture) << "the item drawn there";
+    Gesture(1, y, {}, Qt::RightButton);
+    EXPECT_EQ(opened, picture);
+    EXPECT_EQ(timeline.Selected, picture) << "a right press moves nothing on";
+    EXPECT_EQ(TipAt(WidgetAt(1, y), 1, y), QStringLiteral("cut.Exc\n▶ a.bmp"));
+
+    const TTaloIBaseAnimate* clicked[] = {transition, picture, transition};
+    for (const TTaloIBaseAnimate* item : clicked) {
+        Gesture(1, y);
         EXPECT_EQ(timeline.Selected, item);
+        EXPECT_EQ(transition->BoxWidth, item == transition ? 1 : 0);
+        ASSERT_NE(WidgetAt(1, y), nullptr);
+        EXPECT_EQ(WidgetAt(1, y)->Item(), item) << "the selected item is drawn on top";
     }
-    press(0, Qt::LeftButton);
+    EXPECT_EQ(TipAt(WidgetAt(1, y), 1, y), QStringLiteral("▶ cut.Exc\na.bmp"));
+    Gesture(1, y, {}, Qt::RightButton);
+    EXPECT_EQ(opened, transition);
+    Gesture(0, y);
     EXPECT_EQ(timeline.Selected, track[0].get()) << "a press elsewhere takes the item drawn";
-    press(1, Qt::LeftButton);
-    press(1, Qt::RightButton);
-    EXPECT_EQ(opened, track[1].get());
-    EXPECT_EQ(timeline.Track(0).back()->EndTime, 23000) << "nothing moved";
+    EXPECT_EQ(transition->BoxWidth, 0);
+
+    // The picture clicked, then pressed again and carried to the bin: the bin takes it.
+    Gesture(1, y);
+    ASSERT_EQ(timeline.Selected, picture);
+    QWidget* pressed = WidgetAt(1, y);
+    Mouse(pressed, QEvent::MouseButtonPress, 1, y);
+    auto* recyclable = dynamic_cast<TTaloRecyclable*>(pressed);
+    ASSERT_NE(recyclable, nullptr);
+    ASSERT_TRUE(recyclable->CanRecycle());
+    recyclable->Recycle();
+    EXPECT_EQ(timeline.PendingDeletion, picture);
+    TaloPublic::RulerUnit = 1;
+}
+
+// Decorations: a 1.5 s decoration that starts with a 50 s one in the same rows has no pixel of
+// its own. A drag after a click on the longer one trims that one, and leaves the short one where
+// it was.
+TEST_F(ProgramView, AtACoarseUnitADragAfterAClickTakesTheItemClicked) {
+    panel.show();
+    TaloPublic::RulerUnit = 5;
+    ArmAside();
+    const int y = 45;
+    TTaloIBaseAnimate* shortOne = AddDecoration(100000, 1500, 40);
+    TTaloIBaseAnimate* longOne = AddDecoration(100000, 50000, 40);
+    ASSERT_EQ(shortOne->BoxWidth, 0);
+    ASSERT_EQ(longOne->BoxLeft, 10);
+    Gesture(10, y);
+    ASSERT_EQ(timeline.Selected, longOne);
+    Gesture(10, y, {12});
+    EXPECT_EQ(shortOne->StartTime, 100000);
+    EXPECT_EQ(longOne->StartTime, 120000) << "its left edge, trimmed by 20 s";
+    EXPECT_EQ(longOne->EndTime, 150000);
+    TaloPublic::RulerUnit = 1;
+}
+
+// At "10秒" a 1.5 s decoration at 100 s inside one from 50 to 250 s in the same rows has no pixel
+// of its own: clicks on the pixel of its time reach it, and it is then opened and dragged like
+// any other, the longer one staying where it is, at the same ruler unit.
+TEST_F(ProgramView, ADecorationInsideALongerOneIsReachedAtItsTime) {
+    panel.show();
+    TaloPublic::RulerUnit = 5;
+    ArmAside();
+    const int y = 45;
+    TTaloIBaseAnimate* longOne = AddDecoration(50000, 200000, 40);
+    TTaloIBaseAnimate* shortOne = AddDecoration(100000, 1500, 40);
+    ASSERT_EQ(shortOne->BoxWidth, 0);
+    ASSERT_EQ(shortOne->BoxLeft, 10);
+    TTaloIBaseAnimate* opened = nullptr;
+    view->OnItemDialog = [&](TTaloIBaseAnimate& item, int, int) { opened = &item; };
+
+    Gesture(10, y);
+    EXPECT_EQ(timeline.Selected, longOne);
+    Gesture(10, y);
+    EXPECT_EQ(timeline.Selected, shortOne);
+    EXPECT_EQ(shortOne->BoxWidth, 1);
+    Gesture(10, y, {}, Qt::RightButton);
+    EXPECT_EQ(opened, shortOne);
+    Gesture(10, y, {14});
+    EXPECT_EQ(shortOne->StartTime, 140000);
+    EXPECT_EQ(shortOne->Length, 1500);
+    EXPECT_EQ(longOne->StartTime, 50000);
+    EXPECT_EQ(longOne->Length, 200000);
+    EXPECT_EQ(TaloPublic::RulerUnit, 5);
+    TaloPublic::RulerUnit = 1;
+}
+
+// A press may reach a widget other than the taken item's own (the item drawn under the selected
+// one): its drag and its drop on the bin still go to the item the press took.
+TEST_F(ProgramView, TheDragAndTheBinGoToTheItemThePressTook) {
+    panel.show();
+    TaloPublic::RulerUnit = 5;
+    ArmAside();
+    const int y = 45;
+    TTaloIBaseAnimate* shortOne = AddDecoration(100000, 1500, 40);
+    TTaloIBaseAnimate* longOne = AddDecoration(100000, 50000, 40);
+    timeline.SetSelected(shortOne);
+    auto* under = dynamic_cast<QWidget*>(longOne->View());
+    ASSERT_NE(under, nullptr);
+    for (QWidget* widget : {static_cast<QWidget*>(WidgetAt(10, y)), under}) {
+        ASSERT_NE(widget, nullptr);
+        const int from = shortOne->BoxLeft;
+        Mouse(widget, QEvent::MouseButtonPress, from, y);
+        Mouse(widget, QEvent::MouseMove, from + 1, y);
+        Mouse(widget, QEvent::MouseButtonRelease, from + 1, y);
+        EXPECT_EQ(shortOne->BoxLeft, from + 1);
+        EXPECT_EQ(longOne->StartTime, 100000);
+        EXPECT_EQ(longOne->Length, 50000);
+        timeline.SetSelected(shortOne);
+    }
+    Mouse(under, QEvent::MouseButtonPress, shortOne->BoxLeft, y);
+    dynamic_cast<TTaloRecyclable*>(under)->Recycle();
+    EXPECT_EQ(timeline.PendingDeletion, shortOne);
+    TaloPublic::RulerUnit = 1;
+}
+
+// At "1秒" a 10 s picture before a transition is a 10-px box: its middle is its body, and only
+// its right edge trims it, by the time the mouse moved, off the ruler's grid as the length is.
+TEST_F(ProgramView, AtOneSecondANarrowBoxIsGrabbedByItsBodyAndTrimmedByTheMousesTime) {
+    const std::string a = files.Picture("a.bmp");
+    files.Exchange("cut.Exc");
+    panel.show();
+    TaloPublic::RulerUnit = 4;
+    const int y = timeline.Tracks.Track1Top + 5;
+    const struct {
+        const char* name;
+        int length, x, to, expected;
+    } cases[] = {
+        {"the middle of a 10-px box", 10000, 5, 7, 10000},
+        {"the right edge of a 10-px box", 10000, 8, 10, 12000},
+        {"the right edge of a 7152-ms picture", 7152, 6, 8, 9152},
+    };
+    for (const auto& c : cases) {
+        timeline.Clear();
+        ASSERT_TRUE(Drop(0, y, a + "\r\n" + a + "\r\n"));
+        const TTaloTrack& track = timeline.Track(0);
+        ASSERT_EQ(track.size(), 3u);
+        track[0]->SetLength(c.length);
+        timeline.PackTrack1();
+        ArmAside();
+        ASSERT_EQ(track[0]->BoxWidth, TaloPublic::MsToUnits(c.length)) << c.name;
+        Gesture(c.x, y, {c.to});
+        EXPECT_EQ(track[0]->Length, c.expected) << c.name;
+    }
     TaloPublic::RulerUnit = 1;
 }
 
