@@ -165,10 +165,10 @@ bool TTaloItemWidget::event(QEvent* event) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QPoint at = help->pos() + pos();
     const std::string tip = item_->Timeline->TipAt(item_, at.x(), at.y());
-    if (tip.empty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    if (tip.empty()) return QWidget::event(event);
+    // It tells of that pixel alone: it goes when the mouse leaves that column.
+    QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this,
+                       QRect(help->pos().x(), 0, 1, height()));
     return true;
 }
 
