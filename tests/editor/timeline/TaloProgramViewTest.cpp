@@ -29,7 +29,10 @@ struct ProgramView : ::testing::Test {
         panel.resize(800, 200);
         view = std::make_unique<TTaloProgramView>(timeline, &panel);
     }
-    void TearDown() override { view.reset(); }
+    void TearDown() override {
+        view.reset();
+        TaloPublic::RulerUnit = 1;
+    }
 
     bool Drop(int x, int y, const std::string& files) {
         QMimeData data;
@@ -90,6 +93,14 @@ struct ProgramView : ::testing::Test {
     void ArmAside() {
         timeline.Arm->SetRangeEnd(TaloPublic::UnitsToMs(700));
         timeline.SetCursorTime(TaloPublic::UnitsToMs(700));
+    }
+    // Rows of decorations at "10秒", y 45: a 1.5 s one and a 50 s one both at 100 s, so that the
+    // short one has no pixel of its own.
+    std::pair<TTaloIBaseAnimate*, TTaloIBaseAnimate*> DecorationsStartingTogether() {
+        panel.show();
+        TaloPublic::RulerUnit = 5;
+        ArmAside();
+        return {AddDecoration(100000, 1500, 40), AddDecoration(100000, 50000, 40)};
     }
 };
 
@@ -371,12 +382,8 @@ TEST_F(ProgramView, AtACoarseUnitAnEditTakesTheSelectedItemAndClicksMoveOnThroug
 // its own. A drag after a click on the longer one trims that one, and leaves the short one where
 // it was.
 TEST_F(ProgramView, AtACoarseUnitADragAfterAClickTakesTheItemClicked) {
-    panel.show();
-    TaloPublic::RulerUnit = 5;
-    ArmAside();
+    const auto [shortOne, longOne] = DecorationsStartingTogether();
     const int y = 45;
-    TTaloIBaseAnimate* shortOne = AddDecoration(100000, 1500, 40);
-    TTaloIBaseAnimate* longOne = AddDecoration(100000, 50000, 40);
     ASSERT_EQ(shortOne->BoxWidth, 0);
     ASSERT_EQ(longOne->BoxLeft, 10);
     Gesture(10, y);
@@ -385,7 +392,6 @@ TEST_F(ProgramView, AtACoarseUnitADragAfterAClickTakesTheItemClicked) {
     EXPECT_EQ(shortOne->StartTime, 100000);
     EXPECT_EQ(longOne->StartTime, 120000) << "its left edge, trimmed by 20 s";
     EXPECT_EQ(longOne->EndTime, 150000);
-    TaloPublic::RulerUnit = 1;
 }
 
 // At "10秒" a 1.5 s decoration at 100 s inside one from 50 to 250 s in the same rows has no pixel
@@ -422,12 +428,8 @@ TEST_F(ProgramView, ADecorationInsideALongerOneIsReachedAtItsTime) {
 // A press may reach a widget other than the taken item's own (the item drawn under the selected
 // one): its drag and its drop on the bin still go to the item the press took.
 TEST_F(ProgramView, TheDragAndTheBinGoToTheItemThePressTook) {
-    panel.show();
-    TaloPublic::RulerUnit = 5;
-    ArmAside();
+    const auto [shortOne, longOne] = DecorationsStartingTogether();
     const int y = 45;
-    TTaloIBaseAnimate* shortOne = AddDecoration(100000, 1500, 40);
-    TTaloIBaseAnimate* longOne = AddDecoration(100000, 50000, 40);
     timeline.SetSelected(shortOne);
     auto* under = dynamic_cast<QWidget*>(longOne->View());
     ASSERT_NE(under, nullptr);
@@ -445,7 +447,6 @@ TEST_F(ProgramView, TheDragAndTheBinGoToTheItemThePressTook) {
     Mouse(under, QEvent::MouseButtonPress, shortOne->BoxLeft, y);
     dynamic_cast<TTaloRecyclable*>(under)->Recycle();
     EXPECT_EQ(timeline.PendingDeletion, shortOne);
-    TaloPublic::RulerUnit = 1;
 }
 
 // At "1秒" a 10 s picture before a transition is a 10-px box: its middle is its body, and only
