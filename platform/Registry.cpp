@@ -27,9 +27,10 @@ namespace talo {
 namespace {
 
 // How long a writer waits for another program's save before it gives up, and how often it looks
-// at the lock again meanwhile.
+// at the lock again meanwhile: often, as a program saving one value after another takes the lock
+// again soon after it let go of it, and a writer that looks seldom may miss every turn.
 constexpr auto LockWait = std::chrono::milliseconds(10000);
-constexpr auto LockLookInterval = std::chrono::milliseconds(20);
+constexpr auto LockLookInterval = std::chrono::milliseconds(2);
 
 struct TStoreKey {
     std::string Name;
@@ -208,9 +209,7 @@ public:
     TStoreLock() = default;
     TStoreLock(const TStoreLock&) = delete;
     TStoreLock& operator=(const TStoreLock&) = delete;
-    ~TStoreLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~TStoreLock() { Close(); }
 
     // Waits for another program's save up to LockWait; false when it is still held then, or when
     // the lock cannot be made (the failure is logged).
@@ -234,43 +233,49 @@ public:
 private:
     enum class TTry { Taken, Held, Gone, Failed };
 
+    // The file stays open while this waits, so each look is one call.
     TTry TryOnce(const QString& lockPath) {
         const QByteArray name = QFile::encodeName(lockPath);
-        // Open for writing: on a network folder an exclusive flock is a write lock.
-        constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | flags, 0666);
-        if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | flags);
-        if (fd < 0) {
-            LogLine("settings store: cannot open the lock " + lockPath.toStdString() + ": " +
-                    std::strerror(errno));
-            return TTry::Failed;
+        if (fd_ < 0) {
+            // Open for writing: on a network folder an exclusive flock is a write lock.
+            constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+            fd_ = ::open(name.constData(), O_RDWR | O_CREAT | flags, 0666);
+            if (fd_ < 0 && errno == EACCES) fd_ = ::open(name.constData(), O_RDONLY | flags);
+            if (fd_ < 0) {
+                LogLine("settings store: cannot open the lock " + lockPath.toStdString() + ": " +
+                        std::strerror(errno));
+                return TTry::Failed;
+            }
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK || error == EINTR) return TTry::Held;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK || errno == EINTR) return TTry::Held;
             LogLine("settings store: cannot lock " + lockPath.toStdString() + ": " +
-                    std::strerror(error));
+                    std::strerror(errno));
+            Close();
             return TTry::Failed;
         }
         // An earlier build removes a lock it holds; one no longer at its name locks nothing.
         struct stat held {};
         struct stat atPath {};
-        if (::fstat(fd, &held) != 0 || ::stat(name.constData(), &atPath) != 0 ||
+        if (::fstat(fd_, &held) != 0 || ::stat(name.constData(), &atPath) != 0 ||
             held.st_ino != atPath.st_ino || held.st_dev != atPath.st_dev) {
-            ::close(fd);
+            Close();
             return TTry::Gone;
         }
         if (held.st_size > 0) {
             if (EarlierWriterLetsGo(lockPath, held)) {
-                ::close(fd); // it is about to remove the lock: look again
+                Close(); // it is about to remove the lock: look again
                 return TTry::Held;
             }
             // Left by a killed writer: emptied, so a reused process id never makes it look live.
-            (void)!::ftruncate(fd, 0);
+            (void)!::ftruncate(fd_, 0);
         }
-        fd_ = fd;
         return TTry::Taken;
+    }
+
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
     }
 
     int fd_ = -1;
