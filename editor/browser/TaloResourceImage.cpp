@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -129,7 +130,8 @@ void TTaloBaseImage::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- TTaloResourceImage ----
 
-std::function<ZonGraphic::TPictureSize(const std::string&)> TTaloResourceImage::PreviewPicture;
+std::function<void(const std::string&, TTaloResourceImage::TPreviewShown)>
+    TTaloResourceImage::PreviewPicture;
 std::function<std::string(const std::string&)> TTaloResourceImage::EditPicture;
 
 TTaloResourceImage::TTaloResourceImage(QWidget* parentPanel, const std::string& tileFile,
@@ -654,7 +656,12 @@ void TTaloResourceImage::PreviewEntry(int index) {
 
 void TTaloResourceImage::PreviewFile(const std::string& path) {
     LastPreviewed = path;
-    if (PreviewPicture) PreviewSize = PreviewPicture(path);
+    if (!PreviewPicture) return;
+    PreviewPicture(path, [browser = QPointer(this), path](ZonGraphic::TPictureSize size) {
+        if (!browser || browser->LastPreviewed != path) return;
+        browser->PreviewSize = size;
+        if (browser->OnPreviewed) browser->OnPreviewed();
+    });
 }
 
 void TTaloResourceImage::Drag() {

@@ -59,10 +59,12 @@ class TTaloResourceImage : public TTaloBaseImage {
 public:
     static constexpr int ListMode = 1, ThumbnailMode = 2;
 
-    // What the browser asks of the editor: the main window's picture preview (shows a file,
-    // answers the picture's size), the picture editor (answers the saved file, "" when none)
-    // and the drag of a payload. Each may be empty.
-    static std::function<ZonGraphic::TPictureSize(const std::string&)> PreviewPicture;
+    // What the browser asks of the editor: the main window's picture preview (shows a file once
+    // it is decoded beside the window, then answers the picture's size through `shown` on the
+    // window's thread), the picture editor (answers the saved file, "" when none) and the drag
+    // of a payload. Each may be empty.
+    using TPreviewShown = std::function<void(ZonGraphic::TPictureSize)>;
+    static std::function<void(const std::string& file, TPreviewShown shown)> PreviewPicture;
     static std::function<std::string(const std::string&)> EditPicture;
     std::function<void(const std::string& payload)> StartDrag;
 
@@ -105,8 +107,9 @@ public:
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, int x, int y) override;
     void MouseUp(Qt::MouseButton button, int x, int y) override;
 
-    // Events of the owner (the program panel's photo page).
-    std::function<void()> OnClick, OnDblClick;
+    // Events of the owner (the program panel's photo page); OnPreviewed: the file previewed
+    // last is on view and PreviewSize is its size.
+    std::function<void()> OnClick, OnDblClick, OnPreviewed;
     // Drops onto the browser: the drag's source widget (null from outside the program), the
     // CR LF payload and the point in the browser's picture. Without them nothing is dropped.
     using TDragOverEvent =

@@ -370,7 +370,10 @@ void TFormDisplay::FormCreate() {
         FormResource->setGeometry(PreviewRight, 0, width() - PreviewRight, PreviewBottom);
         FormResource->BuildPanes();
         FormResource->show();
-        TTaloResourceImage::PreviewPicture = PreviewPicture;
+        TTaloResourceImage::PreviewPicture = [this](const std::string& file,
+                                                    TTaloResourceImage::TPreviewShown shown) {
+            if (FormProgram) FormProgram->PreviewPicture(file, std::move(shown));
+        };
         TTaloResourceImage::EditPicture = EditPictureFile;
         talo::SetWindowRedrawsWhileWaiting(true);
     }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,9 +67,13 @@ std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file) {
     if (file.empty() || talo::FindExistingFile(file).empty()) return std::nullopt;
     talo::TBitmap picture;
     if (!TFormMixer::DecodeBesideTheWindow(file, picture)) return std::nullopt;
-    const ZonGraphic::TPictureSize size{picture.Width(), picture.Height()};
+    DrawInPreview(picture);
+    return ZonGraphic::TPictureSize{picture.Width(), picture.Height()};
+}
+
+void DrawInPreview(const talo::TBitmap& picture) {
     TTaloImage* preview = PreviewImage;
-    if (!preview) return size;
+    if (!preview || picture.Empty()) return;
     talo::TBitmap shown(std::max(1, preview->width()), std::max(1, preview->height()));
     shown.Fill(talo::ColorToRGB(TaloPublic::BackColor));
     const ZonFiles::TRect fitted = ZonGraphic::FitRect({0, 0, shown.Width(), shown.Height()},
@@ -77,12 +82,6 @@ std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file) {
                       picture, QRect(0, 0, picture.Width(), picture.Height()));
     preview->SetPicture(shown.ToImage());
     preview->show();
-    return size;
-}
-
-ZonGraphic::TPictureSize PreviewPicture(const std::string& file) {
-    if (!PreviewImage) return {};
-    return ShowInPreview(file).value_or(ZonGraphic::TPictureSize{});
 }
 
 QImage TileImage(const QImage& picture, int width, int height) {
@@ -107,6 +106,13 @@ TFormProgram::TFormProgram(QWidget* parent) : QWidget(parent) {
     FillWithFormColor(this);
     CreateControls();
     SourceList = std::make_unique<TPRPhotoList>();
+    // The picture at its own size, as a step that composes it reads it.
+    previews_.Decoder = [](const TaloBrowser::TThumbnailJob& job, std::stop_token) {
+        talo::TBitmap picture;
+        ZonGraphic::TPictureSize size;
+        if (!ZonGraphic::LoadPictureFile(picture, job.Path, size)) picture.Release();
+        return picture;
+    };
 }
 
 TFormProgram::~TFormProgram() {
@@ -274,6 +280,7 @@ void TFormProgram::CreatePhotoBrowser() {
     PhotoBrowser->SetShowing(true);
     PhotoBrowser->OnClick = [this] { PhotoClick(); };
     PhotoBrowser->OnDblClick = [this] { PhotoDblClick(); };
+    PhotoBrowser->OnPreviewed = [this] { PhotoClick(); };
     PhotoBrowser->SetDropEvents(
         [this](QObject* source, const std::string& files, int x, int y) {
             return PhotoDragOver(source, files, x, y);
@@ -304,6 +311,23 @@ void TFormProgram::ApplySourceList() {
     // write the same replacements again and mark a saved program modified.
     for (TPRPhoto& entry : SourceList->Entries)
         entry.Changed = 0;
+}
+
+void TFormProgram::PreviewPicture(const std::string& file,
+                                  std::function<void(ZonGraphic::TPictureSize)> shown) {
+    previews_.DropAll();
+    previewShown_ = std::move(shown);
+    if (!PreviewImage || file.empty() || talo::FindExistingFile(file).empty()) {
+        PreviewDecoded({});
+        return;
+    }
+    previews_.Request(0, {file, "", {}});
+}
+
+void TFormProgram::PreviewDecoded(const talo::TBitmap& picture) {
+    DrawInPreview(picture);
+    if (auto shown = std::exchange(previewShown_, nullptr))
+        shown({picture.Width(), picture.Height()});
 }
 
 // ---- The photo page ----

@@ -9,10 +9,12 @@
 #include "TaloFormImage.h"
 #include "TaloPRPhotoList.h"
 #include "TaloProgramImage.h"
+#include "TaloThumbnails.h"
 #include "ZonGraphic.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +45,8 @@ std::string PhotoCountsText(const TPRPhotoList& list);
 // cannot read the file (the preview then stays as it was). Without a preview picture it only
 // reads the file.
 std::optional<ZonGraphic::TPictureSize> ShowInPreview(const std::string& file);
-// ShowInPreview's size; (0, 0) without a preview picture or a picture.
-ZonGraphic::TPictureSize PreviewPicture(const std::string& file);
+// Draws a decoded picture into the main window's preview picture as ShowInPreview does.
+void DrawInPreview(const talo::TBitmap& picture);
 
 // Grows `picture` to `width` × `height`, repeating its designed picture as tiles from the top left.
 QImage TileImage(const QImage& picture, int width, int height);
@@ -73,6 +75,12 @@ public:
     void ImagePBProgramClick(TTaloImage* sender);
     void TimerExchangingTimer();
     bool PhotoPageShown() const;
+
+    // Shows a picture file in the main window's preview once it is decoded beside the window
+    // and then hands `shown` its size, (0, 0) when it cannot be read; a file asked for later
+    // stops the decode of the one before, which is never shown.
+    void PreviewPicture(const std::string& file,
+                        std::function<void(ZonGraphic::TPictureSize)> shown);
 
     // ---- The photo page ----
     // Collects the program's pictures, shows their counts and, when they differ from the
@@ -121,4 +129,10 @@ private:
     void CreatePhotoBrowser();
     // The program page returns: the replacements made on the photo page reach the program.
     void ApplySourceList();
+
+    // The preview's picture, decoded beside the window, and who waits for its size.
+    TaloBrowser::TThumbnailMaker previews_{
+        this, [this](int, talo::TBitmap picture) { PreviewDecoded(picture); }};
+    std::function<void(ZonGraphic::TPictureSize)> previewShown_;
+    void PreviewDecoded(const talo::TBitmap& picture);
 };

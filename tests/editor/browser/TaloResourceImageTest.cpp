@@ -305,9 +305,9 @@ TEST_F(TaloResourceImageTest, APressOnTheSelectionDragsItWhole) {
 
 TEST_F(TaloResourceImageTest, PressesPreviewAndTheRightButtonEditsPictures) {
     std::vector<std::string> previewed;
-    TTaloResourceImage::PreviewPicture = [&](const std::string& path) {
+    TTaloResourceImage::PreviewPicture = [&](const std::string& path, auto shown) {
         previewed.push_back(path);
-        return ZonGraphic::TPictureSize{64, 48};
+        shown(ZonGraphic::TPictureSize{64, 48});
     };
     const std::string edited = photos_ / "edited.bmp";
     fs::copy_file(photos_ / "a.bmp", edited);

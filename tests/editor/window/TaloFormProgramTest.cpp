@@ -4,17 +4,20 @@
 #include "Prompt.h"
 #include "TaloBaseInterfaceAnimate.h"
 #include "TaloBaseInterfacePhoto.h"
+#include "TaloDisplay.h"
 #include "TaloImage.h"
 #include "TaloPublic.h"
 #include "TaloResourceImage.h"
 #include "TestApp.h"
 #include "TestPictures.h"
+#include "TestWait.h"
 #include "TimelineFixtures.h"
 
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 
@@ -316,3 +319,32 @@ TEST_F(PhotoPage, ReplacementsReachTheProgramWhenTheProgramPageReturns) {
 }
 
 } // namespace
+
+// A pressed picture is previewed once it is decoded beside the window: the press returns first,
+// and of two pressed one after the other only the last is shown, with its size.
+TEST_F(PhotoPage, ThePreviewComesBesideTheWindowAndOnlyForTheLastPictureAskedFor) {
+    TTaloImage preview;
+    preview.resize(160, 120);
+    PreviewImage = &preview;
+    const std::string wide = Picture("wide.bmp", 400, 200), tall = Picture("tall.bmp", 200, 400);
+    std::vector<std::pair<std::string, ZonGraphic::TPictureSize>> shown;
+    panel.PreviewPicture(wide, [&](ZonGraphic::TPictureSize size) {
+        shown.push_back({"wide", size});
+    });
+    panel.PreviewPicture(tall, [&](ZonGraphic::TPictureSize size) {
+        shown.push_back({"tall", size});
+    });
+    EXPECT_TRUE(shown.empty()) << "decoded on the window's thread";
+    const auto giveUp = std::chrono::steady_clock::now() + testwait::kDeadline;
+    while (shown.empty() && std::chrono::steady_clock::now() < giveUp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    const std::vector<std::pair<std::string, ZonGraphic::TPictureSize>> expected = {
+        {"tall", {200, 400}}};
+    EXPECT_EQ(shown, expected);
+    // The tall picture stands between bands of the background; the wide one would not.
+    const QImage picture = preview.Picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(picture.size(), QSize(160, 120));
+    EXPECT_NE(picture.pixel(5, 60), picture.pixel(80, 60));
+    PreviewImage = nullptr;
+}
