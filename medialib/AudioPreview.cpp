@@ -26,9 +26,16 @@ TAudioPreviewPlayer::~TAudioPreviewPlayer() {
 }
 
 bool TAudioPreviewPlayer::Begin(const std::string& path, int32_t* durationMs, int32_t startMs) {
-    End();
+    // Tried before what plays is ended, so a file that cannot be played leaves it sounding.
     std::unique_ptr<TAudioDecoder> decoder = TAudioDecoder::Open(path);
     if (!decoder) return false;
+    // The output stays open from the old file to the new one: closing it (the last voice
+    // leaving) and opening it again would be heard as a gap.
+    LockOutput();
+    End();
+    const bool attached = AttachVoice(this);
+    UnlockOutput();
+    if (!attached) return false;
     if (durationMs) StoreCaller(durationMs, UnitsToMs(decoder->Duration()));
     {
         std::lock_guard lock(mutex_);
@@ -43,10 +50,6 @@ bool TAudioPreviewPlayer::Begin(const std::string& path, int32_t* durationMs, in
     }
     decoder_ = std::move(decoder);
     feeder_ = std::thread(&TAudioPreviewPlayer::Feed, this);
-    if (!AttachVoice(this)) {
-        End();
-        return false;
-    }
     Preroll();
     return true;
 }

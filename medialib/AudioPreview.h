@@ -30,8 +30,8 @@ public:
 
     // A file is open.
     bool Running() const { return decoder_ != nullptr; }
-    // Ends what was open, then opens `path` stopped at `startMs` and writes its length in ms.
-    // False, with nothing kept, when it cannot be played.
+    // Opens `path` in place of what was open, stopped at `startMs`, and writes its length in ms.
+    // False when it cannot be played: what was open then plays on as it did.
     bool Begin(const std::string& path, int32_t* durationMs, int32_t startMs);
     void End();
     bool Seek(int32_t ms);

@@ -79,7 +79,8 @@ TALO_HELP_API TaloBool BeginBufBrow(int32_t unused1, int32_t unused2, int32_t un
 TALO_HELP_API TaloBool EndBufBrow(int32_t slot);
 TALO_HELP_API TaloBool SeekBufBrow(int32_t slot, int32_t position);
 
-/* ---- Audio preview players ---- */
+/* ---- Audio preview players. AudioDemoBegin replaces the file a player has only once the new
+ * one opens: a file that cannot be played leaves the old one playing ---- */
 TALO_HELP_API TaloBool AudioDemoBegin(int32_t player, const char* file, int32_t* duration,
                                       int32_t* start);
 TALO_HELP_API TaloBool AudioDemoEnd(int32_t player);

@@ -10,9 +10,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,15 +156,35 @@ TEST_F(AudioPreviewTest, APlayedOutFileStaysRunningAtItsEnd) {
     EXPECT_EQ(player.PositionMs(), 150);
 }
 
-TEST_F(AudioPreviewTest, AFailedBeginLeavesThePlayerEmpty) {
-    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
-    ASSERT_TRUE(player.Begin(Tone("a.wav", 500), nullptr, 0));
+// A file that cannot be played is tried before what the player has is ended: a playing file
+// plays on at its place, an empty player stays empty, and nothing of the refused file is kept.
+TEST_F(AudioPreviewTest, AFailedBeginLeavesThePlayerAsItWas) {
     fixtures::WriteWav(folder + "unknown.wav", 4410, 44100, 2, 0x55AA); // no decoder knows it
     std::ofstream(folder + "text.mp3") << "not sound";
-    for (const std::string& bad :
-         {folder + "missing.mp3", folder + "unknown.wav", folder + "text.mp3", std::string()}) {
+    const std::string silentClip = folder + "pictures.avi";
+    ASSERT_EQ(fixtures::WriteClip(silentClip,
+                                  {.Muxer = "avi", .VideoEncoder = "mpeg4", .VideoFrames = 10}),
+              "");
+    const std::string bad[] = {folder + "missing.mp3", folder + "unknown.wav",
+                               folder + "text.mp3", silentClip, std::string()};
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 5000), nullptr, 1000));
+    ASSERT_TRUE(player.Command(2));
+    for (const std::string& file : bad) {
+        const int32_t before = player.PositionMs();
         int32_t duration = -5;
-        EXPECT_FALSE(player.Begin(bad, &duration, 0)) << bad;
+        EXPECT_FALSE(player.Begin(file, &duration, 0)) << file;
+        EXPECT_EQ(duration, -5);
+        EXPECT_TRUE(player.Running()) << file;
+        EXPECT_EQ(player.State(), 2) << file;
+        EXPECT_GE(player.PositionMs(), before) << file;
+    }
+    EXPECT_TRUE(testwait::WaitUntil([&] { return player.PositionMs() > 1050; }))
+        << "the first file still plays";
+
+    player.End();
+    for (const std::string& file : bad) {
+        EXPECT_FALSE(player.Begin(file, nullptr, 0)) << file;
         EXPECT_FALSE(player.Running());
         EXPECT_FALSE(player.Command(2)); // nothing half-built answers
         EXPECT_FALSE(player.Seek(10));
@@ -262,6 +284,55 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
     EXPECT_GT(strength(441), 3000);
     EXPECT_GT(strength(1102.5), 3000);
     EXPECT_LT(strength(700), 500);
+}
+
+// A file opened in place of another on a playing player keeps the sound output open: SDL's disk
+// driver, which starts its file afresh whenever the output opens, still holds the first file's
+// sound after the second one has played.
+TEST_F(AudioPreviewTest, AFileOpenedInPlaceOfAnotherKeepsTheOutputOpen) {
+    const std::string output = folder + "output.raw";
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "sound is still held by an ended player";
+    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
+    std::vector<int16_t> written; // interleaved pairs
+    const auto loudFrames = [&] {
+        std::ifstream in(output, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        written.resize(bytes.size() / 4 * 2);
+        std::memcpy(written.data(), bytes.data(), written.size() * sizeof(int16_t));
+        return size_t(std::count_if(written.begin(), written.end(),
+                                    [](int16_t sample) { return std::abs(sample) > 1000; }) /
+                      2);
+    };
+    ASSERT_TRUE(player.Begin(Tone("a.wav", 3000, 441), nullptr, 0));
+    const bool disk = std::string(SDL_GetCurrentAudioDriver()) == "disk";
+    size_t first = 0;
+    if (disk) {
+        player.Command(2);
+        // 0.1 s of the first file's sound written, however slowly a loaded machine writes.
+        EXPECT_TRUE(testwait::WaitUntil([&] { return (first = loudFrames()) >= 4410; }));
+        ASSERT_TRUE(player.Begin(Tone("b.wav", 3000, 1102.5), nullptr, 0));
+        player.Command(2);
+        EXPECT_TRUE(testwait::WaitUntil([&] { return loudFrames() >= first + 4410; }));
+        // The file begins with the first file's 441 Hz (88 sign changes in 0.1 s), not with the
+        // second's 1102.5 Hz (220): the output was not opened again.
+        const auto onset = std::find_if(written.begin(), written.end(),
+                                        [](int16_t sample) { return std::abs(sample) > 1000; });
+        const size_t from = size_t(onset - written.begin()) / 2 * 2;
+        ASSERT_GE(written.size(), from + 2 * 4410);
+        int changes = 0;
+        for (size_t i = from + 2; i < from + 2 * 4410; i += 2)
+            changes += (written[i] < 0) != (written[i - 2] < 0);
+        EXPECT_LT(changes, 150) << "the output was opened again and its file started afresh";
+    }
+    player.End();
+    if (driver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    if (!disk) GTEST_SKIP() << "no disk driver";
 }
 
 } // namespace
