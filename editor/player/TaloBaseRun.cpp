@@ -284,9 +284,11 @@ void TTaloDemoer::StartMusic(int32_t channel, const std::string& file,
     // handed over, a frame or two later when several start together: the track takes its place
     // from there. A preview plays from where the run is now.
     const int32_t playTime = Making ? std::max(start, StartPosition) : position_;
+    // A preview's sound is heard once no later sound due on its player has to start
+    // (HearDueSounds), so a run starts with what the movie has at its place.
     auto music = std::make_unique<TTaloRunMusic>(Dx8, Making, channel, file, okType, fadeOut,
                                                  fadeIn, right, left, duration, clipOut, clipIn,
-                                                 start, playTime, MusicCalls);
+                                                 start, playTime, MusicCalls, !Making);
     // A missing file is skipped and named; a lyric shows without its song.
     if (music->SoundFile.empty() && !music->Karaoke) {
         NoteIfMissing(file);
@@ -336,6 +338,36 @@ void TTaloDemoer::StartVideoSound(const TTaloIPhoto& video, int32_t start) {
     StartMusic(1, video.FileName, nullptr, video.FadeOut, video.FadeIn, video.RightVolume,
                video.LeftVolume, std::max(video.OutPoint - video.InPoint, 0), video.OutPoint,
                video.InPoint, start);
+}
+
+bool TTaloDemoer::LaterSoundDue(int32_t channel) const {
+    const bool first = channel != 0;
+    for (size_t i = size_t(std::max(NextIndex, 0));
+         i < Schedule.size() && Schedule[i]->StartTime <= position_; ++i) {
+        if (const auto* music = dynamic_cast<const TTaloIMusic*>(Schedule[i])) {
+            if ((music->Channel != 0) == first && position_ < music->EndTime) return true;
+            continue;
+        }
+        if (!first) continue;
+        // A kept clip's sound, on the first player, is started by the transition before its
+        // item or by the item, and lasts from there to its out point.
+        auto picture = Schedule.begin() + std::ptrdiff_t(i);
+        if (dynamic_cast<const TTaloIExchange*>(*picture))
+            picture = std::find_if(picture + 1, Schedule.end(),
+                                   [](TTaloIBaseAnimate* item) { return AsPicture(item); });
+        if (picture == Schedule.end()) continue;
+        const TTaloIPhoto* video = AsPicture(*picture);
+        if (!video || video->Kind != TTaloIPhoto::kindVideo || !video->KeepAudio) continue;
+        const int32_t start = ClipStart(int32_t(picture - Schedule.begin()));
+        if (start <= position_ && position_ - start < video->OutPoint - video->InPoint)
+            return true;
+    }
+    return false;
+}
+
+void TTaloDemoer::HearDueSounds() {
+    for (const int32_t channel : {0, 1})
+        if (!LaterSoundDue(channel)) TTaloRunMusic::HearLatest(channel, position_);
 }
 
 int32_t TTaloDemoer::ClipStart(int32_t index) const {
@@ -497,7 +529,11 @@ bool TTaloDemoer::Tick() {
         // Setting an item up (a picture read, a lyric's lines drawn, a song opened) can take a
         // good part of a second on a slow machine: the preview's frame shows the time it is
         // drawn at, as the song started meanwhile plays it.
-        if (!Making) position_ = PreviewTime();
+        if (!Making) {
+            position_ = PreviewTime();
+            HearDueSounds();
+            position_ = PreviewTime();
+        }
     }
 
     // The frame that reaches the end of the range is the one the preview is left with.

@@ -253,6 +253,11 @@ private:
     // Where the clip of schedule entry `index` starts playing: with the transition before its
     // item, else with the item.
     int32_t ClipStart(int32_t index) const;
+    // An item due by now that has not started yet sounds on the preview player of `channel` at
+    // this time: the sound starting before it is not heard there.
+    bool LaterSoundDue(int32_t channel) const;
+    // Each preview player whose sounds due by now have all started plays the latest of them.
+    void HearDueSounds();
     // The file a picture or video item shows: a picture's composed file, made again when it is
     // gone; "" for other items. A picture that cannot be shown, or a missing video, adds its
     // line to MissingMedia.

@@ -34,7 +34,7 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
                              const TaloAnimate::TTaloOkType* okType, int32_t fadeOutSeconds,
                              int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,
                              int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
-                             int32_t playTime, TMusicTrackCalls calls)
+                             int32_t playTime, TMusicTrackCalls calls, bool held)
     : TTaloRunBaseAnimate(dx8, start, duration, RunLayer), LeftVolume(leftVolume),
       RightVolume(rightVolume), FadeIn(FadeMs(fadeInSeconds)), FadeOut(FadeMs(fadeOutSeconds)),
       FileName(file), clipIn_(clipIn) {
@@ -57,16 +57,11 @@ TTaloRunMusic::TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const st
         Track =
             std::make_unique<TTaloMusicRecorder>(SoundFile, rightVolume, leftVolume, channel == 0,
                                                  clipOut, clipIn, playTime, fileStart, calls);
-    } else {
-        Demo = std::make_unique<TTaloMusicDemo>(SoundFile, int16_t(channel));
-        std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
-        if (Demo->Opened) {
-            PlayPreviewFrom(fileStart, asked);
-            clips.push_back(this);
-        } else if (!clips.empty()) {
-            // Trying it ended the clip heard on the player, which plays on.
-            clips.back()->comeBack_ = true;
-        }
+    } else if (playTime - start < Duration) {
+        // Opened only once it is to be heard: trying it never silences the clip heard.
+        Demo = std::make_unique<TTaloMusicDemo>(int16_t(channel));
+        PreviewClips(Demo->Player).push_back(this);
+        if (!held) Hear(Demo->Player, playTime, asked);
     }
 }
 
@@ -75,39 +70,49 @@ TTaloRunMusic::~TTaloRunMusic() {
     std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
     const auto it = std::find(clips.begin(), clips.end(), this);
     if (it == clips.end()) return;
-    const bool heard = it + 1 == clips.end();
     clips.erase(it);
-    // The clip it replaced comes back at its next run, when the player reaches it still due.
-    if (heard && !clips.empty()) clips.back()->comeBack_ = true;
+    if ((!heard_ && !comeBack_) || clips.empty()) return;
+    // The clip it replaced comes back at its next run, when the player reaches it still due,
+    // opened over this one's sound, so the sound output plays on from one to the other.
+    TTaloRunMusic& back = *clips.back();
+    back.comeBack_ = true;
+    back.replaced_ = std::move(heard_ ? Demo : replaced_);
 }
 
-void TTaloRunMusic::PlayPreviewFrom(int32_t fileMs, uint32_t asked) {
-    // The preview's clock went on while the lyric was drawn and the song opened: the song
-    // begins where the clock is now, so the lyric drawn at the clock's time is sung.
-    Demo->Seek(fileMs + int32_t(talo::GetTickCount() - asked));
-    Demo->Play();
+void TTaloRunMusic::HearLatest(int32_t channel, int32_t t) {
+    Hear(int16_t(channel), t, talo::GetTickCount());
 }
 
-void TTaloRunMusic::ComeBack(int32_t t) {
-    comeBack_ = false;
-    const uint32_t asked = talo::GetTickCount();
-    const int32_t fileMs = t - StartTime + clipIn_;
-    Demo->Position = fileMs;
-    Demo->Open(SoundFile);
-    if (Demo->Opened) {
-        PlayPreviewFrom(fileMs, asked);
-        return;
+void TTaloRunMusic::Hear(int16_t player, int32_t t, uint32_t asked) {
+    std::vector<TTaloRunMusic*>& clips = PreviewClips(player);
+    while (!clips.empty()) {
+        TTaloRunMusic& latest = *clips.back();
+        if (latest.heard_) return;
+        latest.comeBack_ = false;
+        const int32_t fileMs = t - latest.StartTime + latest.clipIn_;
+        latest.Demo->Position = fileMs;
+        latest.Demo->OpenOver(latest.SoundFile);
+        if (latest.Demo->Opened) {
+            for (TTaloRunMusic* clip : clips)
+                clip->heard_ = false;
+            latest.heard_ = true;
+            // The preview's clock went on while the lyric was drawn and the song opened: the
+            // song begins where the clock is now, so the lyric drawn at the clock's time is sung.
+            latest.Demo->Seek(fileMs + int32_t(talo::GetTickCount() - asked));
+            latest.Demo->Play();
+            return;
+        }
+        clips.pop_back(); // it cannot be played: the one before it is heard
     }
-    // Its file cannot be played any more: the clip it replaced comes back instead.
-    std::vector<TTaloRunMusic*>& clips = PreviewClips(Demo->Player);
-    std::erase(clips, this);
-    if (!clips.empty()) clips.back()->comeBack_ = true;
 }
 
 void TTaloRunMusic::Run(int32_t t) {
     const int32_t d = t - StartTime;
     if (Karaoke) Karaoke->Show(d);
-    if (comeBack_ && Demo) ComeBack(t);
+    if (comeBack_ && Demo) {
+        Hear(Demo->Player, t, talo::GetTickCount());
+        replaced_.reset(); // ends the sound it replaced when nothing could be opened over it
+    }
     RunTrack(d);
 }
 

@@ -5,7 +5,8 @@
 //
 // The preview follows the movie's tracks: a player plays the latest of its clips that has begun
 // and not ended, and a clip it replaced that is still due comes back when the later ones have
-// ended, at its place then. A clip whose sound cannot be played leaves the one heard playing.
+// ended, at its place then. A clip whose sound cannot be played leaves the one heard playing,
+// and a clip the run reaches after its end plays nothing.
 #pragma once
 
 #include "TaloBaseRun.h"
@@ -26,12 +27,13 @@ public:
     // and video sound (track A, the first player). A karaoke lyric file plays its sound file and,
     // given karaoke styles, shows its lyric, also when the sound file is missing. Nothing is
     // played when the sound file is missing. The clip is reached at `playTime`; a preview plays
-    // it from where the clock has got to once the object is ready.
+    // it from where the clock has got to once the object is ready, or, `held`, once HearLatest
+    // asks for it.
     TTaloRunMusic(TkvDx8* dx8, bool making, int32_t channel, const std::string& file,
                   const TaloAnimate::TTaloOkType* okType, int32_t fadeOutSeconds,
                   int32_t fadeInSeconds, uint32_t rightVolume, uint32_t leftVolume,
                   int32_t duration, int32_t clipOut, int32_t clipIn, int32_t start,
-                  int32_t playTime, TMusicTrackCalls calls = {});
+                  int32_t playTime, TMusicTrackCalls calls = {}, bool held = false);
     ~TTaloRunMusic() override;
     TTaloRunMusic(const TTaloRunMusic&) = delete;
     TTaloRunMusic& operator=(const TTaloRunMusic&) = delete;
@@ -45,6 +47,9 @@ public:
     TRunLook LookAt(int32_t t) override;
     // The levels go on; the lyric stays as it was drawn.
     void SkipFrame(int32_t t) override { RunTrack(t - StartTime); }
+    // The preview player of `channel` plays the latest of its clips at its place at t, unless it
+    // plays it already; a clip that cannot be played is passed over for the one before it.
+    static void HearLatest(int32_t channel, int32_t t);
 
     uint32_t LeftVolume, RightVolume;
     int32_t FadeIn, FadeOut; // ms
@@ -56,12 +61,13 @@ public:
 private:
     // The making track's fades at `d` ms into the item.
     void RunTrack(int32_t d);
-    // Plays the preview from `fileMs` of the file, asked for at `asked` on the tick clock: the
-    // time spent opening is played past, so the sound is where the run's clock is.
-    void PlayPreviewFrom(int32_t fileMs, uint32_t asked);
-    // A later clip on the preview player has ended: this one plays on from its place at t.
-    void ComeBack(int32_t t);
+    // HearLatest on the preview player numbered `player`, asked for at `asked` on the tick
+    // clock: the time spent opening is played past, so the sound is where the run's clock is.
+    static void Hear(int16_t player, int32_t t, uint32_t asked);
 
     int32_t clipIn_ = 0;
-    bool comeBack_ = false; // at the next run
+    bool heard_ = false;    // its sound is the one its player plays
+    bool comeBack_ = false; // the clip heard over it has ended: heard again at the next run
+    // The ended clip's sound until then, for this one to be opened over.
+    std::unique_ptr<TTaloMusicDemo> replaced_;
 };

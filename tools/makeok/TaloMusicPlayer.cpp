@@ -68,6 +68,17 @@ void TTaloMusicDemo::Open(const std::string& fileName) {
     Opened = MusicLibrary().AudioDemoBegin(Player, fileName.c_str(), &Length, &Position) != 0;
 }
 
+void TTaloMusicDemo::OpenOver(const std::string& fileName) {
+    FileName = fileName;
+    Playing = false;
+    Opened = FileExists(fileName) &&
+             MusicLibrary().AudioDemoBegin(Player, fileName.c_str(), &Length, &Position) != 0;
+    if (Opened)
+        HolderOf(Player) = this;
+    else if (HolderOf(Player) == this)
+        MusicLibrary().AudioDemoEnd(Player); // its own earlier file: no object would end it
+}
+
 void TTaloMusicDemo::Play() {
     if (Position == -1) Position = 0;
     if (!FileExists(FileName) || !HoldsPlayer()) return;

@@ -31,11 +31,16 @@ void SetMusicLibrary(const TTaloMusicLibrary* library);
 class TTaloMusicDemo {
 public:
     TTaloMusicDemo(const std::string& fileName, int16_t player);
+    // A closed object that leaves its player as it is, until it opens a file with OpenOver.
+    explicit TTaloMusicDemo(int16_t player) : Player(player) {}
     ~TTaloMusicDemo();
     TTaloMusicDemo(const TTaloMusicDemo&) = delete;
     TTaloMusicDemo& operator=(const TTaloMusicDemo&) = delete;
 
     void Open(const std::string& fileName);
+    // Opens `fileName` in place of what the player has, which is ended only once the new file
+    // is open: a file that cannot be played leaves another object's file playing.
+    void OpenOver(const std::string& fileName);
     void Play();
     void Pause();
     void Stop();

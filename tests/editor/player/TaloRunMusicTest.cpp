@@ -746,9 +746,9 @@ TEST(TTaloRunMusic, PreviewPlaysTheClipFromWhereTheRunReachedIt) {
     }
     SetMusicLibrary(nullptr);
     ASSERT_GE(previewCalls.size(), 4u);
-    EXPECT_EQ(previewCalls[1], "begin 0 a.wav");
-    EXPECT_EQ(previewCalls[2], "seek 0 1300");
-    EXPECT_EQ(previewCalls[3].rfind("command 0 ", 0), 0u) << previewCalls[3];
+    EXPECT_EQ(previewCalls[0], "begin 0 a.wav");
+    EXPECT_EQ(previewCalls[1], "seek 0 1300");
+    EXPECT_EQ(previewCalls[2].rfind("command 0 ", 0), 0u) << previewCalls[2];
     EXPECT_EQ(previewCalls.back(), "end 0") << "freeing the run object ends its sound";
 }
 
@@ -763,28 +763,38 @@ struct THeardPlayer {
 };
 
 // The two preview players of a library whose files play in time from where they were opened or
-// sought, on a manual clock; a file named `Refused` has no sound that plays.
+// sought, on a manual clock; a file named `Refused` has no sound that plays, and trying it leaves
+// the player as it was. The first player's calls are kept, each as a line.
 struct THeardPlayers {
     using TPlayer = THeardPlayer;
     static inline talo::TManualClock* clock = nullptr;
     static inline std::string Refused;
     static inline TPlayer players[2];
+    static inline std::vector<std::string> firstCalls;
 
     static TPlayer& Of(int32_t player) { return players[player != 0 ? 0 : 1]; }
+    static void Note(int32_t player, const std::string& call) {
+        if (player != 0) firstCalls.push_back(call);
+    }
     static TaloBool Begin(int32_t player, const char* file, int32_t* length, int32_t* start) {
         TPlayer& p = Of(player);
-        p = {};
         const std::string name = std::filesystem::path(file).filename().string();
-        if (name == Refused) return 0;
+        if (name == Refused) {
+            Note(player, "refused " + name);
+            return 0;
+        }
+        Note(player, "begin " + name);
         *length = 60000;
         p = {name, *start, clock->TickCount(), false};
         return 1;
     }
     static TaloBool End(int32_t player) {
+        Note(player, "end");
         Of(player) = {};
         return 1;
     }
     static TaloBool Seek(int32_t player, int32_t ms) {
+        Note(player, "seek " + std::to_string(ms));
         Of(player).sought = ms;
         Of(player).since = clock->TickCount();
         return 1;
@@ -794,6 +804,7 @@ struct THeardPlayers {
         return p.playing ? p.sought + int32_t(clock->TickCount() - p.since) : p.sought;
     }
     static TaloBool Command(int32_t player, int32_t command) {
+        Note(player, "command " + std::to_string(command));
         TPlayer& p = Of(player);
         if (command == 2 && !p.playing) {
             p.sought = Position(player);
@@ -896,6 +907,137 @@ TEST(TTaloDemoer, PreviewBringsReplacedMusicBackWhenTheClipEnds) {
         }
         EXPECT_EQ(THeardPlayers::Heard(1), "") << "the run's end ends its sounds";
         EXPECT_EQ(THeardPlayers::Heard(0), "");
+        SetMusicLibrary(nullptr);
+    }
+}
+
+// In preview, foreground music from 0 to `songEnd` and a clip keeping its sound from 1 to 4 s on
+// the first player, background music from 2 s on the second, played from the cursor. The run
+// starts with the sound the movie has at the cursor: the clip's inside it, the music's after it,
+// neither opened nor ended before. A clip's sound is tried before anything heard is ended, so
+// one that does not play leaves the music playing untouched; and a sound that ends while another
+// is heard leaves that one as it is. The first player's calls show every hand-over.
+TEST(TTaloDemoer, PreviewStartsWithTheMoviesSoundAndTriesAClipBeforeEndingWhatPlays) {
+    TRunSettings settings;
+    TFrameSize frame(352, 288);
+    testpictures::TTempFolder folder;
+    const std::string song = folder / "song.wav", bg = folder / "bg.wav";
+    const std::string clip = folder / "clip.avi";
+    for (const std::string& file : {song, bg})
+        fixtures::WriteToneWav(file, {{440, 100}});
+    std::ofstream(clip) << "a video";
+    auto dx8 = MakeRecordingDx8();
+    struct THeardAt {
+        int32_t t;
+        std::string heard; // on the first player
+    };
+    using TCalls = std::vector<std::string>;
+    const TCalls songAt0 = {"begin song.wav", "seek 0", "command 2"};
+    // Opened over the clip's sound, so the sound output is not closed between them.
+    const TCalls songBackAt4000 = {"begin song.wav", "seek 4000", "command 2"};
+    const auto join = [](std::initializer_list<TCalls> parts) {
+        TCalls all;
+        for (const TCalls& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char* what;
+        int32_t cursor, songEnd;
+        bool clipSounds;
+        std::vector<THeardAt> times; // the first at the cursor
+        TCalls calls;                // of the first player, to the run's end
+    } cases[] = {
+        {"from the start, a clip with sound",
+         0,
+         6000,
+         true,
+         {{0, "song.wav at 0"},
+          {1000, "clip.avi at 0"},
+          {2500, "clip.avi at 1500"},
+          {4000, "song.wav at 4000"},
+          {5500, "song.wav at 5500"}},
+         join({songAt0, {"begin clip.avi", "seek 0", "command 2"}, songBackAt4000, {"end"}})},
+        {"from the start, a clip whose sound does not play",
+         0,
+         6000,
+         false,
+         {{0, "song.wav at 0"},
+          {1000, "song.wav at 1000"},
+          {2500, "song.wav at 2500"},
+          {4000, "song.wav at 4000"}},
+         join({songAt0, {"refused clip.avi", "end"}})},
+        {"from inside the clip",
+         2500,
+         6000,
+         true,
+         {{2500, "clip.avi at 1500"}, {4000, "song.wav at 4000"}, {5500, "song.wav at 5500"}},
+         join({{"begin clip.avi", "seek 1500", "command 2"}, songBackAt4000, {"end"}})},
+        {"from the clip's start",
+         1000,
+         6000,
+         true,
+         {{1000, "clip.avi at 0"}, {4000, "song.wav at 4000"}},
+         join({{"begin clip.avi", "seek 0", "command 2"}, songBackAt4000, {"end"}})},
+        {"from inside a clip whose sound does not play",
+         2500,
+         6000,
+         false,
+         {{2500, "song.wav at 2500"}, {4000, "song.wav at 4000"}},
+         {"refused clip.avi", "begin song.wav", "seek 2500", "command 2", "end"}},
+        {"from after the clip",
+         4500,
+         6000,
+         true,
+         {{4500, "song.wav at 4500"}, {5500, "song.wav at 5500"}},
+         {"begin song.wav", "seek 4500", "command 2", "end"}},
+        {"music that ends under the clip",
+         0,
+         3000,
+         true,
+         {{0, "song.wav at 0"},
+          {1000, "clip.avi at 0"},
+          {3000, "clip.avi at 2000"},
+          {3990, "clip.avi at 2990"},
+          {4000, ""}},
+         join({songAt0, {"begin clip.avi", "seek 0", "command 2", "end"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFakeProgram program{6000};
+        program.Cursor = c.cursor;
+        program.AddMusic(1, song, 0, 0, c.songEnd);
+        program.AddVideo(1000, 3000, clip, 0, 3000);
+        program.AddMusic(0, bg, 2000, 0, 4000);
+        talo::TManualClock clock;
+        talo::TScopedClock installed(clock);
+        THeardPlayers::clock = &clock;
+        THeardPlayers::Refused = c.clipSounds ? "" : "clip.avi";
+        THeardPlayers::firstCalls.clear();
+        using P = THeardPlayers;
+        const TTaloMusicLibrary library{P::Begin,   P::End,   P::Seek, P::Position,
+                                        P::Command, P::State, nullptr, nullptr};
+        SetMusicLibrary(&library);
+        {
+            TTaloDemoer player(dx8.get(), &program, nullptr);
+            ASSERT_TRUE(player.Start());
+            // The items running at the cursor start one a tick, before the clock moves on.
+            for (int i = 0; i < 3; ++i)
+                player.Tick();
+            for (const THeardAt& at : c.times) {
+                clock.Advance(uint32_t(at.t - player.Position()));
+                player.Tick();
+                ASSERT_EQ(player.Position(), at.t);
+                EXPECT_EQ(THeardPlayers::Heard(1), at.heard) << at.t;
+                if (at.t >= 2000) {
+                    EXPECT_EQ(THeardPlayers::Heard(0), "bg.wav at " + std::to_string(at.t - 2000))
+                        << at.t;
+                }
+            }
+            player.RequestStop();
+            player.Tick();
+        }
+        EXPECT_EQ(THeardPlayers::firstCalls, c.calls);
         SetMusicLibrary(nullptr);
     }
 }
