@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,30 @@ public:
 
 private:
     std::atomic<int> blocks_ = 0;
+};
+
+// SDL's disk driver writing the sound output into `file` for as long as it lives; the driver named
+// before comes back after it.
+class TDiskOutput {
+public:
+    explicit TDiskOutput(const std::string& file)
+        : driver_(getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "") {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    }
+    ~TDiskOutput() {
+        if (driver_.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", driver_.c_str(), 1);
+    }
+    TDiskOutput(const TDiskOutput&) = delete;
+    TDiskOutput& operator=(const TDiskOutput&) = delete;
+    // Whether the output that opened is the disk driver's.
+    static bool Used() { return std::string(SDL_GetCurrentAudioDriver()) == "disk"; }
+
+private:
+    std::string driver_;
 };
 
 class AudioPreviewTest : public ::testing::Test {
@@ -238,14 +263,12 @@ TEST_F(AudioPreviewTest, PlayMusicFileAnswersFalseForAFileItCannotPlayNotASucces
 TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
     const std::string output = folder + "output.raw";
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "sound is still held by an ended player";
-    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    std::optional<TDiskOutput> disk(std::in_place, output);
     TAudioPreviewPlayer& first = AudioPreviewPlayer(1);
     TAudioPreviewPlayer& second = AudioPreviewPlayer(0);
     ASSERT_TRUE(first.Begin(Tone("a.wav", 1000, 441), nullptr, 0));
     ASSERT_TRUE(second.Begin(Tone("b.wav", 1000, 1102.5), nullptr, 0));
-    if (std::string(SDL_GetCurrentAudioDriver()) != "disk") GTEST_SKIP() << "no disk driver";
+    if (!TDiskOutput::Used()) GTEST_SKIP() << "no disk driver";
     WithOutputLocked([&] {
         first.Command(2);
         second.Command(2);
@@ -265,10 +288,7 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
     EXPECT_TRUE(testwait::WaitUntil(readOutput));
     first.End();
     second.End();
-    if (driver.empty())
-        unsetenv("SDL_AUDIODRIVER");
-    else
-        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    disk.reset();
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     const size_t frames = bytes.size() / 4;
     ASSERT_GE(frames, onset + 6615);
@@ -292,9 +312,7 @@ TEST_F(AudioPreviewTest, BothPlayersAreHeardTogether) {
 TEST_F(AudioPreviewTest, AFileOpenedInPlaceOfAnotherKeepsTheOutputOpen) {
     const std::string output = folder + "output.raw";
     ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "sound is still held by an ended player";
-    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    const TDiskOutput disk(output);
     TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
     std::vector<int16_t> written; // interleaved pairs
     const auto loudFrames = [&] {
@@ -307,32 +325,24 @@ TEST_F(AudioPreviewTest, AFileOpenedInPlaceOfAnotherKeepsTheOutputOpen) {
                       2);
     };
     ASSERT_TRUE(player.Begin(Tone("a.wav", 3000, 441), nullptr, 0));
-    const bool disk = std::string(SDL_GetCurrentAudioDriver()) == "disk";
+    if (!TDiskOutput::Used()) GTEST_SKIP() << "no disk driver";
+    player.Command(2);
     size_t first = 0;
-    if (disk) {
-        player.Command(2);
-        // 0.1 s of the first file's sound written, however slowly a loaded machine writes.
-        EXPECT_TRUE(testwait::WaitUntil([&] { return (first = loudFrames()) >= 4410; }));
-        ASSERT_TRUE(player.Begin(Tone("b.wav", 3000, 1102.5), nullptr, 0));
-        player.Command(2);
-        EXPECT_TRUE(testwait::WaitUntil([&] { return loudFrames() >= first + 4410; }));
-        // The file begins with the first file's 441 Hz (88 sign changes in 0.1 s), not with the
-        // second's 1102.5 Hz (220): the output was not opened again.
-        const auto onset = std::find_if(written.begin(), written.end(),
-                                        [](int16_t sample) { return std::abs(sample) > 1000; });
-        const size_t from = size_t(onset - written.begin()) / 2 * 2;
-        ASSERT_GE(written.size(), from + 2 * 4410);
-        int changes = 0;
-        for (size_t i = from + 2; i < from + 2 * 4410; i += 2)
-            changes += (written[i] < 0) != (written[i - 2] < 0);
-        EXPECT_LT(changes, 150) << "the output was opened again and its file started afresh";
-    }
-    player.End();
-    if (driver.empty())
-        unsetenv("SDL_AUDIODRIVER");
-    else
-        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-    if (!disk) GTEST_SKIP() << "no disk driver";
+    // 0.1 s of the first file's sound written, however slowly a loaded machine writes.
+    EXPECT_TRUE(testwait::WaitUntil([&] { return (first = loudFrames()) >= 4410; }));
+    ASSERT_TRUE(player.Begin(Tone("b.wav", 3000, 1102.5), nullptr, 0));
+    player.Command(2);
+    EXPECT_TRUE(testwait::WaitUntil([&] { return loudFrames() >= first + 4410; }));
+    // The file begins with the first file's 441 Hz (88 sign changes in 0.1 s), not with the
+    // second's 1102.5 Hz (220): the output was not opened again.
+    const auto onset = std::find_if(written.begin(), written.end(),
+                                    [](int16_t sample) { return std::abs(sample) > 1000; });
+    const size_t from = size_t(onset - written.begin()) / 2 * 2;
+    ASSERT_GE(written.size(), from + 2 * 4410);
+    int changes = 0;
+    for (size_t i = from + 2; i < from + 2 * 4410; i += 2)
+        changes += (written[i] < 0) != (written[i - 2] < 0);
+    EXPECT_LT(changes, 150) << "the output was opened again and its file started afresh";
 }
 
 } // namespace

@@ -822,6 +822,39 @@ struct THeardPlayers {
     }
 };
 
+// THeardPlayers as the media library on `clock` while it lives, `refused` (a file name, or "")
+// having no sound that plays.
+class THeardLibrary {
+public:
+    THeardLibrary(talo::TManualClock& clock, const std::string& refused) {
+        THeardPlayers::clock = &clock;
+        THeardPlayers::Refused = refused;
+        THeardPlayers::firstCalls.clear();
+        SetMusicLibrary(&library_);
+    }
+    ~THeardLibrary() { SetMusicLibrary(nullptr); }
+    THeardLibrary(const THeardLibrary&) = delete;
+    THeardLibrary& operator=(const THeardLibrary&) = delete;
+
+private:
+    using P = THeardPlayers;
+    const TTaloMusicLibrary library_{P::Begin,   P::End,   P::Seek, P::Position,
+                                     P::Command, P::State, nullptr, nullptr};
+};
+
+// What the first preview player is heard playing at a time of a run.
+struct THeardAt {
+    int32_t t;
+    std::string heard;
+};
+
+// The tick of `player` at `t` on `clock`, which shows t.
+void TickAt(TTaloDemoer& player, talo::TManualClock& clock, int32_t t) {
+    clock.Advance(uint32_t(t - player.Position()));
+    player.Tick();
+    ASSERT_EQ(player.Position(), t);
+}
+
 } // namespace
 
 // In preview, foreground music from 0 to 6 s and a clip keeping its sound from 1 to 4 s on the
@@ -839,10 +872,6 @@ TEST(TTaloDemoer, PreviewBringsReplacedMusicBackWhenTheClipEnds) {
         fixtures::WriteToneWav(file, {{440, 100}});
     std::ofstream(clip) << "a video";
     auto dx8 = MakeRecordingDx8();
-    struct THeardAt {
-        int32_t t;
-        std::string heard; // on the first player
-    };
     const struct {
         const char* what;
         bool clipSounds, laterSong;
@@ -884,21 +913,14 @@ TEST(TTaloDemoer, PreviewBringsReplacedMusicBackWhenTheClipEnds) {
         if (c.laterSong) program.AddMusic(1, later, 2000, 0, 1000);
         talo::TManualClock clock;
         talo::TScopedClock installed(clock);
-        THeardPlayers::clock = &clock;
-        THeardPlayers::Refused = c.clipSounds ? "" : "clip.avi";
-        using P = THeardPlayers;
-        const TTaloMusicLibrary library{P::Begin,   P::End,   P::Seek, P::Position,
-                                        P::Command, P::State, nullptr, nullptr};
-        SetMusicLibrary(&library);
+        const THeardLibrary library(clock, c.clipSounds ? "" : "clip.avi");
         {
             TTaloDemoer player(dx8.get(), &program, nullptr);
             ASSERT_TRUE(player.Start());
             player.Tick(); // the background music
             player.Tick(); // the foreground music
             for (const THeardAt& at : c.times) {
-                clock.Advance(uint32_t(at.t - player.Position()));
-                player.Tick();
-                ASSERT_EQ(player.Position(), at.t);
+                ASSERT_NO_FATAL_FAILURE(TickAt(player, clock, at.t));
                 EXPECT_EQ(THeardPlayers::Heard(1), at.heard) << at.t;
                 EXPECT_EQ(THeardPlayers::Heard(0), "bg.wav at " + std::to_string(at.t)) << at.t;
             }
@@ -907,7 +929,6 @@ TEST(TTaloDemoer, PreviewBringsReplacedMusicBackWhenTheClipEnds) {
         }
         EXPECT_EQ(THeardPlayers::Heard(1), "") << "the run's end ends its sounds";
         EXPECT_EQ(THeardPlayers::Heard(0), "");
-        SetMusicLibrary(nullptr);
     }
 }
 
@@ -927,10 +948,6 @@ TEST(TTaloDemoer, PreviewStartsWithTheMoviesSoundAndTriesAClipBeforeEndingWhatPl
         fixtures::WriteToneWav(file, {{440, 100}});
     std::ofstream(clip) << "a video";
     auto dx8 = MakeRecordingDx8();
-    struct THeardAt {
-        int32_t t;
-        std::string heard; // on the first player
-    };
     using TCalls = std::vector<std::string>;
     const TCalls songAt0 = {"begin song.wav", "seek 0", "command 2"};
     // Opened over the clip's sound, so the sound output is not closed between them.
@@ -1011,13 +1028,7 @@ TEST(TTaloDemoer, PreviewStartsWithTheMoviesSoundAndTriesAClipBeforeEndingWhatPl
         program.AddMusic(0, bg, 2000, 0, 4000);
         talo::TManualClock clock;
         talo::TScopedClock installed(clock);
-        THeardPlayers::clock = &clock;
-        THeardPlayers::Refused = c.clipSounds ? "" : "clip.avi";
-        THeardPlayers::firstCalls.clear();
-        using P = THeardPlayers;
-        const TTaloMusicLibrary library{P::Begin,   P::End,   P::Seek, P::Position,
-                                        P::Command, P::State, nullptr, nullptr};
-        SetMusicLibrary(&library);
+        const THeardLibrary library(clock, c.clipSounds ? "" : "clip.avi");
         {
             TTaloDemoer player(dx8.get(), &program, nullptr);
             ASSERT_TRUE(player.Start());
@@ -1025,9 +1036,7 @@ TEST(TTaloDemoer, PreviewStartsWithTheMoviesSoundAndTriesAClipBeforeEndingWhatPl
             for (int i = 0; i < 3; ++i)
                 player.Tick();
             for (const THeardAt& at : c.times) {
-                clock.Advance(uint32_t(at.t - player.Position()));
-                player.Tick();
-                ASSERT_EQ(player.Position(), at.t);
+                ASSERT_NO_FATAL_FAILURE(TickAt(player, clock, at.t));
                 EXPECT_EQ(THeardPlayers::Heard(1), at.heard) << at.t;
                 if (at.t >= 2000) {
                     EXPECT_EQ(THeardPlayers::Heard(0), "bg.wav at " + std::to_string(at.t - 2000))
@@ -1038,7 +1047,6 @@ TEST(TTaloDemoer, PreviewStartsWithTheMoviesSoundAndTriesAClipBeforeEndingWhatPl
             player.Tick();
         }
         EXPECT_EQ(THeardPlayers::firstCalls, c.calls);
-        SetMusicLibrary(nullptr);
     }
 }
 
