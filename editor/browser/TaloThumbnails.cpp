@@ -87,7 +87,12 @@ void TThumbnailMaker::Request(int key, TThumbnailJob job) {
             }
         });
     requests_.emplace(id, TRequest{key, result});
-    result.then(owner_, [this, id](QFuture<talo::TBitmap>) { Deliver(id); });
+    // A decode that has ended by now continues at once, inside this call: the thumbnail comes
+    // back from the event loop all the same, after what the caller does next.
+    result.then(owner_, [this, id](QFuture<talo::TBitmap>) {
+        QMetaObject::invokeMethod(
+            owner_, [this, id] { Deliver(id); }, Qt::QueuedConnection);
+    });
 }
 
 void TThumbnailMaker::Deliver(int id) {

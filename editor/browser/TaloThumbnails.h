@@ -49,7 +49,7 @@ public:
     TThumbnailMaker(const TThumbnailMaker&) = delete;
     TThumbnailMaker& operator=(const TThumbnailMaker&) = delete;
 
-    // Queues a decode whose thumbnail comes back under `key`.
+    // Queues a decode whose thumbnail comes back under `key`, always from the event loop.
     void Request(int key, TThumbnailJob job);
     // Forgets every request: decodes running stop, queued ones never start.
     void DropAll();

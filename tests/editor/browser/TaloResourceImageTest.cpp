@@ -422,9 +422,10 @@ TEST_F(TaloResourceImageTest, ACostlyPictureLeavesTheWindowFreeAndTheOthersComeF
         std::make_unique<TTaloResourceImage>(&panel_, "", QImage(), QImage(), QImage(), false,
                                              false, true, true, Photos(), ".bmp;.jpg", "");
     browser->Thumbnails.Decoder = decoder.Decoder();
-    ASSERT_TRUE(
-        LoopUntil([&] { return decoder.Decoded == 3 && browser->Thumbnails.Pending() == 1; }));
-    EXPECT_TRUE(decoder.Started);
+    // The others are drawn while the costly one is being decoded.
+    ASSERT_TRUE(LoopUntil([&] {
+        return decoder.Started && decoder.Decoded == 3 && browser->Thumbnails.Pending() == 1;
+    }));
     EXPECT_TRUE(browser->Painting);
     EXPECT_FALSE(fs::exists(cache_ / "OldFile.obl")) << "a page stored without its thumbnail";
     decoder.LetGo = true;
