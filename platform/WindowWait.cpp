@@ -76,4 +76,17 @@ void WaitForWork(const std::function<bool()>& done, const std::function<int()>& 
     QCoreApplication::removePostedEvents(&loop); // looks posted after the end
 }
 
+void RunBesideTheWindow(const std::function<void()>& work) {
+    if (!WindowRedrawsWhileWaiting()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done = false;
+    std::jthread worker([&] {
+        work();
+        done = true;
+    });
+    WaitForWork([&] { return bool(done); }, [&] { return done ? 1 : 0; }, 1);
+}
+
 } // namespace talo

@@ -16,4 +16,8 @@ void SetWindowRedrawsWhileWaiting(bool redraws);
 void WaitForWork(const std::function<bool()>& done, const std::function<int()>& progress,
                  int total);
 
+// Runs `work` on a thread of its own while this one waits as WaitForWork does, where the window
+// redraws while it waits; on this thread otherwise.
+void RunBesideTheWindow(const std::function<void()>& work);
+
 } // namespace talo

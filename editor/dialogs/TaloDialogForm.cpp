@@ -6,6 +6,7 @@
 #include "TaloFormColor.h"
 #include "TextCodec.h"
 #include "TextLayer.h"
+#include "WindowWait.h"
 #include "ZonFiles.h"
 
 #include <QColorDialog>
@@ -63,9 +64,13 @@ void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int cl
 
 bool CanReadPicture(const std::string& file, ZonGraphic::TPictureBuild build,
                     ZonGraphic::TPictureSize wanted) {
-    talo::TBitmap picture(wanted.Width, wanted.Height);
-    ZonGraphic::TPictureSize size;
-    return ZonGraphic::LoadPictureFile(picture, file, size, build) && !picture.Empty();
+    bool readable = false;
+    talo::RunBesideTheWindow([&] {
+        talo::TBitmap picture(wanted.Width, wanted.Height);
+        ZonGraphic::TPictureSize size;
+        readable = ZonGraphic::LoadPictureFile(picture, file, size, build) && !picture.Empty();
+    });
+    return readable;
 }
 
 void ReportUnreadablePicture(const std::string& file) {

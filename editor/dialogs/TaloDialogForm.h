@@ -31,7 +31,8 @@ inline constexpr const char* UnreadablePicture = TaloCaptions::UnreadablePicture
 
 // Whether `file` is a picture that ZonGraphic::LoadPictureFile reads in `build`: an existing
 // file of a kind it takes that decodes to a picture, at the size `wanted` when one is given (a
-// texture's picture is read as the texture reads it, at the smallest scale covering the frame).
+// texture's picture is read as the texture reads it, at the smallest scale covering the frame),
+// decoded beside the window.
 bool CanReadPicture(const std::string& file,
                     ZonGraphic::TPictureBuild build = ZonGraphic::TPictureBuild::Editor,
                     ZonGraphic::TPictureSize wanted = {});

@@ -88,3 +88,15 @@ TEST(WindowWait, APlainWaitHandlesNoEvents) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(handled);
 }
+
+// Work run beside a window that redraws goes to a thread of its own; otherwise it runs here.
+TEST(WindowWait, WorkRunsBesideTheWindowOnlyWhereTheWindowRedraws) {
+    testapp::EnsureApp();
+    for (const bool redraws : {true, false}) {
+        SetWindowRedrawsWhileWaiting(redraws);
+        std::thread::id ranOn;
+        RunBesideTheWindow([&] { ranOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranOn != std::this_thread::get_id(), redraws) << redraws;
+    }
+    SetWindowRedrawsWhileWaiting(false);
+}
