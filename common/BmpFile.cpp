@@ -1,4 +1,5 @@
 #include "BmpFile.h"
+#include "DecodingAllowance.h"
 
 #include "ZonFiles.h"
 
@@ -220,6 +221,11 @@ bool ReadBmp(TStream& stream, talo::TBitmap& bitmap, std::string* error) {
     const int64_t gap = h.PixelOffset - headerEnd;
     if (gap + pixelBytes > stream.Remaining()) return Fail(stream, error, "truncated BMP image");
 
+    // What reading it holds at its peak: the stored rows and the picture; a run-length image,
+    // whose few bytes may declare a large picture, as Qt's frame of 4 bytes a pixel and its copy.
+    const int64_t pictureBytes = int64_t(talo::TBitmap::RowStride(h.Width)) * height;
+    const talo::TDecodingShare share(pixelBytes + pictureBytes +
+                                     (runLength ? h.Width * height * 4 : 0));
     talo::TBitmap picture;
     if (runLength) {
         // Run-length images are rare; Qt's reader decodes the exact bytes of this image.

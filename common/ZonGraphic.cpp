@@ -6,14 +6,15 @@
 #include "Log.h"
 #include "Paths.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 namespace ZonGraphic {
 namespace {
@@ -152,25 +153,41 @@ std::optional<TGifCanvas> ReadGifCanvas(const std::string& path) {
     return TGifCanvas{width, height, restoredPixels};
 }
 
-// The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's extra kinds),
-// as a JPEG is read: refused before anything is allocated when it is larger than
-// MaxPicturePixels or than a GIF's bytes can hold, scaled down to CappedSide before it is kept
-// when `cap` is set, and decoded under the decoding allowance that decodes share. A GIF is
-// measured by the canvas its decoder allocates, which may be far larger than its first frame.
-bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::string& error) {
-    // Qt's GIF reader takes what its content shows to be a GIF, and a .gif file whose content no
-    // reader knows (it does not check the signature). Asking that reader anything about a file,
-    // even its format, may decode the first frame, so a GIF is told by its first bytes, away
-    // from its name, and measured before any reader is made for it.
-    const QString name = QString::fromStdString(path);
-    QByteArray head;
-    if (QFile file(name); file.open(QIODevice::ReadOnly)) head = file.read(4096);
-    QBuffer headBuffer(&head);
-    headBuffer.open(QIODevice::ReadOnly);
-    const QByteArray kind = QImageReader::imageFormat(&headBuffer);
-    const bool gif =
-        kind == "gif" || (kind.isEmpty() && talo::AsciiUpper(talo::ExtractFileExt(path)) == ".GIF");
-    QImageReader reader(name);
+// The kinds of picture the loader reads, as a file's first bytes show them.
+enum class TPictureContent { Unknown, Jpeg, Bmp, Gif, Icon };
+
+TPictureContent ContentOf(const std::string& path) {
+    char head[6] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(head, sizeof head);
+    const std::string_view bytes(head, size_t(in.gcount()));
+    if (bytes.starts_with("\xFF\xD8")) return TPictureContent::Jpeg;
+    if (bytes.starts_with("BM")) return TPictureContent::Bmp;
+    if (bytes == "GIF87a" || bytes == "GIF89a") return TPictureContent::Gif;
+    if (bytes.starts_with(std::string_view("\0\0\1\0", 4))) return TPictureContent::Icon;
+    return TPictureContent::Unknown;
+}
+
+// The first frame of a picture that Qt's readers decode (GIF, and the lyric tool's icons), as a
+// JPEG is read: refused before anything is allocated when it is larger than MaxPicturePixels or
+// than a GIF's bytes can hold, scaled down to CappedSide before it is kept when `cap` is set, and
+// decoded under the decoding allowance that decodes share. A GIF is measured by the canvas its
+// decoder allocates, which may be far larger than its first frame. The reader is the one of
+// `format`, the kind the content shows, whatever the file's name says: Qt would pick its reader
+// by the name, and its GIF reader reads any bytes it is given as a GIF.
+bool ReadWithQt(const std::string& path, const char* format, bool cap, talo::TBitmap& picture,
+                std::string& error) {
+    const bool gif = std::string_view(format) == "gif";
+    // Opened by its bytes: a name that is not UTF-8 (a GBK system's) does not survive QString.
+    QFile file;
+    std::FILE* handle = std::fopen(path.c_str(), "rb");
+    if (!handle || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (handle) std::fclose(handle);
+        error = "cannot open the file";
+        return false;
+    }
+    QImageReader reader(&file, format);
+    reader.setDecideFormatFromContent(false);
     int64_t width = 0, height = 0, restorePixels = 0;
     if (gif) {
         const std::optional<TGifCanvas> canvas = ReadGifCanvas(path);
@@ -182,6 +199,9 @@ bool ReadWithQt(const std::string& path, bool cap, talo::TBitmap& picture, std::
         restorePixels = canvas->RestoredPixels;
     } else if (const QSize size = reader.size(); size.isValid()) {
         width = size.width(), height = size.height();
+    } else {
+        error = "picture refused: no picture size can be read from it";
+        return false;
     }
     const int64_t pixels = width * height;
     if (pixels > talo::MaxPicturePixels) {
@@ -299,15 +319,19 @@ bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictur
     }
     const bool cap = build == TPictureBuild::Editor;
     const std::string ext = talo::AsciiUpper(talo::ExtractFileExt(path));
+    // The name says whether the file is offered as a picture; its content says how it is read.
+    if (!IsOneOf(ext, {".GIF", ".JPG", ".JPEG", ".BMP"}) &&
+        !(build == TPictureBuild::MakeOk && IsOneOf(ext, {".ICO", ".EMF", ".WMF", ".TIF"}))) {
+        bitmap.Release();
+        size = {};
+        return false;
+    }
     talo::TBitmap picture;
     std::string error;
     bool loaded = false;
-    if (ext == ".GIF" ||
-        (build == TPictureBuild::MakeOk && IsOneOf(ext, {".ICO", ".EMF", ".WMF", ".TIF"}))) {
-        // The other kinds are the lyric tool's, uncapped.
-        loaded = ReadWithQt(path, cap, picture, error);
-        if (loaded && !picture.Empty()) bitmap = std::move(picture);
-    } else if (ext == ".JPG" || ext == ".JPEG") {
+    const TPictureContent content = ContentOf(path);
+    switch (content) {
+    case TPictureContent::Jpeg: {
         const int wantedWidth = bitmap.Width(), wantedHeight = bitmap.Height();
         auto reduction = [&](int w, int h) {
             if (wantedWidth > 0 && wantedHeight > 0)
@@ -319,11 +343,26 @@ bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictur
         error = result.Error;
         if (loaded && decoded) *decoded = {picture.Width(), picture.Height()};
         if (loaded && !picture.Empty()) AssignScaled(std::move(picture), bitmap, cap);
-    } else if (ext == ".BMP") {
+        break;
+    }
+    case TPictureContent::Bmp:
         loaded = ZonFiles::LoadBmpFile(path, picture, &error);
         if (loaded) AssignScaled(std::move(picture), bitmap, cap);
-    } else {
-        bitmap.Release();
+        break;
+    case TPictureContent::Gif:
+    case TPictureContent::Icon: {
+        const bool gif = content == TPictureContent::Gif;
+        if (!gif && build != TPictureBuild::MakeOk) {
+            error = "an icon is not read here";
+            break;
+        }
+        loaded = ReadWithQt(path, gif ? "gif" : "ico", cap, picture, error);
+        if (loaded && !picture.Empty()) bitmap = std::move(picture);
+        break;
+    }
+    case TPictureContent::Unknown:
+        error = "its content is not a picture of a kind read here";
+        break;
     }
     if (!loaded && !error.empty()) talo::LogLine("picture not loaded: " + path + ": " + error);
     size = {bitmap.Width(), bitmap.Height()};

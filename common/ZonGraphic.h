@@ -67,8 +67,10 @@ TPictureSize CappedSize(int width, int height);
 // also reads the other picture kinds it offers (icons, TIFF).
 enum class TPictureBuild { Editor, MakeOk };
 
-// Loads a .bmp, .jpg/.jpeg or .gif file (letter case ignored) into `bitmap`. The bitmap's
-// current size, when positive, is the size the caller needs: a JPEG is decoded at the smallest
+// Loads a .bmp, .jpg/.jpeg or .gif file (letter case ignored) into `bitmap`. The name says
+// whether a file is taken as a picture; its first bytes say which reader reads it (JPEG, BMP or
+// GIF, and icons in the lyric tool), so that the bounds of that reader hold whatever the name;
+// other content is refused. The bitmap's current size, when positive, is the size the caller needs: a JPEG is decoded at the smallest
 // scale that still covers it. Without a preset size, a JPEG the editor will cap is decoded at
 // the smallest scale that gives the same capped size, and one the lyric tool keeps at its size
 // at the largest scale that fits MaxPicturePixels (FittingJpegReduction). A missing file empties

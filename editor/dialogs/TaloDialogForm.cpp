@@ -17,8 +17,6 @@
 
 #include <QPalette>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace TaloDialogForm {
@@ -37,15 +35,6 @@ std::string FileNameIn(const QLineEdit& field) {
     const std::string file = field.property(FileBytesProperty).toByteArray().toStdString();
     const QString text = field.text();
     return text == QString::fromStdString(talo::DisplayText(file)) ? file : text.toStdString();
-}
-
-QPixmap LoadPixmap(const std::string& file) {
-    // Qt would look the file up by its name as text, which a raw GBK name does not survive.
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    QPixmap picture;
-    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size()));
-    return picture;
 }
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight) {

@@ -5,7 +5,6 @@
 #include "TaloCaptions.h"
 #include "ZonGraphic.h"
 
-#include <QPixmap>
 #include <QString>
 
 #include <cstdint>
@@ -43,10 +42,6 @@ void ReportUnreadablePicture(const std::string& file);
 // name's own bytes while the user leaves it as shown; a typed name is taken as typed.
 void ShowFileName(QLineEdit& field, const std::string& file);
 std::string FileNameIn(const QLineEdit& field);
-
-// The picture in `file`, read by the bytes of its name (a raw GBK name too); null when it does
-// not decode.
-QPixmap LoadPixmap(const std::string& file);
 
 void SetUpToolDialog(QDialog& form, const char* caption, int clientWidth, int clientHeight);
 

@@ -12,6 +12,7 @@
 #include "TaloPublic.h"
 #include "TextCodec.h"
 #include "TextLayer.h"
+#include "ZonGraphic.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -314,11 +315,13 @@ void TFormOkPar::ShowStyle() {
 
 void TFormOkPar::ShowFrontBmp() {
     const std::string file = Style ? talo::FindExistingFile(Style->FrontBmpFile) : std::string();
-    const QPixmap picture = file.empty() ? QPixmap() : TaloDialogForm::LoadPixmap(file);
-    if (picture.isNull())
+    // Read as the karaoke text reads it, at the size of the box it is shown in.
+    talo::TBitmap picture(ImageFrontBmp->width(), ImageFrontBmp->height());
+    ZonGraphic::TPictureSize size;
+    if (file.empty() || !ZonGraphic::LoadPictureFile(picture, file, size) || picture.Empty())
         ImageFrontBmp->clear();
     else
-        ImageFrontBmp->setPixmap(picture);
+        ImageFrontBmp->setPixmap(QPixmap::fromImage(picture.ToImage()));
 }
 
 void TFormOkPar::ReadControls() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -257,19 +258,18 @@ TEST(ZonGraphic, LoadPictureFileFailures) {
 
 namespace {
 
-std::string Word(int v) {
-    return {char(v & 0xFF), char(v >> 8)};
-}
-
-// A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
-// descriptor gives it; `blocks` go between the table and the frame.
-std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top, int frameWidth,
-                        int frameHeight, const std::string& blocks = "") {
-    return "GIF89a" + Word(screenWidth) + Word(screenHeight) + std::string("\x80\0\0", 3) +
-           std::string(3, '\0') + std::string(3, '\xFF') + blocks + "\x2C" + Word(left) +
-           Word(top) + Word(frameWidth) + Word(frameHeight) + '\0' +
-           std::string("\x02\x02\x44\x01\0\x3B", 6);
-}
+// The ways the programs read a user's picture: capped by the editor, at its size or at a size
+// asked for (a thumbnail, a texture's frame).
+const struct {
+    const char* name;
+    TPictureBuild build;
+    int presetW, presetH;
+} PictureWays[] = {
+    {"photo", TPictureBuild::Editor, 0, 0},
+    {"thumbnail", TPictureBuild::Editor, 96, 72},
+    {"full size", TPictureBuild::MakeOk, 0, 0},
+    {"texture", TPictureBuild::MakeOk, 800, 600},
+};
 
 // A comment extension of `bytes` bytes.
 std::string GifComment(size_t bytes) {
@@ -319,27 +319,33 @@ TEST(ZonGraphic, GifsAreBoundedAsJpegsAre) {
     }
 }
 
-// A GIF's decoding takes its share of the allowance that JPEG decodes share, and waits while
-// the others hold it all.
-TEST(ZonGraphic, GifDecodesWaitForTheDecodingAllowance) {
+// A GIF's or a BMP's decoding takes its share of the allowance that JPEG decodes share, and
+// waits while the others hold it all, whatever the file's name.
+TEST(ZonGraphic, GifAndBmpDecodesWaitForTheDecodingAllowance) {
     TTempFolder folder;
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
-    std::optional<talo::TDecodingShare> others(std::in_place, talo::DecodingAllowanceBytes);
-    std::atomic<bool> loaded = false, ended = false;
-    std::thread decoding([&] {
-        TBitmap bitmap;
-        TPictureSize size;
-        loaded = LoadPictureFile(bitmap, folder / "big.gif", size);
-        ended = true;
-    });
-    // The decode either comes to wait for its share or ends without one.
-    while (talo::DecodingSharesWaiting() == 0 && !ended)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(ended) << "decoded while the allowance was held";
-    others.reset();
-    decoding.join();
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "wide.bmp",
+                                      TBitmap::FromImage(Quadrants(2000, 1000))));
+    std::filesystem::copy_file(folder / "wide.bmp", folder / "wide.gif");
+    for (const char* name : {"big.gif", "wide.bmp", "wide.gif"}) {
+        SCOPED_TRACE(name);
+        std::optional<talo::TDecodingShare> others(std::in_place, talo::DecodingAllowanceBytes);
+        std::atomic<bool> loaded = false, ended = false;
+        std::thread decoding([&] {
+            TBitmap bitmap;
+            TPictureSize size;
+            loaded = LoadPictureFile(bitmap, folder / name, size);
+            ended = true;
+        });
+        // The decode either comes to wait for its share or ends without one.
+        while (talo::DecodingSharesWaiting() == 0 && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(ended) << "decoded while the allowance was held";
+        others.reset();
+        decoding.join();
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(talo::DecodingBytesHeld(), 0);
+    }
 }
 
 // Qt's GIF decoder allocates the whole logical screen a GIF declares, whatever its first frame
@@ -362,19 +368,9 @@ TEST(ZonGraphic, GifsOfFewBytesDeclaringALargeScreenAreRefusedBeforeDecoding) {
         // The frame's descriptor is cut off: its screen is unknown until Qt decodes it.
         {"cut.gif", screen.substr(0, 20)},
     };
-    const struct {
-        const char* name;
-        TPictureBuild build;
-        int presetW, presetH;
-    } ways[] = {
-        {"photo", TPictureBuild::Editor, 0, 0},
-        {"thumbnail", TPictureBuild::Editor, 96, 72},
-        {"full size", TPictureBuild::MakeOk, 0, 0},
-        {"texture", TPictureBuild::MakeOk, 800, 600},
-    };
     for (const auto& f : files) {
         std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
-        for (const auto& w : ways) {
+        for (const auto& w : PictureWays) {
             SCOPED_TRACE(std::string(f.name) + ", " + w.name);
             TBitmap bitmap(w.presetW, w.presetH);
             TPictureSize size;
@@ -383,6 +379,86 @@ TEST(ZonGraphic, GifsOfFewBytesDeclaringALargeScreenAreRefusedBeforeDecoding) {
             EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
         }
     }
+}
+
+namespace {
+
+// `bytes` with its first bytes replaced by `head`.
+std::string Headed(const std::string& head, std::string bytes) {
+    return bytes.replace(0, head.size(), head);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// A file is read by the reader its first bytes name, whatever its name says, within that
+// reader's bounds: a few bytes declaring a large GIF screen behind a JPEG's, a BMP's or a PNG's
+// first bytes, or under another kind's name, are refused before anything is allocated, in every
+// way a picture is read. A photo, a BMP or a GIF under another kind's name loads as what it is.
+TEST(ZonGraphic, AFileIsReadAsWhatItHolds) {
+    TTempFolder folder;
+    const std::string screen = OnePixelGif(8000, 4000, 0, 0, 1, 1);
+    WriteWithQt(Quadrants(1600, 1200), folder / "photo.jpg", "JPG");
+    WriteWithQt(Quadrants(20, 20), folder / "drawing.png", "PNG");
+    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "wide.bmp",
+                                      TBitmap::FromImage(Quadrants(2000, 1000))));
+    WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width, height; // as the editor keeps it; 0 x 0: refused
+        int fullWidth, fullHeight; // as the lyric tool's ways keep it
+    } files[] = {
+        {"jpeg-screen.gif", Headed("\xFF\xD8", screen), 0, 0, 0, 0},
+        {"bmp-screen.gif", Headed("BM", screen), 0, 0, 0, 0},
+        {"png-screen.gif", Headed("\x89PNG\r\n\x1A\n", screen), 0, 0, 0, 0},
+        {"screen.jpg", screen, 0, 0, 0, 0},
+        {"screen.bmp", screen, 0, 0, 0, 0},
+        {"drawing.gif", ReadAll(folder / "drawing.png"), 0, 0, 0, 0},
+        {"photo.gif", ReadAll(folder / "photo.jpg"), 800, 600, 1600, 1200},
+        {"wide.gif", ReadAll(folder / "wide.bmp"), 800, 400, 2000, 1000},
+        {"big.jpg", ReadAll(folder / "big.gif"), 800, 720, 1000, 900},
+    };
+    for (const auto& f : files) {
+        std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
+        for (const auto& w : PictureWays) {
+            SCOPED_TRACE(std::string(f.name) + ", " + w.name);
+            TBitmap bitmap(w.presetW, w.presetH);
+            TPictureSize size;
+            const testsupport::TPeakMemory peak;
+            const bool loaded = LoadPictureFile(bitmap, folder / f.name, size, w.build);
+            EXPECT_EQ(loaded, f.width > 0);
+            if (!loaded) {
+                EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
+                continue;
+            }
+            ExpectQuadrants(bitmap);
+            const TPictureSize kept = w.build == TPictureBuild::Editor
+                                          ? TPictureSize{f.width, f.height}
+                                          : TPictureSize{f.fullWidth, f.fullHeight};
+            if (w.presetW == 0) {
+                EXPECT_EQ(size, kept);
+            }
+        }
+    }
+    // Four at once hold no more than one would.
+    const testsupport::TPeakMemory peak;
+    std::vector<std::thread> loads;
+    std::atomic<int> loaded = 0;
+    for (const char* name : {"jpeg-screen.gif", "bmp-screen.gif", "png-screen.gif", "screen.jpg"})
+        loads.emplace_back([&, name] {
+            TBitmap bitmap;
+            TPictureSize size;
+            if (LoadPictureFile(bitmap, folder / name, size)) ++loaded;
+        });
+    for (auto& load : loads)
+        load.join();
+    EXPECT_EQ(loaded, 0);
+    EXPECT_LE(peak.Rise(), 16 << 20);
 }
 
 // A GIF whose bytes can hold its screen is counted in the decoding allowance by what its decoder
@@ -438,8 +514,8 @@ TEST(ZonGraphic, GifsWithAFrameSmallerThanTheScreenLoadAtTheScreensSize) {
     }
     const size_t descriptor = 13 + 12; // after the header and the four-colour table
     ASSERT_EQ(bytes[descriptor], '\x2C');
-    bytes.replace(6, 4, Word(1000) + Word(900));
-    bytes.replace(descriptor + 1, 4, Word(250) + Word(225));
+    bytes.replace(6, 4, GifWord(1000) + GifWord(900));
+    bytes.replace(descriptor + 1, 4, GifWord(250) + GifWord(225));
     std::ofstream(folder / "screen.gif", std::ios::binary) << bytes;
     const struct {
         TPictureBuild build;

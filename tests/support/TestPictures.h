@@ -123,6 +123,21 @@ inline void WriteGif(const std::string& path, int width, int height, const QRgb 
     std::ofstream(path, std::ios::binary) << out;
 }
 
+// A 16-bit word of a GIF, low byte first.
+inline std::string GifWord(int v) {
+    return {char(v & 0xFF), char(v >> 8)};
+}
+
+// A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
+// descriptor gives it; `blocks` go between the table and the frame.
+inline std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top,
+                               int frameWidth, int frameHeight, const std::string& blocks = "") {
+    return "GIF89a" + GifWord(screenWidth) + GifWord(screenHeight) +
+           std::string("\x80\0\0", 3) + std::string(3, '\0') + std::string(3, '\xFF') + blocks +
+           "\x2C" + GifWord(left) + GifWord(top) + GifWord(frameWidth) + GifWord(frameHeight) +
+           '\0' + std::string("\x02\x02\x44\x01\0\x3B", 6);
+}
+
 // Colour indices of Quadrants() for a GIF with the colours red, green, blue, white.
 inline std::vector<uint8_t> QuadrantIndices(int width, int height) {
     std::vector<uint8_t> indices;

@@ -1,6 +1,7 @@
 #include "TaloOkPar.h"
 
 #include "FileDialogs.h"
+#include "PeakMemory.h"
 #include "Prompt.h"
 #include "RecordingDx8.h"
 #include "TaloAnimateOkText.h"
@@ -290,6 +291,26 @@ TEST_F(OkParDialog, AFillPictureWithAGbkNameIsShown) {
     form->BitBtnFrontBmp->click();
     EXPECT_EQ(form->Style->FrontBmpFile, gbk);
     EXPECT_FALSE(form->ImageFrontBmp->pixmap().isNull());
+}
+
+// A style's fill picture is read by what it holds, in the bounds of that kind, as the karaoke
+// text reads it: a GIF under a BMP's name is shown, and a few bytes declaring a large GIF
+// screen are refused before anything is allocated.
+TEST_F(OkParDialog, AFillPictureIsShownAsTheKaraokeTextReadsIt) {
+    const std::string drawing = folder / "drawing.bmp", screen = folder / "screen.bmp";
+    testpictures::WriteGif(drawing, 64, 48, testpictures::QuadrantColours,
+                           {testpictures::QuadrantIndices(64, 48)});
+    std::ofstream(screen, std::ios::binary) << testpictures::OnePixelGif(8000, 4000, 0, 0, 1, 1);
+    TTaloOkType styles = SixDistinctStyles();
+    styles.Styles[okTitle]->FrontBmpFile = drawing;
+    styles.Styles[okUpper]->FrontBmpFile = screen;
+    form->SetOkType(&styles);
+    SelectTab(okTitle);
+    EXPECT_FALSE(form->ImageFrontBmp->pixmap().isNull());
+    const testsupport::TPeakMemory peak;
+    SelectTab(okUpper);
+    EXPECT_TRUE(form->ImageFrontBmp->pixmap().isNull());
+    EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
 }
 
 TEST_F(OkParDialog, ReadOnlyProgramFolderSavesToTheUsersDataFolder) {
