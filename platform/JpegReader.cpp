@@ -39,6 +39,11 @@ static_assert(MaxDecoderMemory <= DecodingAllowanceBytes, "one decode alone fits
 // bytes declares a flat picture of any size, and every block of it is decoded.
 constexpr int64_t LargestPhotoBlocks = int64_t(16320 / 8) * (12240 / 8) * 3 / 2;
 constexpr int64_t MaxStoredBlocks = 4 * LargestPhotoBlocks;
+// No camera writes arithmetic coding, and where its data ends its decoder feeds itself zeros,
+// which may decode as blocks as full of detail as a photo's: a file of a few hundred bytes costs
+// what a photo of its size does. Such a file may hold the blocks of the largest photo, so that
+// it costs no more than a phone's photo recoded in that coding, and every such photo loads.
+constexpr int64_t MaxArithmeticBlocks = LargestPhotoBlocks;
 
 // Every scan walks each block of its components, data or none, so a file of empty scans costs
 // time without end. A real encoder's progressive script walks every block about six times (ten
@@ -50,6 +55,10 @@ constexpr int64_t MaxStoredBlocks = 4 * LargestPhotoBlocks;
 // costs no more for each of its bytes than a photo's decoding does.
 constexpr int MaxScanPasses = 12;
 constexpr int64_t BlocksPerByte = 16;
+// In arithmetic coding a scan without data may still decode every block it walks in full, so
+// only what a real progressive script walks is allowed whatever the file holds: six times its
+// blocks (a grey picture's script; a colour one walks them five times).
+constexpr int MaxArithmeticScanPasses = 6;
 
 // Beyond the decoder's 1/8, rows are averaged in squares of up to 8 × 8 pixels.
 constexpr int MaxDecoderHalvings = 3;
@@ -525,10 +534,15 @@ bool Decode(TDecodeState& state, const std::string& path, std::FILE* file,
         state.Error = RefusedAtItsSize(info, "it is larger than any photo");
         return false;
     }
+    if (info.arith_code && StoredBlocks(info) > MaxArithmeticBlocks) {
+        state.Error = RefusedAtItsSize(info, "it is larger than any photo in arithmetic coding");
+        return false;
+    }
     state.Watch.Base.progress_monitor = WatchScans;
     struct stat fileStatus {};
     const int64_t fileBytes = fstat(fileno(file), &fileStatus) == 0 ? fileStatus.st_size : 0;
-    state.Watch.BlocksAllowed = MaxScanPasses * StoredBlocks(info) + BlocksPerByte * fileBytes;
+    const int passes = info.arith_code ? MaxArithmeticScanPasses : MaxScanPasses;
+    state.Watch.BlocksAllowed = passes * StoredBlocks(info) + BlocksPerByte * fileBytes;
     // A file of many scans is refused before its coefficients are allocated and cleared, which
     // is most of what it would cost.
     if (jpeg_has_multiple_scans(&info) &&

@@ -2,7 +2,8 @@
 // pictures turned into colours), at a reduced scale chosen from the picture's size (1, 1/2, 1/4
 // or 1/8 by the decoder, down to 1/64 by averaging its rows as they come). A damaged file becomes
 // a failed result with a reason, and so does one that costs more than a real photo of its size:
-// a picture of many times the blocks of the largest photo, one larger than MaxPicturePixels at
+// a picture of many times the blocks of the largest photo (an arithmetic-coded one: of more than
+// that photo's blocks, as its bytes cannot bound its cost), one larger than MaxPicturePixels at
 // the decoder's scale, a multi-scan file (progressive, or colours in scans of their own) whose
 // stored size needs more coefficients than the largest photo allowed or whose scans walk its
 // blocks more often than its bytes can pay for, and a file whose data ends before the first row

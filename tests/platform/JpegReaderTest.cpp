@@ -348,8 +348,11 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
              WithEmptyScans(
                  WithStoredSize(FlatJpegBytes(8000, 8, fullColour), 8000, 8000, "\xFF\xC2"), 1000));
     // A phone's 200 MP photo holding its first rows: 1/8 of it is 2040 × 1530, which averaging
-    // rows keeps small.
+    // rows keeps small; and the same in arithmetic coding, which may hold that photo's blocks.
     WriteAll(folder / "rows200.jpg", WithStoredSize(FlatJpegBytes(16320, 16), 16320, 12240));
+    WriteAll(folder / "arithmetic200.jpg",
+             WithStoredSize(FlatJpegBytes(16320, 16, {TJpegCoding::Baseline, false, true}), 16320,
+                            12240, "\xFF\xC9"));
     // Pictures of many times its blocks: a baseline file of a few hundred bytes declaring
     // 60000 × 60000, one holding its first rows, and arithmetic-coded ones, whose bytes cannot
     // bound their size (a flat picture of any size is a few bytes, and each of its blocks is
@@ -362,6 +365,11 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     WriteAll(folder / "arithmetic60000.jpg",
              WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, false, true}), 60000,
                             60000, "\xFF\xC9"));
+    // Just under the blocks allowed of any picture, but four times the largest photo's, in
+    // arithmetic coding with full colour planes.
+    WriteAll(folder / "arithmetic19984.jpg",
+             WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, true, true}), 19984,
+                            19984, "\xFF\xC9"));
     TJpegCoding restartEveryBlock{TJpegCoding::Baseline, true, true};
     restartEveryBlock.RestartBlocks = 1;
     WriteAll(folder / "arithmetic64000.jpg",
@@ -394,6 +402,8 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
         {"scans-arithmetic.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"scans-per-component.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"rows200.jpg", 6, 255, 192, "", false, 16 * MB},
+        {"arithmetic200.jpg", 3, 2040, 1530, "", false, 32 * MB},
+        {"arithmetic19984.jpg", 3, 0, 0, "larger than any photo", false, 16 * MB},
         {"declared60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
         {"rows60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
         {"arithmetic60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
@@ -431,6 +441,53 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     }
 }
 
+TEST(JpegReader, ArithmeticCodedFilesCostNoMoreThanAnIntactPhotoInThatCoding) {
+    // No camera writes arithmetic coding, and its bytes cannot bound what a file costs: what its
+    // decoder makes of noise, and of the zeros it feeds itself after the data, may be blocks as
+    // full of detail as a photo's. A few hundred bytes declaring more blocks than the largest
+    // photo, and a progressive file of a few kilobytes whose scans go over its blocks more often
+    // than a real script does, cost no more than an intact photo of 2 MP in that coding.
+    TTempFolder folder;
+    TJpegCoding photo{TJpegCoding::Progressive, false, true};
+    photo.Grain = true;
+    ASSERT_TRUE(WriteFlatJpeg(folder / "intact.jpg", 1600, 1200, photo));
+    const TJpegCoding sequential{TJpegCoding::Baseline, true, true};
+    TJpegCoding bands{TJpegCoding::Baseline, true, true}; // each plane's AC in one band
+    bands.Script = {{3, {0, 1, 2}, 0, 0, 0, 0},
+                    {1, {0}, 1, 63, 0, 0},
+                    {1, {1}, 1, 63, 0, 0},
+                    {1, {2}, 1, 63, 0, 0}};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"19984 x 19984 in full colour planes",
+         WithNoiseInScans(
+             WithStoredSize(FlatJpegBytes(16, 16, sequential), 19984, 19984, "\xFF\xC9"), 500)},
+        {"16320 x 12256, a row of blocks more than the largest photo",
+         WithNoiseInScans(WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, false,
+                                                                 true}),
+                                         16320, 12256, "\xFF\xC9"),
+                          500)},
+        {"9248 x 6936 in full colour planes, each band's scan ten times",
+         WithNoiseInScans(WithStoredSize(FlatJpegBytes(16, 16, bands), 9248, 6936, "\xFF\xCA"),
+                          400, 10)},
+    };
+    const double intact = DecodingSeconds(folder / "intact.jpg", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(folder / "hostile.jpg", c.bytes);
+        EXPECT_LT(c.bytes.size(), 16000u);
+        TBitmap picture;
+        const TJpegResult result = DecodeJpegFile(
+            folder / "hostile.jpg", [](int, int) { return 3; }, picture);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_NE(result.Error.find("refused"), std::string::npos) << result.Error;
+        const double hostile = DecodingSeconds(folder / "hostile.jpg", 3);
+        EXPECT_LE(hostile, intact) << "hostile " << hostile << " s, intact " << intact << " s";
+    }
+}
+
 TEST(JpegReader, DecodesSideBySideWaitWhileOthersHoldTheAllowance) {
     // Each of these keeps 230 MB of coefficients, more than half of what decodes may hold
     // together: two decoded at once hold one store at a time, not two.
@@ -458,19 +515,21 @@ TEST(JpegReader, DecodesSideBySideWaitWhileOthersHoldTheAllowance) {
 TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItGives) {
     // A 12000 x 12000 photo with a restart marker after every block, written for its first 16
     // rows and then ended: the decoder looks for a restart marker at each of its 2.25 million
-    // intervals, and the arithmetic decoder decodes each from nothing. Decoded at 1/8 it gives
-    // 1500 x 1500, and costs no more than an intact photo of that size and coding decoded whole.
-    // Its first rows show what its data holds, and every row after them what the decoder gives
-    // for intervals without data (the Huffman decoder's grey), as if decoded.
+    // intervals, and the arithmetic decoder decodes each from nothing (12000 x 8000 in that
+    // coding, near the most blocks it may have). Decoded at 1/8 it gives 1500 x 1500 (1500 x
+    // 1000), and costs no more than an intact photo of that size and coding decoded whole. Its
+    // first rows show what its data holds, and every row after them what the decoder gives for
+    // intervals without data (the Huffman decoder's grey), as if decoded.
     TTempFolder folder;
     for (const bool arithmetic : {false, true}) {
         SCOPED_TRACE(arithmetic ? "arithmetic-coded" : "Huffman-coded");
+        const int height = arithmetic ? 8000 : 12000;
         TJpegCoding coding{TJpegCoding::Baseline, true, arithmetic};
         coding.RestartBlocks = 1;
         coding.Grain = true;
-        ASSERT_TRUE(WriteFlatJpeg(folder / "intact.jpg", 1500, 1500, coding));
+        ASSERT_TRUE(WriteFlatJpeg(folder / "intact.jpg", 1500, height / 8, coding));
         WriteAll(folder / "damaged.jpg",
-                 WithStoredSize(FlatJpegBytes(12000, 16, coding), 12000, 12000,
+                 WithStoredSize(FlatJpegBytes(12000, 16, coding), 12000, height,
                                 arithmetic ? "\xFF\xC9" : "\xFF\xC0"));
         const double intact = DecodingSeconds(folder / "intact.jpg", 0);
         const double damaged = DecodingSeconds(folder / "damaged.jpg", 3);
@@ -480,7 +539,7 @@ TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItG
             folder / "damaged.jpg", [](int, int) { return 3; }, picture);
         ASSERT_TRUE(result.Ok) << result.Error;
         ASSERT_EQ(picture.Width(), 1500);
-        ASSERT_EQ(picture.Height(), 1500);
+        ASSERT_EQ(picture.Height(), height / 8);
         // Row 0 holds the red and green of the photo's top, row 1 its blue and white.
         EXPECT_TRUE(Near(picture.Pixel(300, 0), Red, 40));
         EXPECT_TRUE(Near(picture.Pixel(1200, 0), Green, 40));
@@ -490,7 +549,7 @@ TEST(JpegReader, AFileWhoseDataIsGoneCostsNoMoreThanAnIntactPhotoOfThePictureItG
             const uint8_t* line = picture.ScanLine(y);
             return std::vector<uint8_t>(line, line + 1500 * 3);
         };
-        for (const int y : {3, 750, 1499})
+        for (const int y : {3, height / 16, height / 8 - 1})
             EXPECT_EQ(row(y), row(2)) << y;
         if (!arithmetic) {
             EXPECT_TRUE(Near(picture.Pixel(750, 2), 0x808080, 2));

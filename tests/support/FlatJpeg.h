@@ -134,4 +134,35 @@ inline std::string WithEmptyScans(std::string jpeg, int count) {
     return jpeg;
 }
 
+// `jpeg` with the data of each scan replaced by `bytes` bytes of noise (no marker among them),
+// and each scan after the first written `repeats` times, each with noise of its own: in
+// arithmetic coding, blocks decoded from noise and from the zeros the decoder feeds itself after
+// it may be as full of detail as a photo's, however few the bytes.
+inline std::string WithNoiseInScans(const std::string& jpeg, int bytes, int repeats = 1,
+                                    uint32_t seed = 1) {
+    std::string out;
+    size_t at = 0;
+    for (int scan = 0;; ++scan) {
+        const size_t header = jpeg.find("\xFF\xDA", at);
+        if (header == std::string::npos) break;
+        const size_t length = size_t(uint8_t(jpeg[header + 2])) << 8 | uint8_t(jpeg[header + 3]);
+        const size_t data = header + 2 + length;
+        size_t end = data; // the next marker other than a stuffed byte or a restart's
+        while (end + 1 < jpeg.size() &&
+               !(uint8_t(jpeg[end]) == 0xFF && uint8_t(jpeg[end + 1]) != 0 &&
+                 (uint8_t(jpeg[end + 1]) < 0xD0 || uint8_t(jpeg[end + 1]) > 0xD7)))
+            ++end;
+        out += jpeg.substr(at, header - at);
+        for (int copy = 0; copy < (scan == 0 ? 1 : repeats); ++copy) {
+            out += jpeg.substr(header, data - header);
+            for (int i = 0; i < bytes; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                out += char((seed >> 24) % 0xFF);
+            }
+        }
+        at = end;
+    }
+    return out + jpeg.substr(at);
+}
+
 } // namespace testpictures
