@@ -353,6 +353,9 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
     WriteAll(folder / "arithmetic200.jpg",
              WithStoredSize(FlatJpegBytes(16320, 16, {TJpegCoding::Baseline, false, true}), 16320,
                             12240, "\xFF\xC9"));
+    // A picture of 784 megapixels holding its first rows, at 1/64: its 1/8 is 3500 × 3500,
+    // 37 MB, which a reader keeping the decoder's whole picture before averaging would hold.
+    WriteAll(folder / "rows28000.jpg", WithStoredSize(FlatJpegBytes(28000, 16), 28000, 28000));
     // Pictures of many times its blocks: a baseline file of a few hundred bytes declaring
     // 60000 × 60000, one holding its first rows, and arithmetic-coded ones, whose bytes cannot
     // bound their size (a flat picture of any size is a few bytes, and each of its blocks is
@@ -403,6 +406,7 @@ TEST(JpegReader, LargePhotosLoadAtAReducedScaleAndWhatDecodingKeepsIsBounded) {
         {"scans-per-component.jpg", 3, 0, 0, "scans", false, 40 * MB},
         {"rows200.jpg", 6, 255, 192, "", false, 16 * MB},
         {"arithmetic200.jpg", 3, 2040, 1530, "", false, 32 * MB},
+        {"rows28000.jpg", 6, 438, 438, "", false, 16 * MB},
         {"arithmetic19984.jpg", 3, 0, 0, "larger than any photo", false, 16 * MB},
         {"declared60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
         {"rows60000.jpg", 6, 0, 0, "larger than any photo", false, 16 * MB},
