@@ -271,6 +271,28 @@ const struct {
     {"texture", TPictureBuild::MakeOk, 800, 600},
 };
 
+// Reads `path` in every way: loaded at `capped` by the editor and at `whole` by the lyric tool's
+// ways (without a size asked for), or, where `capped` is 0 x 0, refused before anything is
+// allocated.
+void ReadInEveryWay(const std::string& path, TPictureSize capped, TPictureSize whole) {
+    for (const auto& w : PictureWays) {
+        SCOPED_TRACE(path + ", " + w.name);
+        TBitmap bitmap(w.presetW, w.presetH);
+        TPictureSize size;
+        const testsupport::TPeakMemory peak;
+        const bool loaded = LoadPictureFile(bitmap, path, size, w.build);
+        EXPECT_EQ(loaded, capped.Width > 0);
+        if (!loaded) {
+            EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
+            continue;
+        }
+        ExpectQuadrants(bitmap);
+        if (w.presetW == 0) {
+            EXPECT_EQ(size, w.build == TPictureBuild::Editor ? capped : whole);
+        }
+    }
+}
+
 // A comment extension of `bytes` bytes.
 std::string GifComment(size_t bytes) {
     std::string out = "\x21\xFE";
@@ -370,14 +392,7 @@ TEST(ZonGraphic, GifsOfFewBytesDeclaringALargeScreenAreRefusedBeforeDecoding) {
     };
     for (const auto& f : files) {
         std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
-        for (const auto& w : PictureWays) {
-            SCOPED_TRACE(std::string(f.name) + ", " + w.name);
-            TBitmap bitmap(w.presetW, w.presetH);
-            TPictureSize size;
-            const testsupport::TPeakMemory peak;
-            EXPECT_FALSE(LoadPictureFile(bitmap, folder / f.name, size, w.build));
-            EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
-        }
+        ReadInEveryWay(folder / f.name, {}, {});
     }
 }
 
@@ -425,25 +440,7 @@ TEST(ZonGraphic, AFileIsReadAsWhatItHolds) {
     };
     for (const auto& f : files) {
         std::ofstream(folder / f.name, std::ios::binary) << f.bytes;
-        for (const auto& w : PictureWays) {
-            SCOPED_TRACE(std::string(f.name) + ", " + w.name);
-            TBitmap bitmap(w.presetW, w.presetH);
-            TPictureSize size;
-            const testsupport::TPeakMemory peak;
-            const bool loaded = LoadPictureFile(bitmap, folder / f.name, size, w.build);
-            EXPECT_EQ(loaded, f.width > 0);
-            if (!loaded) {
-                EXPECT_LE(peak.Rise(), 16 << 20) << "refused before decoding";
-                continue;
-            }
-            ExpectQuadrants(bitmap);
-            const TPictureSize kept = w.build == TPictureBuild::Editor
-                                          ? TPictureSize{f.width, f.height}
-                                          : TPictureSize{f.fullWidth, f.fullHeight};
-            if (w.presetW == 0) {
-                EXPECT_EQ(size, kept);
-            }
-        }
+        ReadInEveryWay(folder / f.name, {f.width, f.height}, {f.fullWidth, f.fullHeight});
     }
     // Four at once hold no more than one would.
     const testsupport::TPeakMemory peak;
