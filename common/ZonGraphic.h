@@ -70,13 +70,14 @@ enum class TPictureBuild { Editor, MakeOk };
 // Loads a .bmp, .jpg/.jpeg or .gif file (letter case ignored) into `bitmap`. The name says
 // whether a file is taken as a picture; its first bytes say which reader reads it (JPEG, BMP or
 // GIF, and icons in the lyric tool), so that the bounds of that reader hold whatever the name;
-// other content is refused. The bitmap's current size, when positive, is the size the caller needs: a JPEG is decoded at the smallest
-// scale that still covers it. Without a preset size, a JPEG the editor will cap is decoded at
-// the smallest scale that gives the same capped size, and one the lyric tool keeps at its size
-// at the largest scale that fits MaxPicturePixels (FittingJpegReduction). A missing file empties
-// the bitmap; another extension releases it; a damaged or oversized picture leaves it unchanged and
-// is logged. `size` is the bitmap's size afterwards; `decoded`, when given, receives the size a
-// JPEG decoder delivered, before any capping. True when a picture was loaded.
+// other content is refused. The bitmap's current size, when positive, is the size the caller needs:
+// a JPEG is decoded at the smallest scale that still covers it. Without a preset size, a JPEG the
+// editor will cap is decoded at the smallest scale that gives the same capped size, and one the
+// lyric tool keeps at its size at the largest scale that fits MaxPicturePixels
+// (FittingJpegReduction). A missing file empties the bitmap; another extension releases it; a
+// damaged or oversized picture leaves it unchanged and is logged. `size` is the bitmap's size
+// afterwards; `decoded`, when given, receives the size a JPEG decoder delivered, before any
+// capping. True when a picture was loaded.
 bool LoadPictureFile(talo::TBitmap& bitmap, const std::string& fileName, TPictureSize& size,
                      TPictureBuild build = TPictureBuild::Editor, TPictureSize* decoded = nullptr);
 

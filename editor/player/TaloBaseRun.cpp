@@ -359,8 +359,7 @@ bool TTaloDemoer::LaterSoundDue(int32_t channel) const {
         const TTaloIPhoto* video = AsPicture(*picture);
         if (!video || video->Kind != TTaloIPhoto::kindVideo || !video->KeepAudio) continue;
         const int32_t start = ClipStart(int32_t(picture - Schedule.begin()));
-        if (start <= position_ && position_ - start < video->OutPoint - video->InPoint)
-            return true;
+        if (start <= position_ && position_ - start < video->OutPoint - video->InPoint) return true;
     }
     return false;
 }

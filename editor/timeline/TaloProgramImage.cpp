@@ -586,7 +586,7 @@ void TTaloProgramImage::FitRooms(TTaloTrack& track) {
 // next item lying there. A drag, a right press or a drop on the bin thus takes what the user saw
 // selected.
 std::vector<TTaloIBaseAnimate*> TTaloProgramImage::ItemsAt(TTaloIBaseAnimate* pressed, int x,
-                                                          int y) const {
+                                                           int y) const {
     const int t = FindItem(pressed).first;
     if (t == 0) return {pressed};
     std::vector<TTaloIBaseAnimate*> hidden, drawn;
@@ -594,8 +594,8 @@ std::vector<TTaloIBaseAnimate*> TTaloProgramImage::ItemsAt(TTaloIBaseAnimate* pr
         if (y < item->BoxTop || y >= item->BoxTop + item->BoxHeight) continue;
         if (item->HasNoPixel()) {
             if (item->BoxLeft == x) hidden.push_back(item.get());
-        } else if (item.get() == pressed || (x >= item->BoxLeft &&
-                                             x < item->BoxLeft + item->BoxWidth)) {
+        } else if (item.get() == pressed ||
+                   (x >= item->BoxLeft && x < item->BoxLeft + item->BoxWidth)) {
             drawn.push_back(item.get());
         }
     }
@@ -622,8 +622,7 @@ TTaloIBaseAnimate* TTaloProgramImage::PressedItem(TTaloIBaseAnimate* pressed) co
 void TTaloProgramImage::EndPress(TTaloIBaseAnimate* pressed, bool clicked) {
     if (press_.On != pressed) return;
     const TPress press = std::exchange(press_, {});
-    if (!clicked || !press.MovesOn || !press.Taken || press.Taken->Moved ||
-        Selected != press.Taken)
+    if (!clicked || !press.MovesOn || !press.Taken || press.Taken->Moved || Selected != press.Taken)
         return;
     const std::vector<TTaloIBaseAnimate*> there = ItemsAt(press.On, press.X, press.Y);
     const auto at = std::find(there.begin(), there.end(), press.Taken);

@@ -346,8 +346,8 @@ TEST(ZonGraphic, GifsAreBoundedAsJpegsAre) {
 TEST(ZonGraphic, GifAndBmpDecodesWaitForTheDecodingAllowance) {
     TTempFolder folder;
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
-    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "wide.bmp",
-                                      TBitmap::FromImage(Quadrants(2000, 1000))));
+    ASSERT_TRUE(
+        ZonFiles::SaveBmpFile(folder / "wide.bmp", TBitmap::FromImage(Quadrants(2000, 1000))));
     std::filesystem::copy_file(folder / "wide.bmp", folder / "wide.gif");
     for (const char* name : {"big.gif", "wide.bmp", "wide.gif"}) {
         SCOPED_TRACE(name);
@@ -419,13 +419,13 @@ TEST(ZonGraphic, AFileIsReadAsWhatItHolds) {
     const std::string screen = OnePixelGif(8000, 4000, 0, 0, 1, 1);
     WriteWithQt(Quadrants(1600, 1200), folder / "photo.jpg", "JPG");
     WriteWithQt(Quadrants(20, 20), folder / "drawing.png", "PNG");
-    ASSERT_TRUE(ZonFiles::SaveBmpFile(folder / "wide.bmp",
-                                      TBitmap::FromImage(Quadrants(2000, 1000))));
+    ASSERT_TRUE(
+        ZonFiles::SaveBmpFile(folder / "wide.bmp", TBitmap::FromImage(Quadrants(2000, 1000))));
     WriteGif(folder / "big.gif", 1000, 900, QuadrantColours, {QuadrantIndices(1000, 900)});
     const struct {
         const char* name;
         std::string bytes;
-        int width, height; // as the editor keeps it; 0 x 0: refused
+        int width, height;         // as the editor keeps it; 0 x 0: refused
         int fullWidth, fullHeight; // as the lyric tool's ways keep it
     } files[] = {
         {"jpeg-screen.gif", Headed("\xFF\xD8", screen), 0, 0, 0, 0},

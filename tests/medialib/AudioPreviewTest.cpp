@@ -190,8 +190,8 @@ TEST_F(AudioPreviewTest, AFailedBeginLeavesThePlayerAsItWas) {
     ASSERT_EQ(fixtures::WriteClip(silentClip,
                                   {.Muxer = "avi", .VideoEncoder = "mpeg4", .VideoFrames = 10}),
               "");
-    const std::string bad[] = {folder + "missing.mp3", folder + "unknown.wav",
-                               folder + "text.mp3", silentClip, std::string()};
+    const std::string bad[] = {folder + "missing.mp3", folder + "unknown.wav", folder + "text.mp3",
+                               silentClip, std::string()};
     TAudioPreviewPlayer& player = AudioPreviewPlayer(1);
     ASSERT_TRUE(player.Begin(Tone("a.wav", 5000), nullptr, 1000));
     ASSERT_TRUE(player.Command(2));

@@ -469,13 +469,13 @@ TEST(JpegReader, ArithmeticCodedFilesCostNoMoreThanAnIntactPhotoInThatCoding) {
          WithNoiseInScans(
              WithStoredSize(FlatJpegBytes(16, 16, sequential), 19984, 19984, "\xFF\xC9"), 500)},
         {"16320 x 12256, a row of blocks more than the largest photo",
-         WithNoiseInScans(WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, false,
-                                                                 true}),
-                                         16320, 12256, "\xFF\xC9"),
-                          500)},
+         WithNoiseInScans(
+             WithStoredSize(FlatJpegBytes(16, 16, {TJpegCoding::Baseline, false, true}), 16320,
+                            12256, "\xFF\xC9"),
+             500)},
         {"9248 x 6936 in full colour planes, each band's scan ten times",
-         WithNoiseInScans(WithStoredSize(FlatJpegBytes(16, 16, bands), 9248, 6936, "\xFF\xCA"),
-                          400, 10)},
+         WithNoiseInScans(WithStoredSize(FlatJpegBytes(16, 16, bands), 9248, 6936, "\xFF\xCA"), 400,
+                          10)},
     };
     const double intact = DecodingSeconds(folder / "intact.jpg", 0);
     for (const auto& c : cases) {

@@ -130,12 +130,12 @@ inline std::string GifWord(int v) {
 
 // A GIF with a two-colour table whose frame holds the codes of one pixel, whatever size its
 // descriptor gives it; `blocks` go between the table and the frame.
-inline std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top,
-                               int frameWidth, int frameHeight, const std::string& blocks = "") {
-    return "GIF89a" + GifWord(screenWidth) + GifWord(screenHeight) +
-           std::string("\x80\0\0", 3) + std::string(3, '\0') + std::string(3, '\xFF') + blocks +
-           "\x2C" + GifWord(left) + GifWord(top) + GifWord(frameWidth) + GifWord(frameHeight) +
-           '\0' + std::string("\x02\x02\x44\x01\0\x3B", 6);
+inline std::string OnePixelGif(int screenWidth, int screenHeight, int left, int top, int frameWidth,
+                               int frameHeight, const std::string& blocks = "") {
+    return "GIF89a" + GifWord(screenWidth) + GifWord(screenHeight) + std::string("\x80\0\0", 3) +
+           std::string(3, '\0') + std::string(3, '\xFF') + blocks + "\x2C" + GifWord(left) +
+           GifWord(top) + GifWord(frameWidth) + GifWord(frameHeight) + '\0' +
+           std::string("\x02\x02\x44\x01\0\x3B", 6);
 }
 
 // Colour indices of Quadrants() for a GIF with the colours red, green, blue, white.

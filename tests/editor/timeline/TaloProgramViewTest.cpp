@@ -53,8 +53,7 @@ struct ProgramView : ::testing::Test {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, at, widget->mapToGlobal(at),
-                          type == QEvent::MouseMove ? Qt::NoButton : button, held,
-                          Qt::NoModifier);
+                          type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &event);
     }
     // A press at (x, y) on the widget there, moves to each x of `path` and the release at the
