@@ -107,7 +107,7 @@ bool DecodePhoto(const std::string& file, talo::TBitmap& photo) {
 
 bool TFormMixer::DecodeBesideTheWindow(const std::string& file, talo::TBitmap& picture) {
     bool loaded = false;
-    SpreadOverCores(1, [&] { return [&](size_t) { loaded = DecodePhoto(file, picture); }; });
+    talo::RunBesideTheWindow([&] { loaded = DecodePhoto(file, picture); });
     return loaded;
 }
 
